@@ -1,0 +1,16 @@
+// The process-wide error slot: the platform's last-error code of the last failure.
+#pragma once
+
+#include <cstdint>
+
+namespace ostra {
+
+// Never cleared; a later success leaves the last failure's code in place.
+extern uint32_t zelerror;
+
+// The platform's last-error code of the calling thread (errno on POSIX, GetLastError on Windows).
+int lastOsError();
+// Makes code the calling thread's last-error code.
+void setLastOsError(int code);
+
+} // namespace ostra

@@ -1,0 +1,420 @@
+/*
+ * ostraAPI.h - the exported interface of libostraAPI_w.
+ *
+ * A flat C interface: every export returns an int status (0 success, negative failure) unless its
+ * comment says otherwise. Buffers and records belong to the caller; the library keeps no pointer
+ * after returning and never hands out memory to free.
+ */
+#ifndef OSTRA_API_H
+#define OSTRA_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#if defined(OSTRA_BUILDING_LIBRARY)
+#define OSTRA_API __declspec(dllexport)
+#else
+#define OSTRA_API __declspec(dllimport)
+#endif
+#else
+#define OSTRA_API __attribute__((visibility("default")))
+#endif
+
+/* ---------------------------------------------------------------------------------------------
+ * Status codes. No other values are ever returned as a status.
+ * ------------------------------------------------------------------------------------------- */
+enum {
+    ST_OK = 0,
+    ERR_NOT_SUPPORTED = -2,   /* not available, or a required input (file, directory) is missing */
+    ERR_OPEN = -3,            /* a device or volume cannot be opened */
+    ERR_CLOSE = -4,           /* closing a handle failed */
+    ERR_IOCTL = -5,           /* the request to the device failed */
+    ERR_DEVICE = -6,          /* the device reported an error */
+    ERR_NOT_EXECUTED = -7,    /* ATA status read back equals the command byte sent */
+    ERR_BUS_UNKNOWN = -8,     /* the drive answered neither probe */
+    ERR_WRITE = -12,          /* raw sector write failed */
+    ERR_READ = -13,           /* raw sector read failed; a text file cannot be opened */
+    ERR_VERIFY = -14,         /* data read back differs from the expected data */
+    ERR_RANGE = -15,          /* range index or length out of bounds */
+    ERR_LOGICAL_DRIVES = -17, /* the volume list is unavailable */
+    ERR_NULL_ARG = -18,       /* a required pointer argument is null */
+    ERR_BUFFER_SIZE = -20,    /* the caller's buffer is smaller than the operation needs */
+    ERR_SEEK = -21,           /* positioning before a raw read failed */
+    ERR_FW_DRIVE = -23,       /* firmware update refused: drive or image not of the supported kind */
+    ERR_FW_VERSION = -24,     /* firmware update refused: version check failed */
+    ERR_FW_IMAGE = -25,       /* firmware update refused: checksum wrong or image does not match */
+    ERR_HOST_INFO = -28       /* host information query failed */
+};
+
+/* How a drive is reached. */
+enum {
+    BUS_SATA = 1,     /* ATA pass-through */
+    BUS_USB2SATA = 2, /* SCSI/ATA translation behind a USB bridge */
+    BUS_NVME = 3,     /* NVMe admin commands */
+    BUS_USB2NVME = 4  /* the bridge's vendor NVMe tunnel */
+};
+
+/* health state of SmartInfo */
+enum { HEALTH_UNKNOWN = 0, HEALTH_WARNING = 1, HEALTH_NORMAL = 2, HEALTH_WELL = 3 };
+
+/* Device handle: the platform's file handle (a file descriptor on Linux), all ones when none. */
+typedef void *DEVICE_HANDLE;
+#define OSTRA_INVALID_HANDLE ((DEVICE_HANDLE)(intptr_t)-1)
+
+/* ---------------------------------------------------------------------------------------------
+ * Command blocks
+ * ------------------------------------------------------------------------------------------- */
+
+/* ATA register block (28-bit commands). After a completed command it holds the returned registers:
+ * byte 0 the error register, byte 6 the status register. */
+typedef struct AtaCmd {
+    uint8_t features;
+    uint8_t sectorCount;
+    uint8_t lbaLow;
+    uint8_t lbaMid;
+    uint8_t lbaHigh;
+    uint8_t device;
+    uint8_t command;
+    uint8_t reserved;
+} AtaCmd;
+
+/* SCSI command block; callers pass the used length (10 or 12) beside it. */
+typedef struct ScsiCommand {
+    uint8_t cdb[16];
+} ScsiCommand;
+
+/* NVMe command in submission-queue-entry layout, little-endian. */
+typedef struct NvmeCmd {
+    uint8_t opcode;
+    uint8_t flags;
+    uint16_t commandId;
+    uint32_t nsid;
+    uint32_t cdw2;
+    uint32_t cdw3;
+    uint64_t metadata;
+    uint64_t prp1;
+    uint64_t prp2;
+    uint32_t cdw10;
+    uint32_t cdw11;
+    uint32_t cdw12;
+    uint32_t cdw13;
+    uint32_t cdw14;
+    uint32_t cdw15;
+} NvmeCmd;
+
+/* ---------------------------------------------------------------------------------------------
+ * Records
+ * ------------------------------------------------------------------------------------------- */
+
+#define OSTRA_MAX_DISKS 26
+#define OSTRA_MAX_VOLUMES 26
+#define OSTRA_MAX_SMART_ATTRS 64
+
+typedef struct DiskInfo {
+    int32_t diskNumber; /* 0..25, stable while the drive stays present */
+    char diskPath[32];  /* the path to open */
+    uint64_t diskSize;  /* bytes */
+} DiskInfo;
+
+typedef struct VolumeInfo {
+    char volume[32]; /* drive letter on Windows; kernel partition name on Linux ("sda1") */
+    uint64_t totalNumberOfBytes;
+    uint64_t totalNumberOfFreeBytes;
+    uint64_t freeBytesAvailableToCaller;
+} VolumeInfo;
+
+/* identify analysis: trimFlags bits */
+#define TRIM_FLAG_DETERMINISTIC 0x1
+#define TRIM_FLAG_ZEROES 0x2
+#define TRIM_FLAG_SUPPORTED 0x4
+
+typedef struct IdentifyInfo {
+    char sn[21];
+    char mn[41];
+    char fw[9];
+    char wwn[17];
+    float reserved;
+    int32_t trimFlags;
+    int32_t dsmMaxBlocks;
+} IdentifyInfo;
+
+/* featureInfo bits */
+#define FEATURE_SMART 0x001
+#define FEATURE_NCQ 0x002
+#define FEATURE_DEVSLEEP 0x004
+#define FEATURE_HIPM 0x008
+#define FEATURE_DIPM 0x010
+#define FEATURE_TRIM 0x020
+#define FEATURE_WWN 0x040
+#define FEATURE_AES 0x080
+#define FEATURE_SM4 0x100
+#define FEATURE_OPAL 0x200
+#define FEATURE_PLD 0x400
+#define FEATURE_PLP 0x800
+
+/* transferMode codes */
+enum {
+    TRANSFER_UNKNOWN = 0,
+    TRANSFER_SATA_150 = 1,
+    TRANSFER_SATA_300 = 2,
+    TRANSFER_SATA_600 = 3,
+    TRANSFER_PCIE_X1 = 10,
+    TRANSFER_PCIE_X2 = 11,
+    TRANSFER_PCIE_X4 = 12,
+    TRANSFER_PCIE_X8 = 13,
+    TRANSFER_PCIE_X12 = 14,
+    TRANSFER_PCIE_X16 = 15,
+    TRANSFER_PCIE_X32 = 16
+};
+
+typedef struct SsdInfo {
+    IdentifyInfo identifyInfo;
+    int32_t featureInfo;
+    int32_t busType;
+    int32_t transferMode;
+} SsdInfo;
+
+typedef struct SmartAttr {
+    uint8_t id;
+    uint8_t flagL;
+    uint8_t flagH;
+    uint8_t attribute;
+    uint8_t worst;
+    uint8_t raw[6];
+    uint64_t rawValue;
+    char describe[216];
+} SmartAttr;
+
+typedef struct SmartInfo {
+    int32_t remainLife;
+    int32_t tempeaure;
+    int32_t attrCount;
+    int32_t healthState;
+    SmartAttr attrs[OSTRA_MAX_SMART_ATTRS];
+} SmartInfo;
+
+typedef struct ComputerInfo {
+    uint16_t os[200]; /* UTF-16 */
+    char hostName[128];
+    char userName[100];
+    uint8_t reserved[1252];
+} ComputerInfo;
+
+typedef struct BoardInfo {
+    char product[32];
+    char serial[32];
+    char version[32];
+} BoardInfo;
+
+typedef struct BiosInfo {
+    char version[32];
+    char releaseDate[32];
+    char vendor[64];
+} BiosInfo;
+
+typedef struct CpuInfo {
+    char version[64];
+    char coreCount[32];
+    char threadCount[32];
+    char frequency[32];
+    char dump[8192];
+} CpuInfo;
+
+typedef struct MemModule {
+    char partNumber[32];
+    char serial[32];
+    char size[32];
+    char speed[32];
+    char manufacturer[32];
+} MemModule;
+
+typedef struct MemInfo {
+    uint8_t count;
+    char dump[8192];
+    MemModule modules[8];
+} MemInfo;
+
+/* ---------------------------------------------------------------------------------------------
+ * Status and errors
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_get_zelerror(void);
+OSTRA_API int ostra_get_syserror(void);
+
+/* ---------------------------------------------------------------------------------------------
+ * Open and close
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_open_file(const char *path, DEVICE_HANDLE *handle);
+OSTRA_API int ostra_close_file(DEVICE_HANDLE handle);
+
+/* ---------------------------------------------------------------------------------------------
+ * Enumeration, bus type and volumes
+ * ------------------------------------------------------------------------------------------- */
+/* diskList must have room for OSTRA_MAX_DISKS records. */
+OSTRA_API int ostra_get_alldiskinfo(int *count, DiskInfo *diskList);
+OSTRA_API int ostra_get_alldiskinfo_withoutsys(int *count, DiskInfo *diskList);
+OSTRA_API int ostra_get_bus_type(const char *path, DEVICE_HANDLE handle, int *busType, unsigned char *buf, int len);
+/* volumes must have room for OSTRA_MAX_VOLUMES records. */
+OSTRA_API int ostra_get_volumeinfo(int diskNumber, uint32_t *count, VolumeInfo *volumes);
+
+/* ---------------------------------------------------------------------------------------------
+ * ATA commands over ATA pass-through (BUS_SATA)
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_opsata_ata_cfa_erase_sectors(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_cfa_request_extended_error_code(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_data_set_management(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_device_reset(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_flush_cache(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_identify_device(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_idle_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_security_erase_perpare(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_security_erase_unit(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_security_set_password(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_security_unlock(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_sleep(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_smart(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opsata_ata_standby_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len);
+
+/* ---------------------------------------------------------------------------------------------
+ * SCSI/ATA translation (BUS_USB2SATA)
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_scsi_ata_translation_identify_device(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_smart_read_data(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_data_set_management(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_security_set_password(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_security_erase_perpare(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_security_erase_unit(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_flush_cache(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_idle_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_sleep(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_ata_translation_standby_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len);
+
+/* ---------------------------------------------------------------------------------------------
+ * NVMe admin and I/O commands (BUS_NVME)
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_opnvme_admin_identify_device(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opnvme_admin_getlogpage(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opnvme_admin_device_self_test(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opnvme_admin_firmware_commit(DEVICE_HANDLE handle, unsigned char *buf, int len, int slot,
+                                                 int action);
+OSTRA_API int ostra_opnvme_admin_formatnvme(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_opnvme_admin_get_features(DEVICE_HANDLE handle, unsigned char *buf, int len, int featureId,
+                                              int select);
+OSTRA_API int ostra_opnvme_admin_namespace_management(DEVICE_HANDLE handle, unsigned char *buf, int len, int select);
+OSTRA_API int ostra_opnvme_admin_sanitize(DEVICE_HANDLE handle, unsigned char *buf, int len, int sanitize);
+OSTRA_API int ostra_opnvme_admin_set_features(DEVICE_HANDLE handle, unsigned char *buf, int len, int featureId);
+
+OSTRA_API int ostra_opnvme_io_read(DEVICE_HANDLE handle, unsigned char *buf, int len, int cdw10, int cdw12);
+OSTRA_API int ostra_opnvme_io_wirte(DEVICE_HANDLE handle, unsigned char *buf, int len, int cdw10, int cdw12);
+OSTRA_API int ostra_opnvme_io_compare(DEVICE_HANDLE handle, unsigned char *buf, int len, int cdw10, int cdw12);
+OSTRA_API int ostra_opnvme_io_write_uncorrectable(DEVICE_HANDLE handle, unsigned char *buf, int len, int cdw10,
+                                                  int cdw12);
+OSTRA_API int ostra_opnvme_io_wirte_zeroes(DEVICE_HANDLE handle, unsigned char *buf, int len, int cdw10, int cdw12);
+OSTRA_API int ostra_opnvme_io_datasetmanagement(DEVICE_HANDLE handle, unsigned char *buf, int len, int ranges);
+OSTRA_API int ostra_opnvme_io_flush(DEVICE_HANDLE handle, unsigned char *buf, int len);
+
+/* Fills 16-byte range number index of buf. No bounds check. */
+OSTRA_API int ostra_opnvme_datasetmanagment_Buf(int index, unsigned char *buf, uint64_t startLba, int32_t blocks,
+                                                int32_t attributes);
+
+/* ---------------------------------------------------------------------------------------------
+ * SCSI-to-NVMe bridge (BUS_USB2NVME)
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_scsi_nvme_translation_identify_device(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_nvme_translation_get_log_page(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_nvme_translation_format_nvm(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_nvme_translation_flush(DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_scsi_nvme_translation_dateset_management(DEVICE_HANDLE handle, unsigned char *buf, int len,
+                                                             int descriptors);
+OSTRA_API int ostra_scsi_nvme_translation_dataset_managment_buf(int index, unsigned char *buf, uint64_t startLba,
+                                                                int32_t blocks);
+
+/* ---------------------------------------------------------------------------------------------
+ * Raw sector access, test buffers, identify dispatcher
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_opsata_read_phydiskfile(DEVICE_HANDLE handle, unsigned char *buf, uint32_t count,
+                                            uint64_t firstSector, int verify, const unsigned char *expected,
+                                            uint32_t *bytesRead);
+OSTRA_API int ostra_opsata_write_phydiskfile(DEVICE_HANDLE handle, const unsigned char *data, int count,
+                                             uint64_t firstSector, uint32_t *bytesWritten);
+OSTRA_API int ostra_opsata_set_rwbuf(unsigned char *buf, uint32_t len, uint64_t address, uint64_t pattern, int mode);
+OSTRA_API int ostra_opsata_set_rwbuf_logic(unsigned char *buf, uint32_t len, uint32_t first, uint32_t second);
+/* Returns the index of the first difference, or -1 (FFFFFFFFh) when equal. */
+OSTRA_API int ostra_opsata_compare_buf_data(uint32_t len, const unsigned char *expected, const unsigned char *actual,
+                                            uint64_t *expectedWindow, uint64_t *actualWindow);
+OSTRA_API int ostra_opsata_data_set_managment_Buf(unsigned char *buf, uint64_t startLba, int rangeLength, int index,
+                                                  int blocks);
+OSTRA_API int ostra_identify_device(int busType, DEVICE_HANDLE handle, unsigned char *buf, int len);
+
+/* ---------------------------------------------------------------------------------------------
+ * Identify analysis
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_analyse_identify_data(int type, const unsigned char *raw, IdentifyInfo *out);
+OSTRA_API int ostra_opsata_analyse_identify_data(const unsigned char *raw, IdentifyInfo *out);
+OSTRA_API int ostra_opnvme_analyse_identify_data(const unsigned char *raw, IdentifyInfo *out);
+OSTRA_API int ostra_analyse_feature_info(int type, const unsigned char *raw, int *featureInfo);
+OSTRA_API int ostra_opsata_analyse_feature_info(const unsigned char *raw, int *featureInfo);
+OSTRA_API int ostra_opnvme_analyse_feature_info(const unsigned char *raw, int *featureInfo);
+OSTRA_API int ostra_analyse_transfer_mode(int type, const unsigned char *raw, int *transferMode, int driveIndex);
+OSTRA_API int ostra_opsata_analyse_transfer_mode(const unsigned char *raw, int *transferMode);
+OSTRA_API int ostra_opnvme_transfer_mode(int driveIndex, int *transferMode);
+
+/* ---------------------------------------------------------------------------------------------
+ * S.M.A.R.T.
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_smart(int type, DEVICE_HANDLE handle, unsigned char *buf, int len);
+OSTRA_API int ostra_analyse_smart_data_withdescribe(int type, unsigned char *buf, SmartInfo *out,
+                                                    const char *conffilepath, const char *smarttype);
+OSTRA_API int ostra_opsata_analyse_smart_data_withconf(const unsigned char *buf, SmartInfo *out,
+                                                       const char *conffilepath, const char *smarttype);
+OSTRA_API int ostra_opnvme_analyse_smart_data_withconf(unsigned char *buf, SmartInfo *out, const char *conffilepath,
+                                                       const char *smarttype);
+OSTRA_API int ostra_opsata_analyse_smart_data(const unsigned char *src, unsigned char *dst);
+OSTRA_API int ostra_opnvme_analyse_getlogpage(const unsigned char *src, unsigned char *dst);
+OSTRA_API int ostra_get_smartinfo(void);
+OSTRA_API int ostra_get_smartinfo_sata(void);
+OSTRA_API int ostra_get_smartinfo_nvme(void);
+OSTRA_API int ostra_get_smartinfo_usb2sata(void);
+OSTRA_API int ostra_get_smartinfo_usb2nvme(void);
+
+/* ---------------------------------------------------------------------------------------------
+ * Basic information and the maker check
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_get_basicinfo(const char *path, SsdInfo *out);
+/* Returns 1 when the drive is one of the maker's, else 0. */
+OSTRA_API unsigned char ostra_is_zelssd(const char *model, const unsigned char *smartData);
+OSTRA_API int PELORN_GetRandomKey(void);
+OSTRA_API int PELORN_GetResult(void);
+
+/* ---------------------------------------------------------------------------------------------
+ * Firmware update and firmware log (BUS_SATA)
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostra_update(DEVICE_HANDLE handle, unsigned char *image, int len, const char *updateFw);
+OSTRA_API int ostra_opsata_update_for_backend(DEVICE_HANDLE handle, unsigned char *image, unsigned int len);
+OSTRA_API int ostra_analyse_firmware_in_smart_data(int type, const unsigned char *smartData, char *out);
+OSTRA_API int ostra_opsata_analyse_firmware_in_smart_data(const unsigned char *smartData, char *out);
+OSTRA_API int ostra_opsata_get_firmware_log(DEVICE_HANDLE handle, int sectors, unsigned int offset, unsigned char *buf);
+OSTRA_API int ostra_opsata_get_firmware_logsize(DEVICE_HANDLE handle, int *size, unsigned char *flag);
+
+/* ---------------------------------------------------------------------------------------------
+ * Host information
+ * ------------------------------------------------------------------------------------------- */
+OSTRA_API int ostraapi_getcomputerinfo(ComputerInfo *info);
+OSTRA_API int ostraapi_getboardinfo(BoardInfo *info);
+OSTRA_API int ostraapi_getbiosinfo(BiosInfo *info);
+OSTRA_API int ostraapi_getcpuinfo(CpuInfo *info);
+OSTRA_API int ostraapi_getmeminfo(MemInfo *info);
+
+/* ---------------------------------------------------------------------------------------------
+ * Extensions: device facts that the program needs on platforms without drive letters.
+ * ------------------------------------------------------------------------------------------- */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OSTRA_API_H */

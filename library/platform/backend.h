@@ -1,0 +1,118 @@
+// The device-layer seam. The os_* operations (osdevice.h) apply the result rules, error-slot rules
+// and log lines that every platform shares; a Backend only carries a request to the platform and
+// reports what the platform answered. One backend serves the whole process: the lab when
+// TARNWELL_LAB names a lab file, otherwise the native one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostraAPI.h"
+
+namespace ostra {
+
+// What the platform said about an ATA pass-through request.
+struct AtaOutcome {
+    bool requestFailed = false; // the request never reached a verdict from the device
+    int osError = 0;            // the platform's last-error code at the end of the request
+    uint8_t returned[8] = {};   // returned registers, AtaCmd layout (byte 0 error, byte 6 status)
+};
+
+// What the platform said about a SCSI request.
+struct ScsiOutcome {
+    bool requestFailed = false;
+    int osError = 0;
+    uint8_t scsiStatus = 0; // 0 GOOD, 2 CHECK CONDITION, ...
+};
+
+// What the platform said about an NVMe request.
+struct NvmeOutcome {
+    bool notSupported = false; // the platform cannot carry this kind of command
+    bool requestFailed = false;
+    int osError = 0;
+    uint16_t nvmeStatus = 0; // status code (7:0) and type (10:8); 0 success
+    uint32_t result = 0;     // completion dword 0
+};
+
+// What the platform said about a raw transfer.
+struct RawOutcome {
+    bool positionFailed = false; // nothing was transferred
+    bool failed = false;
+    int osError = 0;
+    uint32_t bytes = 0;
+};
+
+enum class DataDirection { In, Out };
+
+// Storage bus reported by the platform's descriptor query (Windows STORAGE_BUS_TYPE values).
+enum class StorageBus : int { Other = 0, Usb = 7, Sata = 11, Nvme = 17 };
+
+struct DiskEntry {
+    int number = 0;
+    std::string path;
+    uint64_t sizeBytes = 0;
+};
+
+struct VolumeEntry {
+    std::string name; // drive letter on Windows, partition name elsewhere
+    std::string mountPoint;
+    uint64_t totalBytes = 0;
+    uint64_t freeBytes = 0;
+    uint64_t availableBytes = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char *name() const = 0;
+
+    // Opening and closing. open returns false and sets osError on failure.
+    virtual bool open(const char *path, DEVICE_HANDLE *handle, int *osError) = 0;
+    virtual bool close(DEVICE_HANDLE handle, int *osError) = 0;
+
+    // ATA pass-through with the 8 AtaCmd registers; dir is fixed by the caller's transport variant.
+    virtual AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
+                           uint32_t timeoutSec) = 0;
+
+    // SCSI command block as given; len 0 means no data phase.
+    virtual ScsiOutcome scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
+                             uint32_t len, uint32_t timeoutSec) = 0;
+
+    // NVMe admin command; dataType/requestValue are what the protocol query of a platform without a
+    // general admin pass-through needs.
+    virtual NvmeOutcome nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
+                                  uint32_t timeoutSec, uint32_t dataType, uint32_t requestValue) = 0;
+    virtual NvmeOutcome nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
+                               uint32_t timeoutSec) = 0;
+
+    // Unbuffered positioned transfers at byte offset firstSector * 512.
+    virtual RawOutcome readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count) = 0;
+    virtual RawOutcome writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count) = 0;
+
+    // Enumeration lookups.
+    // Every drive that can be opened, ascending number, at most OSTRA_MAX_DISKS.
+    virtual std::vector<DiskEntry> listDisks() = 0;
+    // Number of the drive that holds the running system; a status of Part 1.1 on failure.
+    virtual int systemDisk(int *number) = 0;
+    // Mounted volumes of one drive, sorted by name; a status on failure.
+    virtual int volumes(int diskNumber, std::vector<VolumeEntry> &out) = 0;
+    // Descriptor query: 0, or ERR_OPEN / ERR_IOCTL with osError set.
+    virtual int storageBus(const char *path, StorageBus *bus, int *osError) = 0;
+    // Current PCIe link width of an NVMe drive's controller, 0 when unknown.
+    virtual int pcieLinkWidth(int diskNumber) = 0;
+};
+
+// The process's backend (created on first use).
+Backend &backend();
+
+// Tests replace the backend; passing nullptr restores the default choice. Not exported.
+void setBackendForTesting(std::unique_ptr<Backend> replacement);
+
+// The backend the environment asks for: the lab when TARNWELL_LAB is set, else the native one.
+std::unique_ptr<Backend> makeDefaultBackend();
+std::unique_ptr<Backend> makeNativeBackend();
+std::unique_ptr<Backend> makeLabBackend(const char *labFile); // never null; empty lab on a bad file
+
+} // namespace ostra

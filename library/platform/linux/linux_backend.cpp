@@ -1,0 +1,298 @@
+#include "platform/linux/linux_backend.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <linux/nvme_ioctl.h>
+#include <scsi/sg.h>
+
+#include "platform/linux/linux_enum.h"
+#include "platform/linux/sgio.h"
+
+namespace ostra::linuxdev {
+
+namespace {
+
+constexpr uint16_t kDriverSense = 0x08;
+constexpr uint16_t kDidTimeOut = 0x03;
+constexpr uint8_t kAtaStatusGood = 0x50; // DRDY | DSC: what a completion without returned registers means
+constexpr size_t kSenseLen = 64;
+
+unsigned int timeoutMs(uint32_t seconds)
+{
+    const uint64_t ms = static_cast<uint64_t>(seconds) * 1000u;
+    return ms > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(ms);
+}
+
+// Transport-level trouble that SG_IO reports in the header instead of errno.
+bool transportFailed(const sg_io_hdr_t &hdr, int *osError)
+{
+    if (hdr.host_status != 0) {
+        *osError = hdr.host_status == kDidTimeOut ? ETIMEDOUT : EIO;
+        return true;
+    }
+    if ((hdr.driver_status & ~kDriverSense) != 0) {
+        *osError = EIO;
+        return true;
+    }
+    return false;
+}
+
+sg_io_hdr_t makeHeader(const uint8_t *cdb, uint8_t cdbLen, int direction, uint8_t *buf, uint32_t len, uint8_t *sense,
+                       uint32_t timeoutSec)
+{
+    sg_io_hdr_t hdr;
+    std::memset(&hdr, 0, sizeof(hdr));
+    hdr.interface_id = 'S';
+    hdr.dxfer_direction = direction;
+    hdr.cmd_len = cdbLen;
+    hdr.cmdp = const_cast<uint8_t *>(cdb);
+    hdr.mx_sb_len = static_cast<unsigned char>(kSenseLen);
+    hdr.sbp = sense;
+    hdr.dxfer_len = len;
+    hdr.dxferp = len != 0 ? buf : nullptr;
+    hdr.timeout = timeoutMs(timeoutSec);
+    return hdr;
+}
+
+// NVMe data direction lives in bits 1:0 of the opcode: 01b to the controller, 10b from it.
+bool nvmeMovesData(uint8_t opcode)
+{
+    return (opcode & 0x03) != 0;
+}
+
+} // namespace
+
+int fdOf(DEVICE_HANDLE handle)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(handle));
+}
+
+DEVICE_HANDLE handleOf(int fd)
+{
+    return reinterpret_cast<DEVICE_HANDLE>(static_cast<intptr_t>(fd));
+}
+
+bool LinuxBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    const int fd = kernel_.open(path, O_RDWR | O_DIRECT | O_CLOEXEC);
+    if (fd < 0) {
+        *osError = errno;
+        *handle = OSTRA_INVALID_HANDLE;
+        return false;
+    }
+    *handle = handleOf(fd);
+    return true;
+}
+
+bool LinuxBackend::close(DEVICE_HANDLE handle, int *osError)
+{
+    if (kernel_.close(fdOf(handle)) != 0) {
+        *osError = errno;
+        return false;
+    }
+    return true;
+}
+
+AtaOutcome LinuxBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
+                             uint32_t timeoutSec)
+{
+    AtaOutcome out;
+    const AtaProtocol protocol = ataProtocolFor(regs[6], dir, len);
+    const std::array<uint8_t, 16> cdb = buildAtaPassThrough16(regs, protocol, dir);
+    const bool moves = protocol != AtaProtocol::NonData;
+    const int direction = !moves ? SG_DXFER_NONE : (dir == DataDirection::In ? SG_DXFER_FROM_DEV : SG_DXFER_TO_DEV);
+
+    uint8_t sense[kSenseLen] = {};
+    sg_io_hdr_t hdr =
+        makeHeader(cdb.data(), static_cast<uint8_t>(cdb.size()), direction, buf, moves ? len : 0, sense, timeoutSec);
+    if (kernel_.ioctl(fdOf(handle), SG_IO, &hdr) < 0) {
+        out.requestFailed = true;
+        out.osError = errno;
+        return out;
+    }
+    out.osError = errno;
+    if (parseAtaReturn(sense, hdr.sb_len_wr, out.returned)) {
+        return out;
+    }
+    if (transportFailed(hdr, &out.osError)) {
+        out.requestFailed = true;
+        return out;
+    }
+    if (hdr.status == 0) {
+        // Completed, but libata gave no returned registers (it may not for data commands): the
+        // registers as sent with a good status.
+        std::memcpy(out.returned, regs, 8);
+        out.returned[0] = 0;
+        out.returned[6] = kAtaStatusGood;
+        return out;
+    }
+    // CHECK CONDITION without ATA registers: the device path does not carry ATA pass-through.
+    out.requestFailed = true;
+    out.osError = EIO;
+    return out;
+}
+
+ScsiOutcome LinuxBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen,
+                               uint8_t *buf, uint32_t len, uint32_t timeoutSec)
+{
+    ScsiOutcome out;
+    const int direction = len == 0 ? SG_DXFER_NONE : (dir == DataDirection::In ? SG_DXFER_FROM_DEV : SG_DXFER_TO_DEV);
+    uint8_t sense[kSenseLen] = {};
+    sg_io_hdr_t hdr = makeHeader(cdb, cdbLen, direction, buf, len, sense, timeoutSec);
+    if (kernel_.ioctl(fdOf(handle), SG_IO, &hdr) < 0) {
+        out.requestFailed = true;
+        out.osError = errno;
+        return out;
+    }
+    out.osError = errno;
+    if (hdr.status == 0 && transportFailed(hdr, &out.osError)) {
+        out.requestFailed = true;
+        return out;
+    }
+    out.scsiStatus = hdr.status;
+    return out;
+}
+
+NvmeOutcome LinuxBackend::nvme(unsigned long request, DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf,
+                               uint32_t len, uint32_t timeoutSec)
+{
+    NvmeOutcome out;
+    nvme_passthru_cmd pt;
+    std::memset(&pt, 0, sizeof(pt));
+    pt.opcode = cmd.opcode;
+    pt.flags = cmd.flags;
+    pt.nsid = cmd.nsid;
+    pt.cdw2 = cmd.cdw2;
+    pt.cdw3 = cmd.cdw3;
+    pt.cdw10 = cmd.cdw10;
+    pt.cdw11 = cmd.cdw11;
+    pt.cdw12 = cmd.cdw12;
+    pt.cdw13 = cmd.cdw13;
+    pt.cdw14 = cmd.cdw14;
+    pt.cdw15 = cmd.cdw15;
+    if (nvmeMovesData(cmd.opcode) && buf != nullptr && len != 0) {
+        pt.addr = reinterpret_cast<uint64_t>(buf);
+        pt.data_len = len;
+    }
+    pt.timeout_ms = timeoutMs(timeoutSec);
+
+    const int ret = kernel_.ioctl(fdOf(handle), request, &pt);
+    out.osError = errno;
+    if (ret < 0) {
+        out.requestFailed = true;
+        return out;
+    }
+    out.nvmeStatus = static_cast<uint16_t>(ret & 0x7FFF);
+    out.result = pt.result;
+    return out;
+}
+
+NvmeOutcome LinuxBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
+                                    uint32_t timeoutSec, uint32_t, uint32_t)
+{
+    return nvme(NVME_IOCTL_ADMIN_CMD, handle, cmd, buf, len, timeoutSec);
+}
+
+NvmeOutcome LinuxBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
+                                 uint32_t timeoutSec)
+{
+    return nvme(NVME_IOCTL_IO_CMD, handle, cmd, buf, len, timeoutSec);
+}
+
+RawOutcome LinuxBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count)
+{
+    RawOutcome out;
+    if (firstSector > static_cast<uint64_t>(INT64_MAX) / 512u) {
+        out.positionFailed = true;
+        out.osError = EOVERFLOW;
+        return out;
+    }
+    const off_t offset = static_cast<off_t>(firstSector * 512u);
+    while (out.bytes < count) {
+        const ssize_t n =
+            kernel_.pread(fdOf(handle), buf + out.bytes, count - out.bytes, offset + static_cast<off_t>(out.bytes));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            out.failed = true;
+            out.osError = errno;
+            return out;
+        }
+        if (n == 0) {
+            break; // end of the device: a short read, as the platform reports it
+        }
+        out.bytes += static_cast<uint32_t>(n);
+    }
+    return out;
+}
+
+RawOutcome LinuxBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count)
+{
+    RawOutcome out;
+    if (firstSector > static_cast<uint64_t>(INT64_MAX) / 512u) {
+        out.positionFailed = true;
+        out.osError = EOVERFLOW;
+        return out;
+    }
+    const off_t offset = static_cast<off_t>(firstSector * 512u);
+    while (out.bytes < count) {
+        const ssize_t n =
+            kernel_.pwrite(fdOf(handle), buf + out.bytes, count - out.bytes, offset + static_cast<off_t>(out.bytes));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            out.failed = true;
+            out.osError = errno;
+            return out;
+        }
+        if (n == 0) {
+            out.failed = true; // past the end of the device
+            out.osError = ENOSPC;
+            return out;
+        }
+        out.bytes += static_cast<uint32_t>(n);
+    }
+    return out;
+}
+
+std::vector<DiskEntry> LinuxBackend::listDisks()
+{
+    return linuxdev::listDisks();
+}
+
+int LinuxBackend::systemDisk(int *number)
+{
+    return linuxdev::systemDisk(number);
+}
+
+int LinuxBackend::volumes(int diskNumber, std::vector<VolumeEntry> &out)
+{
+    return linuxdev::volumes(diskNumber, out);
+}
+
+int LinuxBackend::storageBus(const char *path, StorageBus *bus, int *osError)
+{
+    return linuxdev::storageBus(path, bus, osError);
+}
+
+int LinuxBackend::pcieLinkWidth(int diskNumber)
+{
+    return linuxdev::pcieLinkWidth(diskNumber);
+}
+
+} // namespace ostra::linuxdev
+
+namespace ostra {
+
+std::unique_ptr<Backend> makeNativeBackend()
+{
+    return std::make_unique<linuxdev::LinuxBackend>();
+}
+
+} // namespace ostra

@@ -1,0 +1,44 @@
+// The native Linux backend: SG_IO for ATA and SCSI, the NVMe passthrough ioctls, O_DIRECT
+// positioned reads and writes. Handles are file descriptors.
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/linux/kernel.h"
+
+namespace ostra::linuxdev {
+
+class LinuxBackend : public Backend {
+public:
+    explicit LinuxBackend(Kernel &kernel = systemKernel()) : kernel_(kernel) {}
+
+    const char *name() const override { return "linux"; }
+    bool open(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    bool close(DEVICE_HANDLE handle, int *osError) override;
+    AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
+                   uint32_t timeoutSec) override;
+    ScsiOutcome scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
+                     uint32_t len, uint32_t timeoutSec) override;
+    NvmeOutcome nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t timeoutSec,
+                          uint32_t dataType, uint32_t requestValue) override;
+    NvmeOutcome nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
+                       uint32_t timeoutSec) override;
+    RawOutcome readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count) override;
+    RawOutcome writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count) override;
+
+    std::vector<DiskEntry> listDisks() override;
+    int systemDisk(int *number) override;
+    int volumes(int diskNumber, std::vector<VolumeEntry> &out) override;
+    int storageBus(const char *path, StorageBus *bus, int *osError) override;
+    int pcieLinkWidth(int diskNumber) override;
+
+private:
+    NvmeOutcome nvme(unsigned long request, DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
+                     uint32_t timeoutSec);
+
+    Kernel &kernel_;
+};
+
+int fdOf(DEVICE_HANDLE handle);
+DEVICE_HANDLE handleOf(int fd);
+
+} // namespace ostra::linuxdev

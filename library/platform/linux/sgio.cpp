@@ -1,0 +1,135 @@
+#include "platform/linux/sgio.h"
+
+#include <cstring>
+
+namespace ostra::linuxdev {
+
+namespace {
+
+enum AtaReg { kFeatures = 0, kCount = 1, kLbaLow = 2, kLbaMid = 3, kLbaHigh = 4, kDevice = 5, kCommand = 6 };
+
+constexpr uint8_t kSenseDescriptorCurrent = 0x72;
+constexpr uint8_t kSenseDescriptorDeferred = 0x73;
+constexpr uint8_t kSenseFixedCurrent = 0x70;
+constexpr uint8_t kSenseFixedDeferred = 0x71;
+constexpr uint8_t kAtaStatusReturnDescriptor = 0x09;
+
+} // namespace
+
+bool isNonDataAtaCommand(uint8_t command)
+{
+    switch (command) {
+    case 0x03: // CFA REQUEST EXTENDED ERROR CODE
+    case 0x08: // DEVICE RESET
+    case 0xC0: // CFA ERASE SECTORS
+    case 0xE0: // STANDBY IMMEDIATE
+    case 0xE1: // IDLE IMMEDIATE
+    case 0xE6: // SLEEP
+    case 0xE7: // FLUSH CACHE
+    case 0xEF: // SET FEATURES
+    case 0xF3: // SECURITY ERASE PREPARE
+    case 0xF5: // SECURITY FREEZE LOCK
+        return true;
+    default:
+        return false;
+    }
+}
+
+AtaProtocol ataProtocolFor(uint8_t command, DataDirection dir, uint32_t len)
+{
+    if (len == 0 || isNonDataAtaCommand(command)) {
+        return AtaProtocol::NonData;
+    }
+    if (command == kAtaVendorRead || command == kAtaVendorWrite) {
+        return AtaProtocol::Dma;
+    }
+    return dir == DataDirection::In ? AtaProtocol::PioIn : AtaProtocol::PioOut;
+}
+
+std::array<uint8_t, 16> buildAtaPassThrough16(const uint8_t regs[8], AtaProtocol protocol, DataDirection dir)
+{
+    std::array<uint8_t, 16> cdb{};
+    cdb[0] = kAtaPassThrough16;
+    cdb[1] = static_cast<uint8_t>(static_cast<uint8_t>(protocol) << 1);
+    uint8_t flags = kSatCkCond;
+    if (protocol != AtaProtocol::NonData) {
+        flags |= kSatBytBlok | kSatTLengthSectorCount;
+        if (dir == DataDirection::In) {
+            flags |= kSatTDirIn;
+        }
+    }
+    cdb[2] = flags;
+    // 16-byte layout: each register in the low byte of its pair (28-bit commands leave the high
+    // bytes zero).
+    cdb[4] = regs[kFeatures];
+    cdb[6] = regs[kCount];
+    cdb[8] = regs[kLbaLow];
+    cdb[10] = regs[kLbaMid];
+    cdb[12] = regs[kLbaHigh];
+    cdb[13] = regs[kDevice];
+    cdb[14] = regs[kCommand];
+    return cdb;
+}
+
+bool parseAtaReturn(const uint8_t *sense, size_t senseLen, uint8_t regs[8])
+{
+    if (sense == nullptr || senseLen < 8) {
+        return false;
+    }
+    const uint8_t response = sense[0] & 0x7F;
+    if (response == kSenseDescriptorCurrent || response == kSenseDescriptorDeferred) {
+        size_t end = 8 + static_cast<size_t>(sense[7]);
+        if (end > senseLen) {
+            end = senseLen;
+        }
+        size_t pos = 8;
+        while (pos + 2 <= end) {
+            const uint8_t type = sense[pos];
+            const size_t descLen = 2 + static_cast<size_t>(sense[pos + 1]);
+            if (type == kAtaStatusReturnDescriptor && descLen >= 14 && pos + 14 <= end) {
+                const uint8_t *d = sense + pos;
+                std::memset(regs, 0, 8);
+                regs[kFeatures] = d[3]; // error
+                regs[kCount] = d[5];
+                regs[kLbaLow] = d[7];
+                regs[kLbaMid] = d[9];
+                regs[kLbaHigh] = d[11];
+                regs[kDevice] = d[12];
+                regs[kCommand] = d[13]; // status
+                return true;
+            }
+            pos += descLen;
+        }
+        return false;
+    }
+    if ((response == kSenseFixedCurrent || response == kSenseFixedDeferred) && senseLen >= 14 && sense[12] == 0x00 &&
+        sense[13] == 0x1D) {
+        std::memset(regs, 0, 8);
+        regs[kFeatures] = sense[3];
+        regs[kCommand] = sense[4];
+        regs[kDevice] = sense[5];
+        regs[kCount] = sense[6];
+        regs[kLbaLow] = sense[9];
+        regs[kLbaMid] = sense[10];
+        regs[kLbaHigh] = sense[11];
+        return true;
+    }
+    return false;
+}
+
+uint8_t senseKey(const uint8_t *sense, size_t senseLen)
+{
+    if (sense == nullptr || senseLen < 3) {
+        return 0;
+    }
+    const uint8_t response = sense[0] & 0x7F;
+    if (response == kSenseDescriptorCurrent || response == kSenseDescriptorDeferred) {
+        return sense[1] & 0x0F;
+    }
+    if (response == kSenseFixedCurrent || response == kSenseFixedDeferred) {
+        return sense[2] & 0x0F;
+    }
+    return 0;
+}
+
+} // namespace ostra::linuxdev

@@ -1,0 +1,229 @@
+#include "platform/osdevice.h"
+
+#include <cstring>
+
+#include "core/errorslot.h"
+#include "core/log.h"
+#include "platform/backend.h"
+
+namespace ostra {
+
+namespace {
+
+constexpr uint8_t kAtaStatusErr = 0x01;
+
+// Stores a failure's OS code into the slot and makes it the thread's last error, so that
+// ostra_get_syserror reads the same code on every backend.
+void fail(uint32_t *slot, int osError)
+{
+    if (slot != nullptr) {
+        *slot = static_cast<uint32_t>(osError);
+    }
+    setLastOsError(osError);
+}
+
+int ataCommand(DataDirection dir, DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, AtaCmd *cmd,
+               uint32_t cmdLen, uint8_t *buf, uint32_t len)
+{
+    uint8_t sent[8] = {};
+    const uint32_t regLen = cmdLen < 8 ? cmdLen : 8;
+    std::memcpy(sent, cmd, regLen);
+
+    const AtaOutcome out = backend().ata(handle, dir, sent, buf, len, timeoutSec);
+    if (out.requestFailed) {
+        fail(slot, out.osError);
+        if (dir == DataDirection::Out) {
+            log_error("Win ioctl fail, lasterror: %d", out.osError);
+        }
+        return ERR_IOCTL;
+    }
+    const uint8_t status = out.returned[6];
+    if (status == sent[6]) {
+        fail(slot, out.osError);
+        return ERR_NOT_EXECUTED;
+    }
+    std::memcpy(cmd, out.returned, regLen);
+    if ((status & kAtaStatusErr) != 0) {
+        fail(slot, out.osError);
+        return ERR_DEVICE;
+    }
+    return ST_OK;
+}
+
+int scsiCommand(DataDirection dir, DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
+                uint32_t cmdLen, uint8_t *buf, uint32_t len)
+{
+    const uint8_t cdbLen = static_cast<uint8_t>(cmdLen < sizeof(cmd->cdb) ? cmdLen : sizeof(cmd->cdb));
+
+    // A one-byte transfer goes through a two-byte scratch buffer: out, the caller's byte and 00h;
+    // in, the first of the two bytes received.
+    uint8_t tempData[2] = {0, 0};
+    uint8_t *data = buf;
+    uint32_t dataLen = len;
+    if (len == 1) {
+        if (dir == DataDirection::Out && buf != nullptr) {
+            tempData[0] = buf[0];
+        }
+        data = tempData;
+        dataLen = 2;
+    }
+
+    const ScsiOutcome out = backend().scsi(handle, dir, cmd->cdb, cdbLen, data, dataLen, timeoutSec);
+    if (out.requestFailed) {
+        fail(slot, out.osError);
+        return ERR_IOCTL;
+    }
+    if (out.scsiStatus != 0) {
+        if (dir == DataDirection::In) {
+            fail(slot, out.osError);
+        }
+        return ERR_DEVICE;
+    }
+    if (len == 1 && dir == DataDirection::In && buf != nullptr) {
+        buf[0] = tempData[0];
+    }
+    return ST_OK;
+}
+
+int nvmeResult(const NvmeOutcome &out, uint32_t *slot)
+{
+    if (out.notSupported) {
+        return ERR_NOT_SUPPORTED;
+    }
+    if (out.requestFailed) {
+        fail(slot, out.osError);
+        return ERR_IOCTL;
+    }
+    if (out.nvmeStatus != 0) {
+        fail(slot, out.osError);
+        return ERR_DEVICE;
+    }
+    return ST_OK;
+}
+
+} // namespace
+
+int os_openhandle(const char *path, DEVICE_HANDLE *handle, uint32_t *slot)
+{
+    log_trace("Win: os_openhandle");
+    int osError = 0;
+    DEVICE_HANDLE opened = OSTRA_INVALID_HANDLE;
+    const bool ok = path != nullptr && backend().open(path, &opened, &osError);
+    if (handle != nullptr) {
+        *handle = ok ? opened : OSTRA_INVALID_HANDLE;
+    }
+    if (!ok) {
+        fail(slot, osError);
+        log_error("OpenHandle Fail!!! LastError:%d", osError);
+        return ERR_OPEN;
+    }
+    return ST_OK;
+}
+
+int os_closehandle(DEVICE_HANDLE handle, uint32_t *slot)
+{
+    log_trace("Win: os_closehandle");
+    int osError = 0;
+    if (!backend().close(handle, &osError)) {
+        fail(slot, osError);
+        log_error("CloseDisk Fail!!! LastError:%d", osError);
+        return ERR_CLOSE;
+    }
+    return ST_OK;
+}
+
+int os_readatacommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, AtaCmd *cmd, uint32_t cmdLen,
+                      uint8_t *buf, uint32_t len)
+{
+    log_trace("Win: os_readatacommand");
+    return ataCommand(DataDirection::In, handle, slot, timeoutSec, cmd, cmdLen, buf, len);
+}
+
+int os_writeatacommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, AtaCmd *cmd, uint32_t cmdLen,
+                       uint8_t *buf, uint32_t len)
+{
+    log_trace("Win: os_writeatacommand");
+    return ataCommand(DataDirection::Out, handle, slot, timeoutSec, cmd, cmdLen, buf, len);
+}
+
+int os_readscsicommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
+                       uint32_t cmdLen, uint8_t *buf, uint32_t len)
+{
+    log_trace("Win: os_readscsicommand");
+    return scsiCommand(DataDirection::In, handle, slot, timeoutSec, cmd, cmdLen, buf, len);
+}
+
+int os_writescsicommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
+                        uint32_t cmdLen, uint8_t *buf, uint32_t len)
+{
+    log_trace("Win: os_writescsicommand");
+    return scsiCommand(DataDirection::Out, handle, slot, timeoutSec, cmd, cmdLen, buf, len);
+}
+
+int os_adminnvmecommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const NvmeCmd *cmd,
+                        uint32_t /*cmdLen*/, uint8_t *buf, uint32_t len, uint32_t dataType, uint32_t requestValue)
+{
+    log_trace("Win: os_adminnvmecommand");
+    return nvmeResult(backend().nvmeAdmin(handle, *cmd, buf, len, timeoutSec, dataType, requestValue), slot);
+}
+
+int os_ionvmecommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const NvmeCmd *cmd, uint32_t /*cmdLen*/,
+                     uint8_t *buf, uint32_t len)
+{
+    log_trace("Win: os_ionvmecommand");
+    return nvmeResult(backend().nvmeIo(handle, *cmd, buf, len, timeoutSec), slot);
+}
+
+int os_readdiskfile(DEVICE_HANDLE handle, uint32_t *slot, uint64_t firstSector, uint8_t *buf, uint32_t count,
+                    uint32_t *bytesRead)
+{
+    log_trace("Win: os_readdiskfile");
+    const RawOutcome out = backend().readSectors(handle, firstSector, buf, count);
+    if (bytesRead != nullptr) {
+        *bytesRead = out.bytes;
+    }
+    if (out.positionFailed) {
+        fail(slot, out.osError);
+        log_error("Read Rand SetFilePointer error!!! LastError:%d", out.osError);
+        return ERR_SEEK;
+    }
+    log_trace("Read Len Value: %ld", static_cast<long>(out.bytes));
+    if (out.failed) {
+        fail(slot, out.osError);
+        log_error("ReadPhydisk Fail!!! LastError:%d", out.osError);
+        return ERR_READ;
+    }
+    return ST_OK;
+}
+
+int os_writediskfile(DEVICE_HANDLE handle, uint32_t *slot, uint64_t firstSector, const uint8_t *buf, uint32_t count,
+                     uint32_t *bytesWritten)
+{
+    log_trace("Win: os_writediskfile");
+    const RawOutcome out = backend().writeSectors(handle, firstSector, buf, count);
+    if (bytesWritten != nullptr) {
+        *bytesWritten = out.bytes;
+    }
+    if (out.positionFailed || out.failed) {
+        fail(slot, out.osError);
+        log_error("WritePhydisk Fail!!! LastError:%d", out.osError);
+        return ERR_WRITE;
+    }
+    return ST_OK;
+}
+
+} // namespace ostra
+
+extern "C" {
+
+OSTRA_API int ostra_open_file(const char *path, DEVICE_HANDLE *handle)
+{
+    return ostra::os_openhandle(path, handle, &ostra::zelerror);
+}
+
+OSTRA_API int ostra_close_file(DEVICE_HANDLE handle)
+{
+    return ostra::os_closehandle(handle, &ostra::zelerror);
+}
+
+} // extern "C"

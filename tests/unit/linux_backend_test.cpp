@@ -1,0 +1,333 @@
+// The Linux backend against a scripted kernel: the exact SG_IO and NVMe requests it builds, and how
+// it reads the kernel's answers.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "core/errorslot.h"
+#include "platform/linux/linux_backend.h"
+#include "platform/linux/sgio.h"
+#include "platform/osdevice.h"
+#include "support/fake_kernel.h"
+#include "support/recording_backend.h"
+
+using namespace ostra;
+using namespace ostra::testing;
+using ostra::linuxdev::LinuxBackend;
+
+namespace {
+
+// Installs a LinuxBackend over a FakeKernel owned by the fixture.
+class LinuxLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setBackendForTesting(std::make_unique<LinuxBackend>(kernel));
+        slot = 0xDEAD;
+    }
+    void TearDown() override { setBackendForTesting(nullptr); }
+
+    KernelAnswer sgAnswer(uint8_t status, std::vector<uint8_t> sense = {}, std::vector<uint8_t> data = {})
+    {
+        KernelAnswer a;
+        a.status = status;
+        a.sense = std::move(sense);
+        a.dataIn = std::move(data);
+        if (!a.sense.empty()) {
+            a.driverStatus = 0x08;
+        }
+        return a;
+    }
+
+    FakeKernel kernel;
+    uint32_t slot = 0;
+    DEVICE_HANDLE h = linuxdev::handleOf(5);
+};
+
+AtaCmd ataCommand(uint8_t command, uint8_t features = 0, uint8_t count = 0)
+{
+    AtaCmd c{};
+    c.features = features;
+    c.sectorCount = count;
+    c.command = command;
+    return c;
+}
+
+} // namespace
+
+TEST_F(LinuxLayer, OpenUsesDirectReadWriteAndReportsErrno)
+{
+    KernelAnswer missing;
+    missing.ret = -1;
+    missing.err = ENOENT;
+    kernel.answers.push_back(missing);
+    DEVICE_HANDLE out = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os_openhandle("/dev/sdq", &out, &slot), ERR_OPEN);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, OSTRA_INVALID_HANDLE);
+    EXPECT_EQ(slot, static_cast<uint32_t>(ENOENT));
+
+    EXPECT_EQ(os_openhandle("/dev/sda", &out, &slot), ST_OK);
+    EXPECT_EQ(linuxdev::fdOf(out), 3);
+    EXPECT_EQ(kernel.requests[1].flags & (O_RDWR | O_DIRECT), O_RDWR | O_DIRECT);
+}
+
+TEST_F(LinuxLayer, AtaPassThroughCommandBlocks)
+{
+    struct {
+        const char *name;
+        bool read;
+        AtaCmd cmd;
+        uint32_t len;
+        const char *cdb;
+        int direction;
+        uint32_t dxferLen;
+    } cases[] = {
+        {"identify, PIO in", true, ataCommand(0xEC), 512, "85 08 2E 00 00 00 00 00 00 00 00 00 00 00 EC 00",
+         SG_DXFER_FROM_DEV, 512},
+        {"smart read data", true,
+         [] {
+             AtaCmd c = ataCommand(0xB0, 0xD0);
+             c.lbaMid = 0x4F;
+             c.lbaHigh = 0xC2;
+             return c;
+         }(),
+         512, "85 08 2E 00 D0 00 00 00 00 00 4F 00 C2 00 B0 00", SG_DXFER_FROM_DEV, 512},
+        {"trim, PIO out", false, ataCommand(0x06, 0x01, 0x08), 4096, "85 0A 26 00 01 00 08 00 00 00 00 00 00 00 06 00",
+         SG_DXFER_TO_DEV, 4096},
+        {"flush without data", true, ataCommand(0xE7), 0, "85 06 20 00 00 00 00 00 00 00 00 00 00 00 E7 00",
+         SG_DXFER_NONE, 0},
+        {"erase prepare with a buffer stays non-data", false,
+         [] {
+             AtaCmd c = ataCommand(0xF3);
+             c.device = 0xE0;
+             return c;
+         }(),
+         512, "85 06 20 00 00 00 00 00 00 00 00 00 00 E0 F3 00", SG_DXFER_NONE, 0},
+        {"vendor read by DMA", true,
+         [] {
+             AtaCmd c = ataCommand(0x86, 0x00, 0x08);
+             c.device = 0xE0;
+             return c;
+         }(),
+         4096, "85 0C 2E 00 00 00 08 00 00 00 00 00 00 E0 86 00", SG_DXFER_FROM_DEV, 4096},
+        {"vendor write by DMA", false,
+         [] {
+             AtaCmd c = ataCommand(0x88, 0x00, 0x01);
+             c.device = 0xE0;
+             return c;
+         }(),
+         512, "85 0C 26 00 00 00 01 00 00 00 00 00 00 E0 88 00", SG_DXFER_TO_DEV, 512},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel.requests.clear();
+        kernel.answers.push_back(sgAnswer(0x02, ataReturnSense(0x50, 0x00)));
+        std::vector<uint8_t> buf(c.len + 1, 0xAB);
+        const int rc = c.read ? os_readatacommand(h, &slot, 30, &c.cmd, 8, buf.data(), c.len)
+                              : os_writeatacommand(h, &slot, 30, &c.cmd, 8, buf.data(), c.len);
+        EXPECT_EQ(rc, ST_OK);
+        ASSERT_EQ(kernel.requests.size(), 1u);
+        const KernelRequest &r = kernel.requests[0];
+        EXPECT_EQ(hex(r.cdb), c.cdb);
+        EXPECT_EQ(r.dxferDirection, c.direction);
+        EXPECT_EQ(r.dxferLen, c.dxferLen);
+        EXPECT_EQ(r.timeoutMs, 30000u);
+        EXPECT_GE(r.maxSense, 32);
+    }
+}
+
+TEST_F(LinuxLayer, AtaOutcomesFromSenseData)
+{
+    // fixed-format sense: ATA PASS THROUGH INFORMATION AVAILABLE
+    std::vector<uint8_t> fixed(18, 0);
+    fixed[0] = 0x70;
+    fixed[2] = 0x0B; // ABORTED COMMAND
+    fixed[3] = 0x04; // error
+    fixed[4] = 0x51; // status
+    fixed[7] = 10;
+    fixed[12] = 0x00;
+    fixed[13] = 0x1D;
+    std::vector<uint8_t> illegal(18, 0);
+    illegal[0] = 0x70;
+    illegal[2] = 0x05; // ILLEGAL REQUEST, invalid opcode: no ATA behind this path
+    illegal[7] = 10;
+    illegal[12] = 0x20;
+
+    KernelAnswer ioctlFails;
+    ioctlFails.ret = -1;
+    ioctlFails.err = ENOTTY;
+    KernelAnswer timeout = sgAnswer(0);
+    timeout.hostStatus = 0x03;
+
+    struct {
+        const char *name;
+        KernelAnswer answer;
+        int expected;
+        uint8_t status;
+        uint8_t error;
+        uint32_t slot;
+    } cases[] = {
+        {"descriptor sense, good", sgAnswer(0x02, ataReturnSense(0x50, 0x00, 0x01)), ST_OK, 0x50, 0x00, 0xDEAD},
+        {"descriptor sense, aborted", sgAnswer(0x02, ataReturnSense(0x51, 0x04)), ERR_DEVICE, 0x51, 0x04, 0},
+        {"fixed sense, aborted", sgAnswer(0x02, fixed), ERR_DEVICE, 0x51, 0x04, 0},
+        {"no sense, good completion", sgAnswer(0x00), ST_OK, 0x50, 0x00, 0xDEAD},
+        {"check condition without registers", sgAnswer(0x02, illegal), ERR_IOCTL, 0xEC, 0, EIO},
+        {"ioctl refused", ioctlFails, ERR_IOCTL, 0xEC, 0, ENOTTY},
+        {"host timeout", timeout, ERR_IOCTL, 0xEC, 0, ETIMEDOUT},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        slot = 0xDEAD;
+        errno = 0;
+        kernel.answers.push_back(c.answer);
+        AtaCmd cmd = ataCommand(0xEC);
+        uint8_t buf[512];
+        EXPECT_EQ(os_readatacommand(h, &slot, 30, &cmd, 8, buf, 512), c.expected);
+        EXPECT_EQ(cmd.command, c.status);
+        EXPECT_EQ(cmd.features, c.error);
+        EXPECT_EQ(slot, c.slot);
+    }
+}
+
+TEST_F(LinuxLayer, ScsiRequestCarriesTheBlockAsGiven)
+{
+    ScsiCommand cdb{};
+    const uint8_t identify[12] = {0xA1, 0x08, 0x0B, 0x00, 0x01, 0x00, 0x00, 0x00, 0xE0, 0xEC, 0x00, 0x00};
+    std::memcpy(cdb.cdb, identify, 12);
+    std::vector<uint8_t> data(512, 0x11);
+    kernel.answers.push_back(sgAnswer(0x00, {}, data));
+    uint8_t buf[512] = {};
+    EXPECT_EQ(os_readscsicommand(h, &slot, 30, &cdb, 12, buf, 512), ST_OK);
+    EXPECT_EQ(buf[511], 0x11);
+    const KernelRequest &r = kernel.requests[0];
+    EXPECT_EQ(hex(r.cdb), "A1 08 0B 00 01 00 00 00 E0 EC 00 00");
+    EXPECT_EQ(r.dxferDirection, SG_DXFER_FROM_DEV);
+    EXPECT_EQ(r.timeoutMs, 30000u);
+
+    // CHECK CONDITION: -6; the write variant leaves the slot alone
+    kernel.answers.push_back(sgAnswer(0x02, {0x70, 0, 0x05, 0, 0, 0, 0, 10}));
+    EXPECT_EQ(os_writescsicommand(h, &slot, 30, &cdb, 12, nullptr, 0), ERR_DEVICE);
+    EXPECT_EQ(slot, 0xDEADu);
+    EXPECT_EQ(kernel.requests[1].dxferDirection, SG_DXFER_NONE);
+}
+
+TEST_F(LinuxLayer, NvmeAdminSendsTheWholeCommand)
+{
+    NvmeCmd cmd{};
+    cmd.opcode = 0x02;
+    cmd.nsid = 0xFFFFFFFF;
+    cmd.cdw10 = 0x007F0002;
+    KernelAnswer ok;
+    ok.dataIn.assign(512, 0x22);
+    kernel.answers.push_back(ok);
+    uint8_t log[512] = {};
+    EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &cmd, 64, log, 512, 2, 2), ST_OK);
+    EXPECT_EQ(log[0], 0x22);
+    const KernelRequest &r = kernel.requests[0];
+    EXPECT_EQ(r.kind, KernelRequest::NvmeAdmin);
+    EXPECT_EQ(r.nvme.opcode, 0x02);
+    EXPECT_EQ(r.nvme.nsid, 0xFFFFFFFFu);
+    EXPECT_EQ(r.nvme.cdw10, 0x007F0002u);
+    EXPECT_EQ(r.nvme.data_len, 512u);
+    EXPECT_EQ(r.nvme.timeout_ms, 30000u);
+
+    // a non-data opcode carries no buffer; a non-zero NVMe status is a device error
+    NvmeCmd selfTest{};
+    selfTest.opcode = 0x14;
+    selfTest.cdw10 = 1;
+    KernelAnswer invalidOpcode;
+    invalidOpcode.ret = 0x4001;
+    kernel.answers.push_back(invalidOpcode);
+    EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &selfTest, 64, log, 512, 0, 0), ERR_DEVICE);
+    EXPECT_EQ(kernel.requests[1].nvme.data_len, 0u);
+    EXPECT_EQ(kernel.requests[1].nvme.addr, 0u);
+
+    KernelAnswer notNvme;
+    notNvme.ret = -1;
+    notNvme.err = ENOTTY;
+    kernel.answers.push_back(notNvme);
+    EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &cmd, 64, log, 512, 2, 2), ERR_IOCTL);
+    EXPECT_EQ(slot, static_cast<uint32_t>(ENOTTY));
+}
+
+TEST_F(LinuxLayer, NvmeIoReachesTheNamespace)
+{
+    NvmeCmd write{};
+    write.opcode = 0x01;
+    write.nsid = 1;
+    write.cdw10 = 8;
+    uint8_t data[512] = {};
+    EXPECT_EQ(os_ionvmecommand(h, &slot, 30, &write, 64, data, 512), ST_OK);
+    EXPECT_EQ(kernel.requests[0].kind, KernelRequest::NvmeIo);
+    EXPECT_EQ(kernel.requests[0].nvme.data_len, 512u);
+}
+
+TEST_F(LinuxLayer, RawReadsAndWritesArePositioned)
+{
+    alignas(4096) static uint8_t buf[4096];
+    KernelAnswer full;
+    full.ret = 4096;
+    kernel.answers.push_back(full);
+    uint32_t n = 0;
+    const uint64_t beyond4GiB = 0x900000; // 4.5 GiB
+    EXPECT_EQ(os_readdiskfile(h, &slot, beyond4GiB, buf, 4096, &n), ST_OK);
+    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(kernel.requests[0].offset, static_cast<int64_t>(beyond4GiB * 512));
+
+    // positioning beyond what an offset can hold: nothing is read or written
+    kernel.requests.clear();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os_readdiskfile(h, &slot, UINT64_MAX / 256, buf, 512, &n), ERR_SEEK);
+    EXPECT_EQ(os_writediskfile(h, &slot, UINT64_MAX / 256, buf, 512, &n), ERR_WRITE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kernel.requests.empty());
+    EXPECT_EQ(slot, static_cast<uint32_t>(EOVERFLOW));
+
+    // a read error, and a short read at the end of the device
+    KernelAnswer eio;
+    eio.ret = -1;
+    eio.err = EIO;
+    kernel.answers.push_back(eio);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os_readdiskfile(h, &slot, 0, buf, 512, &n), ERR_READ);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[--ZELERR--] ReadPhydisk Fail!!! LastError:5\n");
+    KernelAnswer half;
+    half.ret = 2048;
+    kernel.answers.push_back(half);
+    kernel.answers.push_back(KernelAnswer{}); // end of device
+    EXPECT_EQ(os_readdiskfile(h, &slot, 0, buf, 4096, &n), ST_OK);
+    EXPECT_EQ(n, 2048u);
+
+    // a write that the device takes in two pieces, then one that runs past the end
+    KernelAnswer part;
+    part.ret = 1024;
+    kernel.answers.push_back(part);
+    kernel.answers.push_back(full);
+    kernel.requests.clear();
+    EXPECT_EQ(os_writediskfile(h, &slot, 2, buf, 4096, &n), ST_OK);
+    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(kernel.requests[1].offset, 1024 + 1024);
+    kernel.answers.push_back(KernelAnswer{});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os_writediskfile(h, &slot, 2, buf, 512, &n), ERR_WRITE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slot, static_cast<uint32_t>(ENOSPC));
+}
+
+TEST(SgIoParsers, AtaReturnIgnoresTruncatedOrForeignSense)
+{
+    uint8_t regs[8] = {};
+    std::vector<uint8_t> sense = ataReturnSense(0x50, 0);
+    EXPECT_TRUE(linuxdev::parseAtaReturn(sense.data(), sense.size(), regs));
+    EXPECT_FALSE(linuxdev::parseAtaReturn(sense.data(), 12, regs)); // descriptor cut off
+    sense[8] = 0x0A;                                                // another descriptor type
+    EXPECT_FALSE(linuxdev::parseAtaReturn(sense.data(), sense.size(), regs));
+    sense[7] = 200; // additional length beyond the buffer: bounded by what was written
+    EXPECT_FALSE(linuxdev::parseAtaReturn(sense.data(), sense.size(), regs));
+    EXPECT_FALSE(linuxdev::parseAtaReturn(nullptr, 0, regs));
+}
