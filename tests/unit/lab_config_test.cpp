@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "lab/lab_fixture.h"
@@ -36,6 +38,7 @@ TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
     lab.write("id511.bin", std::vector<uint8_t>(511, 0));
     lab.write("smart4096.bin", std::vector<uint8_t>(4096, 0));
     std::filesystem::create_directory(lab.path("adir"));
+    ASSERT_EQ(::mkfifo(lab.path("fifo").c_str(), 0600), 0);
     const std::string dir = std::filesystem::canonical(lab.dir()).string();
 
     const BadLabCase cases[] = {
@@ -101,7 +104,9 @@ TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
         {"system disk absent", R"({"systemDisk":4,"drives":[{"bus":"sata","image":"a","sizeBytes":512}]})",
          "systemDisk: no drive has number 4"},
         {"image is a folder", R"({"drives":[{"bus":"sata","image":"adir","sizeBytes":512}]})",
-         "drives[0].image: cannot open " + dir + "/adir: Is a directory"},
+         "drives[0].image: " + dir + "/adir is not a regular file"},
+        {"identify is a fifo", oneDrive(R"(,"identify":"fifo")"),
+         "drives[0].identify: " + dir + "/fifo is not a regular file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

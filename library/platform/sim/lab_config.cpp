@@ -286,7 +286,12 @@ void parseWwn(const std::string &field, const std::string &text, uint8_t wwn[8])
 std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath) const
 {
     const std::string path = resolve(relPath);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A fifo or device named here must not block or be touched: look before opening.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        fail(field, path + " is not a regular file");
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         fail(field, "cannot open " + path + ": " + std::strerror(errno));
     }
@@ -521,7 +526,12 @@ std::string directoryOf(const std::string &file)
 
 bool readWholeFile(const std::string &path, std::string &text, std::string &why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;

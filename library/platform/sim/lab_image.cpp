@@ -20,6 +20,12 @@ Image::~Image()
 
 bool Image::open(const std::string &path, uint64_t sizeBytes, std::string &why)
 {
+    // Look before opening: even opening a device node for writing makes the system re-read it.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        why = path + " is not a regular file";
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         why = "cannot open " + path + ": " + std::strerror(errno);
