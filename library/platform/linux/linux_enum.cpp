@@ -168,6 +168,17 @@ bool naturalLess(const std::string &a, const std::string &b)
     return a.size() - i < b.size() - j;
 }
 
+// sd, vd and hd names count in letters the kernel's way: sdz comes before sdaa.
+bool diskNameLess(const std::string &a, const std::string &b)
+{
+    const bool lettered = a.size() > 2 && b.size() > 2 && a.compare(0, 2, b, 0, 2) == 0 &&
+                          (startsWith(a, "sd") || startsWith(a, "vd") || startsWith(a, "hd"));
+    if (lettered && a.size() != b.size()) {
+        return a.size() < b.size();
+    }
+    return naturalLess(a, b);
+}
+
 // One line of /proc/self/mountinfo, the fields used here.
 struct Mount {
     std::string majorMinor;
@@ -242,7 +253,7 @@ void DiskEnumeration::refresh()
         present.push_back({name, seq, static_cast<uint64_t>(sectors) * 512u});
     }
     std::sort(present.begin(), present.end(),
-              [](const Present &a, const Present &b) { return naturalLess(a.name, b.name); });
+              [](const Present &a, const Present &b) { return diskNameLess(a.name, b.name); });
 
     std::vector<Known> kept;
     for (const auto &k : known_) {
