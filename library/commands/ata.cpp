@@ -5,12 +5,14 @@
 #include "commands/export_args.h"
 #include "commands/vendor_channel.h"
 #include "core/errorslot.h"
+#include "core/log.h"
 #include "platform/osdevice.h"
 
 namespace ostra::ata {
 
 namespace {
 
+// export, features, LBA mid, LBA high, device, command, sector count from length, transport, data
 constexpr CommandSpec kCommands[] = {
     {"ostra_opsata_ata_cfa_erase_sectors", 0, 0, 0, 0, kCmdCfaEraseSectors, false, Transport::DataIn,
      Buffer::CallerLength},
@@ -51,6 +53,7 @@ int sendBlock(Transport transport, DEVICE_HANDLE handle, AtaCmd *cmd, uint8_t *b
 int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len)
 {
     const CommandSpec &spec = commandSpec(command);
+    log_trace("%s", spec.exportName);
     const int argStatus = spec.buffer == Buffer::CallerLength ? checkCallerBuffer(buf, len) : checkRequiredBuffer(buf);
     if (argStatus != ST_OK) {
         return argStatus;

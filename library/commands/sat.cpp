@@ -3,6 +3,7 @@
 #include "commands/export_args.h"
 #include "commands/sat_commands.h"
 #include "core/errorslot.h"
+#include "core/log.h"
 #include "platform/osdevice.h"
 
 namespace ostra::sat {
@@ -13,6 +14,8 @@ constexpr uint8_t kIn = kFlagFromDevice;
 constexpr uint8_t kBlocks = kFlagLengthInBlocks;
 constexpr uint8_t kE0 = ata::kDeviceLba;
 
+// export, protocol, transfer flags, features, sector count, LBA low, LBA mid, LBA high, device, command,
+// sector count from length, data
 constexpr CommandSpec kCommands[] = {
     {"ostra_scsi_ata_translation_identify_device", kProtoPioDataIn, kIn | kLengthInTransport, 0, 1, 0, 0, 0, kE0,
      ata::kCmdIdentifyDevice, false, Data::In512},
@@ -44,6 +47,7 @@ static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Co
 int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len)
 {
     const CommandSpec &spec = commandSpec(command);
+    log_trace("%s", spec.exportName);
     int argStatus = ST_OK;
     switch (spec.data) {
     case Data::In512:
