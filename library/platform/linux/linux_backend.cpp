@@ -58,6 +58,10 @@ sg_io_hdr_t makeHeader(const uint8_t *cdb, uint8_t cdbLen, int direction, uint8_
     return hdr;
 }
 
+// The kernel returns the completion's whole status field; the outcome carries its status code
+// (7:0) and status code type (10:8), without the retry delay, More and Do Not Retry bits above.
+constexpr int kNvmeStatusCodeAndType = 0x7FF;
+
 // NVMe data direction lives in bits 1:0 of the opcode: 01b to the controller, 10b from it.
 bool nvmeMovesData(uint8_t opcode)
 {
@@ -123,8 +127,8 @@ AtaOutcome LinuxBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint
         return out;
     }
     if (hdr.status == 0) {
-        // Completed, but libata gave no returned registers (it may not for data commands): the
-        // registers as sent with a good status.
+        // Completed without returned registers (PIO data-in goes without CK_COND): the registers
+        // as sent with a good status.
         std::memcpy(out.returned, regs, 8);
         out.returned[0] = 0;
         out.returned[6] = kAtaStatusGood;
@@ -186,7 +190,7 @@ NvmeOutcome LinuxBackend::nvme(unsigned long request, DEVICE_HANDLE handle, cons
         out.requestFailed = true;
         return out;
     }
-    out.nvmeStatus = static_cast<uint16_t>(ret & 0x7FFF);
+    out.nvmeStatus = static_cast<uint16_t>(ret & kNvmeStatusCodeAndType);
     out.result = pt.result;
     return out;
 }
