@@ -286,8 +286,8 @@ void runSataChecks(Report &report, const std::string &path)
                     DataDirection::Out, 0);
     logLibataAnswer(report, path, "SECURITY SET PASSWORD (PIO out, aborted)", ataRegs(0xF1, 0, 1, 0x11, 0x22, 0x33),
                     AtaProtocol::PioOut, DataDirection::Out, 512);
-    logLibataAnswer(report, path, "IDENTIFY DEVICE (PIO in) with bad LBA", ataRegs(0x92, 0x55, 1, 0x11, 0x22, 0x33),
-                    AtaProtocol::PioIn, DataDirection::In, 512);
+    logLibataAnswer(report, path, "DOWNLOAD MICROCODE sent as PIO in (aborted)",
+                    ataRegs(0x92, 0x07, 1, 0x11, 0x22, 0x33), AtaProtocol::PioIn, DataDirection::In, 512);
 
     const ToolRun smartctl = runTool({"smartctl", "-i", "-A", "-j", path});
     const Json parsed = parseJson(smartctl.out);

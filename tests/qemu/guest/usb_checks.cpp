@@ -32,23 +32,30 @@ void runUsbChecks(Report &report, const std::string &path)
     DeviceBuffer buf(4096);
 
     // smartctl's reading of the same question: SAT identify through the bridge.
+    // smartctl's reading of the same drive: what it makes of the bridge on its own, and whether the
+    // bridge answers a SAT identify when told to use one.
+    const ToolRun probe = runTool({"smartctl", "-i", "-j", path});
+    const Json probeJson = parseJson(probe.out);
+    const cJSON *messages = jsonAt(probeJson.get(), {"smartctl", "messages"});
+    const std::string bridgeVerdict =
+        cJSON_GetArraySize(messages) > 0 ? jsonText(cJSON_GetArrayItem(messages, 0), {"string"}) : "";
     const ToolRun sat = runTool({"smartctl", "-d", "sat", "-i", "-j", path});
     const Json satJson = parseJson(sat.out);
-    const std::string smartctlSays =
-        format("exit %d, model \"%s\"", sat.exitCode, jsonText(satJson.get(), {"model_name"}).c_str());
+    const std::string smartctlSays = format("smartctl -d sat: exit %d, model \"%s\"; smartctl: %s", sat.exitCode,
+                                            jsonText(satJson.get(), {"model_name"}).c_str(), bridgeVerdict.c_str());
 
     AtaCmd identify{};
     identify.sectorCount = 1;
     identify.command = 0xEC;
     int rc = ostra::os_readatacommand(disk.handle(), &slot, kTimeoutSec, &identify, sizeof(identify), buf.data(), 512);
     report.expect("usb IDENTIFY DEVICE through ATA PASS-THROUGH is refused", rc != ST_OK, format("rc %d", rc),
-                  "an error (smartctl -d sat: " + smartctlSays + ")");
+                  "an error (" + smartctlSays + ")");
 
     const ScsiCommand satIdentify = scsiBlock({0xA1, 0x08, 0x0B, 0x00, 0x01, 0x00, 0x00, 0x00, 0xE0, 0xEC, 0x00, 0x00});
     buf.clear();
     rc = ostra::os_readscsicommand(disk.handle(), &slot, kTimeoutSec, &satIdentify, 12, buf.data(), 512);
     report.expect("usb SAT identify (A1h ... ECh) is not answered", rc != ST_OK, format("rc %d", rc),
-                  "an error (smartctl -d sat: " + smartctlSays + ")");
+                  "an error (" + smartctlSays + ")");
 
     // The bridge tunnel: the 512-byte "NVME" header out, then the data in.
     const ScsiCommand headerOut = scsiBlock({0xA1, 0x80, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
@@ -68,13 +75,6 @@ void runUsbChecks(Report &report, const std::string &path)
     }
     report.expect("usb NVMe tunnel identify is not answered", rc != ST_OK || dataRc != ST_OK,
                   format("header rc %d, data rc %d", rc, dataRc), "an error");
-
-    // What the drive is to smartctl without a bridge protocol: plain SCSI.
-    const ToolRun scsi = runTool({"smartctl", "-i", "-j", path});
-    const Json scsiJson = parseJson(scsi.out);
-    report.info(format("smartctl -i on the USB disk: device type \"%s\", product \"%s\"",
-                       jsonText(scsiJson.get(), {"device", "type"}).c_str(),
-                       jsonText(scsiJson.get(), {"scsi_product"}).c_str()));
 }
 
 } // namespace qemuguest
