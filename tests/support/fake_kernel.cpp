@@ -74,7 +74,7 @@ int FakeKernel::ioctl(int fd, unsigned long request, void *arg)
             std::memcpy(hdr->sbp, a.sense.data(), senseLen);
         }
         hdr->sb_len_wr = static_cast<unsigned char>(senseLen);
-        if (hdr->dxfer_direction == SG_DXFER_FROM_DEV && hdr->dxferp != nullptr) {
+        if (hdr->dxfer_direction == SG_DXFER_FROM_DEV && hdr->dxferp != nullptr && !a.dataIn.empty()) {
             std::memcpy(hdr->dxferp, a.dataIn.data(), std::min<size_t>(a.dataIn.size(), hdr->dxfer_len));
         }
         return 0;
@@ -88,7 +88,7 @@ int FakeKernel::ioctl(int fd, unsigned long request, void *arg)
             errno = a.err;
             return -1;
         }
-        if (cmd->addr != 0 && (cmd->opcode & 0x03) == 0x02) {
+        if (cmd->addr != 0 && (cmd->opcode & 0x03) == 0x02 && !a.dataIn.empty()) {
             std::memcpy(reinterpret_cast<void *>(static_cast<uintptr_t>(cmd->addr)), a.dataIn.data(),
                         std::min<size_t>(a.dataIn.size(), cmd->data_len));
         }
@@ -113,7 +113,9 @@ ssize_t FakeKernel::pread(int fd, void *buf, size_t count, off_t offset)
         return -1;
     }
     const size_t n = a.ret > 0 ? std::min<size_t>(static_cast<size_t>(a.ret), count) : 0;
-    std::memcpy(buf, a.dataIn.data(), std::min(n, a.dataIn.size()));
+    if (!a.dataIn.empty()) {
+        std::memcpy(buf, a.dataIn.data(), std::min(n, a.dataIn.size()));
+    }
     return static_cast<ssize_t>(n);
 }
 
