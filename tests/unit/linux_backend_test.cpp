@@ -288,6 +288,39 @@ TEST_F(LinuxLayer, NvmeAdminSendsTheWholeCommand)
     EXPECT_EQ(slot, static_cast<uint32_t>(ENOTTY));
 }
 
+TEST_F(LinuxLayer, HealthLogRequestReadsTheControllerWideLog)
+{
+    // The health-log request (query data type 2, request value 2) as the command set builds it, with
+    // namespace 0: the controller-wide log is asked for with all namespaces.
+    NvmeCmd healthLog{};
+    healthLog.opcode = 0x02;
+    healthLog.cdw10 = 0x007F0002;
+    uint8_t log[512] = {};
+    EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &healthLog, 64, log, 512, 2, 2), ST_OK);
+    EXPECT_EQ(kernel.requests[0].nvme.nsid, 0xFFFFFFFFu);
+    EXPECT_EQ(kernel.requests[0].nvme.cdw10, 0x007F0002u);
+
+    // A namespace the caller names, and other requests, go as given.
+    struct {
+        const char *name;
+        uint32_t nsid;
+        uint32_t dataType;
+        uint32_t requestValue;
+        uint32_t sentNsid;
+    } cases[] = {
+        {"health log of namespace 1", 1, 2, 2, 1},
+        {"another log page", 0, 2, 1, 0},
+        {"a command without a query", 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel.requests.clear();
+        healthLog.nsid = c.nsid;
+        EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &healthLog, 64, log, 512, c.dataType, c.requestValue), ST_OK);
+        EXPECT_EQ(kernel.requests[0].nvme.nsid, c.sentNsid);
+    }
+}
+
 TEST_F(LinuxLayer, NvmeIoReachesTheNamespace)
 {
     NvmeCmd write{};

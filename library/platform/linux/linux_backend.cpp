@@ -62,6 +62,12 @@ sg_io_hdr_t makeHeader(const uint8_t *cdb, uint8_t cdbLen, int direction, uint8_
 // (7:0) and status code type (10:8), without the retry delay, More and Do Not Retry bits above.
 constexpr int kNvmeStatusCodeAndType = 0x7FF;
 
+// The storage protocol query's names for a request (data type, request value): a log page, and the
+// S.M.A.R.T. / health information log.
+constexpr uint32_t kQueryLogPage = 2;
+constexpr uint32_t kLogHealth = 2;
+constexpr uint32_t kNsidAll = 0xFFFFFFFF;
+
 // NVMe data direction lives in bits 1:0 of the opcode: 01b to the controller, 10b from it.
 bool nvmeMovesData(uint8_t opcode)
 {
@@ -196,8 +202,15 @@ NvmeOutcome LinuxBackend::nvme(unsigned long request, DEVICE_HANDLE handle, cons
 }
 
 NvmeOutcome LinuxBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
-                                    uint32_t timeoutSec, uint32_t, uint32_t)
+                                    uint32_t timeoutSec, uint32_t dataType, uint32_t requestValue)
 {
+    // The protocol query's health-log request reads the controller-wide log. Asked with namespace 0,
+    // controllers may refuse it (QEMU answers Invalid Namespace); all namespaces is what it means.
+    if (dataType == kQueryLogPage && requestValue == kLogHealth && cmd.nsid == 0) {
+        NvmeCmd controllerWide = cmd;
+        controllerWide.nsid = kNsidAll;
+        return nvme(NVME_IOCTL_ADMIN_CMD, handle, controllerWide, buf, len, timeoutSec);
+    }
     return nvme(NVME_IOCTL_ADMIN_CMD, handle, cmd, buf, len, timeoutSec);
 }
 
