@@ -92,12 +92,21 @@ void checkHealthLog(Report &report, DEVICE_HANDLE handle, const std::string &con
     report.same("nvme critical warning", std::to_string(log.data()[0]), "nvme smart-log",
                 jsonText(smartLog.get(), {"critical_warning"}));
 
-    // The namespace identifier the health log is asked with: 0 as well as all ones.
-    DeviceBuffer log0(512);
-    const int rc0 = adminCommand(handle, nvmeCommand(kGetLogPage, 0, kHealthLog512), log0.data(), 512);
-    report.info(format("nvme health log with namespace 0: rc %d (QEMU answers only for all namespaces or an "
-                       "existing one)",
-                       rc0));
+    // The health-log request as the command set sends it, namespace 0 with the query's names
+    // (data type 2, request value 2): QEMU refuses namespace 0 for this log, the backend asks for
+    // the controller-wide log.
+    DeviceBuffer viaQuery(512);
+    uint32_t slot = 0;
+    const NvmeCmd asBuilt = nvmeCommand(kGetLogPage, 0, kHealthLog512);
+    const int queryRc =
+        ostra::os_adminnvmecommand(handle, &slot, kTimeoutSec, &asBuilt, sizeof(asBuilt), viaQuery.data(), 512, 2, 2);
+    DeviceBuffer outsideQuery(512);
+    const int rawRc = adminCommand(handle, asBuilt, outsideQuery.data(), 512);
+    report.expect("nvme health-log request with namespace 0", queryRc == ST_OK && viaQuery.data()[1] == log.data()[1],
+                  format("rc %d, temperature %llu K", queryRc,
+                         static_cast<unsigned long long>(littleEndian(viaQuery.data() + 1, 2))),
+                  format("rc 0, temperature %s K (the same command outside the query: rc %d)",
+                         jsonText(smartLog.get(), {"temperature"}).c_str(), rawRc));
 }
 
 void checkFeatures(Report &report, DEVICE_HANDLE handle, const std::string &controller)
