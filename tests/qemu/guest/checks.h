@@ -10,5 +10,7 @@ void runSataChecks(Report &report, const std::string &path);
 void runNvmeChecks(Report &report, const std::string &path);
 void runUsbChecks(Report &report, const std::string &path);
 void runRawChecks(Report &report, const GuestDisks &disks);
+// The exports of the library, as far as this build has them.
+void runExportChecks(Report &report, const GuestDisks &disks);
 
 } // namespace qemuguest

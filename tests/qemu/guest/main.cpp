@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     runNvmeChecks(report, disks.nvme);
     runUsbChecks(report, disks.usb);
     runRawChecks(report, disks);
+    runExportChecks(report, disks);
 
     // Clone between two guest disks, checked with sgdisk -v: comes with the migration exports.
 
