@@ -28,11 +28,12 @@ int main(int argc, char **argv)
                   "sata " + disks.sata + ", nvme " + disks.nvme + ", usb " + disks.usb, "one of each");
 
     runSataChecks(report, disks.sata);
-    // NVMe format runs before the raw transfers, which leave their pattern for the host to find.
     runNvmeChecks(report, disks.nvme);
     runUsbChecks(report, disks.usb);
-    runRawChecks(report, disks);
     runExportChecks(report, disks);
+    // Last: NVMe format runs in the checks above, and the raw transfers leave their pattern for the
+    // host to find in the image files.
+    runRawChecks(report, disks);
 
     // Clone between two guest disks, checked with sgdisk -v: comes with the migration exports.
 
