@@ -12,5 +12,7 @@ void runUsbChecks(Report &report, const std::string &path);
 void runRawChecks(Report &report, const GuestDisks &disks);
 // The exports of the library, as far as this build has them.
 void runExportChecks(Report &report, const GuestDisks &disks);
+// tarnwell-cli, when the build has it.
+void runCliChecks(Report &report, const GuestDisks &disks);
 
 } // namespace qemuguest
