@@ -220,18 +220,22 @@ NvmeOutcome LinuxBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8
     return nvme(NVME_IOCTL_IO_CMD, handle, cmd, buf, len, timeoutSec);
 }
 
-RawOutcome LinuxBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count)
+namespace {
+
+// Moves count bytes at byte offset firstSector * 512 with step(done, offset) doing one pread or pwrite;
+// a step that moves nothing ends the transfer at the end of the device.
+template <typename Step>
+RawOutcome positionedTransfer(uint64_t firstSector, uint32_t count, bool shortIsFailure, Step step)
 {
     RawOutcome out;
     if (firstSector > static_cast<uint64_t>(INT64_MAX) / 512u) {
-        out.positionFailed = true;
+        out.positionFailed = true; // the offset cannot be expressed: nothing moves
         out.osError = EOVERFLOW;
         return out;
     }
     const off_t offset = static_cast<off_t>(firstSector * 512u);
     while (out.bytes < count) {
-        const ssize_t n =
-            kernel_.pread(fdOf(handle), buf + out.bytes, count - out.bytes, offset + static_cast<off_t>(out.bytes));
+        const ssize_t n = step(out.bytes, offset + static_cast<off_t>(out.bytes));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -241,41 +245,31 @@ RawOutcome LinuxBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector,
             return out;
         }
         if (n == 0) {
-            break; // end of the device: a short read, as the platform reports it
+            if (shortIsFailure) {
+                out.failed = true;
+                out.osError = ENOSPC;
+            }
+            break; // a read ends short at the end of the device, as the platform reports it
         }
         out.bytes += static_cast<uint32_t>(n);
     }
     return out;
 }
 
+} // namespace
+
+RawOutcome LinuxBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count)
+{
+    return positionedTransfer(firstSector, count, false, [&](uint32_t done, off_t at) {
+        return kernel_.pread(fdOf(handle), buf + done, count - done, at);
+    });
+}
+
 RawOutcome LinuxBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count)
 {
-    RawOutcome out;
-    if (firstSector > static_cast<uint64_t>(INT64_MAX) / 512u) {
-        out.positionFailed = true;
-        out.osError = EOVERFLOW;
-        return out;
-    }
-    const off_t offset = static_cast<off_t>(firstSector * 512u);
-    while (out.bytes < count) {
-        const ssize_t n =
-            kernel_.pwrite(fdOf(handle), buf + out.bytes, count - out.bytes, offset + static_cast<off_t>(out.bytes));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            out.failed = true;
-            out.osError = errno;
-            return out;
-        }
-        if (n == 0) {
-            out.failed = true; // past the end of the device
-            out.osError = ENOSPC;
-            return out;
-        }
-        out.bytes += static_cast<uint32_t>(n);
-    }
-    return out;
+    return positionedTransfer(firstSector, count, true, [&](uint32_t done, off_t at) {
+        return kernel_.pwrite(fdOf(handle), buf + done, count - done, at);
+    });
 }
 
 std::vector<DiskEntry> LinuxBackend::listDisks()
