@@ -1,13 +1,411 @@
-// Placeholder until the lab's device models land: a lab file selects a backend without drives.
+// The virtual lab's backend: simulated drives from a lab file behind the device-layer seam.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "core/log.h"
-#include "platform/null_backend.h"
+#include "platform/backend.h"
+#include "platform/sim/lab.h"
+#include "platform/sim/lab_config.h"
+#include "platform/sim/lab_drive.h"
+#include "platform/sim/lab_nvme.h"
+#include "platform/sim/lab_sata.h"
+#include "platform/sim/lab_scsi.h"
 
 namespace ostra {
 
+namespace {
+
+using lab::Bus;
+using lab::Drive;
+
+// Lab handles are opaque numbers far from any file descriptor, so that a lab handle handed to a
+// real platform call, or the reverse, fails instead of reaching a device.
+constexpr uintptr_t kFirstHandle = 0x1AB00000;
+
+class LabBackend : public Backend {
+public:
+    explicit LabBackend(const char *labFile);
+
+    const char *name() const override { return "lab"; }
+    bool open(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    bool close(DEVICE_HANDLE handle, int *osError) override;
+    AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
+                   uint32_t timeoutSec) override;
+    ScsiOutcome scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
+                     uint32_t len, uint32_t timeoutSec) override;
+    NvmeOutcome nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t timeoutSec,
+                          uint32_t dataType, uint32_t requestValue) override;
+    NvmeOutcome nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
+                       uint32_t timeoutSec) override;
+    RawOutcome readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count) override;
+    RawOutcome writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count) override;
+    std::vector<DiskEntry> listDisks() override;
+    int systemDisk(int *number) override;
+    int volumes(int diskNumber, std::vector<VolumeEntry> &out) override;
+    int storageBus(const char *path, StorageBus *bus, int *osError) override;
+    int pcieLinkWidth(int diskNumber) override;
+
+    int systemPartition() const { return config_.systemPartition; }
+
+private:
+    Drive *driveOf(DEVICE_HANDLE handle);
+    Drive *driveByNumber(int number);
+    Drive *driveByPath(const char *path);
+    // A raw transfer's checks, shared by reads and writes; false with out set when refused.
+    bool rawAllowed(const Drive &drive, uint64_t firstSector, const void *buf, uint32_t count, RawOutcome &out) const;
+
+    lab::LabConfig config_;
+    std::vector<std::unique_ptr<Drive>> drives_; // ascending number; fixed after construction
+    std::mutex handlesMutex_;
+    std::map<uintptr_t, Drive *> handles_;
+    uintptr_t nextHandle_ = kFirstHandle;
+};
+
+LabBackend::LabBackend(const char *labFile)
+{
+    std::string error;
+    const std::string path = labFile != nullptr ? labFile : "";
+    if (!lab::parseLabFile(path, config_, error)) {
+        log_error("%s", error.c_str());
+        return;
+    }
+    std::vector<std::unique_ptr<Drive>> drives;
+    for (size_t i = 0; i < config_.drives.size(); ++i) {
+        auto drive = std::make_unique<Drive>(config_.drives[i]);
+        std::string why;
+        if (!drive->image.open(drive->config.imagePath, drive->config.sizeBytes, why)) {
+            log_error("lab %s: drives[%zu].image: %s", path.c_str(), drive->config.fileIndex, why.c_str());
+            config_ = lab::LabConfig{};
+            return;
+        }
+        drives.push_back(std::move(drive));
+    }
+    drives_ = std::move(drives);
+}
+
+Drive *LabBackend::driveOf(DEVICE_HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    const auto it = handles_.find(reinterpret_cast<uintptr_t>(handle));
+    return it != handles_.end() ? it->second : nullptr;
+}
+
+Drive *LabBackend::driveByNumber(int number)
+{
+    for (const auto &d : drives_) {
+        if (d->config.number == number) {
+            return d.get();
+        }
+    }
+    return nullptr;
+}
+
+Drive *LabBackend::driveByPath(const char *path)
+{
+    if (path == nullptr) {
+        return nullptr;
+    }
+    for (const auto &d : drives_) {
+        if (lab::drivePath(d->config.number) == path) {
+            return d.get();
+        }
+    }
+    return nullptr;
+}
+
+bool LabBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    Drive *drive = driveByPath(path);
+    if (drive == nullptr) {
+        *handle = OSTRA_INVALID_HANDLE;
+        *osError = ENOENT;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    const uintptr_t id = nextHandle_++;
+    handles_[id] = drive;
+    *handle = reinterpret_cast<DEVICE_HANDLE>(id);
+    return true;
+}
+
+bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
+{
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    if (handles_.erase(reinterpret_cast<uintptr_t>(handle)) == 0) {
+        *osError = EBADF;
+        return false;
+    }
+    return true;
+}
+
+template <typename Outcome> Outcome requestFailure(int osError)
+{
+    Outcome out;
+    out.requestFailed = true;
+    out.osError = osError;
+    return out;
+}
+
+AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
+                           uint32_t)
+{
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        return requestFailure<AtaOutcome>(EBADF);
+    }
+    if (len != 0 && buf == nullptr) {
+        return requestFailure<AtaOutcome>(EFAULT);
+    }
+    // Only a drive on a SATA port carries ATA pass-through; bridges and NVMe paths refuse it.
+    if (drive->config.bus != Bus::Sata) {
+        return requestFailure<AtaOutcome>(EIO);
+    }
+    AtaOutcome out;
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    drive->sata->execute(regs, dir, buf, len, out.returned);
+    return out;
+}
+
+ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
+                             uint32_t len, uint32_t)
+{
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        return requestFailure<ScsiOutcome>(EBADF);
+    }
+    if ((len != 0 && buf == nullptr) || cdb == nullptr) {
+        return requestFailure<ScsiOutcome>(EFAULT);
+    }
+    ScsiOutcome out;
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    out.scsiStatus = drive->scsi->execute(dir, cdb, cdbLen, buf, len);
+    if (out.scsiStatus != lab::kScsiGood) {
+        out.osError = EIO;
+    }
+    return out;
+}
+
+NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t,
+                                  uint32_t, uint32_t)
+{
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        return requestFailure<NvmeOutcome>(EBADF);
+    }
+    if (len != 0 && buf == nullptr) {
+        return requestFailure<NvmeOutcome>(EFAULT);
+    }
+    // Only an NVMe controller node takes NVMe ioctls; the bridge carries NVMe only in its tunnel.
+    if (drive->config.bus != Bus::Nvme) {
+        return requestFailure<NvmeOutcome>(ENOTTY);
+    }
+    NvmeOutcome out;
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    out.nvmeStatus = drive->nvme->admin(cmd, buf, len, &out.result);
+    return out;
+}
+
+NvmeOutcome LabBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t)
+{
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        return requestFailure<NvmeOutcome>(EBADF);
+    }
+    if (len != 0 && buf == nullptr) {
+        return requestFailure<NvmeOutcome>(EFAULT);
+    }
+    if (drive->config.bus != Bus::Nvme) {
+        return requestFailure<NvmeOutcome>(ENOTTY);
+    }
+    NvmeOutcome out;
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    out.nvmeStatus = drive->nvme->io(cmd, buf, len, &out.result);
+    return out;
+}
+
+bool LabBackend::rawAllowed(const Drive &drive, uint64_t firstSector, const void *buf, uint32_t count,
+                            RawOutcome &out) const
+{
+    const uint32_t sectorSize = drive.config.sectorSize;
+    // O_DIRECT rules: offset, length and buffer address aligned.
+    if (firstSector > UINT64_MAX / 512 || (firstSector * 512) % sectorSize != 0 || count % sectorSize != 0 ||
+        reinterpret_cast<uintptr_t>(buf) % 512 != 0 || (count != 0 && buf == nullptr)) {
+        out.failed = true;
+        out.osError = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+RawOutcome LabBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count)
+{
+    RawOutcome out;
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        out.failed = true;
+        out.osError = EBADF;
+        return out;
+    }
+    if (!rawAllowed(*drive, firstSector, buf, count, out)) {
+        return out;
+    }
+    const uint64_t offset = firstSector * 512;
+    const uint64_t size = drive->config.sizeBytes;
+    const uint64_t n = offset >= size ? 0 : std::min<uint64_t>(count, size - offset); // short read at the end
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    if (lab::Drive::touches(drive->config.faults.readErrorSectors, offset, n)) {
+        out.failed = true;
+        out.osError = EIO;
+        return out;
+    }
+    if (const int err = drive->image.read(offset, buf, n)) {
+        out.failed = true;
+        out.osError = err;
+        return out;
+    }
+    drive->sectorsRead += n / 512;
+    out.bytes = static_cast<uint32_t>(n);
+    return out;
+}
+
+RawOutcome LabBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count)
+{
+    RawOutcome out;
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        out.failed = true;
+        out.osError = EBADF;
+        return out;
+    }
+    if (!rawAllowed(*drive, firstSector, buf, count, out)) {
+        return out;
+    }
+    const uint64_t offset = firstSector * 512;
+    const uint64_t size = drive->config.sizeBytes;
+    if (offset > size || count > size - offset) {
+        out.failed = true;
+        out.osError = ENOSPC;
+        return out;
+    }
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    if (lab::Drive::touches(drive->config.faults.writeErrorSectors, offset, count)) {
+        out.failed = true;
+        out.osError = EIO;
+        return out;
+    }
+    if (const int err = drive->image.write(offset, buf, count)) {
+        out.failed = true;
+        out.osError = err;
+        return out;
+    }
+    drive->sectorsWritten += count / 512;
+    out.bytes = count;
+    return out;
+}
+
+std::vector<DiskEntry> LabBackend::listDisks()
+{
+    std::vector<DiskEntry> disks;
+    for (const auto &d : drives_) {
+        DiskEntry entry;
+        entry.number = d->config.number;
+        entry.path = lab::drivePath(d->config.number);
+        entry.sizeBytes = d->config.sizeBytes;
+        disks.push_back(std::move(entry));
+    }
+    return disks;
+}
+
+int LabBackend::systemDisk(int *number)
+{
+    if (!config_.hasSystemDisk) {
+        return ERR_NOT_SUPPORTED;
+    }
+    *number = config_.systemDisk;
+    return ST_OK;
+}
+
+int LabBackend::volumes(int diskNumber, std::vector<VolumeEntry> &out)
+{
+    out.clear();
+    const Drive *drive = driveByNumber(diskNumber);
+    if (drive == nullptr) {
+        return ST_OK;
+    }
+    for (const auto &v : drive->config.volumes) {
+        VolumeEntry entry;
+        entry.name = v.name;
+        entry.mountPoint = v.mountPoint;
+        entry.totalBytes = v.totalBytes;
+        entry.freeBytes = v.freeBytes;
+        entry.availableBytes = v.freeBytes;
+        out.push_back(std::move(entry));
+    }
+    return ST_OK;
+}
+
+int LabBackend::storageBus(const char *path, StorageBus *bus, int *osError)
+{
+    const Drive *drive = driveByPath(path);
+    if (drive == nullptr) {
+        *osError = ENOENT;
+        return ERR_OPEN;
+    }
+    switch (drive->config.bus) {
+    case Bus::Sata:
+        *bus = StorageBus::Sata;
+        break;
+    case Bus::UsbSata:
+    case Bus::UsbNvme:
+        *bus = StorageBus::Usb;
+        break;
+    case Bus::Nvme:
+        *bus = StorageBus::Nvme;
+        break;
+    case Bus::Other:
+        *bus = StorageBus::Other;
+        break;
+    }
+    return ST_OK;
+}
+
+int LabBackend::pcieLinkWidth(int diskNumber)
+{
+    const Drive *drive = driveByNumber(diskNumber);
+    return drive != nullptr ? drive->config.pcieLinkWidth : 0;
+}
+
+} // namespace
+
 std::unique_ptr<Backend> makeLabBackend(const char *labFile)
 {
-    log_error("lab %s: the lab backend is not built into this library", labFile);
-    return std::make_unique<NullBackend>();
+    return std::make_unique<LabBackend>(labFile);
 }
+
+namespace lab {
+
+int systemPartition(const Backend &backend)
+{
+    const auto *labBackend = dynamic_cast<const LabBackend *>(&backend);
+    return labBackend != nullptr ? labBackend->systemPartition() : 0;
+}
+
+int systemPartition()
+{
+    return systemPartition(ostra::backend());
+}
+
+bool isLabBackend()
+{
+    return dynamic_cast<const LabBackend *>(&ostra::backend()) != nullptr;
+}
+
+} // namespace lab
 
 } // namespace ostra

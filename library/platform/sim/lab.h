@@ -1,0 +1,22 @@
+// What the rest of the library and the tests may ask about the loaded lab.
+#pragma once
+
+namespace ostra {
+
+class Backend;
+
+namespace lab {
+
+// The lab file's "systemPartition" (1-based) when backend is a lab backend; 0 when it is not, or
+// when its lab file names none.
+int systemPartition(const Backend &backend);
+
+// The same for the process's backend.
+int systemPartition();
+
+// True when the process's backend is the virtual lab.
+bool isLabBackend();
+
+} // namespace lab
+
+} // namespace ostra

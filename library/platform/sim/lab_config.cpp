@@ -1,0 +1,626 @@
+// Lab file parsing. The format (all sizes in bytes, paths relative to the lab file):
+//
+//   { "systemDisk": 0, "systemPartition": 2,
+//     "drives": [ { "number": 0, "bus": "sata", "image": "disk0.img", "sizeBytes": 256060514304,
+//                   "sectorSize": 512, "identify": "disk0.identify", "smart": "disk0.smart",
+//                   "model": "...", "serial": "...", "firmware": "...", "wwn": "5002538E40A1B2C3",
+//                   "pcieLinkWidth": 4,
+//                   "vendor": { "infoBlock": "disk0.info", "log": "disk0.log", "microcodeOut": "disk0.microcode" },
+//                   "volumes": [ { "name": "sda1", "mountDir": "vol0", "totalBytes": 1, "freeBytes": 0 } ],
+//                   "faults": { "readErrorSectors": [ 2048 ], "writeErrorSectors": [],
+//                               "failCommands": [ "ata:B0", "nvme-admin:06", "nvme-io:02", "scsi:35" ],
+//                               "securityFrozen": false } } ] }
+//
+// "failCommands" entries name a command family and its command byte in hex: "ata:XX" (ATA command
+// register; the drive aborts it), "nvme-admin:XX" / "nvme-io:XX" (opcode; internal error status) and
+// "scsi:XX" (operation code; CHECK CONDITION). The sector numbers of the faults count 512-byte sectors.
+// The first problem found ends the parse with one message naming the field.
+#include "platform/sim/lab_config.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <cjson/cJSON.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostra::lab {
+
+namespace {
+
+constexpr int kMaxDrives = 26;
+constexpr uint64_t kMaxExactJsonInteger = 1ull << 53;   // cJSON keeps numbers as doubles
+constexpr off_t kMaxSideFileBytes = 64ll * 1024 * 1024; // identify, S.M.A.R.T. and vendor files are small
+
+struct ParseError {
+    std::string field;
+    std::string message;
+};
+
+struct CjsonDeleter {
+    void operator()(cJSON *json) const { cJSON_Delete(json); }
+};
+
+class Parser {
+public:
+    explicit Parser(std::string labDir) : labDir_(std::move(labDir)) {}
+
+    void parse(const cJSON *root, LabConfig &config);
+
+private:
+    void parseDrive(const cJSON *json, const std::string &where, size_t index, DriveConfig &drive);
+    void parseVendor(const cJSON *json, const std::string &where, DriveConfig &drive);
+    void parseVolumes(const cJSON *json, const std::string &where, DriveConfig &drive);
+    void parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive);
+
+    std::string resolve(const std::string &path) const
+    {
+        return !path.empty() && path[0] == '/' ? path : labDir_ + "/" + path;
+    }
+    std::vector<uint8_t> readSideFile(const std::string &field, const std::string &relPath) const;
+
+    std::string labDir_;
+};
+
+[[noreturn]] void fail(const std::string &field, const std::string &message)
+{
+    throw ParseError{field, message};
+}
+
+std::string join(const std::string &where, const char *name)
+{
+    return where.empty() ? name : where + "." + name;
+}
+
+const cJSON *member(const cJSON *object, const char *name)
+{
+    return cJSON_GetObjectItemCaseSensitive(object, name);
+}
+
+// An integer in [min, max]; false when absent.
+bool getInteger(const cJSON *object, const char *name, const std::string &where, uint64_t min, uint64_t max,
+                uint64_t &out)
+{
+    const cJSON *item = member(object, name);
+    if (item == nullptr) {
+        return false;
+    }
+    const std::string field = join(where, name);
+    if (!cJSON_IsNumber(item)) {
+        fail(field, "expected a number");
+    }
+    const double value = item->valuedouble;
+    if (!(value >= 0) || value > static_cast<double>(kMaxExactJsonInteger) || std::floor(value) != value) {
+        fail(field, "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    }
+    const uint64_t whole = static_cast<uint64_t>(value);
+    if (whole < min || whole > max) {
+        fail(field, "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    }
+    out = whole;
+    return true;
+}
+
+uint64_t requireInteger(const cJSON *object, const char *name, const std::string &where, uint64_t min, uint64_t max)
+{
+    uint64_t value = 0;
+    if (!getInteger(object, name, where, min, max, value)) {
+        fail(join(where, name), "missing");
+    }
+    return value;
+}
+
+bool getString(const cJSON *object, const char *name, const std::string &where, std::string &out)
+{
+    const cJSON *item = member(object, name);
+    if (item == nullptr) {
+        return false;
+    }
+    if (!cJSON_IsString(item) || item->valuestring == nullptr) {
+        fail(join(where, name), "expected a string");
+    }
+    out = item->valuestring;
+    return true;
+}
+
+std::string requireString(const cJSON *object, const char *name, const std::string &where)
+{
+    std::string value;
+    if (!getString(object, name, where, value)) {
+        fail(join(where, name), "missing");
+    }
+    if (value.empty()) {
+        fail(join(where, name), "must not be empty");
+    }
+    return value;
+}
+
+// Identify strings: printable ASCII that fits the identify field.
+std::string identityString(const cJSON *object, const char *name, const std::string &where, size_t maxLen,
+                           const std::string &fallback)
+{
+    std::string value;
+    if (!getString(object, name, where, value)) {
+        return fallback;
+    }
+    if (value.size() > maxLen) {
+        fail(join(where, name), "longer than " + std::to_string(maxLen) + " characters");
+    }
+    for (const char c : value) {
+        if (c < 0x20 || c > 0x7E) {
+            fail(join(where, name), "expected printable ASCII characters");
+        }
+    }
+    return value;
+}
+
+const cJSON *optionalObject(const cJSON *object, const char *name, const std::string &where)
+{
+    const cJSON *item = member(object, name);
+    if (item != nullptr && !cJSON_IsObject(item)) {
+        fail(join(where, name), "expected an object");
+    }
+    return item;
+}
+
+const cJSON *optionalArray(const cJSON *object, const char *name, const std::string &where)
+{
+    const cJSON *item = member(object, name);
+    if (item != nullptr && !cJSON_IsArray(item)) {
+        fail(join(where, name), "expected an array");
+    }
+    return item;
+}
+
+std::set<uint64_t> sectorList(const cJSON *object, const char *name, const std::string &where)
+{
+    std::set<uint64_t> sectors;
+    const cJSON *list = optionalArray(object, name, where);
+    if (list == nullptr) {
+        return sectors;
+    }
+    const std::string field = join(where, name);
+    int i = 0;
+    for (const cJSON *item = list->child; item != nullptr; item = item->next, ++i) {
+        const double value = cJSON_IsNumber(item) ? item->valuedouble : -1;
+        if (!(value >= 0) || value > static_cast<double>(kMaxExactJsonInteger) || std::floor(value) != value) {
+            fail(field + "[" + std::to_string(i) + "]", "expected a sector number");
+        }
+        sectors.insert(static_cast<uint64_t>(value));
+    }
+    return sectors;
+}
+
+bool parseHexByte(const std::string &text, uint8_t &out)
+{
+    if (text.empty() || text.size() > 2) {
+        return false;
+    }
+    unsigned value = 0;
+    for (const char c : text) {
+        value <<= 4;
+        if (c >= '0' && c <= '9') {
+            value |= static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            value |= static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            value |= static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+    }
+    out = static_cast<uint8_t>(value);
+    return true;
+}
+
+void addFailCommand(const std::string &field, const std::string &entry, FailCommands &out)
+{
+    const size_t colon = entry.find(':');
+    uint8_t code = 0;
+    if (colon == std::string::npos || !parseHexByte(entry.substr(colon + 1), code)) {
+        fail(field, "expected \"ata:XX\", \"nvme-admin:XX\", \"nvme-io:XX\" or \"scsi:XX\" (XX a hex byte)");
+    }
+    const std::string family = entry.substr(0, colon);
+    if (family == "ata") {
+        out.ata.insert(code);
+    } else if (family == "nvme-admin") {
+        out.nvmeAdmin.insert(code);
+    } else if (family == "nvme-io") {
+        out.nvmeIo.insert(code);
+    } else if (family == "scsi") {
+        out.scsi.insert(code);
+    } else {
+        fail(field, "expected \"ata:XX\", \"nvme-admin:XX\", \"nvme-io:XX\" or \"scsi:XX\" (XX a hex byte)");
+    }
+}
+
+bool parseBus(const std::string &text, Bus &bus)
+{
+    static const struct {
+        const char *name;
+        Bus bus;
+    } kBuses[] = {{"sata", Bus::Sata},
+                  {"usb-sata", Bus::UsbSata},
+                  {"nvme", Bus::Nvme},
+                  {"usb-nvme", Bus::UsbNvme},
+                  {"other", Bus::Other}};
+    for (const auto &b : kBuses) {
+        if (text == b.name) {
+            bus = b.bus;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string defaultModel(Bus bus)
+{
+    return bus == Bus::Nvme || bus == Bus::UsbNvme ? "Lab NVMe SSD" : "Lab SATA SSD";
+}
+
+// A made-up NAA 5 name (locally administered company id 000000h) derived from the drive number.
+void defaultWwn(int number, uint8_t wwn[8])
+{
+    const uint8_t made[8] = {0x50, 0x00, 0x00, 0x00, 0x00, 0x1A, 0xB0, static_cast<uint8_t>(number)};
+    std::memcpy(wwn, made, 8);
+}
+
+void parseWwn(const std::string &field, const std::string &text, uint8_t wwn[8])
+{
+    if (text.size() != 16) {
+        fail(field, "expected 16 hexadecimal digits");
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        if (!parseHexByte(text.substr(2 * i, 2), wwn[i])) {
+            fail(field, "expected 16 hexadecimal digits");
+        }
+    }
+}
+
+std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath) const
+{
+    const std::string path = resolve(relPath);
+    // A fifo or device named here must not block or be touched: look before opening.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        fail(field, path + " is not a regular file");
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        fail(field, "cannot open " + path + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(field, path + " is not a regular file");
+    }
+    if (st.st_size > kMaxSideFileBytes) {
+        ::close(fd);
+        fail(field, path + " is larger than 64 MiB");
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail(field, "cannot read " + path + ": " + std::strerror(err));
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return data;
+}
+
+void Parser::parse(const cJSON *root, LabConfig &config)
+{
+    if (!cJSON_IsObject(root)) {
+        fail("(top level)", "expected an object");
+    }
+    const cJSON *drives = member(root, "drives");
+    if (drives == nullptr) {
+        fail("drives", "missing");
+    }
+    if (!cJSON_IsArray(drives)) {
+        fail("drives", "expected an array");
+    }
+    size_t index = 0;
+    for (const cJSON *item = drives->child; item != nullptr; item = item->next, ++index) {
+        const std::string where = "drives[" + std::to_string(index) + "]";
+        if (index >= kMaxDrives) {
+            fail(where, "a lab holds at most 26 drives");
+        }
+        if (!cJSON_IsObject(item)) {
+            fail(where, "expected an object");
+        }
+        DriveConfig drive;
+        parseDrive(item, where, index, drive);
+        for (const auto &other : config.drives) {
+            if (other.number == drive.number) {
+                fail(where + ".number", "drive number " + std::to_string(drive.number) + " is used twice");
+            }
+        }
+        config.drives.push_back(std::move(drive));
+    }
+    std::sort(config.drives.begin(), config.drives.end(),
+              [](const DriveConfig &a, const DriveConfig &b) { return a.number < b.number; });
+
+    uint64_t value = 0;
+    if (getInteger(root, "systemDisk", "", 0, kMaxDrives - 1, value)) {
+        const bool present = std::any_of(config.drives.begin(), config.drives.end(),
+                                         [&](const DriveConfig &d) { return d.number == static_cast<int>(value); });
+        if (!present) {
+            fail("systemDisk", "no drive has number " + std::to_string(value));
+        }
+        config.hasSystemDisk = true;
+        config.systemDisk = static_cast<int>(value);
+    }
+    if (getInteger(root, "systemPartition", "", 1, 128, value)) {
+        config.systemPartition = static_cast<int>(value);
+    }
+}
+
+void Parser::parseDrive(const cJSON *json, const std::string &where, size_t index, DriveConfig &drive)
+{
+    drive.fileIndex = index;
+    uint64_t value = index;
+    getInteger(json, "number", where, 0, kMaxDrives - 1, value);
+    drive.number = static_cast<int>(value);
+
+    std::string text;
+    if (!getString(json, "bus", where, text)) {
+        fail(where + ".bus", "missing");
+    }
+    if (!parseBus(text, drive.bus)) {
+        fail(where + ".bus", "expected one of sata, usb-sata, nvme, usb-nvme, other");
+    }
+
+    drive.imagePath = resolve(requireString(json, "image", where));
+    if (getInteger(json, "sectorSize", where, 512, 4096, value)) {
+        if (value != 512 && value != 4096) {
+            fail(where + ".sectorSize", "expected 512 or 4096");
+        }
+        drive.sectorSize = static_cast<uint32_t>(value);
+    }
+    drive.sizeBytes = requireInteger(json, "sizeBytes", where, 1, static_cast<uint64_t>(INT64_MAX));
+    if (drive.sizeBytes % drive.sectorSize != 0) {
+        fail(where + ".sizeBytes", "not a multiple of the sector size " + std::to_string(drive.sectorSize));
+    }
+
+    const bool nvmeData = drive.bus == Bus::Nvme || drive.bus == Bus::UsbNvme;
+    if (getString(json, "identify", where, text)) {
+        drive.identify = readSideFile(where + ".identify", text);
+        const size_t expected = nvmeData ? 4096 : 512;
+        if (drive.bus != Bus::Other && drive.identify.size() != expected) {
+            fail(where + ".identify", "expected " + std::to_string(expected) + " bytes, the file has " +
+                                          std::to_string(drive.identify.size()));
+        }
+    }
+    if (getString(json, "smart", where, text)) {
+        drive.smart = readSideFile(where + ".smart", text);
+        if (drive.smart.size() != 512) {
+            fail(where + ".smart", "expected 512 bytes, the file has " + std::to_string(drive.smart.size()));
+        }
+    }
+
+    drive.model = identityString(json, "model", where, 40, defaultModel(drive.bus));
+    drive.serial = identityString(json, "serial", where, 20, "LAB" + std::to_string(10000 + drive.number));
+    drive.firmware = identityString(json, "firmware", where, 8, "LAB00001");
+    if (getString(json, "wwn", where, text)) {
+        parseWwn(where + ".wwn", text, drive.wwn);
+    } else {
+        defaultWwn(drive.number, drive.wwn);
+    }
+    if (getInteger(json, "pcieLinkWidth", where, 0, 32, value)) {
+        drive.pcieLinkWidth = static_cast<int>(value);
+    }
+    if (const cJSON *vendor = optionalObject(json, "vendor", where)) {
+        parseVendor(vendor, where + ".vendor", drive);
+    }
+    parseVolumes(json, where, drive);
+    if (const cJSON *faults = optionalObject(json, "faults", where)) {
+        parseFaults(faults, where + ".faults", drive);
+    }
+}
+
+void Parser::parseVendor(const cJSON *json, const std::string &where, DriveConfig &drive)
+{
+    drive.hasVendor = true;
+    std::string text;
+    if (getString(json, "infoBlock", where, text)) {
+        drive.infoBlock = readSideFile(where + ".infoBlock", text);
+        drive.hasInfoBlock = true;
+    }
+    if (getString(json, "log", where, text)) {
+        drive.log = readSideFile(where + ".log", text);
+        drive.hasLog = true;
+    }
+    if (getString(json, "microcodeOut", where, text)) {
+        if (text.empty()) {
+            fail(where + ".microcodeOut", "must not be empty");
+        }
+        drive.microcodeOut = resolve(text);
+    }
+}
+
+void Parser::parseVolumes(const cJSON *json, const std::string &where, DriveConfig &drive)
+{
+    const cJSON *volumes = optionalArray(json, "volumes", where);
+    if (volumes == nullptr) {
+        return;
+    }
+    size_t i = 0;
+    for (const cJSON *item = volumes->child; item != nullptr; item = item->next, ++i) {
+        const std::string at = where + ".volumes[" + std::to_string(i) + "]";
+        if (!cJSON_IsObject(item)) {
+            fail(at, "expected an object");
+        }
+        if (i >= 26) {
+            fail(at, "a drive holds at most 26 volumes");
+        }
+        VolumeConfig volume;
+        volume.name = requireString(item, "name", at);
+        if (volume.name.size() > 31) {
+            fail(at + ".name", "longer than 31 characters");
+        }
+        volume.mountPoint = resolve(requireString(item, "mountDir", at));
+        volume.totalBytes = requireInteger(item, "totalBytes", at, 0, kMaxExactJsonInteger);
+        volume.freeBytes = requireInteger(item, "freeBytes", at, 0, kMaxExactJsonInteger);
+        if (volume.freeBytes > volume.totalBytes) {
+            fail(at + ".freeBytes", "larger than totalBytes");
+        }
+        for (const auto &other : drive.volumes) {
+            if (other.name == volume.name) {
+                fail(at + ".name", "volume " + volume.name + " is named twice");
+            }
+        }
+        drive.volumes.push_back(std::move(volume));
+    }
+    std::sort(drive.volumes.begin(), drive.volumes.end(),
+              [](const VolumeConfig &a, const VolumeConfig &b) { return a.name < b.name; });
+}
+
+void Parser::parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive)
+{
+    drive.faults.readErrorSectors = sectorList(json, "readErrorSectors", where);
+    drive.faults.writeErrorSectors = sectorList(json, "writeErrorSectors", where);
+    if (const cJSON *list = optionalArray(json, "failCommands", where)) {
+        int i = 0;
+        for (const cJSON *item = list->child; item != nullptr; item = item->next, ++i) {
+            const std::string at = where + ".failCommands[" + std::to_string(i) + "]";
+            if (!cJSON_IsString(item) || item->valuestring == nullptr) {
+                fail(at, "expected a string");
+            }
+            addFailCommand(at, item->valuestring, drive.faults.failCommands);
+        }
+    }
+    if (const cJSON *frozen = member(json, "securityFrozen")) {
+        if (!cJSON_IsBool(frozen)) {
+            fail(where + ".securityFrozen", "expected true or false");
+        }
+        drive.faults.securityFrozen = cJSON_IsTrue(frozen);
+    }
+}
+
+std::string directoryOf(const std::string &file)
+{
+    char *real = ::realpath(file.c_str(), nullptr);
+    std::string absolute = real != nullptr ? real : file;
+    std::free(real);
+    const size_t slash = absolute.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : absolute.substr(0, slash);
+}
+
+bool readWholeFile(const std::string &path, std::string &text, std::string &why)
+{
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    if (st.st_size > kMaxSideFileBytes) {
+        ::close(fd);
+        why = "larger than 64 MiB";
+        return false;
+    }
+    text.clear();
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+std::string drivePath(int number)
+{
+    return "\\\\.\\PHYSICALDRIVE" + std::to_string(number);
+}
+
+const char *busName(Bus bus)
+{
+    switch (bus) {
+    case Bus::Sata:
+        return "sata";
+    case Bus::UsbSata:
+        return "usb-sata";
+    case Bus::Nvme:
+        return "nvme";
+    case Bus::UsbNvme:
+        return "usb-nvme";
+    case Bus::Other:
+        break;
+    }
+    return "other";
+}
+
+bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
+{
+    config = LabConfig{};
+    config.file = path;
+    std::string text;
+    std::string why;
+    if (!readWholeFile(path, text, why)) {
+        error = "lab " + path + ": cannot read the lab file: " + why;
+        return false;
+    }
+    std::unique_ptr<cJSON, CjsonDeleter> root(cJSON_ParseWithLength(text.data(), text.size()));
+    if (!root) {
+        const char *where = cJSON_GetErrorPtr();
+        size_t offset = where != nullptr && where >= text.data() && where <= text.data() + text.size()
+                            ? static_cast<size_t>(where - text.data())
+                            : text.size();
+        error = "lab " + path + ": not valid JSON (near byte " + std::to_string(offset) + ")";
+        return false;
+    }
+    try {
+        Parser parser(directoryOf(path));
+        parser.parse(root.get(), config);
+    } catch (const ParseError &e) {
+        error = "lab " + path + ": " + e.field + ": " + e.message;
+        config = LabConfig{};
+        config.file = path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace ostra::lab

@@ -1,0 +1,78 @@
+// The lab file: the simulated drives a virtual lab holds, read once when the lab backend starts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ostra::lab {
+
+enum class Bus { Sata, UsbSata, Nvme, UsbNvme, Other };
+
+struct VolumeConfig {
+    std::string name;
+    std::string mountPoint; // absolute
+    uint64_t totalBytes = 0;
+    uint64_t freeBytes = 0;
+};
+
+// Commands that end with a device error, by family and command byte / opcode.
+struct FailCommands {
+    std::set<uint8_t> ata;
+    std::set<uint8_t> nvmeAdmin;
+    std::set<uint8_t> nvmeIo;
+    std::set<uint8_t> scsi;
+};
+
+struct Faults {
+    std::set<uint64_t> readErrorSectors;  // 512-byte sector numbers
+    std::set<uint64_t> writeErrorSectors; // 512-byte sector numbers
+    FailCommands failCommands;
+    bool securityFrozen = false;
+};
+
+struct DriveConfig {
+    size_t fileIndex = 0; // position in the lab file's "drives"
+    int number = 0;
+    Bus bus = Bus::Sata;
+    std::string imagePath; // absolute or relative to the working directory, resolved against the lab file
+    uint64_t sizeBytes = 0;
+    uint32_t sectorSize = 512;
+    std::vector<uint8_t> identify; // raw identify data when the file gives one (512 ATA, 4096 NVMe)
+    std::vector<uint8_t> smart;    // raw S.M.A.R.T. data / health log when the file gives one (512)
+    std::string model;
+    std::string serial;
+    std::string firmware;
+    uint8_t wwn[8] = {}; // NAA 5 name, most significant byte first
+    int pcieLinkWidth = 0;
+    bool hasVendor = false; // the maker's vendor channel answers only when the lab file gives "vendor"
+    bool hasInfoBlock = false;
+    bool hasLog = false;
+    std::vector<uint8_t> infoBlock;
+    std::vector<uint8_t> log;
+    std::string microcodeOut; // empty: the drive refuses DOWNLOAD MICROCODE
+    std::vector<VolumeConfig> volumes;
+    Faults faults;
+};
+
+struct LabConfig {
+    std::string file;
+    bool hasSystemDisk = false;
+    int systemDisk = -1;
+    int systemPartition = 0;         // 0 when the file names none
+    std::vector<DriveConfig> drives; // ascending number
+};
+
+// Reads and checks a lab file. On failure returns false and sets error to one line naming the file
+// and the field, e.g. "lab /x/lab.json: drives[1].bus: expected one of sata, usb-sata, nvme,
+// usb-nvme, other".
+bool parseLabFile(const std::string &path, LabConfig &config, std::string &error);
+
+// The drive path of a lab drive number: \\.\PHYSICALDRIVE and the number.
+std::string drivePath(int number);
+
+const char *busName(Bus bus);
+
+} // namespace ostra::lab

@@ -1,0 +1,64 @@
+#include "platform/sim/lab_drive.h"
+
+#include "platform/sim/lab_nvme.h"
+#include "platform/sim/lab_sata.h"
+#include "platform/sim/lab_scsi.h"
+
+namespace ostra::lab {
+
+Drive::Drive(DriveConfig cfg) : config(std::move(cfg))
+{
+    switch (config.bus) {
+    case Bus::Sata:
+    case Bus::UsbSata:
+        sata = std::make_unique<SataModel>(*this);
+        break;
+    case Bus::Nvme:
+    case Bus::UsbNvme:
+        nvme = std::make_unique<NvmeModel>(*this);
+        break;
+    case Bus::Other:
+        break;
+    }
+    scsi = std::make_unique<ScsiModel>(*this);
+}
+
+Drive::~Drive() = default;
+
+bool Drive::touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t len)
+{
+    if (len == 0 || sectors.empty()) {
+        return false;
+    }
+    const uint64_t first = offset / 512;
+    const uint64_t last = (offset + len - 1) / 512;
+    const auto it = sectors.lower_bound(first);
+    return it != sectors.end() && *it <= last;
+}
+
+int Drive::readBlocks(uint64_t first, uint64_t count, uint8_t *buf)
+{
+    const int err = image.read(first * blockSize(), buf, count * blockSize());
+    if (err == 0) {
+        sectorsRead += count * blockSize() / 512;
+        ++readCommands;
+    }
+    return err;
+}
+
+int Drive::writeBlocks(uint64_t first, uint64_t count, const uint8_t *buf)
+{
+    const int err = image.write(first * blockSize(), buf, count * blockSize());
+    if (err == 0) {
+        sectorsWritten += count * blockSize() / 512;
+        ++writeCommands;
+    }
+    return err;
+}
+
+int Drive::zeroBlocks(uint64_t first, uint64_t count)
+{
+    return image.zero(first * blockSize(), count * blockSize());
+}
+
+} // namespace ostra::lab

@@ -1,0 +1,54 @@
+// One simulated drive: its configuration, its image and the state its models share. Every request
+// to a drive runs under the drive's own mutex, so that different drives work in parallel.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "platform/sim/lab_config.h"
+#include "platform/sim/lab_image.h"
+
+namespace ostra::lab {
+
+class SataModel;
+class NvmeModel;
+class ScsiModel;
+
+struct Drive {
+    explicit Drive(DriveConfig cfg);
+    ~Drive();
+
+    DriveConfig config;
+    Image image;
+    std::mutex mutex;
+
+    // The models this drive's bus carries; null where the bus has none.
+    std::unique_ptr<SataModel> sata;
+    std::unique_ptr<NvmeModel> nvme;
+    std::unique_ptr<ScsiModel> scsi;
+
+    // Usage counters behind the S.M.A.R.T. and health figures, in 512-byte sectors and commands.
+    uint64_t sectorsRead = 0;
+    uint64_t sectorsWritten = 0;
+    uint64_t readCommands = 0;
+    uint64_t writeCommands = 0;
+
+    uint64_t blockSize() const { return config.sectorSize; }
+    uint64_t blockCount() const { return config.sizeBytes / config.sectorSize; }
+    bool blocksInRange(uint64_t first, uint64_t count) const
+    {
+        return first <= blockCount() && count <= blockCount() - first;
+    }
+
+    // True when [offset, offset + len) touches one of the given 512-byte sectors.
+    static bool touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t len);
+
+    // Media access in logical blocks, counted; 0 or an errno.
+    int readBlocks(uint64_t first, uint64_t count, uint8_t *buf);
+    int writeBlocks(uint64_t first, uint64_t count, const uint8_t *buf);
+    int zeroBlocks(uint64_t first, uint64_t count);
+};
+
+} // namespace ostra::lab

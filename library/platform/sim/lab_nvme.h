@@ -1,0 +1,66 @@
+// The NVMe drive model: the admin and I/O commands a lab NVMe drive answers, on its image.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "ostraAPI.h"
+
+namespace ostra::lab {
+
+struct Drive;
+
+// Completion status: status code in bits 7:0, status code type in bits 10:8.
+namespace nvme_status {
+constexpr uint16_t kSuccess = 0x0000;
+constexpr uint16_t kInvalidOpcode = 0x0001;
+constexpr uint16_t kInvalidField = 0x0002;
+constexpr uint16_t kInternalError = 0x0006;
+constexpr uint16_t kInvalidNamespace = 0x000B;
+constexpr uint16_t kLbaOutOfRange = 0x0080;
+constexpr uint16_t kInvalidFirmwareSlot = 0x0106;
+constexpr uint16_t kInvalidFirmwareImage = 0x0107;
+constexpr uint16_t kInvalidLogPage = 0x0109;
+constexpr uint16_t kInvalidFormat = 0x010A;
+constexpr uint16_t kWriteFault = 0x0280;
+constexpr uint16_t kUnrecoveredReadError = 0x0281;
+constexpr uint16_t kCompareFailure = 0x0285;
+} // namespace nvme_status
+
+class NvmeModel {
+public:
+    explicit NvmeModel(Drive &drive) : drive_(drive) {}
+
+    // Each returns the completion status and sets result to completion dword 0. buf holds len bytes
+    // (the data the opcode's direction moves). The caller holds the drive's mutex.
+    uint16_t admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t *result);
+    uint16_t io(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t *result);
+
+    std::array<uint8_t, 4096> identifyController() const;
+    std::array<uint8_t, 4096> identifyNamespace() const;
+    std::array<uint8_t, 512> healthLog() const;
+
+private:
+    uint16_t identify(const NvmeCmd &cmd, uint8_t *buf, uint32_t len);
+    uint16_t getLogPage(const NvmeCmd &cmd, uint8_t *buf, uint32_t len);
+    uint16_t getFeatures(const NvmeCmd &cmd, uint32_t *result);
+    uint16_t setFeatures(const NvmeCmd &cmd, uint32_t *result);
+    uint16_t firmwareCommit(const NvmeCmd &cmd);
+    uint16_t eraseAll();
+    std::vector<uint8_t> selfTestLog() const;
+    bool anyUncorrectable(uint64_t first, uint64_t count) const;
+    void clearUncorrectable(uint64_t first, uint64_t count);
+
+    Drive &drive_;
+    std::set<uint64_t> uncorrectable_;    // blocks marked by WRITE UNCORRECTABLE
+    std::map<uint8_t, uint32_t> current_; // feature values set since start
+    std::map<uint8_t, uint32_t> saved_;
+    std::vector<uint8_t> selfTests_; // result bytes of completed self-tests, newest first
+    bool firmwareImageReceived_ = false;
+    bool sanitized_ = false;
+};
+
+} // namespace ostra::lab

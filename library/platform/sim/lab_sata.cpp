@@ -1,0 +1,608 @@
+#include "platform/sim/lab_sata.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/vendor_channel.h"
+#include "platform/sim/lab_bytes.h"
+#include "platform/sim/lab_drive.h"
+
+namespace ostra::lab {
+
+namespace {
+
+// Register positions of the AtaCmd layout.
+enum Reg { kFeatures = 0, kCount = 1, kLbaLow = 2, kLbaMid = 3, kLbaHigh = 4, kDevice = 5, kCommand = 6 };
+
+enum AtaCommand : uint8_t {
+    kDataSetManagement = 0x06,
+    kDeviceReset = 0x08,
+    kVendorDataIn = 0x86,
+    kVendorDataOut = 0x88,
+    kDownloadMicrocode = 0x92,
+    kSmart = 0xB0,
+    kStandbyImmediate = 0xE0,
+    kIdleImmediate = 0xE1,
+    kCheckPowerMode = 0xE5,
+    kSleep = 0xE6,
+    kFlushCache = 0xE7,
+    kFlushCacheExt = 0xEA,
+    kIdentifyDevice = 0xEC,
+    kSetFeatures = 0xEF,
+    kSecuritySetPassword = 0xF1,
+    kSecurityUnlock = 0xF2,
+    kSecurityErasePrepare = 0xF3,
+    kSecurityEraseUnit = 0xF4,
+    kSecurityFreezeLock = 0xF5,
+    kSecurityDisablePassword = 0xF6,
+};
+
+constexpr uint8_t kSmartSignatureMid = 0x4F;
+constexpr uint8_t kSmartSignatureHigh = 0xC2;
+constexpr uint8_t kMicrocodeWithOffsetsAndSave = 0x03;
+constexpr size_t kSecurityBlockLen = 512;
+constexpr uint32_t kDsmMaxBlocks = 8; // identify word 105
+
+void putWord(uint8_t *identify, int word, uint16_t value)
+{
+    putLe(identify + 2 * word, value, 2);
+}
+
+// ATA strings: two characters per word, the first in the high byte; blank-padded.
+void putAtaString(uint8_t *identify, int firstWord, const std::string &text, size_t chars)
+{
+    for (size_t i = 0; i < chars; i += 2) {
+        const uint8_t c0 = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+        const uint8_t c1 = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : ' ';
+        identify[2 * firstWord + i] = c1;
+        identify[2 * firstWord + i + 1] = c0;
+    }
+}
+
+struct SmartAttributeSpec {
+    uint8_t id;
+    uint16_t flags;
+    uint8_t value;
+    uint8_t worst;
+    uint8_t threshold;
+};
+
+// Attributes of a healthy SSD; raw values are filled in from the drive's state.
+constexpr SmartAttributeSpec kSmartAttributes[] = {
+    {5, 0x0033, 100, 100, 10},  // reallocated sectors
+    {9, 0x0032, 99, 99, 0},     // power-on hours
+    {12, 0x0032, 99, 99, 0},    // power cycles
+    {171, 0x0032, 100, 100, 0}, // program fails
+    {172, 0x0032, 100, 100, 0}, // erase fails
+    {173, 0x0032, 98, 98, 0},   // average erase count
+    {174, 0x0032, 100, 100, 0}, // unexpected power loss
+    {177, 0x0013, 97, 97, 5},   // wear levelling
+    {194, 0x0022, 65, 55, 0},   // temperature
+    {202, 0x0030, 97, 97, 1},   // percent of life used
+    {241, 0x0032, 100, 100, 0}, // total LBAs written
+    {242, 0x0032, 100, 100, 0}, // total LBAs read
+};
+
+constexpr uint64_t kPowerOnHours = 1234;
+constexpr uint64_t kPowerCycles = 321;
+constexpr uint8_t kTemperatureCelsius = 35;
+constexpr uint8_t kPercentLifeUsed = 3;
+
+uint64_t smartRaw(uint8_t id, const Drive &drive)
+{
+    switch (id) {
+    case 9:
+        return kPowerOnHours;
+    case 12:
+        return kPowerCycles;
+    case 173:
+        return 42;
+    case 174:
+        return 7;
+    case 177:
+        return 31;
+    case 194:
+        return kTemperatureCelsius | static_cast<uint64_t>(20) << 16 | static_cast<uint64_t>(45) << 32;
+    case 202:
+        return kPercentLifeUsed;
+    case 241:
+        return drive.sectorsWritten;
+    case 242:
+        return drive.sectorsRead;
+    default:
+        return 0;
+    }
+}
+
+void success(uint8_t returned[8])
+{
+    returned[0] = 0;
+    returned[6] = kAtaStatusGood;
+}
+
+bool hasData(DataDirection want, DataDirection dir, const uint8_t *buf, uint32_t len, uint32_t needed)
+{
+    return dir == want && buf != nullptr && len >= needed;
+}
+
+bool signatureMatches(const uint8_t regs[8])
+{
+    return regs[kLbaMid] == vendor::kSignatureMid && regs[kLbaHigh] == vendor::kSignatureHigh;
+}
+
+// The first bytes of an answer into the caller's buffer, as far as it reaches.
+void answer(uint8_t *buf, uint32_t len, const uint8_t *data, size_t size)
+{
+    if (buf != nullptr && len != 0) {
+        std::memcpy(buf, data, std::min<size_t>(len, size));
+    }
+}
+
+// n bytes of file from offset into out, zeros past its end.
+void copyFrom(const std::vector<uint8_t> &file, uint64_t offset, uint8_t *out, uint32_t n)
+{
+    std::memset(out, 0, n);
+    if (offset < file.size()) {
+        const uint64_t avail = std::min<uint64_t>(file.size() - offset, n);
+        std::memcpy(out, file.data() + offset, avail);
+    }
+}
+
+} // namespace
+
+std::array<uint8_t, 512> SataModel::identifyData() const
+{
+    std::array<uint8_t, 512> id{};
+    const DriveConfig &cfg = drive_.config;
+    if (cfg.identify.size() == id.size()) {
+        std::copy(cfg.identify.begin(), cfg.identify.end(), id.begin());
+        return id;
+    }
+    uint8_t *p = id.data();
+    const uint64_t sectors = drive_.blockCount();
+    putWord(p, 0, 0x0040); // fixed device
+    putWord(p, 1, 16383);
+    putWord(p, 3, 16);
+    putWord(p, 6, 63);
+    putAtaString(p, 10, cfg.serial, 20);
+    putAtaString(p, 23, cfg.firmware, 8);
+    putAtaString(p, 27, cfg.model, 40);
+    putWord(p, 47, 0x8010);
+    putWord(p, 49, 0x2F00); // LBA, DMA, IORDY
+    putWord(p, 53, 0x0007);
+    putWord(p, 59, 0x0110);
+    putLe(p + 2 * 60, std::min<uint64_t>(sectors, 0x0FFFFFFF), 4);
+    putWord(p, 63, 0x0407);
+    putWord(p, 64, 0x0003);
+    for (int w = 65; w <= 68; ++w) {
+        putWord(p, w, 120);
+    }
+    putWord(p, 69, 0x4020); // deterministic read after TRIM (14), zeroes after TRIM (5)
+    putWord(p, 75, 0x001F);
+    putWord(p, 76, 0x030E); // SATA gen 1-3, NCQ, host-initiated power management
+    putWord(p, 78, 0x0048); // device-initiated power management, settings preservation
+    putWord(p, 79, 0x0040);
+    putWord(p, 80, 0x07F0);
+    putWord(p, 82, 0x7063); // S.M.A.R.T., security, write cache, look-ahead
+    putWord(p, 83, 0x7401); // DOWNLOAD MICROCODE, 48-bit, FLUSH CACHE (EXT)
+    putWord(p, 84, 0x4123); // WWN, logs
+    putWord(p, 85, static_cast<uint16_t>(0x7061 | (securityEnabled_ ? 0x0002 : 0)));
+    putWord(p, 86, 0x3401);
+    putWord(p, 87, 0x4123);
+    putWord(p, 88, 0x407F);
+    putWord(p, 89, 0x0002); // normal security erase: 4 minutes
+    putLe(p + 2 * 100, sectors, 8);
+    putWord(p, 105, kDsmMaxBlocks);
+    if (cfg.sectorSize == 512) {
+        putWord(p, 106, 0x4000);
+    } else {
+        putWord(p, 106, 0x5000); // logical sector longer than 256 words
+        putLe(p + 2 * 117, cfg.sectorSize / 2, 4);
+    }
+    for (int w = 0; w < 4; ++w) {
+        putWord(p, 108 + w, static_cast<uint16_t>(cfg.wwn[2 * w] << 8 | cfg.wwn[2 * w + 1]));
+    }
+    const bool frozen = cfg.faults.securityFrozen || securityFrozenByCommand_;
+    putWord(p, 128,
+            static_cast<uint16_t>(0x0001 | (securityEnabled_ ? 0x0002 : 0) | (securityLocked_ ? 0x0004 : 0) |
+                                  (frozen ? 0x0008 : 0)));
+    putWord(p, 169, 0x0001); // TRIM
+    putWord(p, 217, 0x0001); // non-rotating medium
+    p[510] = 0xA5;
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 511; ++i) {
+        sum = static_cast<uint8_t>(sum + p[i]);
+    }
+    p[511] = static_cast<uint8_t>(-sum);
+    return id;
+}
+
+std::array<uint8_t, 512> SataModel::smartData() const
+{
+    std::array<uint8_t, 512> data{};
+    const DriveConfig &cfg = drive_.config;
+    if (cfg.smart.size() == data.size()) {
+        std::copy(cfg.smart.begin(), cfg.smart.end(), data.begin());
+        return data;
+    }
+    uint8_t *p = data.data();
+    putLe(p, 0x0010, 2); // revision
+    size_t entry = 2;
+    for (const auto &a : kSmartAttributes) {
+        p[entry] = a.id;
+        putLe(p + entry + 1, a.flags, 2);
+        p[entry + 3] = a.value;
+        p[entry + 4] = a.worst;
+        putLe(p + entry + 5, smartRaw(a.id, drive_), 6);
+        entry += 12;
+    }
+    p[362] = 0x02; // off-line collection completed
+    putLe(p + 364, 30, 2);
+    p[367] = 0x7B;
+    putLe(p + 368, 0x0003, 2);
+    p[370] = 0x01;
+    p[372] = 2;
+    p[373] = 30;
+    if (cfg.model.compare(0, 6, "VT-SSD") == 0) {
+        // The maker's firmware tags its data and carries two characters of its revision.
+        const std::string &fw = cfg.firmware;
+        p[401] = fw.size() > 6 ? static_cast<uint8_t>(fw[6]) : 0;
+        p[400] = fw.size() > 7 ? static_cast<uint8_t>(fw[7]) : 0;
+        std::memcpy(p + 403, "TEVLAR", 6);
+    }
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 511; ++i) {
+        sum = static_cast<uint8_t>(sum + p[i]);
+    }
+    p[511] = static_cast<uint8_t>(-sum);
+    return data;
+}
+
+bool SataModel::execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8])
+{
+    std::memcpy(returned, regs, 8);
+    const uint8_t command = regs[kCommand];
+    // SECURITY ERASE UNIT must follow its prepare immediately: any command in between cancels it.
+    const bool prepared = std::exchange(erasePrepared_, false);
+
+    bool ok = false;
+    if (drive_.config.faults.failCommands.ata.count(command) != 0) {
+        ok = false;
+    } else {
+        switch (command) {
+        case kIdentifyDevice:
+            if (dir == DataDirection::In) {
+                const auto id = identifyData();
+                answer(buf, len, id.data(), id.size());
+                ok = true;
+            }
+            break;
+        case kSmart:
+            ok = smart(regs, dir, buf, len, returned);
+            break;
+        case kDataSetManagement:
+            ok = dataSetManagement(regs, dir, buf, len);
+            break;
+        case kFlushCache:
+        case kFlushCacheExt:
+        case kIdleImmediate:
+        case kDeviceReset:
+            standby_ = false;
+            ok = true;
+            if (command == kDeviceReset) {
+                vendorMode_ = false;
+                vendorBlockPending_ = false;
+            }
+            break;
+        case kStandbyImmediate:
+        case kSleep:
+            standby_ = true;
+            ok = true;
+            break;
+        case kCheckPowerMode:
+            returned[kCount] = standby_ ? 0x00 : 0xFF;
+            ok = true;
+            break;
+        case kSecuritySetPassword:
+        case kSecurityUnlock:
+        case kSecurityErasePrepare:
+        case kSecurityEraseUnit:
+        case kSecurityFreezeLock:
+        case kSecurityDisablePassword:
+            ok = security(command, prepared, dir, buf, len);
+            break;
+        case kDownloadMicrocode:
+            ok = downloadMicrocode(regs, dir, buf, len);
+            break;
+        case kSetFeatures:
+            ok = setFeatures(regs);
+            break;
+        case kVendorDataOut:
+            ok = vendorCommandBlock(regs, dir, buf, len);
+            break;
+        case kVendorDataIn:
+            ok = vendorDataIn(regs, dir, buf, len);
+            break;
+        default:
+            break; // CFA commands and everything else this drive does not know
+        }
+    }
+    if (ok) {
+        success(returned);
+    } else {
+        returned[0] = kAtaErrorAbort;
+        returned[6] = kAtaStatusError;
+    }
+    return ok;
+}
+
+bool SataModel::smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8])
+{
+    if (regs[kLbaMid] != kSmartSignatureMid || regs[kLbaHigh] != kSmartSignatureHigh) {
+        return false;
+    }
+    switch (regs[kFeatures]) {
+    case 0xD0: { // READ DATA
+        if (dir != DataDirection::In) {
+            return false;
+        }
+        const auto data = smartData();
+        answer(buf, len, data.data(), data.size());
+        return true;
+    }
+    case 0xD1: { // READ ATTRIBUTE THRESHOLDS
+        if (dir != DataDirection::In) {
+            return false;
+        }
+        std::array<uint8_t, 512> thresholds{};
+        putLe(thresholds.data(), 0x0010, 2);
+        size_t entry = 2;
+        for (const auto &a : kSmartAttributes) {
+            thresholds[entry] = a.id;
+            thresholds[entry + 1] = a.threshold;
+            entry += 12;
+        }
+        answer(buf, len, thresholds.data(), thresholds.size());
+        return true;
+    }
+    case 0xDA: // RETURN STATUS: the signature as sent means no threshold exceeded
+        returned[kLbaMid] = kSmartSignatureMid;
+        returned[kLbaHigh] = kSmartSignatureHigh;
+        return true;
+    case 0xD4: // EXECUTE OFF-LINE IMMEDIATE
+    case 0xD8: // ENABLE OPERATIONS
+    case 0xD9: // DISABLE OPERATIONS
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SataModel::dataSetManagement(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len)
+{
+    if ((regs[kFeatures] & 0x01) == 0 || dir != DataDirection::Out || buf == nullptr) {
+        return false;
+    }
+    uint64_t bytes = len;
+    if (regs[kCount] != 0) {
+        bytes = std::min<uint64_t>(bytes, static_cast<uint64_t>(regs[kCount]) * 512);
+    }
+    // Check every range before trimming any, so that a bad list changes nothing.
+    for (uint64_t at = 0; at + 8 <= bytes; at += 8) {
+        const uint64_t lba = getLe(buf + at, 6);
+        const uint64_t count = getLe(buf + at + 6, 2);
+        if (count != 0 && !drive_.blocksInRange(lba, count)) {
+            return false;
+        }
+    }
+    for (uint64_t at = 0; at + 8 <= bytes; at += 8) {
+        const uint64_t lba = getLe(buf + at, 6);
+        const uint64_t count = getLe(buf + at + 6, 2);
+        if (count != 0 && drive_.zeroBlocks(lba, count) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SataModel::security(uint8_t command, bool prepared, DataDirection dir, const uint8_t *buf, uint32_t len)
+{
+    if (command == kSecurityFreezeLock) {
+        securityFrozenByCommand_ = true;
+        return true;
+    }
+    if (drive_.config.faults.securityFrozen || securityFrozenByCommand_) {
+        return false;
+    }
+    if (command == kSecurityErasePrepare) {
+        erasePrepared_ = true;
+        return true;
+    }
+    if (!hasData(DataDirection::Out, dir, buf, len, kSecurityBlockLen)) {
+        return false;
+    }
+    const bool master = (buf[0] & 0x01) != 0;
+    std::array<uint8_t, 32> password{};
+    std::memcpy(password.data(), buf + 2, password.size());
+    const bool matches =
+        master ? hasMasterPassword_ && password == masterPassword_ : hasUserPassword_ && password == userPassword_;
+
+    switch (command) {
+    case kSecuritySetPassword:
+        if (securityLocked_) {
+            return false;
+        }
+        (master ? masterPassword_ : userPassword_) = password;
+        (master ? hasMasterPassword_ : hasUserPassword_) = true;
+        securityEnabled_ = true;
+        return true;
+    case kSecurityUnlock:
+        if (!securityEnabled_ || !matches) {
+            return false;
+        }
+        securityLocked_ = false;
+        return true;
+    case kSecurityEraseUnit:
+        // Enhanced erase (word 0 bit 1) is not offered (identify word 128 bit 5 clear).
+        if (!prepared || !securityEnabled_ || !matches || (buf[0] & 0x02) != 0) {
+            return false;
+        }
+        if (drive_.image.zeroAll() != 0) {
+            return false;
+        }
+        securityEnabled_ = false;
+        securityLocked_ = false;
+        hasUserPassword_ = false;
+        hasMasterPassword_ = false;
+        userPassword_.fill(0);
+        masterPassword_.fill(0);
+        return true;
+    case kSecurityDisablePassword:
+        if (!securityEnabled_ || securityLocked_ || !matches) {
+            return false;
+        }
+        securityEnabled_ = false;
+        hasUserPassword_ = false;
+        userPassword_.fill(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SataModel::discardMicrocode()
+{
+    downloading_ = false;
+    nextMicrocodeBlock_ = 0;
+    const int fd = ::open(drive_.config.microcodeOut.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            (void)ftruncate(fd, 0);
+        }
+        ::close(fd);
+    }
+}
+
+bool SataModel::downloadMicrocode(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len)
+{
+    const std::string &out = drive_.config.microcodeOut;
+    const uint32_t blocks = static_cast<uint32_t>(regs[kCount] | regs[kLbaLow] << 8);
+    const uint32_t offset = static_cast<uint32_t>(regs[kLbaMid] | regs[kLbaHigh] << 8);
+    if (out.empty() || regs[kFeatures] != kMicrocodeWithOffsetsAndSave || blocks == 0 ||
+        !hasData(DataDirection::Out, dir, buf, len, blocks * 512)) {
+        return false;
+    }
+    const bool starts = offset == 0;
+    if (!starts && (!downloading_ || offset != nextMicrocodeBlock_)) {
+        discardMicrocode();
+        return false;
+    }
+    // The first chunk starts a new file, so that it holds exactly the blocks of this download.
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (starts ? O_TRUNC : 0), 0644);
+    if (fd < 0) {
+        downloading_ = false;
+        return false;
+    }
+    struct stat st {};
+    bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const uint64_t at = static_cast<uint64_t>(offset) * 512;
+    for (uint32_t done = 0; written && done < blocks * 512;) {
+        const ssize_t n = ::pwrite(fd, buf + done, blocks * 512 - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<uint32_t>(n) : 0;
+    }
+    ::close(fd);
+    if (!written) {
+        discardMicrocode();
+        return false;
+    }
+    downloading_ = true;
+    nextMicrocodeBlock_ = offset + blocks;
+    return true;
+}
+
+bool SataModel::setFeatures(const uint8_t regs[8])
+{
+    const uint8_t subcommand = regs[kFeatures];
+    if (subcommand == vendor::kSubcommand) {
+        // Only the maker's drive has the vendor channel.
+        if (!drive_.config.hasVendor || regs[kCount] != vendor::kUnlockValue) {
+            return false;
+        }
+        vendorMode_ = true;
+        vendorBlockPending_ = false;
+        return true;
+    }
+    switch (subcommand) {
+    case 0x02: // enable write cache
+    case 0x82: // disable write cache
+    case 0x03: // set transfer mode
+    case 0x10: // enable a SATA feature
+    case 0x90: // disable a SATA feature
+    case 0x55: // disable read look-ahead
+    case 0xAA: // enable read look-ahead
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SataModel::vendorCommandBlock(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len)
+{
+    vendorBlockPending_ = false;
+    if (!vendorMode_ || !signatureMatches(regs)) {
+        return false;
+    }
+    // The drive knows no vendor command that sends data; only the command-block phase is accepted.
+    if (regs[kLbaLow] != vendor::kCommandBlockLbaLow || regs[kCount] != 1 ||
+        !hasData(DataDirection::Out, dir, buf, len, 512)) {
+        return false;
+    }
+    std::memcpy(vendorBlock_.data(), buf, vendorBlock_.size());
+    vendorBlockPending_ = true;
+    return true;
+}
+
+bool SataModel::vendorDataIn(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len)
+{
+    const bool pending = std::exchange(vendorBlockPending_, false);
+    if (!vendorMode_ || !signatureMatches(regs) || !pending || regs[kLbaLow] != vendorBlock_[2] ||
+        dir != DataDirection::In || buf == nullptr) {
+        return false;
+    }
+    const uint32_t n = std::min<uint32_t>(len, static_cast<uint32_t>(regs[kCount]) * 512);
+    const uint8_t *b = vendorBlock_.data();
+    const DriveConfig &cfg = drive_.config;
+    if (b[0] != 0xFF || b[1] != 0xE5) {
+        return false;
+    }
+    if (b[2] == 0x22 && cfg.hasLog) {
+        copyFrom(cfg.log, getBe(b + 3, 4), buf, n);
+        return true;
+    }
+    if (b[2] == 0x23 && cfg.hasLog) {
+        std::vector<uint8_t> answer(512, 0);
+        putBe(answer.data(), cfg.log.size() / 8, 4);
+        answer[4] = 1;
+        copyFrom(answer, 0, buf, n);
+        return true;
+    }
+    if (b[2] == 0x86 && b[3] == 0x03 && cfg.hasInfoBlock) {
+        copyFrom(cfg.infoBlock, getBe(b + 4, 4), buf, n);
+        return true;
+    }
+    return false;
+}
+
+} // namespace ostra::lab

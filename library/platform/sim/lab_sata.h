@@ -1,0 +1,65 @@
+// The SATA drive model: the ATA commands a lab SATA drive answers, with the security feature set,
+// DOWNLOAD MICROCODE and the maker's vendor channel as state machines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace ostra::lab {
+
+struct Drive;
+
+constexpr uint8_t kAtaStatusGood = 0x50;  // DRDY | DSC
+constexpr uint8_t kAtaStatusError = 0x51; // DRDY | DSC | ERR
+constexpr uint8_t kAtaErrorAbort = 0x04;  // ABRT
+
+class SataModel {
+public:
+    explicit SataModel(Drive &drive) : drive_(drive) {}
+
+    // Runs one ATA command (registers in AtaCmd layout) with the data phase the transport carries.
+    // Fills returned (AtaCmd layout: byte 0 error, byte 6 status); false when the drive aborted it.
+    // The caller holds the drive's mutex.
+    bool execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8]);
+
+    std::array<uint8_t, 512> identifyData() const;
+    std::array<uint8_t, 512> smartData() const;
+
+private:
+    bool smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8]);
+    bool dataSetManagement(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);
+    bool security(uint8_t command, bool prepared, DataDirection dir, const uint8_t *buf, uint32_t len);
+    bool downloadMicrocode(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);
+    bool setFeatures(const uint8_t regs[8]);
+    bool vendorCommandBlock(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);
+    bool vendorDataIn(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len);
+    void discardMicrocode();
+
+    Drive &drive_;
+
+    // Security feature set.
+    bool securityEnabled_ = false;
+    bool securityLocked_ = false;
+    bool securityFrozenByCommand_ = false;
+    bool erasePrepared_ = false;
+    bool hasUserPassword_ = false;
+    bool hasMasterPassword_ = false;
+    std::array<uint8_t, 32> userPassword_{};
+    std::array<uint8_t, 32> masterPassword_{};
+
+    // DOWNLOAD MICROCODE: the next block offset a download in progress expects.
+    bool downloading_ = false;
+    uint32_t nextMicrocodeBlock_ = 0;
+
+    // Vendor channel.
+    bool vendorMode_ = false;
+    bool vendorBlockPending_ = false;
+    std::array<uint8_t, 12> vendorBlock_{};
+
+    bool standby_ = false;
+};
+
+} // namespace ostra::lab

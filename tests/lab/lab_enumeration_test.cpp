@@ -1,0 +1,177 @@
+// The lab's drive list, system disk, volumes, bus types and handles, and the demo lab of make-lab.
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "lab/lab_drives.h"
+#include "platform/sim/lab.h"
+
+using namespace ostra;
+using namespace ostra::testing;
+
+using LabEnumeration = LabTest;
+
+TEST_F(LabEnumeration, DrivesSystemDiskVolumesAndBuses)
+{
+    const std::vector<DiskEntry> disks = backend().listDisks();
+    ASSERT_EQ(disks.size(), 12u);
+    for (size_t i = 0; i < disks.size(); ++i) {
+        EXPECT_EQ(disks[i].number, static_cast<int>(i));
+        EXPECT_EQ(disks[i].path, path(static_cast<int>(i)));
+        EXPECT_EQ(disks[i].sizeBytes, kLabDriveBytes);
+    }
+    EXPECT_EQ(disks[3].path, "\\\\.\\PHYSICALDRIVE3");
+
+    int system = -1;
+    EXPECT_EQ(backend().systemDisk(&system), ST_OK);
+    EXPECT_EQ(system, 0);
+    EXPECT_EQ(lab::systemPartition(), 2);
+    EXPECT_TRUE(lab::isLabBackend());
+
+    std::vector<VolumeEntry> volumes;
+    ASSERT_EQ(backend().volumes(kSystemSata, volumes), ST_OK);
+    ASSERT_EQ(volumes.size(), 2u);
+    const std::string dir = std::filesystem::canonical(lab.dir()).string();
+    EXPECT_EQ(volumes[0].name, "sda1");
+    EXPECT_EQ(volumes[0].mountPoint, dir + "/mnt/sda1");
+    EXPECT_EQ(volumes[0].totalBytes, 1000000u);
+    EXPECT_EQ(volumes[0].freeBytes, 500000u);
+    EXPECT_EQ(volumes[0].availableBytes, 500000u);
+    EXPECT_EQ(volumes[1].name, "sda2");
+    ASSERT_EQ(backend().volumes(kNvme, volumes), ST_OK);
+    EXPECT_TRUE(volumes.empty());
+    ASSERT_EQ(backend().volumes(25, volumes), ST_OK);
+    EXPECT_TRUE(volumes.empty());
+
+    const struct {
+        int drive;
+        StorageBus bus;
+    } buses[] = {{kSystemSata, StorageBus::Sata},
+                 {kUsbSata, StorageBus::Usb},
+                 {kUsbNvme, StorageBus::Usb},
+                 {kNvme, StorageBus::Nvme},
+                 {kOtherFaulty, StorageBus::Other}};
+    for (const auto &b : buses) {
+        StorageBus bus = StorageBus::Other;
+        int osError = 0;
+        EXPECT_EQ(backend().storageBus(path(b.drive).c_str(), &bus, &osError), ST_OK);
+        EXPECT_EQ(bus, b.bus) << b.drive;
+    }
+    StorageBus bus = StorageBus::Sata;
+    int osError = 0;
+    EXPECT_EQ(backend().storageBus("\\\\.\\PHYSICALDRIVE12", &bus, &osError), ERR_OPEN);
+    EXPECT_EQ(osError, ENOENT);
+    EXPECT_EQ(backend().storageBus("/dev/sda", &bus, &osError), ERR_OPEN);
+
+    EXPECT_EQ(backend().pcieLinkWidth(kNvme), 4);
+    EXPECT_EQ(backend().pcieLinkWidth(kSystemSata), 0);
+    EXPECT_EQ(backend().pcieLinkWidth(25), 0);
+}
+
+TEST_F(LabEnumeration, HandlesAreLabOwned)
+{
+    DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
+    for (const char *bad : {"\\\\.\\PHYSICALDRIVE12", "\\\\.\\PHYSICALDRIVE01", "\\\\.\\physicaldrive1", "/dev/sda"}) {
+        slot = 0;
+        EXPECT_EQ(os_openhandle(bad, &h, &slot), ERR_OPEN) << bad;
+        EXPECT_EQ(slot, static_cast<uint32_t>(ENOENT));
+        EXPECT_EQ(h, OSTRA_INVALID_HANDLE);
+    }
+
+    // Two opens of one drive give two handles; a closed or made-up handle is refused everywhere.
+    DEVICE_HANDLE a = OSTRA_INVALID_HANDLE, b = OSTRA_INVALID_HANDLE;
+    ASSERT_EQ(os_openhandle(path(kSystemSata).c_str(), &a, &slot), ST_OK);
+    ASSERT_EQ(os_openhandle(path(kSystemSata).c_str(), &b, &slot), ST_OK);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(os_closehandle(a, &slot), ST_OK);
+    ASSERT_EQ(os_closehandle(a, &slot), ERR_CLOSE);
+    EXPECT_EQ(slot, static_cast<uint32_t>(EBADF));
+
+    for (DEVICE_HANDLE stale : {a, reinterpret_cast<DEVICE_HANDLE>(intptr_t{3}), OSTRA_INVALID_HANDLE}) {
+        uint8_t buf[512] = {};
+        AtaCmd cmd = ataCommand(0xEC);
+        slot = 0;
+        EXPECT_EQ(ataIn(stale, cmd, buf, 512), ERR_IOCTL);
+        EXPECT_EQ(slot, static_cast<uint32_t>(EBADF));
+        EXPECT_EQ(scsiIn(stale, {0xA1, 0x08, 0x0B, 0, 1, 0, 0, 0, 0xE0, 0xEC, 0, 0}, buf, 512), ERR_IOCTL);
+        EXPECT_EQ(admin(stale, nvmeCommand(0x06, 0, 1), buf, 512), ERR_IOCTL);
+        EXPECT_EQ(io(stale, nvmeCommand(0x02, 1), buf, 512), ERR_IOCTL);
+        AlignedBuffer raw(512);
+        uint32_t bytes = 0;
+        EXPECT_EQ(os_readdiskfile(stale, &slot, 0, raw.get(), 512, &bytes), ERR_READ);
+        EXPECT_EQ(os_writediskfile(stale, &slot, 0, raw.get(), 512, &bytes), ERR_WRITE);
+        EXPECT_EQ(slot, static_cast<uint32_t>(EBADF));
+    }
+    EXPECT_EQ(os_closehandle(b, &slot), ST_OK);
+}
+
+TEST(LabDemo, MakeLabWritesALabThatLoads)
+{
+    const char *data = std::getenv("TARNWELL_TEST_DATA");
+    if (data == nullptr) {
+        GTEST_SKIP() << "TARNWELL_TEST_DATA is not set";
+    }
+    // The data folder is tests/data of the source tree; the script lives in its scripts folder.
+    const std::string script =
+        (std::filesystem::path(data).lexically_normal().parent_path().parent_path() / "scripts/make-lab").string();
+    TempLab lab;
+    const std::string command = "'" + script + "' '" + lab.dir() + "/demo' 2>&1";
+    for (int run = 0; run < 2; ++run) { // the second run keeps what the first made
+        FILE *pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[4096] = {};
+        const bool gotLine = std::fgets(line, sizeof(line), pipe) != nullptr;
+        ASSERT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << line;
+        ASSERT_TRUE(gotLine);
+        const std::string expected = std::filesystem::canonical(lab.dir()).string() + "/demo/lab.json\n";
+        EXPECT_EQ(std::string(line), expected);
+    }
+
+    const std::string labFile = lab.dir() + "/demo/lab.json";
+    ::testing::internal::CaptureStderr();
+    setBackendForTesting(makeLabBackend(labFile.c_str()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    const std::vector<DiskEntry> disks = backend().listDisks();
+    EXPECT_EQ(disks.size(), 6u);
+    int system = -1;
+    EXPECT_EQ(backend().systemDisk(&system), ST_OK);
+    EXPECT_EQ(system, 0);
+    EXPECT_EQ(lab::systemPartition(), 2);
+
+    // Every bus is present once, and every volume's folder exists.
+    std::vector<StorageBus> seen;
+    for (const auto &d : disks) {
+        StorageBus bus = StorageBus::Other;
+        int osError = 0;
+        ASSERT_EQ(backend().storageBus(d.path.c_str(), &bus, &osError), ST_OK);
+        seen.push_back(bus);
+        std::vector<VolumeEntry> volumes;
+        ASSERT_EQ(backend().volumes(d.number, volumes), ST_OK);
+        for (const auto &v : volumes) {
+            EXPECT_TRUE(std::filesystem::is_directory(v.mountPoint)) << v.mountPoint;
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), StorageBus::Usb), 2);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), StorageBus::Nvme), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), StorageBus::Other), 1);
+
+    // The maker drive answers the vendor channel; the images take almost no space.
+    DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
+    uint32_t slot = 0;
+    ASSERT_EQ(os_openhandle("\\\\.\\PHYSICALDRIVE1", &h, &slot), ST_OK);
+    AtaCmd unlock = ataCommand(0xEF, 0xFA, 0x5A);
+    EXPECT_EQ(os_writeatacommand(h, &slot, 30, &unlock, 8, nullptr, 0), ST_OK);
+    uint8_t id[512];
+    AtaCmd identify = ataCommand(0xEC);
+    ASSERT_EQ(os_readatacommand(h, &slot, 30, &identify, 8, id, 512), ST_OK);
+    EXPECT_EQ(ataString(id, 27, 3), "VT-SSD");
+    os_closehandle(h, &slot);
+    setBackendForTesting(nullptr);
+
+    struct stat st {};
+    ASSERT_EQ(::stat((lab.dir() + "/demo/disk0.img").c_str(), &st), 0);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+}

@@ -1,0 +1,198 @@
+// The lab file parser: every kind of wrong lab file gives one error line naming the file and the
+// field, and a backend without drives.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "lab/lab_fixture.h"
+#include "platform/backend.h"
+#include "platform/sim/lab.h"
+#include "platform/sim/lab_config.h"
+
+using namespace ostra;
+using namespace ostra::testing;
+
+namespace {
+
+std::string oneDrive(const std::string &fields)
+{
+    return R"({"drives":[{"bus":"sata","image":"d0.img","sizeBytes":1048576)" + fields + "}]}";
+}
+
+struct BadLabCase {
+    const char *name;
+    std::string json; // empty: no lab file at all
+    std::string message;
+};
+
+} // namespace
+
+TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
+{
+    TempLab lab;
+    lab.write("id511.bin", std::vector<uint8_t>(511, 0));
+    lab.write("smart4096.bin", std::vector<uint8_t>(4096, 0));
+    std::filesystem::create_directory(lab.path("adir"));
+    ASSERT_EQ(::mkfifo(lab.path("fifo").c_str(), 0600), 0);
+    const std::string dir = std::filesystem::canonical(lab.dir()).string();
+
+    const BadLabCase cases[] = {
+        {"missing file", "", "cannot read the lab file: No such file or directory"},
+        {"not JSON", "{\"drives\": [", "not valid JSON"},
+        {"top level not an object", "[1,2]", "(top level): expected an object"},
+        {"drives missing", "{}", "drives: missing"},
+        {"drives not an array", "{\"drives\": {}}", "drives: expected an array"},
+        {"drive not an object", "{\"drives\": [3]}", "drives[0]: expected an object"},
+        {"unknown bus",
+         R"({"drives":[{"bus":"sata","image":"a","sizeBytes":512},{"bus":"scsi","image":"b","sizeBytes":512}]})",
+         "drives[1].bus: expected one of sata, usb-sata, nvme, usb-nvme, other"},
+        {"bus missing", R"({"drives":[{"image":"a","sizeBytes":512}]})", "drives[0].bus: missing"},
+        {"bus not a string", R"({"drives":[{"bus":1,"image":"a","sizeBytes":512}]})",
+         "drives[0].bus: expected a string"},
+        {"image missing", R"({"drives":[{"bus":"nvme","sizeBytes":512}]})", "drives[0].image: missing"},
+        {"size missing", R"({"drives":[{"bus":"nvme","image":"a"}]})", "drives[0].sizeBytes: missing"},
+        {"size a string", R"({"drives":[{"bus":"nvme","image":"a","sizeBytes":"1G"}]})",
+         "drives[0].sizeBytes: expected a number"},
+        {"size negative", R"({"drives":[{"bus":"nvme","image":"a","sizeBytes":-512}]})", "drives[0].sizeBytes:"},
+        {"size not a sector multiple",
+         R"({"drives":[{"bus":"sata","image":"a","sectorSize":4096,"sizeBytes":1049088}]})",
+         "drives[0].sizeBytes: not a multiple of the sector size 4096"},
+        {"odd sector size", oneDrive(R"(,"sectorSize":1024)"), "drives[0].sectorSize: expected 512 or 4096"},
+        {"number out of range", oneDrive(R"(,"number":26)"), "drives[0].number: expected a whole number from 0 to 25"},
+        {"number fractional", oneDrive(R"(,"number":1.5)"), "drives[0].number: expected a whole number"},
+        {"number twice",
+         R"({"drives":[{"number":3,"bus":"sata","image":"a","sizeBytes":512},
+                       {"number":3,"bus":"nvme","image":"b","sizeBytes":512}]})",
+         "drives[1].number: drive number 3 is used twice"},
+        {"default number collides",
+         R"({"drives":[{"number":1,"bus":"sata","image":"a","sizeBytes":512},
+                       {"bus":"nvme","image":"b","sizeBytes":512}]})",
+         "drives[1].number: drive number 1 is used twice"},
+        {"identify file missing", oneDrive(R"(,"identify":"nothere.bin")"),
+         "drives[0].identify: cannot open " + dir + "/nothere.bin"},
+        {"identify of the wrong size", oneDrive(R"(,"identify":"id511.bin")"),
+         "drives[0].identify: expected 512 bytes, the file has 511"},
+        {"smart of the wrong size", oneDrive(R"(,"smart":"smart4096.bin")"),
+         "drives[0].smart: expected 512 bytes, the file has 4096"},
+        {"wwn not hex", oneDrive(R"(,"wwn":"5002538E40A1B2CG")"), "drives[0].wwn: expected 16 hexadecimal digits"},
+        {"model too long", oneDrive(R"(,"model":")" + std::string(41, 'M') + "\""),
+         "drives[0].model: longer than 40 characters"},
+        {"serial not printable", oneDrive(R"(,"serial":"AB\u0001")"),
+         "drives[0].serial: expected printable ASCII characters"},
+        {"vendor not an object", oneDrive(R"(,"vendor":[])"), "drives[0].vendor: expected an object"},
+        {"vendor log missing", oneDrive(R"(,"vendor":{"log":"nolog"})"), "drives[0].vendor.log: cannot open"},
+        {"volume without mountDir", oneDrive(R"(,"volumes":[{"name":"sda1","totalBytes":10,"freeBytes":1}])"),
+         "drives[0].volumes[0].mountDir: missing"},
+        {"volume free above total",
+         oneDrive(R"(,"volumes":[{"name":"sda1","mountDir":"v","totalBytes":10,"freeBytes":11}])"),
+         "drives[0].volumes[0].freeBytes: larger than totalBytes"},
+        {"fail command without family", oneDrive(R"(,"faults":{"failCommands":["B0"]})"),
+         "drives[0].faults.failCommands[0]: expected \"ata:XX\""},
+        {"fail command not hex", oneDrive(R"(,"faults":{"failCommands":["ata:B0","nvme-io:XYZ"]})"),
+         "drives[0].faults.failCommands[1]: expected"},
+        {"fail command of an unknown family", oneDrive(R"(,"faults":{"failCommands":["usb:01"]})"),
+         "drives[0].faults.failCommands[0]: expected"},
+        {"sector list with text", oneDrive(R"(,"faults":{"readErrorSectors":[1,"x"]})"),
+         "drives[0].faults.readErrorSectors[1]: expected a sector number"},
+        {"frozen not a bool", oneDrive(R"(,"faults":{"securityFrozen":"yes"})"),
+         "drives[0].faults.securityFrozen: expected true or false"},
+        {"system disk absent", R"({"systemDisk":4,"drives":[{"bus":"sata","image":"a","sizeBytes":512}]})",
+         "systemDisk: no drive has number 4"},
+        {"image is a folder", R"({"drives":[{"bus":"sata","image":"adir","sizeBytes":512}]})",
+         "drives[0].image: " + dir + "/adir is not a regular file"},
+        {"identify is a fifo", oneDrive(R"(,"identify":"fifo")"),
+         "drives[0].identify: " + dir + "/fifo is not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.json.empty() ? lab.path("absent.json") : lab.write("lab.json", c.json);
+        ::testing::internal::CaptureStderr();
+        auto backend = makeLabBackend(file.c_str());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+
+        const std::string prefix = "[--ZELERR--] lab " + file + ": ";
+        EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+        EXPECT_TRUE(backend->listDisks().empty());
+        DEVICE_HANDLE handle = nullptr;
+        int osError = 0;
+        EXPECT_FALSE(backend->open("\\\\.\\PHYSICALDRIVE0", &handle, &osError));
+        EXPECT_EQ(osError, ENOENT);
+        EXPECT_EQ(handle, OSTRA_INVALID_HANDLE);
+        int number = 0;
+        EXPECT_EQ(backend->systemDisk(&number), ERR_NOT_SUPPORTED);
+    }
+}
+
+TEST(LabFile, FullDriveEntryIsRead)
+{
+    TempLab lab;
+    std::vector<uint8_t> identify(4096, 0xAB);
+    lab.write("n.identify", identify);
+    lab.write("info.bin", std::vector<uint8_t>(4096, 7));
+    lab.write("fw.log", std::string(24, 'L'));
+    const std::string file = lab.write("lab.json", R"({
+      "systemDisk": 7, "systemPartition": 3,
+      "drives": [
+        {"number": 7, "bus": "nvme", "image": "n.img", "sizeBytes": 8192, "sectorSize": 4096,
+         "identify": "n.identify", "pcieLinkWidth": 8, "model": "M", "serial": "S", "firmware": "F",
+         "volumes": [{"name": "b", "mountDir": "vb", "totalBytes": 9, "freeBytes": 4},
+                     {"name": "a", "mountDir": "/abs/va", "totalBytes": 5, "freeBytes": 5}],
+         "faults": {"readErrorSectors": [9, 2], "failCommands": ["ata:b0", "nvme-admin:6", "nvme-io:02", "scsi:35"],
+                    "securityFrozen": true}},
+        {"number": 2, "bus": "sata", "image": "/abs/s.img", "sizeBytes": 512, "wwn": "5002538e40a1b2c3",
+         "vendor": {"infoBlock": "info.bin", "log": "fw.log", "microcodeOut": "mc.bin"}}
+      ]})");
+    lab::LabConfig config;
+    std::string error;
+    ASSERT_TRUE(lab::parseLabFile(file, config, error)) << error;
+
+    const std::string dir = std::filesystem::canonical(lab.dir()).string();
+    EXPECT_EQ(config.systemDisk, 7);
+    EXPECT_EQ(config.systemPartition, 3);
+    ASSERT_EQ(config.drives.size(), 2u);
+    const auto &sata = config.drives[0]; // sorted by number
+    const auto &nvme = config.drives[1];
+    EXPECT_EQ(sata.number, 2);
+    EXPECT_EQ(sata.imagePath, "/abs/s.img");
+    const uint8_t wwn[8] = {0x50, 0x02, 0x53, 0x8E, 0x40, 0xA1, 0xB2, 0xC3};
+    EXPECT_EQ(std::memcmp(sata.wwn, wwn, 8), 0);
+    EXPECT_TRUE(sata.hasVendor && sata.hasInfoBlock && sata.hasLog);
+    EXPECT_EQ(sata.log.size(), 24u);
+    EXPECT_EQ(sata.microcodeOut, dir + "/mc.bin");
+
+    EXPECT_EQ(nvme.number, 7);
+    EXPECT_EQ(nvme.bus, lab::Bus::Nvme);
+    EXPECT_EQ(nvme.imagePath, dir + "/n.img");
+    EXPECT_EQ(nvme.sectorSize, 4096u);
+    EXPECT_EQ(nvme.identify, identify);
+    EXPECT_EQ(nvme.pcieLinkWidth, 8);
+    ASSERT_EQ(nvme.volumes.size(), 2u);
+    EXPECT_EQ(nvme.volumes[0].name, "a");
+    EXPECT_EQ(nvme.volumes[0].mountPoint, "/abs/va");
+    EXPECT_EQ(nvme.volumes[1].mountPoint, dir + "/vb");
+    EXPECT_EQ(nvme.faults.readErrorSectors, (std::set<uint64_t>{2, 9}));
+    EXPECT_EQ(nvme.faults.failCommands.ata, (std::set<uint8_t>{0xB0}));
+    EXPECT_EQ(nvme.faults.failCommands.nvmeAdmin, (std::set<uint8_t>{0x06}));
+    EXPECT_EQ(nvme.faults.failCommands.nvmeIo, (std::set<uint8_t>{0x02}));
+    EXPECT_EQ(nvme.faults.failCommands.scsi, (std::set<uint8_t>{0x35}));
+    EXPECT_TRUE(nvme.faults.securityFrozen);
+}
+
+TEST(LabFile, SystemPartitionIsReadableOnlyFromALab)
+{
+    TempLab lab;
+    const std::string withPartition =
+        lab.write("a.json", R"({"systemPartition": 2, "drives": [{"bus":"other","image":"o.img","sizeBytes":4096}]})");
+    const std::string without = lab.write("b.json", R"({"drives": []})");
+    EXPECT_EQ(lab::systemPartition(*makeLabBackend(withPartition.c_str())), 2);
+    EXPECT_EQ(lab::systemPartition(*makeLabBackend(without.c_str())), 0);
+    EXPECT_EQ(lab::systemPartition(*makeNativeBackend()), 0);
+}
