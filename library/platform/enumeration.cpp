@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/errorslot.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/backend.h"
@@ -108,6 +109,70 @@ OSTRA_API int ostra_get_volumeinfo(int diskNumber, uint32_t *count, VolumeInfo *
         return ERR_NULL_ARG;
     }
     return ostra::os_getvolumeinfo(diskNumber, count, volumes);
+}
+
+} // extern "C"
+
+namespace ostra {
+
+namespace {
+
+// Tries the two identify routes of a bus in order; the first that answers decides the type.
+int probeBusType(int (*first)(DEVICE_HANDLE, unsigned char *, int), int firstType,
+                 int (*second)(DEVICE_HANDLE, unsigned char *, int), int secondType, DEVICE_HANDLE handle,
+                 unsigned char *buf, int len, int *busType)
+{
+    if (first(handle, buf, len) == ST_OK) {
+        *busType = firstType;
+        return ST_OK;
+    }
+    if (second(handle, buf, len) == ST_OK) {
+        *busType = secondType;
+        return ST_OK;
+    }
+    log_error("Get bus type fail(BUS_UNKNOWN)!");
+    return ERR_BUS_UNKNOWN;
+}
+
+} // namespace
+
+} // namespace ostra
+
+extern "C" {
+
+OSTRA_API int ostra_get_bus_type(const char *path, DEVICE_HANDLE handle, int *busType, unsigned char *buf, int len)
+{
+    using namespace ostra;
+    if (path == nullptr || busType == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    StorageBus bus = StorageBus::Other;
+    int osError = 0;
+    const int status = backend().storageBus(path, &bus, &osError);
+    if (status != ST_OK) {
+        zelerror = static_cast<uint32_t>(osError);
+        setLastOsError(osError);
+        if (status == ERR_OPEN) {
+            log_error("OpenHandle Fail!!! LastError:%d", osError);
+        } else {
+            log_error("DeviceIoControl Fail!!! LastError:%d", osError);
+        }
+        return status;
+    }
+    switch (bus) {
+    case StorageBus::Sata:
+        *busType = BUS_SATA;
+        return ST_OK;
+    case StorageBus::Nvme:
+        *busType = BUS_NVME;
+        return ST_OK;
+    case StorageBus::Usb:
+        return probeBusType(ostra_scsi_ata_translation_identify_device, BUS_USB2SATA,
+                            ostra_scsi_nvme_translation_identify_device, BUS_USB2NVME, handle, buf, len, busType);
+    default:
+        return probeBusType(ostra_opsata_ata_identify_device, BUS_SATA, ostra_opnvme_admin_identify_device, BUS_NVME,
+                            handle, buf, len, busType);
+    }
 }
 
 } // extern "C"
