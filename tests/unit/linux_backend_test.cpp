@@ -87,8 +87,8 @@ TEST_F(LinuxLayer, AtaPassThroughCommandBlocks)
         int direction;
         uint32_t dxferLen;
     } cases[] = {
-        {"identify, PIO in", true, ataCommand(0xEC), 512, "85 08 2E 00 00 00 00 00 00 00 00 00 00 00 EC 00",
-         SG_DXFER_FROM_DEV, 512},
+        {"identify, PIO in without CK_COND", true, ataCommand(0xEC), 512,
+         "85 08 0E 00 00 00 00 00 00 00 00 00 00 00 EC 00", SG_DXFER_FROM_DEV, 512},
         {"smart read data", true,
          [] {
              AtaCmd c = ataCommand(0xB0, 0xD0);
@@ -96,7 +96,7 @@ TEST_F(LinuxLayer, AtaPassThroughCommandBlocks)
              c.lbaHigh = 0xC2;
              return c;
          }(),
-         512, "85 08 2E 00 D0 00 00 00 00 00 4F 00 C2 00 B0 00", SG_DXFER_FROM_DEV, 512},
+         512, "85 08 0E 00 D0 00 00 00 00 00 4F 00 C2 00 B0 00", SG_DXFER_FROM_DEV, 512},
         {"trim, PIO out", false, ataCommand(0x06, 0x01, 0x08), 4096, "85 0A 26 00 01 00 08 00 00 00 00 00 00 00 06 00",
          SG_DXFER_TO_DEV, 4096},
         {"flush without data", true, ataCommand(0xE7), 0, "85 06 20 00 00 00 00 00 00 00 00 00 00 00 E7 00",
@@ -158,6 +158,26 @@ TEST_F(LinuxLayer, AtaOutcomesFromSenseData)
     illegal[7] = 10;
     illegal[12] = 0x20;
 
+    // What libata (Linux 6.1) answers for an aborted command: fixed format, VALID clear, error,
+    // status, device and count from byte 8, LBA low in byte 17 (sense taken from a QEMU guest).
+    const std::vector<uint8_t> libataAborted = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
+                                                0x41, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11};
+    // ... and for a PIO data-in command with CK_COND whose PIO Setup FIS kept DRQ in its ending
+    // status: no ERR, so no device answer to take.
+    const std::vector<uint8_t> libataDrqLeftSet = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
+                                                   0x58, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    // Fixed format with VALID set: registers in INFORMATION and COMMAND-SPECIFIC INFORMATION,
+    // whatever the additional sense code.
+    std::vector<uint8_t> validFixed(18, 0);
+    validFixed[0] = 0xF0;
+    validFixed[2] = 0x03; // MEDIUM ERROR
+    validFixed[3] = 0x40; // error: UNC
+    validFixed[4] = 0x51; // status
+    validFixed[7] = 10;
+    validFixed[9] = 0x11; // must not be read as a status
+    validFixed[12] = 0x11;
+    validFixed[13] = 0x04;
+
     KernelAnswer ioctlFails;
     ioctlFails.ret = -1;
     ioctlFails.err = ENOTTY;
@@ -175,6 +195,9 @@ TEST_F(LinuxLayer, AtaOutcomesFromSenseData)
         {"descriptor sense, good", sgAnswer(0x02, ataReturnSense(0x50, 0x00, 0x01)), ST_OK, 0x50, 0x00, 0xDEAD},
         {"descriptor sense, aborted", sgAnswer(0x02, ataReturnSense(0x51, 0x04)), ERR_DEVICE, 0x51, 0x04, 0},
         {"fixed sense, aborted", sgAnswer(0x02, fixed), ERR_DEVICE, 0x51, 0x04, 0},
+        {"libata fixed sense, aborted", sgAnswer(0x02, libataAborted), ERR_DEVICE, 0x41, 0x04, 0},
+        {"libata fixed sense without ERR", sgAnswer(0x02, libataDrqLeftSet), ERR_IOCTL, 0xEC, 0, EIO},
+        {"fixed sense with VALID, medium error", sgAnswer(0x02, validFixed), ERR_DEVICE, 0x51, 0x40, 0},
         {"no sense, good completion", sgAnswer(0x00), ST_OK, 0x50, 0x00, 0xDEAD},
         {"check condition without registers", sgAnswer(0x02, illegal), ERR_IOCTL, 0xEC, 0, EIO},
         {"ioctl refused", ioctlFails, ERR_IOCTL, 0xEC, 0, ENOTTY},
@@ -247,12 +270,55 @@ TEST_F(LinuxLayer, NvmeAdminSendsTheWholeCommand)
     EXPECT_EQ(kernel.requests[1].nvme.data_len, 0u);
     EXPECT_EQ(kernel.requests[1].nvme.addr, 0u);
 
+    // The kernel hands back the whole status field: QEMU's Invalid Command Opcode comes with Do Not
+    // Retry (4001h); the outcome keeps status code and type only.
+    invalidOpcode.ret = 0x4001;
+    kernel.answers.push_back(invalidOpcode);
+    LinuxBackend direct(kernel);
+    EXPECT_EQ(direct.nvmeAdmin(h, selfTest, nullptr, 0, 30, 0, 0).nvmeStatus, 0x0001);
+    invalidOpcode.ret = 0x6281; // More and Do Not Retry, type 2 code 81h (unrecovered read error)
+    kernel.answers.push_back(invalidOpcode);
+    EXPECT_EQ(direct.nvmeAdmin(h, selfTest, nullptr, 0, 30, 0, 0).nvmeStatus, 0x0281);
+
     KernelAnswer notNvme;
     notNvme.ret = -1;
     notNvme.err = ENOTTY;
     kernel.answers.push_back(notNvme);
     EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &cmd, 64, log, 512, 2, 2), ERR_IOCTL);
     EXPECT_EQ(slot, static_cast<uint32_t>(ENOTTY));
+}
+
+TEST_F(LinuxLayer, HealthLogRequestReadsTheControllerWideLog)
+{
+    // The health-log request (query data type 2, request value 2) as the command set builds it, with
+    // namespace 0: the controller-wide log is asked for with all namespaces.
+    NvmeCmd healthLog{};
+    healthLog.opcode = 0x02;
+    healthLog.cdw10 = 0x007F0002;
+    uint8_t log[512] = {};
+    EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &healthLog, 64, log, 512, 2, 2), ST_OK);
+    EXPECT_EQ(kernel.requests[0].nvme.nsid, 0xFFFFFFFFu);
+    EXPECT_EQ(kernel.requests[0].nvme.cdw10, 0x007F0002u);
+
+    // A namespace the caller names, and other requests, go as given.
+    struct {
+        const char *name;
+        uint32_t nsid;
+        uint32_t dataType;
+        uint32_t requestValue;
+        uint32_t sentNsid;
+    } cases[] = {
+        {"health log of namespace 1", 1, 2, 2, 1},
+        {"another log page", 0, 2, 1, 0},
+        {"a command without a query", 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel.requests.clear();
+        healthLog.nsid = c.nsid;
+        EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &healthLog, 64, log, 512, c.dataType, c.requestValue), ST_OK);
+        EXPECT_EQ(kernel.requests[0].nvme.nsid, c.sentNsid);
+    }
 }
 
 TEST_F(LinuxLayer, NvmeIoReachesTheNamespace)
@@ -317,6 +383,18 @@ TEST_F(LinuxLayer, RawReadsAndWritesArePositioned)
     EXPECT_EQ(os_writediskfile(h, &slot, 2, buf, 512, &n), ERR_WRITE);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(slot, static_cast<uint32_t>(ENOSPC));
+}
+
+TEST(SgIoParsers, LibataFixedSenseGivesEveryRegisterItReports)
+{
+    std::vector<uint8_t> sense = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41,
+                                  0xE0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x22, 0x33};
+    uint8_t regs[8] = {};
+    ASSERT_TRUE(linuxdev::parseAtaReturn(sense.data(), sense.size(), regs));
+    EXPECT_EQ(hex(std::vector<uint8_t>(regs, regs + 8)), "04 01 11 22 33 E0 41 00");
+    // the 18 bytes libata reports end after LBA low
+    ASSERT_TRUE(linuxdev::parseAtaReturn(sense.data(), 18, regs));
+    EXPECT_EQ(hex(std::vector<uint8_t>(regs, regs + 8)), "04 01 11 00 00 E0 41 00");
 }
 
 TEST(SgIoParsers, AtaReturnIgnoresTruncatedOrForeignSense)

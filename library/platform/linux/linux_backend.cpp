@@ -58,6 +58,16 @@ sg_io_hdr_t makeHeader(const uint8_t *cdb, uint8_t cdbLen, int direction, uint8_
     return hdr;
 }
 
+// The kernel returns the completion's whole status field; the outcome carries its status code
+// (7:0) and status code type (10:8), without the retry delay, More and Do Not Retry bits above.
+constexpr int kNvmeStatusCodeAndType = 0x7FF;
+
+// The storage protocol query's names for a request (data type, request value): a log page, and the
+// S.M.A.R.T. / health information log.
+constexpr uint32_t kQueryLogPage = 2;
+constexpr uint32_t kLogHealth = 2;
+constexpr uint32_t kNsidAll = 0xFFFFFFFF;
+
 // NVMe data direction lives in bits 1:0 of the opcode: 01b to the controller, 10b from it.
 bool nvmeMovesData(uint8_t opcode)
 {
@@ -123,8 +133,8 @@ AtaOutcome LinuxBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint
         return out;
     }
     if (hdr.status == 0) {
-        // Completed, but libata gave no returned registers (it may not for data commands): the
-        // registers as sent with a good status.
+        // Completed without returned registers (PIO data-in goes without CK_COND): the registers
+        // as sent with a good status.
         std::memcpy(out.returned, regs, 8);
         out.returned[0] = 0;
         out.returned[6] = kAtaStatusGood;
@@ -186,14 +196,21 @@ NvmeOutcome LinuxBackend::nvme(unsigned long request, DEVICE_HANDLE handle, cons
         out.requestFailed = true;
         return out;
     }
-    out.nvmeStatus = static_cast<uint16_t>(ret & 0x7FFF);
+    out.nvmeStatus = static_cast<uint16_t>(ret & kNvmeStatusCodeAndType);
     out.result = pt.result;
     return out;
 }
 
 NvmeOutcome LinuxBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
-                                    uint32_t timeoutSec, uint32_t, uint32_t)
+                                    uint32_t timeoutSec, uint32_t dataType, uint32_t requestValue)
 {
+    // The protocol query's health-log request reads the controller-wide log. Asked with namespace 0,
+    // controllers may refuse it (QEMU answers Invalid Namespace); all namespaces is what it means.
+    if (dataType == kQueryLogPage && requestValue == kLogHealth && cmd.nsid == 0) {
+        NvmeCmd controllerWide = cmd;
+        controllerWide.nsid = kNsidAll;
+        return nvme(NVME_IOCTL_ADMIN_CMD, handle, controllerWide, buf, len, timeoutSec);
+    }
     return nvme(NVME_IOCTL_ADMIN_CMD, handle, cmd, buf, len, timeoutSec);
 }
 
@@ -203,18 +220,22 @@ NvmeOutcome LinuxBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8
     return nvme(NVME_IOCTL_IO_CMD, handle, cmd, buf, len, timeoutSec);
 }
 
-RawOutcome LinuxBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count)
+namespace {
+
+// Moves count bytes at byte offset firstSector * 512 with step(done, offset) doing one pread or pwrite;
+// a step that moves nothing ends the transfer at the end of the device.
+template <typename Step>
+RawOutcome positionedTransfer(uint64_t firstSector, uint32_t count, bool shortIsFailure, Step step)
 {
     RawOutcome out;
     if (firstSector > static_cast<uint64_t>(INT64_MAX) / 512u) {
-        out.positionFailed = true;
+        out.positionFailed = true; // the offset cannot be expressed: nothing moves
         out.osError = EOVERFLOW;
         return out;
     }
     const off_t offset = static_cast<off_t>(firstSector * 512u);
     while (out.bytes < count) {
-        const ssize_t n =
-            kernel_.pread(fdOf(handle), buf + out.bytes, count - out.bytes, offset + static_cast<off_t>(out.bytes));
+        const ssize_t n = step(out.bytes, offset + static_cast<off_t>(out.bytes));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -224,41 +245,31 @@ RawOutcome LinuxBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector,
             return out;
         }
         if (n == 0) {
-            break; // end of the device: a short read, as the platform reports it
+            if (shortIsFailure) {
+                out.failed = true;
+                out.osError = ENOSPC;
+            }
+            break; // a read ends short at the end of the device, as the platform reports it
         }
         out.bytes += static_cast<uint32_t>(n);
     }
     return out;
 }
 
+} // namespace
+
+RawOutcome LinuxBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count)
+{
+    return positionedTransfer(firstSector, count, false, [&](uint32_t done, off_t at) {
+        return kernel_.pread(fdOf(handle), buf + done, count - done, at);
+    });
+}
+
 RawOutcome LinuxBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count)
 {
-    RawOutcome out;
-    if (firstSector > static_cast<uint64_t>(INT64_MAX) / 512u) {
-        out.positionFailed = true;
-        out.osError = EOVERFLOW;
-        return out;
-    }
-    const off_t offset = static_cast<off_t>(firstSector * 512u);
-    while (out.bytes < count) {
-        const ssize_t n =
-            kernel_.pwrite(fdOf(handle), buf + out.bytes, count - out.bytes, offset + static_cast<off_t>(out.bytes));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            out.failed = true;
-            out.osError = errno;
-            return out;
-        }
-        if (n == 0) {
-            out.failed = true; // past the end of the device
-            out.osError = ENOSPC;
-            return out;
-        }
-        out.bytes += static_cast<uint32_t>(n);
-    }
-    return out;
+    return positionedTransfer(firstSector, count, true, [&](uint32_t done, off_t at) {
+        return kernel_.pwrite(fdOf(handle), buf + done, count - done, at);
+    });
 }
 
 std::vector<DiskEntry> LinuxBackend::listDisks()

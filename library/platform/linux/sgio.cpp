@@ -13,6 +13,21 @@ constexpr uint8_t kSenseDescriptorDeferred = 0x73;
 constexpr uint8_t kSenseFixedCurrent = 0x70;
 constexpr uint8_t kSenseFixedDeferred = 0x71;
 constexpr uint8_t kAtaStatusReturnDescriptor = 0x09;
+constexpr uint8_t kSenseValid = 0x80;
+constexpr uint8_t kAtaStatusErr = 0x01;
+
+// Fixed-format sense of a failed ATA PASS-THROUGH command as libata wrote it before Linux 6.10:
+// error, status, device and count in bytes 8 to 11, LBA low, mid and high in bytes 17 to 19 (which
+// the 18 bytes it reports cut after LBA low). VALID stays clear.
+enum LegacyLibataFixed : size_t {
+    kLegacyError = 8,
+    kLegacyStatus = 9,
+    kLegacyDevice = 10,
+    kLegacyCount = 11,
+    kLegacyLbaLow = 17,
+    kLegacyLbaMid = 18,
+    kLegacyLbaHigh = 19
+};
 
 } // namespace
 
@@ -51,7 +66,7 @@ std::array<uint8_t, 16> buildAtaPassThrough16(const uint8_t regs[8], AtaProtocol
     std::array<uint8_t, 16> cdb{};
     cdb[0] = kAtaPassThrough16;
     cdb[1] = static_cast<uint8_t>(static_cast<uint8_t>(protocol) << 1);
-    uint8_t flags = kSatCkCond;
+    uint8_t flags = protocol == AtaProtocol::PioIn ? 0 : kSatCkCond;
     if (protocol != AtaProtocol::NonData) {
         flags |= kSatBytBlok | kSatTLengthSectorCount;
         if (dir == DataDirection::In) {
@@ -102,8 +117,10 @@ bool parseAtaReturn(const uint8_t *sense, size_t senseLen, uint8_t regs[8])
         }
         return false;
     }
-    if ((response == kSenseFixedCurrent || response == kSenseFixedDeferred) && senseLen >= 14 && sense[12] == 0x00 &&
-        sense[13] == 0x1D) {
+    if ((response != kSenseFixedCurrent && response != kSenseFixedDeferred) || senseLen < 14) {
+        return false;
+    }
+    if ((sense[0] & kSenseValid) != 0 || (sense[12] == 0x00 && sense[13] == 0x1D)) {
         std::memset(regs, 0, 8);
         regs[kFeatures] = sense[3];
         regs[kCommand] = sense[4];
@@ -114,7 +131,20 @@ bool parseAtaReturn(const uint8_t *sense, size_t senseLen, uint8_t regs[8])
         regs[kLbaHigh] = sense[11];
         return true;
     }
-    return false;
+    // Anything else without the ERR bit where libata puts the status is a translator's own refusal
+    // (an unsupported command block, for one), not a device's answer.
+    if ((sense[kLegacyStatus] & kAtaStatusErr) == 0) {
+        return false;
+    }
+    std::memset(regs, 0, 8);
+    regs[kFeatures] = sense[kLegacyError];
+    regs[kCommand] = sense[kLegacyStatus];
+    regs[kDevice] = sense[kLegacyDevice];
+    regs[kCount] = sense[kLegacyCount];
+    regs[kLbaLow] = senseLen > kLegacyLbaLow ? sense[kLegacyLbaLow] : 0;
+    regs[kLbaMid] = senseLen > kLegacyLbaMid ? sense[kLegacyLbaMid] : 0;
+    regs[kLbaHigh] = senseLen > kLegacyLbaHigh ? sense[kLegacyLbaHigh] : 0;
+    return true;
 }
 
 uint8_t senseKey(const uint8_t *sense, size_t senseLen)

@@ -29,13 +29,19 @@ bool isNonDataAtaCommand(uint8_t command);
 // in the transport's direction otherwise.
 AtaProtocol ataProtocolFor(uint8_t command, DataDirection dir, uint32_t len);
 
-// ATA PASS-THROUGH (16) for 28-bit registers (AtaCmd layout), CK_COND set so that the device's
-// returned registers come back in the sense data.
+// ATA PASS-THROUGH (16) for 28-bit registers (AtaCmd layout). CK_COND is set so that the device's
+// returned registers come back in the sense data, except for PIO data-in: AHCI takes the result of a
+// PIO data-in command from the PIO Setup FIS, whose ending status some devices leave with DRQ set,
+// and libata then fails a command that succeeded. Without CK_COND a good data-in completion carries
+// no registers, and a failed one still returns them.
 std::array<uint8_t, 16> buildAtaPassThrough16(const uint8_t regs[8], AtaProtocol protocol, DataDirection dir);
 
 // The returned registers from sense data: the ATA Status Return descriptor (09h) of descriptor-format
-// sense, or the fixed-format ATA PASS THROUGH INFORMATION AVAILABLE (ASC 00h, ASCQ 1Dh). False when
-// the sense data carries neither. regs gets AtaCmd layout (byte 0 error, byte 6 status).
+// sense; fixed-format sense with the registers in the INFORMATION and COMMAND-SPECIFIC INFORMATION
+// fields (VALID set, or ASC/ASCQ 00h/1Dh ATA PASS THROUGH INFORMATION AVAILABLE); or the fixed-format
+// sense that libata before Linux 6.10 builds for a failed command, registers from byte 8 and VALID
+// clear, taken only when its status shows ERR. False when the sense data carries none of these.
+// regs gets AtaCmd layout (byte 0 error, byte 6 status).
 bool parseAtaReturn(const uint8_t *sense, size_t senseLen, uint8_t regs[8]);
 
 // Sense key of fixed or descriptor sense data, 0 when there is none.

@@ -1,0 +1,228 @@
+// ATA command set over ATA pass-through (BUS_SATA): one table row per export, one shared path.
+#include <cstring>
+
+#include "commands/ata_commands.h"
+#include "commands/export_args.h"
+#include "commands/vendor_channel.h"
+#include "core/errorslot.h"
+#include "core/log.h"
+#include "platform/osdevice.h"
+
+namespace ostra::ata {
+
+namespace {
+
+// export, features, LBA mid, LBA high, device, command, sector count from length, transport, data
+constexpr CommandSpec kCommands[] = {
+    {"ostra_opsata_ata_cfa_erase_sectors", 0, 0, 0, 0, kCmdCfaEraseSectors, false, Transport::DataIn,
+     Buffer::CallerLength},
+    {"ostra_opsata_ata_cfa_request_extended_error_code", 0, 0, 0, 0, kCmdCfaRequestExtendedErrorCode, false,
+     Transport::DataIn, Buffer::CallerLength},
+    {"ostra_opsata_ata_data_set_management", kDsmTrim, 0, 0, 0, kCmdDataSetManagement, true, Transport::DataOut,
+     Buffer::CallerLength},
+    {"ostra_opsata_ata_device_reset", 0, 0, 0, 0, kCmdDeviceReset, false, Transport::DataOut, Buffer::CallerLength},
+    {"ostra_opsata_ata_flush_cache", 0, 0, 0, 0, kCmdFlushCache, false, Transport::DataIn, Buffer::CallerLength},
+    {"ostra_opsata_ata_identify_device", 0, 0, 0, 0, kCmdIdentifyDevice, false, Transport::DataIn, Buffer::Fixed512},
+    {"ostra_opsata_ata_idle_immediate", 0, 0, 0, 0, kCmdIdleImmediate, false, Transport::DataIn, Buffer::CallerLength},
+    // Erase prepare has no data phase, yet it goes out with the caller's 512 bytes by the data-out transport.
+    {"ostra_opsata_ata_security_erase_perpare", 0, 0, 0, kDeviceLba, kCmdSecurityErasePrepare, false,
+     Transport::DataOut, Buffer::Fixed512},
+    {"ostra_opsata_ata_security_erase_unit", 0, 0, 0, kDeviceLba, kCmdSecurityEraseUnit, false, Transport::DataOut,
+     Buffer::SecurityBlock},
+    {"ostra_opsata_ata_security_set_password", 0, 0, 0, kDeviceLba, kCmdSecuritySetPassword, false, Transport::DataOut,
+     Buffer::SecurityBlock},
+    // Unlock sends the password block the caller built.
+    {"ostra_opsata_ata_security_unlock", 0, 0, 0, 0, kCmdSecurityUnlock, false, Transport::DataOut, Buffer::Fixed512},
+    {"ostra_opsata_ata_sleep", 0, 0, 0, 0, kCmdSleep, false, Transport::DataOut, Buffer::CallerLength},
+    {"ostra_opsata_ata_smart", kSmartReadData, kSmartSignatureMid, kSmartSignatureHigh, 0, kCmdSmart, false,
+     Transport::DataIn, Buffer::CallerLength},
+    {"ostra_opsata_ata_standby_immediate", 0, 0, 0, 0, kCmdStandbyImmediate, false, Transport::DataIn,
+     Buffer::CallerLength},
+};
+
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::StandbyImmediate) + 1,
+              "one table row per ATA export");
+
+int sendBlock(Transport transport, DEVICE_HANDLE handle, AtaCmd *cmd, uint8_t *buf, uint32_t len)
+{
+    return transport == Transport::DataIn
+               ? os_readatacommand(handle, &zelerror, kCommandTimeoutSec, cmd, sizeof(*cmd), buf, len)
+               : os_writeatacommand(handle, &zelerror, kCommandTimeoutSec, cmd, sizeof(*cmd), buf, len);
+}
+
+int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    const CommandSpec &spec = commandSpec(command);
+    log_trace("%s", spec.exportName);
+    const int argStatus = spec.buffer == Buffer::CallerLength ? checkCallerBuffer(buf, len) : checkRequiredBuffer(buf);
+    if (argStatus != ST_OK) {
+        return argStatus;
+    }
+    AtaCmd cmd = buildCommand(command, len);
+    uint32_t length = kBlockSize;
+    switch (spec.buffer) {
+    case Buffer::CallerLength:
+        length = static_cast<uint32_t>(len);
+        break;
+    case Buffer::Fixed512:
+        break;
+    case Buffer::SecurityBlock:
+        fillSecurityDataBlock(buf);
+        break;
+    }
+    return sendBlock(spec.transport, handle, &cmd, buf, length);
+}
+
+} // namespace
+
+const CommandSpec &commandSpec(Command command)
+{
+    return kCommands[static_cast<size_t>(command)];
+}
+
+AtaCmd buildCommand(Command command, int len)
+{
+    const CommandSpec &spec = commandSpec(command);
+    AtaCmd cmd{};
+    cmd.features = spec.features;
+    cmd.lbaMid = spec.lbaMid;
+    cmd.lbaHigh = spec.lbaHigh;
+    cmd.device = spec.device;
+    cmd.command = spec.command;
+    if (spec.sectorCountFromLength && len > 0) {
+        cmd.sectorCount = static_cast<uint8_t>(static_cast<uint32_t>(len) / kBlockSize);
+    }
+    return cmd;
+}
+
+AtaCmd buildDownloadMicrocode(uint16_t blocks, uint16_t offset)
+{
+    AtaCmd cmd{};
+    cmd.features = kMicrocodeOffsetsAndSave;
+    cmd.sectorCount = static_cast<uint8_t>(blocks & 0xFF);
+    cmd.lbaLow = static_cast<uint8_t>(blocks >> 8);
+    cmd.lbaMid = static_cast<uint8_t>(offset & 0xFF);
+    cmd.lbaHigh = static_cast<uint8_t>(offset >> 8);
+    cmd.device = kDeviceLba;
+    cmd.command = kCmdDownloadMicrocode;
+    return cmd;
+}
+
+AtaCmd buildVendorModeOn()
+{
+    AtaCmd cmd{};
+    cmd.features = vendor::kSubcommand;
+    cmd.sectorCount = vendor::kUnlockValue;
+    cmd.device = kDeviceLba;
+    cmd.command = kCmdSetFeatures;
+    return cmd;
+}
+
+AtaCmd buildVendorCommandBlockPhase()
+{
+    AtaCmd cmd{};
+    cmd.sectorCount = 1;
+    cmd.lbaLow = vendor::kCommandBlockLbaLow;
+    cmd.lbaMid = vendor::kSignatureMid;
+    cmd.lbaHigh = vendor::kSignatureHigh;
+    cmd.device = kDeviceLba;
+    cmd.command = kCmdVendorWrite;
+    return cmd;
+}
+
+AtaCmd buildVendorDataPhase(int direction, uint8_t sectors, uint8_t lbaLow)
+{
+    AtaCmd cmd{};
+    cmd.sectorCount = sectors;
+    cmd.lbaLow = lbaLow;
+    cmd.lbaMid = vendor::kSignatureMid;
+    cmd.lbaHigh = vendor::kSignatureHigh;
+    cmd.device = kDeviceLba;
+    cmd.command = direction == 1 ? kCmdVendorRead : kCmdVendorWrite;
+    return cmd;
+}
+
+void fillSecurityDataBlock(uint8_t *block)
+{
+    std::memset(block, 0, kSecurityDataBlockSize);
+    block[0] = 0x01;
+}
+
+} // namespace ostra::ata
+
+using ostra::ata::Command;
+using ostra::ata::runExport;
+
+extern "C" {
+
+OSTRA_API int ostra_opsata_ata_cfa_erase_sectors(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::CfaEraseSectors, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_cfa_request_extended_error_code(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::CfaRequestExtendedErrorCode, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_data_set_management(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::DataSetManagement, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_device_reset(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::DeviceReset, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_flush_cache(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::FlushCache, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_identify_device(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::IdentifyDevice, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_idle_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::IdleImmediate, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_security_erase_perpare(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecurityErasePrepare, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_security_erase_unit(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecurityEraseUnit, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_security_set_password(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecuritySetPassword, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_security_unlock(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecurityUnlock, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_sleep(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::Sleep, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_smart(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::Smart, handle, buf, len);
+}
+
+OSTRA_API int ostra_opsata_ata_standby_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::StandbyImmediate, handle, buf, len);
+}
+
+} // extern "C"

@@ -1,0 +1,99 @@
+// ATA register blocks for the commands the library sends by ATA pass-through. Internal: the pure
+// builders behind the ostra_opsata_ata_* exports and the firmware sequences.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ostraAPI.h"
+
+namespace ostra::ata {
+
+// Command codes (command register).
+constexpr uint8_t kCmdCfaRequestExtendedErrorCode = 0x03;
+constexpr uint8_t kCmdDataSetManagement = 0x06;
+constexpr uint8_t kCmdDeviceReset = 0x08;
+constexpr uint8_t kCmdVendorRead = 0x86;  // vendor channel, data from the drive
+constexpr uint8_t kCmdVendorWrite = 0x88; // vendor channel, data to the drive
+constexpr uint8_t kCmdDownloadMicrocode = 0x92;
+constexpr uint8_t kCmdSmart = 0xB0;
+constexpr uint8_t kCmdCfaEraseSectors = 0xC0;
+constexpr uint8_t kCmdStandbyImmediate = 0xE0;
+constexpr uint8_t kCmdIdleImmediate = 0xE1;
+constexpr uint8_t kCmdSleep = 0xE6;
+constexpr uint8_t kCmdFlushCache = 0xE7;
+constexpr uint8_t kCmdIdentifyDevice = 0xEC;
+constexpr uint8_t kCmdSetFeatures = 0xEF;
+constexpr uint8_t kCmdSecuritySetPassword = 0xF1;
+constexpr uint8_t kCmdSecurityUnlock = 0xF2;
+constexpr uint8_t kCmdSecurityErasePrepare = 0xF3;
+constexpr uint8_t kCmdSecurityEraseUnit = 0xF4;
+
+// Register values that go with them.
+constexpr uint8_t kDsmTrim = 0x01;                 // features of DATA SET MANAGEMENT
+constexpr uint8_t kSmartReadData = 0xD0;           // features of SMART
+constexpr uint8_t kSmartSignatureMid = 0x4F;       // LBA mid of every SMART command
+constexpr uint8_t kSmartSignatureHigh = 0xC2;      // LBA high of every SMART command
+constexpr uint8_t kMicrocodeOffsetsAndSave = 0x03; // features of DOWNLOAD MICROCODE
+constexpr uint8_t kDeviceLba = 0xE0;               // device register: LBA addressing
+constexpr uint32_t kBlockSize = 512;               // ATA data block
+constexpr uint32_t kMicrocodeChunkBlocks = 8;      // blocks per DOWNLOAD MICROCODE
+constexpr uint32_t kMicrocodeMaxOffset = 0xFFFF;   // the block offset is a 16-bit register pair
+constexpr std::size_t kSecurityDataBlockSize = 512;
+
+// The fourteen ATA exports, in the order of their table below.
+enum class Command {
+    CfaEraseSectors,
+    CfaRequestExtendedErrorCode,
+    DataSetManagement,
+    DeviceReset,
+    FlushCache,
+    IdentifyDevice,
+    IdleImmediate,
+    SecurityErasePrepare,
+    SecurityEraseUnit,
+    SecuritySetPassword,
+    SecurityUnlock,
+    Sleep,
+    Smart,
+    StandbyImmediate,
+};
+
+enum class Transport { DataIn, DataOut };
+
+// What an export hands the transport as data.
+enum class Buffer {
+    CallerLength,  // the caller's buffer and length
+    Fixed512,      // the caller's buffer, 512 bytes whatever length is passed
+    SecurityBlock, // the caller's buffer rewritten to the security data block, 512 bytes
+};
+
+struct CommandSpec {
+    const char *exportName;
+    uint8_t features;
+    uint8_t lbaMid;
+    uint8_t lbaHigh;
+    uint8_t device;
+    uint8_t command;
+    bool sectorCountFromLength; // sector count = length / 512 (low 8 bits)
+    Transport transport;
+    Buffer buffer;
+};
+
+const CommandSpec &commandSpec(Command command);
+
+// The register block of one export's command; len only matters where the sector count follows it.
+AtaCmd buildCommand(Command command, int len);
+
+// DOWNLOAD MICROCODE for a chunk of blocks at a block offset.
+AtaCmd buildDownloadMicrocode(uint16_t blocks, uint16_t offset);
+// SET FEATURES that switches the maker's drive into vendor mode.
+AtaCmd buildVendorModeOn();
+// The two phases of the vendor transfer.
+AtaCmd buildVendorCommandBlockPhase();
+AtaCmd buildVendorDataPhase(int direction, uint8_t sectors, uint8_t lbaLow);
+
+// Byte 0 = 01h (master password; a normal erase), the other 511 bytes and the password field 0.
+void fillSecurityDataBlock(uint8_t *block);
+
+} // namespace ostra::ata

@@ -1,0 +1,94 @@
+// NVMe submission entries for the admin and I/O commands the library sends. Internal: the pure
+// builders behind the ostra_opnvme_* exports and the bridge's NVMe tunnel.
+#pragma once
+
+#include <cstdint>
+
+#include "ostraAPI.h"
+
+namespace ostra::nvme {
+
+// Admin opcodes.
+constexpr uint8_t kAdminGetLogPage = 0x02;
+constexpr uint8_t kAdminIdentify = 0x06;
+constexpr uint8_t kAdminSetFeatures = 0x09;
+constexpr uint8_t kAdminGetFeatures = 0x0A;
+constexpr uint8_t kAdminNamespaceManagement = 0x0D;
+constexpr uint8_t kAdminFirmwareCommit = 0x10;
+constexpr uint8_t kAdminDeviceSelfTest = 0x14;
+constexpr uint8_t kAdminFormatNvm = 0x80;
+constexpr uint8_t kAdminSanitize = 0x84;
+
+// I/O opcodes.
+constexpr uint8_t kIoFlush = 0x00;
+constexpr uint8_t kIoWrite = 0x01;
+constexpr uint8_t kIoRead = 0x02;
+constexpr uint8_t kIoWriteUncorrectable = 0x04;
+constexpr uint8_t kIoCompare = 0x05;
+constexpr uint8_t kIoWriteZeroes = 0x08;
+constexpr uint8_t kIoDatasetManagement = 0x09;
+
+constexpr uint32_t kNsidAll = 0xFFFFFFFF;
+constexpr uint32_t kIoNamespace = 1;
+constexpr uint32_t kCommandSize = 64;
+
+// A field of a command dword.
+struct Field {
+    uint32_t shift;
+    uint32_t mask; // applied before the shift
+};
+
+constexpr uint32_t put(Field field, uint32_t value)
+{
+    return (value & field.mask) << field.shift;
+}
+
+constexpr Field kIdentifyCns{0, 0xFF}; // CDW10
+constexpr uint32_t kCnsController = 1;
+constexpr Field kLogPageId{0, 0xFF};             // CDW10
+constexpr Field kLogPageDwordsLower{16, 0xFFFF}; // CDW10 NUMDL, 0-based
+constexpr uint32_t kLogHealth = 0x02;
+constexpr uint32_t kHealthLogDwords = 128; // 512 bytes
+constexpr Field kSelfTestCode{0, 0xF};     // CDW10
+constexpr uint32_t kSelfTestShort = 1;
+constexpr Field kCommitSlot{0, 0x7};      // CDW10
+constexpr Field kCommitAction{3, 0x7};    // CDW10
+constexpr Field kFeatureId{0, 0xFF};      // CDW10
+constexpr Field kFeatureSelect{8, 0x7};   // CDW10 of get features
+constexpr Field kFormatLbaFormat{0, 0xF}; // CDW10
+constexpr Field kFormatSecureErase{9, 0x7};
+constexpr uint32_t kSecureEraseUserData = 1;
+constexpr Field kDsmDeallocate{2, 0x1}; // CDW11 attribute
+
+// What the protocol query of a platform without a general admin pass-through asks for.
+struct Query {
+    uint32_t dataType;
+    uint32_t requestValue;
+};
+constexpr Query kQueryNone{0, 0};
+constexpr Query kQueryIdentifyController{1, 1};
+constexpr Query kQueryHealthLog{2, 2};
+
+// Admin builders.
+NvmeCmd buildIdentifyController();
+NvmeCmd buildGetHealthLog(uint32_t nsid);
+NvmeCmd buildDeviceSelfTest();
+NvmeCmd buildFirmwareCommit(int slot, int action);
+NvmeCmd buildFormatNvm(uint32_t secureErase);
+NvmeCmd buildGetFeatures(int featureId, int select);
+NvmeCmd buildNamespaceManagement(int select);
+NvmeCmd buildSanitize(int sanitize);
+NvmeCmd buildSetFeatures(int featureId);
+
+// I/O builders, on namespace 1.
+NvmeCmd buildIoTransfer(uint8_t opcode, uint32_t cdw10, uint32_t cdw12); // read, write, compare, ...
+NvmeCmd buildIoDatasetManagement(uint32_t ranges);
+NvmeCmd buildIoFlush();
+
+// The entry's 64 bytes, little-endian, as the submission queue holds them.
+void serialize(const NvmeCmd &cmd, uint8_t *out);
+
+// One 16-byte data-set-management range: attributes, length in blocks, starting LBA, little-endian.
+void putRange(uint8_t *range, uint64_t startLba, uint32_t blocks, uint32_t attributes);
+
+} // namespace ostra::nvme

@@ -1,0 +1,175 @@
+// SCSI/ATA translation command set (BUS_USB2SATA): one table row per export, one shared path.
+#include "commands/ata_commands.h"
+#include "commands/export_args.h"
+#include "commands/sat_commands.h"
+#include "core/errorslot.h"
+#include "core/log.h"
+#include "platform/osdevice.h"
+
+namespace ostra::sat {
+
+namespace {
+
+constexpr uint8_t kIn = kFlagFromDevice;
+constexpr uint8_t kBlocks = kFlagLengthInBlocks;
+constexpr uint8_t kE0 = ata::kDeviceLba;
+
+// export, protocol, transfer flags, features, sector count, LBA low, LBA mid, LBA high, device, command,
+// sector count from length, data
+constexpr CommandSpec kCommands[] = {
+    {"ostra_scsi_ata_translation_identify_device", kProtoPioDataIn, kIn | kLengthInTransport, 0, 1, 0, 0, 0, kE0,
+     ata::kCmdIdentifyDevice, false, Data::In512},
+    {"ostra_scsi_ata_translation_smart_read_data", kProtoPioDataIn, kIn | kBlocks | kLengthInSectorCount,
+     ata::kSmartReadData, 1, 1, ata::kSmartSignatureMid, ata::kSmartSignatureHigh, kE0, ata::kCmdSmart, false,
+     Data::InCaller},
+    {"ostra_scsi_ata_translation_data_set_management", kProtoUdmaDataOut, kLengthInTransport, ata::kDsmTrim, 0, 0, 0, 0,
+     kE0, ata::kCmdDataSetManagement, true, Data::OutCaller},
+    {"ostra_scsi_ata_translation_security_set_password", kProtoPioDataOut, kBlocks | kLengthInSectorCount, 0, 1, 0, 0,
+     0, kE0, ata::kCmdSecuritySetPassword, false, Data::OutSecurity},
+    {"ostra_scsi_ata_translation_security_erase_perpare", kProtoNonData, 0, 0, 0, 0, 0, 0, kE0,
+     ata::kCmdSecurityErasePrepare, false, Data::None},
+    {"ostra_scsi_ata_translation_security_erase_unit", kProtoPioDataOut, kBlocks | kLengthInSectorCount, 0, 1, 0, 0, 0,
+     kE0, ata::kCmdSecurityEraseUnit, false, Data::OutSecurity},
+    // Unlike the other blocks, the power and flush blocks carry E0h in LBA high and 00h in the device
+    // register; they go out byte for byte as they always have.
+    {"ostra_scsi_ata_translation_flush_cache", kProtoNonData, 0, 0, 0, 0, 0, kE0, 0, ata::kCmdFlushCache, false,
+     Data::None},
+    {"ostra_scsi_ata_translation_idle_immediate", kProtoNonData, 0, 0, 0, 0, 0, kE0, 0, ata::kCmdIdleImmediate, false,
+     Data::None},
+    {"ostra_scsi_ata_translation_sleep", kProtoNonData, 0, 0, 0, 0, 0, kE0, 0, ata::kCmdSleep, false, Data::None},
+    {"ostra_scsi_ata_translation_standby_immediate", kProtoNonData, 0, 0, 0, 0, 0, kE0, 0, ata::kCmdStandbyImmediate,
+     false, Data::None},
+};
+
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::StandbyImmediate) + 1,
+              "one table row per SAT export");
+
+int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    const CommandSpec &spec = commandSpec(command);
+    log_trace("%s", spec.exportName);
+    int argStatus = ST_OK;
+    switch (spec.data) {
+    case Data::In512:
+        argStatus = checkRequiredBuffer(buf);
+        break;
+    case Data::OutSecurity:
+        argStatus = checkRequiredBuffer(buf);
+        if (argStatus == ST_OK) {
+            argStatus = checkCallerBuffer(buf, len);
+        }
+        break;
+    case Data::InCaller:
+    case Data::OutCaller:
+        argStatus = checkCallerBuffer(buf, len);
+        break;
+    case Data::None:
+        break;
+    }
+    if (argStatus != ST_OK) {
+        return argStatus;
+    }
+
+    const ScsiCommand cdb = buildCommand(command, len);
+    switch (spec.data) {
+    case Data::In512:
+        return os_readscsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf, ata::kBlockSize);
+    case Data::InCaller:
+        return os_readscsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf,
+                                  static_cast<uint32_t>(len));
+    case Data::OutSecurity:
+        ata::fillSecurityDataBlock(buf);
+        return os_writescsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf,
+                                   static_cast<uint32_t>(len));
+    case Data::OutCaller:
+        return os_writescsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf,
+                                   static_cast<uint32_t>(len));
+    case Data::None:
+        break;
+    }
+    return os_writescsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, nullptr, 0);
+}
+
+} // namespace
+
+const CommandSpec &commandSpec(Command command)
+{
+    return kCommands[static_cast<size_t>(command)];
+}
+
+ScsiCommand buildCommand(Command command, int len)
+{
+    const CommandSpec &spec = commandSpec(command);
+    ScsiCommand cdb{};
+    cdb.cdb[0] = kOpAtaPassThrough12;
+    cdb.cdb[1] = static_cast<uint8_t>(spec.protocol << kProtocolShift);
+    cdb.cdb[2] = spec.flags;
+    const uint8_t registers[] = {spec.features, spec.sectorCount, spec.lbaLow, spec.lbaMid,
+                                 spec.lbaHigh,  spec.device,      spec.command};
+    for (size_t i = 0; i < sizeof(registers); ++i) {
+        cdb.cdb[kByteFeatures + i] = registers[i];
+    }
+    if (spec.sectorCountFromLength && len > 0) {
+        cdb.cdb[kByteSectorCount] = static_cast<uint8_t>(static_cast<uint32_t>(len) / ata::kBlockSize);
+    }
+    return cdb;
+}
+
+} // namespace ostra::sat
+
+using ostra::sat::Command;
+using ostra::sat::runExport;
+
+extern "C" {
+
+OSTRA_API int ostra_scsi_ata_translation_identify_device(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::IdentifyDevice, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_smart_read_data(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SmartReadData, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_data_set_management(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::DataSetManagement, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_security_set_password(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecuritySetPassword, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_security_erase_perpare(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecurityErasePrepare, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_security_erase_unit(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecurityEraseUnit, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_flush_cache(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::FlushCache, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_idle_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::IdleImmediate, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_sleep(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::Sleep, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_standby_immediate(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::StandbyImmediate, handle, buf, len);
+}
+
+} // extern "C"

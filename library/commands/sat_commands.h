@@ -1,0 +1,69 @@
+// ATA PASS-THROUGH (12) command blocks of the SCSI/ATA translation route. Internal: the pure builders
+// behind the ostra_scsi_ata_translation_* exports.
+#pragma once
+
+#include <cstdint>
+
+#include "ostraAPI.h"
+
+namespace ostra::sat {
+
+constexpr uint8_t kOpAtaPassThrough12 = 0xA1;
+constexpr uint32_t kCdbLength = 12;
+
+// Protocol field (byte 1 bits 4:1).
+constexpr uint8_t kProtocolShift = 1;
+constexpr uint8_t kProtoNonData = 3;
+constexpr uint8_t kProtoPioDataIn = 4;
+constexpr uint8_t kProtoPioDataOut = 5;
+constexpr uint8_t kProtoUdmaDataOut = 11;
+
+// Transfer flags (byte 2).
+constexpr uint8_t kFlagFromDevice = 0x08;      // T_DIR
+constexpr uint8_t kFlagLengthInBlocks = 0x04;  // BYT_BLOK
+constexpr uint8_t kLengthInSectorCount = 0x02; // T_LENGTH: the sector count register
+constexpr uint8_t kLengthInTransport = 0x03;   // T_LENGTH: the transport's transfer length
+
+// Byte positions of the ATA registers in the block.
+constexpr int kByteFeatures = 3;
+constexpr int kByteSectorCount = 4;
+constexpr int kByteCommand = 9;
+
+// The ten SAT exports, in the order of their table.
+enum class Command {
+    IdentifyDevice,
+    SmartReadData,
+    DataSetManagement,
+    SecuritySetPassword,
+    SecurityErasePrepare,
+    SecurityEraseUnit,
+    FlushCache,
+    IdleImmediate,
+    Sleep,
+    StandbyImmediate,
+};
+
+// What an export hands the SCSI transport.
+enum class Data {
+    In512,       // read: the caller's buffer, 512 bytes whatever length is passed
+    InCaller,    // read: the caller's buffer and length
+    OutCaller,   // write: the caller's buffer and length
+    OutSecurity, // write: the caller's buffer rewritten to the security data block, caller's length
+    None,        // write without data; the caller's buffer and length are ignored
+};
+
+struct CommandSpec {
+    const char *exportName;
+    uint8_t protocol;
+    uint8_t flags;
+    uint8_t features, sectorCount, lbaLow, lbaMid, lbaHigh, device, command;
+    bool sectorCountFromLength; // byte 4 = length / 512 (low 8 bits)
+    Data data;
+};
+
+const CommandSpec &commandSpec(Command command);
+
+// The 12-byte block of one export; len only matters where the sector count follows it.
+ScsiCommand buildCommand(Command command, int len);
+
+} // namespace ostra::sat

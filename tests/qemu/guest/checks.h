@@ -1,0 +1,18 @@
+// The check groups of the guest run, one per disk kind, plus the raw transfers across all three.
+#pragma once
+
+#include "device.h"
+#include "report.h"
+
+namespace qemuguest {
+
+void runSataChecks(Report &report, const std::string &path);
+void runNvmeChecks(Report &report, const std::string &path);
+void runUsbChecks(Report &report, const std::string &path);
+void runRawChecks(Report &report, const GuestDisks &disks);
+// The exports of the library, as far as this build has them.
+void runExportChecks(Report &report, const GuestDisks &disks);
+// tarnwell-cli, when the build has it.
+void runCliChecks(Report &report, const GuestDisks &disks);
+
+} // namespace qemuguest
