@@ -39,6 +39,9 @@ struct Command {
 int cmdList(const Options &, const Args &);
 int cmdInfo(const Options &, const Args &);
 int cmdSmart(const Options &, const Args &);
+int cmdSysinfo(const Options &, const Args &);
+int cmdFirmwareLog(const Options &, const Args &);
+int cmdUpdate(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 

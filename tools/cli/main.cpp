@@ -53,6 +53,10 @@ const cli::Command kCommands[] = {
     {"list", "", "every drive with its identity, size, health, remaining life and temperature", cli::cmdList},
     {"info", "N", "drive N with its features, transfer mode, WWN and volumes", cli::cmdInfo},
     {"smart", "N", "the S.M.A.R.T. attribute table of drive N", cli::cmdSmart},
+    {"sysinfo", "", "operating system, user, host name, mainboard, BIOS, processor and memory", cli::cmdSysinfo},
+    {"firmware-log", "N [--offset O] [--sectors S] --out FILE", "the firmware log of maker drive N into FILE",
+     cli::cmdFirmwareLog},
+    {"update", "N IMAGE [--fw REV] --yes", "write the firmware IMAGE to maker drive N", cli::cmdUpdate},
 };
 
 void usage(FILE *to)
