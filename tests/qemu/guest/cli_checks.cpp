@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "checks.h"
+#include "ostraAPI.h"
 #include "reference.h"
 
 namespace qemuguest {
@@ -54,8 +55,16 @@ void runCliChecks(Report &report, const GuestDisks &disks)
     }
     const ToolRun list = runTool({kCli, "--json", "list"});
     const Json parsed = parseJson(list.out);
-    report.expect("tarnwell-cli --json list", list.exitCode == 0 && parsed != nullptr,
-                  format("exit %d, %s", list.exitCode, parsed ? "JSON" : "no JSON"), "exit 0, JSON");
+    // The USB disk answers neither probe: it is listed with its error, so the exit code says not
+    // everything worked.
+    report.expect("tarnwell-cli --json list", list.exitCode == 1 && parsed != nullptr,
+                  format("exit %d, %s", list.exitCode, parsed ? "JSON" : "no JSON"), "exit 1, JSON");
+    const cJSON *usbEntry = objectNaming(parsed.get(), disks.usb);
+    const cJSON *usbError = usbEntry != nullptr ? cJSON_GetObjectItemCaseSensitive(usbEntry, "error") : nullptr;
+    const cJSON *usbStatus = usbError != nullptr ? cJSON_GetObjectItemCaseSensitive(usbError, "status") : nullptr;
+    report.same("tarnwell-cli list: " + disks.usb + " error status",
+                cJSON_IsNumber(usbStatus) ? format("%d", usbStatus->valueint) : "none", "bridge answering no probe",
+                format("%d", ERR_BUS_UNKNOWN));
     for (const std::string &path : {disks.sata, disks.nvme, disks.usb}) {
         const std::string size = trim(runTool({"blockdev", "--getsize64", path}).out);
         const cJSON *entry = objectNaming(parsed.get(), path);
