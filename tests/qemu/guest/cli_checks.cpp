@@ -45,6 +45,80 @@ bool hasNumber(const cJSON *object, double value)
     return false;
 }
 
+// The number tarnwell-cli gave the disk at path, -1 when it is not listed.
+int cliNumberOf(const cJSON *list, const std::string &path)
+{
+    const cJSON *entry = objectNaming(list, path);
+    const cJSON *number = entry != nullptr ? cJSON_GetObjectItemCaseSensitive(entry, "number") : nullptr;
+    return cJSON_IsNumber(number) ? number->valueint : -1;
+}
+
+// "tarnwell-cli --json smart N" for the SATA disk beside smartctl -A, and for the NVMe disk beside
+// nvme smart-log.
+void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
+{
+    const int sata = cliNumberOf(list, disks.sata);
+    const ToolRun sataRun = runTool({kCli, "--json", "smart", std::to_string(sata)});
+    const Json sataDoc = parseJson(sataRun.out);
+    const cJSON *ours = sataDoc ? cJSON_GetObjectItemCaseSensitive(sataDoc.get(), "attributes") : nullptr;
+    const Json smartctl = parseJson(runTool({"smartctl", "-A", "-j", disks.sata}).out);
+    const cJSON *table = jsonAt(smartctl.get(), {"ata_smart_attributes", "table"});
+    report.same("tarnwell-cli smart (sata): attribute count", std::to_string(cJSON_GetArraySize(ours)), "smartctl -A",
+                std::to_string(cJSON_GetArraySize(table)));
+    const cJSON *row = nullptr;
+    cJSON_ArrayForEach(row, table)
+    {
+        const unsigned long long id = jsonNumber(row, {"id"});
+        std::string mine = "not listed";
+        const cJSON *attr = nullptr;
+        cJSON_ArrayForEach(attr, ours)
+        {
+            if (jsonNumber(attr, {"id"}) == id) {
+                mine = format("value %llu worst %llu raw %llu", jsonNumber(attr, {"value"}),
+                              jsonNumber(attr, {"worst"}), jsonNumber(attr, {"rawValue"}));
+            }
+        }
+        report.same(format("tarnwell-cli smart (sata): attribute %llu", id), mine, "smartctl -A",
+                    format("value %llu worst %llu raw %llu", jsonNumber(row, {"value"}), jsonNumber(row, {"worst"}),
+                           jsonNumber(row, {"raw", "value"})));
+    }
+
+    const int nvme = cliNumberOf(list, disks.nvme);
+    const Json nvmeDoc = parseJson(runTool({kCli, "--json", "smart", std::to_string(nvme)}).out);
+    const std::string controller = disks.nvme.substr(0, disks.nvme.rfind('n'));
+    const Json smartLog = parseJson(runTool({"nvme", "smart-log", controller, "-o", "json"}).out);
+    const unsigned long long kelvin = jsonNumber(smartLog.get(), {"temperature"});
+    const unsigned long long used = jsonNumber(smartLog.get(), {"percent_used"});
+    report.same("tarnwell-cli smart (nvme): temperature (°C)", jsonText(nvmeDoc.get(), {"temperature"}),
+                "nvme smart-log", kelvin == ~0ull ? "" : std::to_string(static_cast<long long>(kelvin) - 273));
+    report.same("tarnwell-cli smart (nvme): remaining life (%)", jsonText(nvmeDoc.get(), {"remainLife"}),
+                "nvme smart-log (100 - percent_used)", used == ~0ull ? "" : std::to_string(100 - used));
+    // Each health-log field the configuration names, by its description, beside nvme-cli's key.
+    const struct {
+        const char *description;
+        const char *key;
+    } fields[] = {
+        {"Power On Hours", "power_on_hours"},     {"Power Cycles", "power_cycles"},
+        {"Unsafe Shutdowns", "unsafe_shutdowns"}, {"Media and Data Integrity Errors", "media_errors"},
+        {"Available Spare", "avail_spare"},
+    };
+    const cJSON *nvmeAttrs = nvmeDoc ? cJSON_GetObjectItemCaseSensitive(nvmeDoc.get(), "attributes") : nullptr;
+    for (const auto &field : fields) {
+        std::string mine = "not listed";
+        const cJSON *attr = nullptr;
+        cJSON_ArrayForEach(attr, nvmeAttrs)
+        {
+            const std::string description = jsonText(attr, {"description"});
+            const std::string name = field.description;
+            if (description == name || description.rfind(name + " (", 0) == 0) {
+                mine = jsonText(attr, {"rawValue"});
+            }
+        }
+        report.same(format("tarnwell-cli smart (nvme): %s", field.description), mine, "nvme smart-log",
+                    jsonText(smartLog.get(), {field.key}));
+    }
+}
+
 } // namespace
 
 void runCliChecks(Report &report, const GuestDisks &disks)
@@ -74,7 +148,7 @@ void runCliChecks(Report &report, const GuestDisks &disks)
                                                                              : "listed without its size",
                     "blockdev --getsize64", size);
     }
-    // "tarnwell-cli smart N" beside smartctl -A and nvme smart-log joins here with the CLI.
+    checkCliSmart(report, parsed.get(), disks);
 }
 
 } // namespace qemuguest
