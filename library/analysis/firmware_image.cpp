@@ -67,11 +67,17 @@ int hexValue(char c)
 
 bool checksumHolds(const uint8_t *image, std::size_t len)
 {
+    if (len < 2) {
+        return false; // no checksum byte to hold
+    }
     return static_cast<uint8_t>(sumOf(image, len - 2) + image[len - 1]) == 0;
 }
 
 void fixChecksum(uint8_t *image, std::size_t len)
 {
+    if (len < 2) {
+        return;
+    }
     image[len - 1] = static_cast<uint8_t>(-sumOf(image, len - 2));
 }
 

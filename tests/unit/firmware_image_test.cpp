@@ -61,6 +61,13 @@ TEST(FirmwareChecksum, SumOfAllButTheSecondLastByteIsZero)
     std::vector<uint8_t> first = image;
     first[0] ^= 0x01;
     EXPECT_FALSE(checksumHolds(first.data(), first.size()));
+
+    // An image too short to carry a checksum byte never holds and is never written to.
+    uint8_t one[1] = {0};
+    EXPECT_FALSE(checksumHolds(one, 0));
+    EXPECT_FALSE(checksumHolds(one, 1));
+    fixChecksum(one, 1);
+    EXPECT_EQ(one[0], 0);
 }
 
 TEST(FirmwareRevision, FirstSevenEqualAndLastNotSmaller)
