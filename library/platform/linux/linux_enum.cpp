@@ -1,35 +1,534 @@
-// Placeholder until the sysfs enumeration lands: no disks are listed.
 #include "platform/linux/linux_enum.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "core/log.h"
 
 namespace ostra::linuxdev {
 
-std::vector<DiskEntry> listDisks()
+namespace {
+
+// dm and md stack on other block devices; this bounds the walk down their slaves.
+constexpr int kMaxStackDepth = 8;
+
+bool readFirstLine(const std::string &path, std::string &out)
 {
+    std::ifstream in(path);
+    if (!in) {
+        return false;
+    }
+    std::getline(in, out);
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) {
+        out.pop_back();
+    }
+    return true;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string resolved(const std::string &path)
+{
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf) == nullptr) {
+        return {};
+    }
+    return buf;
+}
+
+std::string baseName(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string dirName(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::vector<std::string> entriesOf(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+        return names;
+    }
+    while (const dirent *e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            names.emplace_back(e->d_name);
+        }
+    }
+    ::closedir(d);
+    return names;
+}
+
+bool allDigits(const std::string &s, std::size_t from, std::size_t to)
+{
+    if (from >= to) {
+        return false;
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool allLower(const std::string &s, std::size_t from)
+{
+    if (from >= s.size()) {
+        return false;
+    }
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (s[i] < 'a' || s[i] > 'z') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool startsWith(const std::string &s, const char *prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// sd*, vd*, hd*, nvme<c>n<n> and mmcblk<n>: the names of whole disks that carry drives. Loop, ram,
+// zram, dm, md and optical devices are left out, and so are the hidden per-path nodes of NVMe
+// multipath (nvme0c0n1) and the boot partitions of eMMC (mmcblk0boot0).
+bool isDriveName(const std::string &name)
+{
+    if (startsWith(name, "sd") || startsWith(name, "vd") || startsWith(name, "hd")) {
+        return allLower(name, 2);
+    }
+    if (startsWith(name, "nvme")) {
+        const auto n = name.find('n', 4);
+        return n != std::string::npos && allDigits(name, 4, n) && allDigits(name, n + 1, name.size());
+    }
+    if (startsWith(name, "mmcblk")) {
+        return allDigits(name, 6, name.size());
+    }
+    return false;
+}
+
+// Orders names as people read them: sdb before sdaa, nvme2n1 before nvme10n1, sda2 before sda10.
+bool naturalLess(const std::string &a, const std::string &b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+        const bool db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+        if (da && db) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) {
+                ++ei;
+            }
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) {
+                ++ej;
+            }
+            const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+            const auto ta = na.find_first_not_of('0'), tb = nb.find_first_not_of('0');
+            const std::string va = ta == std::string::npos ? "" : na.substr(ta);
+            const std::string vb = tb == std::string::npos ? "" : nb.substr(tb);
+            if (va.size() != vb.size()) {
+                return va.size() < vb.size();
+            }
+            if (va != vb) {
+                return va < vb;
+            }
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) {
+            return a[i] < b[j];
+        }
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+// sd, vd and hd names count in letters the kernel's way: sdz comes before sdaa.
+bool diskNameLess(const std::string &a, const std::string &b)
+{
+    const bool lettered = a.size() > 2 && b.size() > 2 && a.compare(0, 2, b, 0, 2) == 0 &&
+                          (startsWith(a, "sd") || startsWith(a, "vd") || startsWith(a, "hd"));
+    if (lettered && a.size() != b.size()) {
+        return a.size() < b.size();
+    }
+    return naturalLess(a, b);
+}
+
+// One line of /proc/self/mountinfo, the fields used here.
+struct Mount {
+    std::string majorMinor;
+    std::string mountPoint;
+    std::string source;
+};
+
+// Mount points escape blanks, tabs, newlines and backslashes as three octal digits.
+std::string unescapeMountField(const std::string &field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && allDigits(field, i + 1, i + 4)) {
+            out.push_back(static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8)));
+            i += 3;
+        } else {
+            out.push_back(field[i]);
+        }
+    }
+    return out;
+}
+
+bool readMounts(const std::string &path, std::vector<Mount> &out)
+{
+    std::ifstream in(path);
+    if (!in) {
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, majorMinor, root, mountPoint, word;
+        if (!(fields >> id >> parent >> majorMinor >> root >> mountPoint)) {
+            continue;
+        }
+        // Optional fields run up to the "-" separator; the file system type and source follow.
+        while (fields >> word && word != "-") {
+        }
+        std::string fsType, source;
+        fields >> fsType >> source;
+        out.push_back({majorMinor, unescapeMountField(mountPoint), unescapeMountField(source)});
+    }
+    return true;
+}
+
+} // namespace
+
+DiskEnumeration::DiskEnumeration(EnumerationSources sources) : src_(std::move(sources)) {}
+
+void DiskEnumeration::refresh()
+{
+    struct Present {
+        std::string name, diskseq;
+        uint64_t sizeBytes;
+    };
+    std::vector<Present> present;
+    for (const auto &name : entriesOf(src_.sysRoot + "/block")) {
+        if (!isDriveName(name)) {
+            continue;
+        }
+        const std::string dir = src_.sysRoot + "/block/" + name;
+        std::string sizeText, seq;
+        if (!readFirstLine(dir + "/size", sizeText)) {
+            continue;
+        }
+        char *end = nullptr;
+        const unsigned long long sectors = std::strtoull(sizeText.c_str(), &end, 10);
+        if (end == sizeText.c_str() || sectors == 0) {
+            continue; // an empty card reader slot or a disk going away
+        }
+        readFirstLine(dir + "/diskseq", seq); // older kernels have none: the name alone is the key
+        present.push_back({name, seq, static_cast<uint64_t>(sectors) * 512u});
+    }
+    std::sort(present.begin(), present.end(),
+              [](const Present &a, const Present &b) { return diskNameLess(a.name, b.name); });
+
+    std::vector<Known> kept;
+    for (const auto &k : known_) {
+        const auto it = std::find_if(present.begin(), present.end(),
+                                     [&](const Present &p) { return p.name == k.name && p.diskseq == k.diskseq; });
+        if (it != present.end()) {
+            Known updated = k;
+            updated.sizeBytes = it->sizeBytes;
+            kept.push_back(updated);
+        }
+    }
+    for (const auto &p : present) {
+        const bool seen = std::any_of(kept.begin(), kept.end(),
+                                      [&](const Known &k) { return k.name == p.name && k.diskseq == p.diskseq; });
+        if (seen) {
+            continue;
+        }
+        int number = 0;
+        while (number < OSTRA_MAX_DISKS &&
+               std::any_of(kept.begin(), kept.end(), [&](const Known &k) { return k.number == number; })) {
+            ++number;
+        }
+        if (number == OSTRA_MAX_DISKS) {
+            continue; // all 26 numbers are taken
+        }
+        kept.push_back({p.name, p.diskseq, number, p.sizeBytes});
+    }
+    std::sort(kept.begin(), kept.end(), [](const Known &a, const Known &b) { return a.number < b.number; });
+    known_ = std::move(kept);
+}
+
+std::string DiskEnumeration::nameOf(int number) const
+{
+    for (const auto &k : known_) {
+        if (k.number == number) {
+            return k.name;
+        }
+    }
     return {};
 }
 
-int systemDisk(int *)
+int DiskEnumeration::numberOf(const std::string &name) const
 {
-    return ERR_NOT_SUPPORTED;
+    for (const auto &k : known_) {
+        if (k.name == name) {
+            return k.number;
+        }
+    }
+    return -1;
 }
 
-int volumes(int, std::vector<VolumeEntry> &out)
+std::vector<DiskEntry> DiskEnumeration::listDisks()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refresh();
+    std::vector<DiskEntry> out;
+    for (const auto &k : known_) {
+        out.push_back({k.number, "/dev/" + k.name, k.sizeBytes});
+    }
+    return out;
+}
+
+namespace {
+
+// The sysfs folder of the block device that a mount stands on: by its device number, else (a
+// btrfs root reports an anonymous 0:n) by the kernel name of its /dev source.
+std::string blockFolderOfMount(const std::string &sysRoot, const Mount &m)
+{
+    std::string dir = resolved(sysRoot + "/dev/block/" + m.majorMinor);
+    if (dir.empty() && startsWith(m.source, "/dev/")) {
+        dir = resolved(sysRoot + "/class/block/" + baseName(m.source));
+    }
+    return dir;
+}
+
+// The whole disks under a block device: a partition's disk, or the disks below dm and md.
+void disksUnder(const std::string &dir, int depth, std::vector<std::string> &out)
+{
+    if (dir.empty() || depth > kMaxStackDepth) {
+        return;
+    }
+    if (exists(dir + "/partition")) {
+        out.push_back(baseName(dirName(dir)));
+        return;
+    }
+    const auto slaves = entriesOf(dir + "/slaves");
+    if (slaves.empty()) {
+        out.push_back(baseName(dir));
+        return;
+    }
+    for (const auto &s : slaves) {
+        disksUnder(resolved(dir + "/slaves/" + s), depth + 1, out);
+    }
+}
+
+} // namespace
+
+int DiskEnumeration::systemDisk(int *number)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Mount> mounts;
+    if (!readMounts(src_.mountInfo, mounts)) {
+        log_error("cannot read the mount table %s: %s", src_.mountInfo.c_str(), std::strerror(errno));
+        return ERR_NOT_SUPPORTED;
+    }
+    // The last mount on "/" is the one in effect.
+    const Mount *root = nullptr;
+    for (const auto &m : mounts) {
+        if (m.mountPoint == "/") {
+            root = &m;
+        }
+    }
+    if (root == nullptr) {
+        log_error("the mount table %s has no root file system", src_.mountInfo.c_str());
+        return ERR_NOT_SUPPORTED;
+    }
+    refresh();
+    std::vector<std::string> disks;
+    disksUnder(blockFolderOfMount(src_.sysRoot, *root), 0, disks);
+    *number = -1;
+    for (const auto &d : disks) {
+        const int n = numberOf(d);
+        if (n >= 0) {
+            *number = n;
+            break;
+        }
+    }
+    log_trace("system disk: %d", *number);
+    return ST_OK;
+}
+
+int DiskEnumeration::volumes(int diskNumber, std::vector<VolumeEntry> &out)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
     out.clear();
+    std::vector<Mount> mounts;
+    if (!readMounts(src_.mountInfo, mounts)) {
+        log_error("Get Logical Drives Fail!! LastError: %ld", static_cast<long>(errno));
+        return ERR_LOGICAL_DRIVES;
+    }
+    refresh();
+    const std::string disk = nameOf(diskNumber);
+    if (disk.empty()) {
+        return ST_OK;
+    }
+    for (const auto &m : mounts) {
+        const std::string dir = blockFolderOfMount(src_.sysRoot, m);
+        if (dir.empty() || !exists(dir + "/partition") || baseName(dirName(dir)) != disk) {
+            continue;
+        }
+        const std::string partition = baseName(dir);
+        const bool listed =
+            std::any_of(out.begin(), out.end(), [&](const VolumeEntry &v) { return v.name == partition; });
+        if (listed) {
+            continue; // a bind mount or a second mount of the same partition: the first one counts
+        }
+        VolumeEntry v;
+        v.name = partition;
+        v.mountPoint = m.mountPoint;
+        struct statvfs st;
+        if (::statvfs(m.mountPoint.c_str(), &st) == 0) {
+            v.totalBytes = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
+            v.freeBytes = static_cast<uint64_t>(st.f_bfree) * st.f_frsize;
+            v.availableBytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+        }
+        out.push_back(v);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const VolumeEntry &a, const VolumeEntry &b) { return naturalLess(a.name, b.name); });
     return ST_OK;
 }
 
-int storageBus(const char *, StorageBus *bus, int *)
+StorageBus DiskEnumeration::busOfDevicePath(const std::string &path)
 {
-    *bus = StorageBus::Other;
+    bool nvme = false, ata = false;
+    std::istringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        // Every USB device lies below a root hub named usb<n>; a bridge's disk is USB whatever it
+        // carries.
+        if (startsWith(part, "usb") && allDigits(part, 3, part.size())) {
+            return StorageBus::Usb;
+        }
+        if (part == "nvme" || part == "nvme-subsystem") {
+            nvme = true;
+        }
+        if (startsWith(part, "ata") && allDigits(part, 3, part.size())) {
+            ata = true;
+        }
+    }
+    if (nvme) {
+        return StorageBus::Nvme;
+    }
+    return ata ? StorageBus::Sata : StorageBus::Other;
+}
+
+int DiskEnumeration::storageBus(const char *path, StorageBus *bus, int *osError)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *osError = errno;
+        return ERR_OPEN;
+    }
+    struct stat st;
+    const int statResult = ::fstat(fd, &st);
+    const int statError = errno;
+    ::close(fd);
+    if (statResult != 0) {
+        *osError = statError;
+        return ERR_IOCTL;
+    }
+    if (!S_ISBLK(st.st_mode)) {
+        *osError = ENOTBLK;
+        return ERR_IOCTL;
+    }
+    const std::string devNumber = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    const std::string dir = resolved(src_.sysRoot + "/dev/block/" + devNumber);
+    if (dir.empty()) {
+        *osError = errno != 0 ? errno : ENODEV;
+        return ERR_IOCTL;
+    }
+    *bus = busOfDevicePath(dir);
     return ST_OK;
 }
 
-int pcieLinkWidth(int)
+int DiskEnumeration::pcieLinkWidth(int diskNumber)
 {
-    return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    refresh();
+    const std::string disk = nameOf(diskNumber);
+    if (!startsWith(disk, "nvme")) {
+        return 0;
+    }
+    // The namespace's device link names its controller; with native multipath it names the
+    // subsystem instead, and the controller follows from the name (nvme<c>n<n>).
+    std::string controller = baseName(resolved(src_.sysRoot + "/block/" + disk + "/device"));
+    if (!startsWith(controller, "nvme") || !allDigits(controller, 4, controller.size())) {
+        controller = disk.substr(0, disk.find('n', 4));
+    }
+    std::string width;
+    if (!readFirstLine(src_.sysRoot + "/class/nvme/" + controller + "/device/current_link_width", width)) {
+        return 0;
+    }
+    return std::atoi(width.c_str());
+}
+
+DiskEnumeration &systemEnumeration()
+{
+    static DiskEnumeration instance;
+    return instance;
+}
+
+std::vector<DiskEntry> listDisks()
+{
+    return systemEnumeration().listDisks();
+}
+
+int systemDisk(int *number)
+{
+    return systemEnumeration().systemDisk(number);
+}
+
+int volumes(int diskNumber, std::vector<VolumeEntry> &out)
+{
+    return systemEnumeration().volumes(diskNumber, out);
+}
+
+int storageBus(const char *path, StorageBus *bus, int *osError)
+{
+    return systemEnumeration().storageBus(path, bus, osError);
+}
+
+int pcieLinkWidth(int diskNumber)
+{
+    return systemEnumeration().pcieLinkWidth(diskNumber);
 }
 
 } // namespace ostra::linuxdev

@@ -2,11 +2,60 @@
 // volumes, the storage bus and the PCIe link width, from sysfs and the mount table.
 #pragma once
 
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
 
 namespace ostra::linuxdev {
+
+// Where the kernel's view is read from; tests point these at a fake tree in a temporary folder.
+struct EnumerationSources {
+    std::string sysRoot = "/sys";
+    std::string mountInfo = "/proc/self/mountinfo";
+};
+
+// Whole disks and their drive numbers. A number (0..25) is given to a disk when it is first seen,
+// the lowest free one, and stays with it while the disk is present, so that a number names the same
+// drive across refreshes. A disk is known by its kernel name and its diskseq, so a different medium
+// that reuses a name gets a new number.
+class DiskEnumeration {
+public:
+    explicit DiskEnumeration(EnumerationSources sources = {});
+
+    std::vector<DiskEntry> listDisks();
+    // ST_OK with -1 when the root file system lies on none of the listed disks (a network or
+    // overlay root); ERR_NOT_SUPPORTED when the mount table cannot be read.
+    int systemDisk(int *number);
+    // ERR_LOGICAL_DRIVES when the mount table cannot be read; an unknown number has no volumes.
+    int volumes(int diskNumber, std::vector<VolumeEntry> &out);
+    // ERR_OPEN when the path does not open, ERR_IOCTL when it is not a block device known to sysfs.
+    int storageBus(const char *path, StorageBus *bus, int *osError);
+    int pcieLinkWidth(int diskNumber);
+
+    // The bus of the block device whose sysfs folder (resolved) is given.
+    static StorageBus busOfDevicePath(const std::string &resolvedSysfsPath);
+
+private:
+    struct Known {
+        std::string name;
+        std::string diskseq;
+        int number;
+        uint64_t sizeBytes;
+    };
+
+    void refresh();
+    std::string nameOf(int number) const;
+    int numberOf(const std::string &name) const;
+
+    EnumerationSources src_;
+    std::vector<Known> known_;
+    std::mutex mutex_;
+};
+
+// The process's enumeration over the real /sys and /proc/self/mountinfo.
+DiskEnumeration &systemEnumeration();
 
 std::vector<DiskEntry> listDisks();
 int systemDisk(int *number);

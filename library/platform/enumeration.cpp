@@ -1,0 +1,178 @@
+#include "platform/enumeration.h"
+
+#include <algorithm>
+
+#include "core/errorslot.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "platform/backend.h"
+
+namespace ostra {
+
+namespace {
+
+// Looked up once per process; a failed or empty lookup leaves -1, so the next enumeration retries.
+int sysDiskNumber = -1;
+
+} // namespace
+
+int systemDiskNumber()
+{
+    return sysDiskNumber;
+}
+
+void resetSystemDiskForTesting()
+{
+    sysDiskNumber = -1;
+}
+
+int os_getalldiskinfo(int getsysdisk, int *count, DiskInfo *list)
+{
+    log_trace("Win: os_getalldiskinfo getsysdisk:%d", getsysdisk);
+    *count = 0;
+    if (sysDiskNumber == -1) {
+        log_trace("Try to Find sysdisknum");
+        int number = -1;
+        const int status = backend().systemDisk(&number);
+        if (status != ST_OK) {
+            return status;
+        }
+        sysDiskNumber = number;
+    }
+
+    std::vector<DiskEntry> disks = backend().listDisks();
+    std::sort(disks.begin(), disks.end(), [](const DiskEntry &a, const DiskEntry &b) { return a.number < b.number; });
+    for (const auto &d : disks) {
+        if (d.number < 0 || d.number >= OSTRA_MAX_DISKS || *count >= OSTRA_MAX_DISKS) {
+            continue;
+        }
+        if (getsysdisk == 0 && d.number == sysDiskNumber) {
+            continue;
+        }
+        DiskInfo &rec = list[*count];
+        rec = DiskInfo{};
+        rec.diskNumber = d.number;
+        copyField(rec.diskPath, d.path.c_str());
+        rec.diskSize = d.sizeBytes;
+        ++*count;
+    }
+    return ST_OK;
+}
+
+int os_getvolumeinfo(int diskNumber, uint32_t *count, VolumeInfo *volumes)
+{
+    log_trace("Win: os_getvolumeinfo");
+    std::vector<VolumeEntry> found;
+    const int status = backend().volumes(diskNumber, found);
+    if (status != ST_OK) {
+        return status;
+    }
+    *count = 0;
+    for (const auto &v : found) {
+        if (*count >= OSTRA_MAX_VOLUMES) {
+            break;
+        }
+        VolumeInfo &rec = volumes[*count];
+        rec = VolumeInfo{};
+        copyField(rec.volume, v.name.c_str());
+        rec.totalNumberOfBytes = v.totalBytes;
+        rec.totalNumberOfFreeBytes = v.freeBytes;
+        rec.freeBytesAvailableToCaller = v.availableBytes;
+        ++*count;
+    }
+    return ST_OK;
+}
+
+} // namespace ostra
+
+extern "C" {
+
+OSTRA_API int ostra_get_alldiskinfo(int *count, DiskInfo *diskList)
+{
+    if (count == nullptr || diskList == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    return ostra::os_getalldiskinfo(1, count, diskList);
+}
+
+OSTRA_API int ostra_get_alldiskinfo_withoutsys(int *count, DiskInfo *diskList)
+{
+    if (count == nullptr || diskList == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    return ostra::os_getalldiskinfo(0, count, diskList);
+}
+
+OSTRA_API int ostra_get_volumeinfo(int diskNumber, uint32_t *count, VolumeInfo *volumes)
+{
+    if (count == nullptr || volumes == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    return ostra::os_getvolumeinfo(diskNumber, count, volumes);
+}
+
+} // extern "C"
+
+namespace ostra {
+
+namespace {
+
+// Tries the two identify routes of a bus in order; the first that answers decides the type.
+int probeBusType(int (*first)(DEVICE_HANDLE, unsigned char *, int), int firstType,
+                 int (*second)(DEVICE_HANDLE, unsigned char *, int), int secondType, DEVICE_HANDLE handle,
+                 unsigned char *buf, int len, int *busType)
+{
+    if (first(handle, buf, len) == ST_OK) {
+        *busType = firstType;
+        return ST_OK;
+    }
+    if (second(handle, buf, len) == ST_OK) {
+        *busType = secondType;
+        return ST_OK;
+    }
+    log_error("Get bus type fail(BUS_UNKNOWN)!");
+    return ERR_BUS_UNKNOWN;
+}
+
+} // namespace
+
+} // namespace ostra
+
+extern "C" {
+
+OSTRA_API int ostra_get_bus_type(const char *path, DEVICE_HANDLE handle, int *busType, unsigned char *buf, int len)
+{
+    using namespace ostra;
+    if (path == nullptr || busType == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    StorageBus bus = StorageBus::Other;
+    int osError = 0;
+    const int status = backend().storageBus(path, &bus, &osError);
+    if (status != ST_OK) {
+        zelerror = static_cast<uint32_t>(osError);
+        setLastOsError(osError);
+        if (status == ERR_OPEN) {
+            log_error("OpenHandle Fail!!! LastError:%d", osError);
+        } else {
+            log_error("DeviceIoControl Fail!!! LastError:%d", osError);
+        }
+        return status;
+    }
+    switch (bus) {
+    case StorageBus::Sata:
+        *busType = BUS_SATA;
+        return ST_OK;
+    case StorageBus::Nvme:
+        *busType = BUS_NVME;
+        return ST_OK;
+    case StorageBus::Usb:
+        return probeBusType(ostra_scsi_ata_translation_identify_device, BUS_USB2SATA,
+                            ostra_scsi_nvme_translation_identify_device, BUS_USB2NVME, handle, buf, len, busType);
+    default:
+        return probeBusType(ostra_opsata_ata_identify_device, BUS_SATA, ostra_opnvme_admin_identify_device, BUS_NVME,
+                            handle, buf, len, busType);
+    }
+}
+
+} // extern "C"

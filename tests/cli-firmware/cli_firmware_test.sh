@@ -1,0 +1,81 @@
+#!/bin/sh
+# tarnwell-cli update, firmware-log and sysinfo: exit codes, refusals in words, and the bytes that
+# reach the lab's maker drive. Usage: cli_firmware_test.sh CLI MAKE_FIRMWARE_LAB
+set -u
+cli="$1"
+make_lab="$2"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect CODE NAME COMMAND...: runs the command with its output in $tmp/NAME.out/.err.
+expect() {
+    code="$1"
+    name="$2"
+    shift 2
+    "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
+    got=$?
+    if [ "$got" != "$code" ]; then
+        fail "$name: exit $got, expected $code"
+        cat "$tmp/$name.err"
+    fi
+}
+
+# says NAME TEXT: the command's standard error holds TEXT.
+says() {
+    grep -qF "$2" "$tmp/$1.err" || fail "$1: standard error lacks \"$2\": $(cat "$tmp/$1.err")"
+}
+
+python3 "$make_lab" "$tmp" || { echo "making the lab failed"; exit 1; }
+lab="$tmp/lab.json"
+stored="$tmp/disk0.microcode"
+
+expect 2 no-yes "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q482A014
+says no-yes "add --yes"
+expect 2 short-fw "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q48 --yes
+[ -s "$stored" ] && fail "a refused command reached the drive"
+
+expect 1 badsum "$cli" --lab "$lab" update 0 "$tmp/badsum.bin" --fw Q482A014 --yes
+says badsum "checksum is wrong"
+expect 1 other "$cli" --lab "$lab" update 0 "$tmp/other.bin" --fw Q482A014 --yes
+says other "made for other hardware"
+expect 1 older "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q482A012 --yes
+says older "does not fit the drive's Q482A013"
+expect 1 nvme "$cli" --lab "$lab" update 1 "$tmp/good.bin" --fw Q482A014 --yes
+says nvme "only SATA drives"
+[ -s "$stored" ] && fail "a refused image reached the drive"
+
+# The template's revision: the drive stores the image padded to whole blocks (9216 bytes), with the
+# drive's serial number in the template.
+expect 0 template "$cli" --json --lab "$lab" update 0 "$tmp/template.bin" --yes
+[ "$(wc -c <"$stored")" = 9216 ] || fail "stored image has $(wc -c <"$stored") bytes, expected 9216"
+python3 - "$stored" <<'PY' || fail "stored image lacks the patched template"
+import sys
+data = open(sys.argv[1], "rb").read()
+text = lambda at, n: bytes(data[at + (i ^ 1)] for i in range(n))
+assert text(4212, 6) == b"A1B2C3", text(4212, 6)
+assert text(4238, 8) == b"Q482A015", text(4238, 8)
+assert (sum(data[:9000 - 2]) + data[8999]) % 256 == 0
+assert data[9000:] == bytes(216)
+PY
+
+expect 0 log "$cli" --lab "$lab" firmware-log 0 --out "$tmp/log.bin"
+cmp -s "$tmp/log.bin" "$tmp/disk0.log" || fail "firmware-log: the file differs from the drive's log"
+expect 0 log-part "$cli" --json --lab "$lab" firmware-log 0 --offset 1024 --sectors 2 --out "$tmp/part.bin"
+tail -c +1025 "$tmp/disk0.log" | head -c 1024 >"$tmp/part.expected"
+cmp -s "$tmp/part.bin" "$tmp/part.expected" || fail "firmware-log --offset/--sectors: wrong bytes"
+expect 2 log-no-out "$cli" --lab "$lab" firmware-log 0
+
+# sysinfo runs this machine's dmidecode: either outcome is fine, the JSON must hold the five records.
+"$cli" --json sysinfo >"$tmp/sysinfo.json" 2>"$tmp/sysinfo.err"
+code=$?
+[ "$code" = 0 ] || [ "$code" = 1 ] || fail "sysinfo: exit $code"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert sorted(d)==["bios","board","computer","cpu","memory"], d; assert d["computer"]["os"]' "$tmp/sysinfo.json" || fail "sysinfo --json"
+
+[ "$failures" = 0 ] && echo "all tarnwell-cli firmware checks passed"
+[ "$failures" = 0 ]

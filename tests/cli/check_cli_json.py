@@ -1,0 +1,65 @@
+"""Checks the JSON documents tarnwell-cli wrote for the demo lab (argument: the folder of outputs)."""
+import json
+import re
+import sys
+
+folder = sys.argv[1]
+
+
+def load(name):
+    with open(f"{folder}/{name}.out", encoding="utf-8") as f:
+        return json.load(f)
+
+
+LIST_KEYS = {"number", "path", "bus", "model", "serial", "firmware", "sizeBytes", "health", "remainLife",
+             "temperature", "maker"}
+
+drives = load("list-json")
+assert isinstance(drives, list) and len(drives) == 6, drives
+by_number = {d["number"]: d for d in drives}
+for d in drives:
+    assert LIST_KEYS <= set(d), d
+    assert d["health"] in ("unknown", "warning", "normal", "well"), d
+    assert d["bus"] in ("sata", "usb-sata", "nvme", "usb-nvme", None), d
+    for key in ("model", "serial", "firmware"):
+        assert d[key] is None or d[key] == d[key].strip(), d
+
+system, maker, nvme, usb_sata, usb_nvme, other = (by_number[n] for n in range(6))
+assert system["path"] == "\\\\.\\PHYSICALDRIVE0", system
+assert system["bus"] == "sata" and system["model"] == "Lab System SSD 256G", system
+assert system["serial"] == "LABSYS0001" and system["firmware"] == "LS100A01", system
+assert system["sizeBytes"] == 256060514304, system
+assert isinstance(system["remainLife"], int) and isinstance(system["temperature"], int), system
+assert system["maker"] is False and system["error"] is None, system
+assert maker["maker"] is True and maker["model"] == "VT-SSD 512G", maker
+assert nvme["bus"] == "nvme" and 0 < nvme["temperature"] < 100, nvme
+assert usb_sata["bus"] == "usb-sata" and usb_sata["model"] == "Lab USB SATA SSD 4G", usb_sata
+assert usb_sata["health"] == "unknown" and usb_sata["remainLife"] is None and usb_sata["error"] is None, usb_sata
+assert usb_nvme["bus"] == "usb-nvme", usb_nvme
+assert other["bus"] is None and other["model"] is None, other
+assert other["error"]["status"] == -8 and other["error"]["name"] == "ERR_BUS_UNKNOWN", other
+
+sata = load("smart-sata-json")
+assert sata["number"] == 1 and sata["attributes"], sata
+for a in sata["attributes"]:
+    assert {"id", "description", "rawValue", "raw", "flags", "value", "worst"} <= set(a), a
+    assert re.fullmatch(r"[0-9A-F]{12}", a["raw"]), a
+temperature = [a for a in sata["attributes"] if a["description"] == "Current Temperature"]
+assert len(temperature) == 1 and temperature[0]["id"] == 194, temperature
+assert temperature[0]["rawValue"] == sata["temperature"] == int(temperature[0]["raw"][-2:], 16), temperature
+life = [a for a in sata["attributes"] if a["description"] == "SSD Life Left Percent"]
+assert len(life) == 1 and sata["remainLife"] == 100 - life[0]["rawValue"], life
+
+nv = load("smart-nvme-json")
+assert nv["attributes"], nv
+for a in nv["attributes"]:
+    assert not ({"flags", "value", "worst"} & set(a)), a
+composite = [a for a in nv["attributes"] if a["description"] == "Composite Temperature"]
+assert len(composite) == 1 and composite[0]["rawValue"] - 273 == nv["temperature"], composite
+
+info = load("info-json")
+assert info["transferMode"] == "SATA_600" or info["transferMode"].startswith("SATA_"), info
+assert "S.M.A.R.T." in info["features"], info
+assert info["wwn"] == "5000000000AB0000", info
+assert [v["name"] for v in info["volumes"]] == ["sda1", "sda2"], info
+print("JSON checks passed")

@@ -1,0 +1,350 @@
+// The Linux enumeration on a fake sysfs tree and mount table built in a temporary folder.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/linux/linux_enum.h"
+
+using namespace ostra;
+using ostra::linuxdev::DiskEnumeration;
+using ostra::linuxdev::EnumerationSources;
+
+namespace {
+
+// Folders and links laid out as the kernel lays out /sys: the device folders under devices/, and
+// block/, class/block/ and dev/block/ linking to them.
+class FakeSysfs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/fake-sysfs-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        for (const char *d : {"/block", "/class/block", "/class/nvme", "/dev/block", "/mnt"}) {
+            mkdirs(root + d);
+        }
+        src.sysRoot = root;
+        src.mountInfo = root + "/mountinfo";
+    }
+    void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+
+    static void mkdirs(const std::string &path)
+    {
+        for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+            const std::string part = path.substr(0, slash);
+            ASSERT_TRUE(mkdir(part.c_str(), 0755) == 0 || errno == EEXIST) << part;
+            if (slash == std::string::npos) {
+                break;
+            }
+        }
+    }
+    static void write(const std::string &path, const std::string &text) { std::ofstream(path) << text << "\n"; }
+    static void link(const std::string &target, const std::string &at)
+    {
+        std::remove(at.c_str());
+        ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+    }
+
+    std::string addBlock(const std::string &name, const std::string &parent, const std::string &majMin,
+                         uint64_t sectors, const std::string &diskseq = "")
+    {
+        const std::string dir = root + "/devices/" + parent + "/block/" + name;
+        mkdirs(dir);
+        write(dir + "/size", std::to_string(sectors));
+        write(dir + "/dev", majMin);
+        if (!diskseq.empty()) {
+            write(dir + "/diskseq", diskseq);
+        }
+        link(dir, root + "/block/" + name);
+        link(dir, root + "/class/block/" + name);
+        link(dir, root + "/dev/block/" + majMin);
+        return dir;
+    }
+
+    std::string addDisk(const std::string &name, const std::string &majMin, uint64_t sectors = 1000,
+                        const std::string &diskseq = "")
+    {
+        return addBlock(name, "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", majMin, sectors, diskseq);
+    }
+
+    std::string addPartition(const std::string &disk, const std::string &name, const std::string &majMin)
+    {
+        const std::string dir = resolvedBlock(disk) + "/" + name;
+        mkdirs(dir);
+        write(dir + "/partition", "1");
+        write(dir + "/dev", majMin);
+        link(dir, root + "/class/block/" + name);
+        link(dir, root + "/dev/block/" + majMin);
+        return dir;
+    }
+
+    // dm and md devices: virtual, with their slaves linked in slaves/.
+    void addStacked(const std::string &name, const std::string &majMin, const std::vector<std::string> &slaves)
+    {
+        const std::string dir = addBlock(name, "virtual", majMin, 1000);
+        mkdirs(dir + "/slaves");
+        for (const auto &s : slaves) {
+            link(root + "/class/block/" + s, dir + "/slaves/" + s);
+        }
+    }
+
+    std::string resolvedBlock(const std::string &name)
+    {
+        char buf[4096];
+        EXPECT_NE(realpath((root + "/block/" + name).c_str(), buf), nullptr);
+        return buf;
+    }
+
+    void removeDisk(const std::string &name) { std::remove((root + "/block/" + name).c_str()); }
+
+    void mounts(const std::vector<std::string> &lines)
+    {
+        std::ofstream out(src.mountInfo);
+        int id = 20;
+        for (const auto &l : lines) {
+            out << id++ << " 1 " << l << "\n";
+        }
+    }
+
+    std::string mountDir(const std::string &name)
+    {
+        const std::string d = root + "/mnt/" + name;
+        mkdirs(d);
+        return d;
+    }
+
+    static std::string names(const std::vector<DiskEntry> &disks)
+    {
+        std::string s;
+        for (const auto &d : disks) {
+            s += (s.empty() ? "" : " ") + std::to_string(d.number) + ":" + d.path;
+        }
+        return s;
+    }
+
+    std::string root;
+    EnumerationSources src;
+};
+
+} // namespace
+
+TEST_F(FakeSysfs, WholeDrivesOnlyWithTheirSizes)
+{
+    addDisk("sda", "8:0", 500118192);
+    addDisk("sdb", "8:16", 0); // an empty card reader
+    addBlock("nvme0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", "259:0", 2000409264);
+    addBlock("nvme0c0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", "259:9", 2000409264);
+    addBlock("vda", "pci0000:00/0000:00:02.0/virtio1", "254:0", 100);
+    addBlock("mmcblk0", "platform/mmc_host/mmc0/mmc0:0001", "179:0", 100);
+    addBlock("mmcblk0boot0", "platform/mmc_host/mmc0/mmc0:0001", "179:8", 100);
+    for (const char *v : {"loop0", "ram0", "zram0", "dm-0", "md0", "sr0"}) {
+        addBlock(v, "virtual", std::string("250:") + v[1], 100);
+    }
+    addPartition("sda", "sda1", "8:1");
+
+    DiskEnumeration e(src);
+    const auto disks = e.listDisks();
+    EXPECT_EQ(names(disks), "0:/dev/mmcblk0 1:/dev/nvme0n1 2:/dev/sda 3:/dev/vda");
+    ASSERT_EQ(disks.size(), 4u);
+    EXPECT_EQ(disks[1].sizeBytes, 2000409264ull * 512);
+    EXPECT_EQ(disks[2].sizeBytes, 500118192ull * 512);
+}
+
+TEST_F(FakeSysfs, NumbersStayWithTheirDisksAcrossRefreshes)
+{
+    addDisk("sda", "8:0", 1000, "1");
+    addDisk("sdb", "8:16", 1000, "2");
+    addDisk("sdc", "8:32", 1000, "3");
+    DiskEnumeration e(src);
+    EXPECT_EQ(names(e.listDisks()), "0:/dev/sda 1:/dev/sdb 2:/dev/sdc");
+
+    // sdb goes away and a new disk appears: it takes the lowest free number, the others keep theirs.
+    removeDisk("sdb");
+    addDisk("sdd", "8:48", 1000, "4");
+    EXPECT_EQ(names(e.listDisks()), "0:/dev/sda 1:/dev/sdd 2:/dev/sdc");
+
+    // The name sdb comes back with another medium (another diskseq): a new drive, a new number.
+    addDisk("sdb", "8:16", 1000, "5");
+    EXPECT_EQ(names(e.listDisks()), "0:/dev/sda 1:/dev/sdd 2:/dev/sdc 3:/dev/sdb");
+
+    // The same name with a new diskseq while the old number was held: the number is given up.
+    addDisk("sdc", "8:32", 1000, "6");
+    EXPECT_EQ(names(e.listDisks()), "0:/dev/sda 1:/dev/sdd 2:/dev/sdc 3:/dev/sdb");
+    removeDisk("sda");
+    addDisk("sde", "8:64", 1000, "7");
+    EXPECT_EQ(names(e.listDisks()), "0:/dev/sde 1:/dev/sdd 2:/dev/sdc 3:/dev/sdb");
+}
+
+TEST_F(FakeSysfs, AtMost26Numbers)
+{
+    std::string expected;
+    for (int i = 0; i < 28; ++i) {
+        const std::string name = "sd" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                 (i >= 26 ? std::string(1, static_cast<char>('a' + i - 26)) : "");
+        addDisk(name, "8:" + std::to_string(16 * i));
+    }
+    DiskEnumeration e(src);
+    const auto disks = e.listDisks();
+    ASSERT_EQ(disks.size(), 26u);
+    EXPECT_EQ(disks.back().number, 25);
+    EXPECT_EQ(disks.back().path, "/dev/sdz"); // sdaa and sdab come after sdz and find no number
+}
+
+TEST_F(FakeSysfs, SystemDiskThroughPartitionsDeviceMapperAndMd)
+{
+    addDisk("sda", "8:0");
+    addDisk("sdb", "8:16");
+    addDisk("sdc", "8:32");
+    addPartition("sda", "sda1", "8:1");
+    addPartition("sdb", "sdb2", "8:18");
+    addPartition("sdc", "sdc1", "8:33");
+    addStacked("md0", "9:0", {"sdb2"});
+    addStacked("dm-0", "254:0", {"md0"});
+
+    struct Case {
+        const char *name;
+        std::string line;
+        int expected;
+    };
+    const Case cases[] = {
+        {"partition", "8:1 / / rw - ext4 /dev/sda1 rw", 0},
+        {"dm on md on a partition", "254:0 / / rw - ext4 /dev/mapper/vg-root rw", 1},
+        {"btrfs with an anonymous device number", "0:33 / / rw - btrfs /dev/sdc1 rw", 2},
+        {"overlay root lies on no disk", "0:50 / / rw - overlay overlay rw", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mounts({"0:22 / /sys rw - sysfs sysfs rw", c.line});
+        DiskEnumeration e(src);
+        int number = 99;
+        EXPECT_EQ(e.systemDisk(&number), ST_OK);
+        EXPECT_EQ(number, c.expected);
+    }
+
+    // The last mount on "/" is the one in effect.
+    mounts({"8:1 / / rw - ext4 /dev/sda1 rw", "8:33 / / rw - ext4 /dev/sdc1 rw"});
+    DiskEnumeration e(src);
+    int number = 99;
+    EXPECT_EQ(e.systemDisk(&number), ST_OK);
+    EXPECT_EQ(number, 2);
+}
+
+TEST_F(FakeSysfs, SystemDiskFailsWithoutAMountTable)
+{
+    addDisk("sda", "8:0");
+    DiskEnumeration e(src);
+    int number = 99;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(e.systemDisk(&number), ERR_NOT_SUPPORTED);
+    mounts({"0:22 / /sys rw - sysfs sysfs rw"});
+    EXPECT_EQ(e.systemDisk(&number), ERR_NOT_SUPPORTED);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot read the mount table"), std::string::npos) << err;
+    EXPECT_NE(err.find("has no root file system"), std::string::npos) << err;
+    EXPECT_EQ(number, 99);
+}
+
+TEST_F(FakeSysfs, VolumesAreTheMountedPartitionsOfTheDisk)
+{
+    addDisk("sda", "8:0");
+    addDisk("sdb", "8:16");
+    addPartition("sda", "sda1", "8:1");
+    addPartition("sda", "sda2", "8:2");
+    addPartition("sda", "sda10", "8:10");
+    addPartition("sda", "sda3", "8:3");
+    addPartition("sdb", "sdb1", "8:17");
+    const std::string a10 = mountDir("a10"), a2 = mountDir("a 2"), a1 = mountDir("a1"), b1 = mountDir("b1");
+    std::string escaped = a2;
+    escaped.replace(escaped.find(' '), 1, "\\040");
+    mounts({"8:10 / " + a10 + " rw - ext4 /dev/sda10 rw", "8:2 / " + escaped + " rw shared:1 - vfat /dev/sda2 rw",
+            "8:1 / " + a1 + " rw - ext4 /dev/sda1 rw", "8:1 /sub " + b1 + " rw - ext4 /dev/sda1 rw",
+            "8:17 / " + b1 + " rw - ext4 /dev/sdb1 rw", "8:0 / /whole rw - ext4 /dev/sda rw"});
+
+    DiskEnumeration e(src);
+    e.listDisks();
+    std::vector<VolumeEntry> vols;
+    ASSERT_EQ(e.volumes(0, vols), ST_OK);
+    ASSERT_EQ(vols.size(), 3u);
+    EXPECT_EQ(vols[0].name, "sda1");
+    EXPECT_EQ(vols[0].mountPoint, a1); // the first mount of a partition counts
+    EXPECT_EQ(vols[1].name, "sda2");
+    EXPECT_EQ(vols[1].mountPoint, a2);
+    EXPECT_EQ(vols[2].name, "sda10");
+    for (const auto &v : vols) {
+        EXPECT_GT(v.totalBytes, 0u) << v.name;
+        EXPECT_GE(v.totalBytes, v.freeBytes);
+        EXPECT_GE(v.freeBytes, v.availableBytes);
+    }
+
+    ASSERT_EQ(e.volumes(1, vols), ST_OK);
+    ASSERT_EQ(vols.size(), 1u);
+    EXPECT_EQ(vols[0].name, "sdb1");
+    ASSERT_EQ(e.volumes(7, vols), ST_OK);
+    EXPECT_TRUE(vols.empty());
+
+    std::remove(src.mountInfo.c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(e.volumes(0, vols), ERR_LOGICAL_DRIVES);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Get Logical Drives Fail!!"), std::string::npos);
+}
+
+TEST_F(FakeSysfs, BusFromTheDevicePath)
+{
+    const std::pair<const char *, StorageBus> cases[] = {
+        {"/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb", StorageBus::Usb},
+        {"/sys/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1", StorageBus::Nvme},
+        {"/sys/devices/virtual/nvme-subsystem/nvme-subsys0/nvme0n1", StorageBus::Nvme},
+        {"/sys/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", StorageBus::Sata},
+        {"/sys/devices/pci0000:00/0000:00:02.0/virtio1/block/vda", StorageBus::Other},
+        {"/sys/devices/pci0000:00/0000:00:1f.2/host3/target3:0:0/3:0:0:0/block/sdc", StorageBus::Other},
+        {"/sys/devices/platform/usbhost/data/block/sdx", StorageBus::Other}, // "usbhost" is no hub
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DiskEnumeration::busOfDevicePath(c.first), c.second) << c.first;
+    }
+}
+
+TEST_F(FakeSysfs, StorageBusQueryErrors)
+{
+    DiskEnumeration e(src);
+    StorageBus bus = StorageBus::Usb;
+    int osError = 0;
+    EXPECT_EQ(e.storageBus((root + "/no-such-disk").c_str(), &bus, &osError), ERR_OPEN);
+    EXPECT_EQ(osError, ENOENT);
+    write(root + "/plain-file", "x");
+    EXPECT_EQ(e.storageBus((root + "/plain-file").c_str(), &bus, &osError), ERR_IOCTL);
+    EXPECT_EQ(osError, ENOTBLK);
+    EXPECT_EQ(bus, StorageBus::Usb);
+}
+
+TEST_F(FakeSysfs, PcieLinkWidthOfTheDisksController)
+{
+    addBlock("nvme0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", "259:0", 100);
+    link(root + "/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", resolvedBlock("nvme0n1") + "/device");
+    addBlock("nvme1n1", "pci0000:00/0000:00:1c.0/0000:3e:00.0/nvme/nvme1", "259:1", 100);
+    addBlock("nvme2n1", "virtual/nvme-subsystem/nvme-subsys2", "259:2", 100);
+    mkdirs(root + "/devices/virtual/nvme-subsystem/nvme-subsys2");
+    link(root + "/devices/virtual/nvme-subsystem/nvme-subsys2", resolvedBlock("nvme2n1") + "/device");
+    addDisk("sda", "8:0");
+    mkdirs(root + "/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0");
+    write(root + "/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/current_link_width", "4");
+    mkdirs(root + "/class/nvme/nvme0");
+    link(root + "/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0", root + "/class/nvme/nvme0/device");
+    mkdirs(root + "/class/nvme/nvme2/device");
+    write(root + "/class/nvme/nvme2/device/current_link_width", "2");
+
+    DiskEnumeration e(src);
+    EXPECT_EQ(names(e.listDisks()), "0:/dev/nvme0n1 1:/dev/nvme1n1 2:/dev/nvme2n1 3:/dev/sda");
+    EXPECT_EQ(e.pcieLinkWidth(0), 4);
+    EXPECT_EQ(e.pcieLinkWidth(1), 0); // no link data
+    EXPECT_EQ(e.pcieLinkWidth(2), 2); // multipath: the controller follows from the name
+    EXPECT_EQ(e.pcieLinkWidth(3), 0);
+    EXPECT_EQ(e.pcieLinkWidth(9), 0);
+}

@@ -1,0 +1,241 @@
+// Mainboard, BIOS, processor and memory exports against a stand-in dmidecode (tests/fake-dmidecode),
+// started under a scenario name through the library's internal tool-path hook.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "hostinfo/hostinfo.h"
+#include "ostraAPI.h"
+
+namespace fs = std::filesystem;
+using ostra::hostinfo::setDmidecodePathForTesting;
+using ostra::hostinfo::setDmidecodeTimeoutForTesting;
+
+namespace {
+
+class Smbios : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarnwell-dmi-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        for (const char *name : {"normal", "long", "failvendor", "emptyvendor", "failing", "hang"}) {
+            fs::create_symlink(FAKE_DMIDECODE, dir / name);
+        }
+    }
+    void TearDown() override
+    {
+        setDmidecodePathForTesting("");
+        setDmidecodeTimeoutForTesting(0);
+        fs::remove_all(dir);
+    }
+    void use(const char *scenario) { setDmidecodePathForTesting((dir / scenario).string()); }
+
+    fs::path dir;
+};
+
+template <typename Record> bool allZero(const Record &r)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(&r);
+    for (std::size_t i = 0; i < sizeof(r); ++i) {
+        if (p[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t countOf(const std::string &text, const std::string &what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// The raw-text convention: every answer is copied with its line feeds, "Not Specified" included,
+// and the fields the page fills stay zero because the record is cleared first.
+TEST_F(Smbios, CopiesTheToolTextRawIntoClearedRecords)
+{
+    use("normal");
+
+    BoardInfo board;
+    std::memset(&board, 'x', sizeof(board));
+    ASSERT_EQ(ostraapi_getboardinfo(&board), 0);
+    EXPECT_STREQ(board.product, "TB-100 Test Board\n");
+    EXPECT_STREQ(board.serial, "Not Specified\n");
+    EXPECT_STREQ(board.version, "1.0\n");
+
+    BiosInfo bios;
+    std::memset(&bios, 'x', sizeof(bios));
+    ASSERT_EQ(ostraapi_getbiosinfo(&bios), 0);
+    EXPECT_STREQ(bios.version, "F12\n");
+    EXPECT_STREQ(bios.releaseDate, "05/12/2023\n");
+    EXPECT_STREQ(bios.vendor, "Example Firmware Inc.\n");
+    EXPECT_EQ(bios.vendor[sizeof(bios.vendor) - 1], 0);
+
+    CpuInfo cpu;
+    std::memset(&cpu, 'x', sizeof(cpu));
+    ASSERT_EQ(ostraapi_getcpuinfo(&cpu), 0);
+    EXPECT_STREQ(cpu.version, "Example Octa Processor 3.4GHz\nExample Octa Processor 3.4GHz\n");
+    EXPECT_STREQ(cpu.frequency, "3400 MHz\n3400 MHz\n");
+    EXPECT_TRUE(allZero(cpu.coreCount));
+    EXPECT_TRUE(allZero(cpu.threadCount));
+    // Two processors: both sections stay in the dump; splitting is the page's work.
+    EXPECT_EQ(countOf(cpu.dump, "\tCore Count: 8\n"), 2u);
+    EXPECT_EQ(countOf(cpu.dump, "Processor Information\n"), 2u);
+
+    MemInfo mem;
+    std::memset(&mem, 'x', sizeof(mem));
+    ASSERT_EQ(ostraapi_getmeminfo(&mem), 0);
+    EXPECT_EQ(mem.count, 0);
+    EXPECT_EQ(countOf(mem.dump, "Memory Device\n"), 2u);
+    EXPECT_NE(std::strstr(mem.dump, "\tPart Number: EXM-16G-3200\n"), nullptr);
+    EXPECT_TRUE(allZero(mem.modules));
+}
+
+// 20000 bytes of output: every field is cut to its size with the terminator kept, and the tool is
+// not left blocked on a full pipe.
+TEST_F(Smbios, CutsOutputLongerThanTheField)
+{
+    use("long");
+    BoardInfo board;
+    ASSERT_EQ(ostraapi_getboardinfo(&board), 0);
+    EXPECT_EQ(std::strlen(board.product), sizeof(board.product) - 1);
+    EXPECT_EQ(std::strncmp(board.product, "line 0 of a very long baseboard-", 31), 0);
+
+    CpuInfo cpu;
+    ASSERT_EQ(ostraapi_getcpuinfo(&cpu), 0);
+    EXPECT_EQ(std::strlen(cpu.version), sizeof(cpu.version) - 1);
+    EXPECT_EQ(std::strlen(cpu.frequency), sizeof(cpu.frequency) - 1);
+    EXPECT_EQ(std::strlen(cpu.dump), sizeof(cpu.dump) - 1);
+
+    MemInfo mem;
+    std::memset(&mem, 'x', sizeof(mem));
+    ASSERT_EQ(ostraapi_getmeminfo(&mem), 0);
+    EXPECT_EQ(std::strlen(mem.dump), sizeof(mem.dump) - 1);
+    EXPECT_TRUE(allZero(mem.modules));
+}
+
+// A failing last query: -2, the Part's lines, and the fields of the earlier queries stay filled.
+TEST_F(Smbios, FailingVendorQueryKeepsTheFieldsAlreadyFilled)
+{
+    for (const char *scenario : {"failvendor", "emptyvendor"}) {
+        SCOPED_TRACE(scenario);
+        use(scenario);
+        BiosInfo bios;
+        std::memset(&bios, 'x', sizeof(bios));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ostraapi_getbiosinfo(&bios), ERR_NOT_SUPPORTED);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[--ZELWARNING--] readsize == 0\n\n[--ZELERR--] bios-vendor readfile error\n\n");
+        EXPECT_STREQ(bios.version, "F12\n");
+        EXPECT_STREQ(bios.releaseDate, "05/12/2023\n");
+        EXPECT_TRUE(allZero(bios.vendor));
+    }
+}
+
+// A tool that fails (as dmidecode does without the rights to read SMBIOS) stops each export at its
+// first query; what the failing tool printed is not taken as an answer.
+TEST_F(Smbios, ToolFailureStopsEachExportAtItsFirstQuery)
+{
+    use("failing");
+    struct Case {
+        const char *name;
+        int (*run)();
+        const char *line;
+    };
+    const Case cases[] = {
+        {"board",
+         [] {
+             BoardInfo r;
+             const int st = ostraapi_getboardinfo(&r);
+             return allZero(r) ? st : 1;
+         },
+         "baseboard-product-name readfile error\n"},
+        {"bios",
+         [] {
+             BiosInfo r;
+             const int st = ostraapi_getbiosinfo(&r);
+             return allZero(r) ? st : 1;
+         },
+         "bios-version readfile error\n"},
+        {"cpu",
+         [] {
+             CpuInfo r;
+             const int st = ostraapi_getcpuinfo(&r);
+             return allZero(r) ? st : 1;
+         },
+         "processor-version readfile error\n"},
+        {"memory",
+         [] {
+             MemInfo r;
+             const int st = ostraapi_getmeminfo(&r);
+             return allZero(r) ? st : 1;
+         },
+         "-t memory readfile error\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(c.run(), ERR_NOT_SUPPORTED);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("[--ZELWARNING--] readsize == 0\n\n[--ZELERR--] ") + c.line + "\n");
+    }
+}
+
+// A tool that cannot be started takes the "open file fail!" path; the export still returns -2.
+TEST_F(Smbios, MissingToolIsReportedWithItsPath)
+{
+    const std::string missing = (dir / "no-such-dmidecode").string();
+    setDmidecodePathForTesting(missing);
+    BoardInfo board;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ostraapi_getboardinfo(&board), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[--ZELERR--] open file fail! " + missing + "\n\n[--ZELERR--] baseboard-product-name readfile error\n\n");
+}
+
+// A hung tool is killed after the bounded wait instead of hanging the caller.
+TEST_F(Smbios, HungToolIsStoppedAfterTheTimeout)
+{
+    use("hang");
+    setDmidecodeTimeoutForTesting(300);
+    MemInfo mem;
+    const auto start = std::chrono::steady_clock::now();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ostraapi_getmeminfo(&mem), ERR_NOT_SUPPORTED);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_NE(err.find("did not finish within 300 ms"), std::string::npos) << err;
+    EXPECT_NE(err.find("[--ZELERR--] -t memory readfile error\n"), std::string::npos) << err;
+    EXPECT_TRUE(allZero(mem.dump));
+}
+
+// Once against this machine's own dmidecode: either an answer or the Part's failure, never a hang
+// or a crash. The outcome depends on the machine's firmware and rights.
+TEST(SmbiosOnThisMachine, AnswersOrFailsCleanly)
+{
+    BoardInfo board;
+    const int st = ostraapi_getboardinfo(&board);
+    EXPECT_TRUE(st == 0 || st == ERR_NOT_SUPPORTED) << st;
+    if (st == 0) {
+        EXPECT_GT(std::strlen(board.product), 0u);
+        EXPECT_LT(std::strlen(board.product), sizeof(board.product));
+    }
+    CpuInfo cpu;
+    const int cst = ostraapi_getcpuinfo(&cpu);
+    EXPECT_TRUE(cst == 0 || cst == ERR_NOT_SUPPORTED) << cst;
+    if (cst == 0) {
+        EXPECT_NE(std::strstr(cpu.dump, "Processor Information"), nullptr);
+    }
+}

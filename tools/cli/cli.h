@@ -1,0 +1,109 @@
+// tarnwell-cli: the command table, the global options and the helpers the subcommands share.
+// A subcommand is one function in its own file plus one line in the table of main.cpp.
+#pragma once
+
+#include <cjson/cJSON.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ostraAPI.h"
+
+namespace cli {
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1; // some drive or step failed
+constexpr int kExitUsage = 2;
+
+struct Options {
+    bool json = false;
+    bool verbose = false; // the library's progress lines go to standard error
+};
+
+// Where the command's own output goes. The library writes progress lines to standard output;
+// main() moves those out of the way so that the output stays one clean text or JSON document.
+FILE *out();
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    const char *name;
+    const char *usage;   // arguments after the name
+    const char *summary; // one line for the help text
+    int (*run)(const Options &, const Args &);
+};
+
+int cmdList(const Options &, const Args &);
+int cmdInfo(const Options &, const Args &);
+int cmdSmart(const Options &, const Args &);
+int cmdSysinfo(const Options &, const Args &);
+int cmdFirmwareLog(const Options &, const Args &);
+int cmdUpdate(const Options &, const Args &);
+
+// ---- reading a drive through the library ----
+
+// A library status with its name and what failed.
+struct Failure {
+    int status = ST_OK;
+    std::string step; // "basic information", "S.M.A.R.T. read", ...
+    int osError = 0;  // ostra_get_zelerror() after an open failure, else 0
+    bool failed() const { return status != ST_OK; }
+};
+
+// What the read path gives for one listed drive.
+struct DriveReport {
+    DiskInfo disk{};
+    SsdInfo ssd{};
+    bool busKnown = false;      // ssd.busType was written
+    bool identityKnown = false; // ssd.identifyInfo was written
+    bool detailsKnown = false;  // features and transfer mode were written
+    bool smartKnown = false;
+    SmartInfo smart{};
+    bool maker = false;
+    Failure failure;  // the first failure that stopped the reading
+    std::string note; // a limit that is not a failure (a drive behind a USB bridge)
+};
+
+// Every drive the library lists; false (with the status) when the list itself fails.
+bool listDrives(std::vector<DiskInfo> &disks, int *status);
+// Reads one drive the way the program's registry does; withSmart false stops after the identity.
+DriveReport readDrive(const DiskInfo &disk, bool withSmart = true);
+// The listed drive with this number; false when there is none.
+bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool *usageError);
+
+// The one drive-number argument of a subcommand: kExitOk with the drive, else the exit code after
+// a message on standard error.
+int driveFromArgs(const char *command, const Args &args, DiskInfo &disk);
+
+// Says on standard error how to get rights when every failure was a refused open.
+void hintAboutRights(const std::vector<DriveReport> &reports);
+
+// ---- text and JSON helpers ----
+
+// A fixed-width field of the library without its padding blanks; bytes that are not printable
+// ASCII become '?', so that garbage identify data cannot break a terminal or the JSON output.
+std::string trimmed(const char *field, std::size_t size);
+template <std::size_t N> std::string trimmed(const char (&field)[N])
+{
+    return trimmed(field, N);
+}
+std::string formatSize(uint64_t bytes); // "256.1 GB"
+const char *statusName(int status);     // "ERR_OPEN"
+const char *statusMeaning(int status);  // "a device or volume cannot be opened"
+std::string failureText(const Failure &f);
+const char *busName(int busType); // "sata", "usb-sata", "nvme", "usb-nvme"; nullptr for unknown
+const char *healthName(int healthState);
+const char *transferModeLabel(int transferMode);
+std::vector<std::string> featureNames(int featureInfo);
+std::string rawHex(const uint8_t raw[6]); // 12 digits, byte 5 first
+
+// Prints a JSON document (and frees it).
+void printJson(cJSON *doc);
+// The drive's common keys, as `list` gives them.
+cJSON *driveJson(const DriveReport &r);
+cJSON *failureJson(const Failure &f);
+
+} // namespace cli

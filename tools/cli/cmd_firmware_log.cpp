@@ -1,0 +1,125 @@
+// firmware-log N [--offset O] [--sectors S] --out FILE: the maker drive's firmware log into a file.
+// Without --sectors the whole log is read, as long as the drive reports it.
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "firmware_drive.h"
+
+namespace cli {
+
+namespace {
+
+constexpr unsigned kSector = 512;
+constexpr unsigned kSectorsPerRead = 128; // the command carries at most 255
+
+int usageError(const char *why)
+{
+    std::fprintf(stderr,
+                 "tarnwell-cli: firmware-log: %s\n"
+                 "usage: tarnwell-cli firmware-log N [--offset BYTES] [--sectors 1..255] --out FILE\n",
+                 why);
+    return kExitUsage;
+}
+
+} // namespace
+
+int cmdFirmwareLog(const Options &options, const Args &args)
+{
+    std::string number;
+    std::string outPath;
+    unsigned long long offset = 0;
+    unsigned long long sectors = 0;
+    bool sectorsGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--offset" && hasValue) {
+            if (!parseNumber(args[++i], 0xFFFFFFFFull, &offset)) {
+                return usageError("--offset needs a number of bytes below 4 GiB");
+            }
+        } else if (a == "--sectors" && hasValue) {
+            if (!parseNumber(args[++i], 255, &sectors) || sectors == 0) {
+                return usageError("--sectors needs a number from 1 to 255");
+            }
+            sectorsGiven = true;
+        } else if (a == "--out" && hasValue) {
+            outPath = args[++i];
+        } else if (a.rfind("--", 0) == 0 || !number.empty()) {
+            return usageError(("unexpected argument " + a).c_str());
+        } else {
+            number = a;
+        }
+    }
+    if (number.empty() || outPath.empty()) {
+        return usageError("a drive number and --out FILE are needed");
+    }
+
+    DiskInfo disk{};
+    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+    const int opened = openSataDrive("firmware-log", number, disk, &handle);
+    if (opened != kExitOk) {
+        return opened;
+    }
+
+    Failure failure;
+    std::vector<unsigned char> log;
+    int logSize = -1;
+    if (sectorsGiven) {
+        log.resize(sectors * kSector);
+        failure.status =
+            ostra_opsata_get_firmware_log(handle, static_cast<int>(sectors), static_cast<unsigned>(offset), log.data());
+        failure.step = "the firmware log read";
+    } else {
+        unsigned char flag = 0;
+        failure.status = ostra_opsata_get_firmware_logsize(handle, &logSize, &flag);
+        failure.step = "the firmware log size";
+        const unsigned long long end = logSize > 0 ? static_cast<unsigned long long>(logSize) : 0;
+        for (unsigned long long at = offset; !failure.failed() && at < end;) {
+            const unsigned long long left = (end - at + kSector - 1) / kSector;
+            const unsigned n = static_cast<unsigned>(left < kSectorsPerRead ? left : kSectorsPerRead);
+            const std::size_t before = log.size();
+            log.resize(before + n * kSector);
+            failure.status =
+                ostra_opsata_get_firmware_log(handle, static_cast<int>(n), static_cast<unsigned>(at), &log[before]);
+            failure.step = "the firmware log read";
+            at += n * kSector;
+        }
+        if (!failure.failed() && offset < end) {
+            log.resize(end - offset); // the last read ends on a whole sector
+        }
+    }
+    ostra_close_file(handle);
+
+    if (failure.failed()) {
+        std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", failureText(failure).c_str());
+        return kExitFailed;
+    }
+    FILE *file = std::fopen(outPath.c_str(), "wb");
+    bool written = file != nullptr && std::fwrite(log.data(), 1, log.size(), file) == log.size();
+    if (file != nullptr) {
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written) {
+        std::fprintf(stderr, "tarnwell-cli: firmware-log: cannot write %s: %s\n", outPath.c_str(),
+                     std::strerror(errno));
+        return kExitFailed;
+    }
+    if (options.json) {
+        cJSON *doc = cJSON_CreateObject();
+        cJSON_AddNumberToObject(doc, "drive", disk.diskNumber);
+        cJSON_AddNumberToObject(doc, "offset", static_cast<double>(offset));
+        cJSON_AddNumberToObject(doc, "bytes", static_cast<double>(log.size()));
+        if (logSize >= 0) {
+            cJSON_AddNumberToObject(doc, "logSize", logSize);
+        }
+        cJSON_AddStringToObject(doc, "file", outPath.c_str());
+        printJson(doc);
+    } else {
+        std::fprintf(out(), "Wrote %zu bytes of the firmware log of drive %d (from offset %llu) to %s\n", log.size(),
+                     disk.diskNumber, offset, outPath.c_str());
+    }
+    return kExitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,105 @@
+// info N: one drive with its features, transfer mode, WWN and volumes.
+#include <algorithm>
+
+#include "cli.h"
+
+namespace cli {
+
+int cmdInfo(const Options &options, const Args &args)
+{
+    DiskInfo disk{};
+    const int argStatus = driveFromArgs("info", args, disk);
+    if (argStatus != kExitOk) {
+        return argStatus;
+    }
+    const DriveReport r = readDrive(disk);
+
+    VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
+    uint32_t volumeCount = 0;
+    Failure volumeFailure;
+    volumeFailure.status = ostra_get_volumeinfo(disk.diskNumber, &volumeCount, volumes);
+    volumeFailure.step = "the volume list";
+    volumeCount = std::min<uint32_t>(volumeCount, OSTRA_MAX_VOLUMES);
+    const std::string wwn = r.identityKnown ? trimmed(r.ssd.identifyInfo.wwn) : "";
+
+    if (options.json) {
+        cJSON *d = driveJson(r);
+        if (r.detailsKnown) {
+            cJSON *features = cJSON_AddArrayToObject(d, "features");
+            for (const auto &name : featureNames(r.ssd.featureInfo)) {
+                cJSON_AddItemToArray(features, cJSON_CreateString(name.c_str()));
+            }
+            cJSON_AddStringToObject(d, "transferMode", transferModeLabel(r.ssd.transferMode));
+        } else {
+            cJSON_AddNullToObject(d, "features");
+            cJSON_AddNullToObject(d, "transferMode");
+        }
+        if (!wwn.empty()) {
+            cJSON_AddStringToObject(d, "wwn", wwn.c_str());
+        } else {
+            cJSON_AddNullToObject(d, "wwn");
+        }
+        if (volumeFailure.failed()) {
+            cJSON_AddNullToObject(d, "volumes");
+            cJSON_AddItemToObject(d, "volumesError", failureJson(volumeFailure));
+        } else {
+            cJSON *list = cJSON_AddArrayToObject(d, "volumes");
+            for (uint32_t i = 0; i < volumeCount; ++i) {
+                cJSON *v = cJSON_CreateObject();
+                cJSON_AddStringToObject(v, "name", trimmed(volumes[i].volume).c_str());
+                cJSON_AddNumberToObject(v, "totalBytes", static_cast<double>(volumes[i].totalNumberOfBytes));
+                cJSON_AddNumberToObject(v, "freeBytes", static_cast<double>(volumes[i].totalNumberOfFreeBytes));
+                cJSON_AddNumberToObject(v, "availableBytes",
+                                        static_cast<double>(volumes[i].freeBytesAvailableToCaller));
+                cJSON_AddItemToArray(list, v);
+            }
+        }
+        printJson(d);
+    } else {
+        auto line = [](const char *label, const std::string &value) {
+            std::fprintf(out(), "  %-15s %s\n", label, value.empty() ? "-" : value.c_str());
+        };
+        const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
+        std::fprintf(out(), "Drive %d: %s\n", disk.diskNumber, trimmed(disk.diskPath).c_str());
+        line("Bus:", bus != nullptr ? bus : "");
+        line("Model:", r.identityKnown ? trimmed(r.ssd.identifyInfo.mn) : "");
+        line("Serial:", r.identityKnown ? trimmed(r.ssd.identifyInfo.sn) : "");
+        line("Firmware:", r.identityKnown ? trimmed(r.ssd.identifyInfo.fw) : "");
+        line("Size:", formatSize(disk.diskSize) + " (" + std::to_string(disk.diskSize) + " bytes)");
+        line("Maker drive:", r.identityKnown ? (r.maker ? "yes" : "no") : "");
+        line("Health:", healthName(r.smartKnown ? r.smart.healthState : HEALTH_UNKNOWN));
+        line("Remaining life:",
+             r.smartKnown && r.smart.healthState != HEALTH_UNKNOWN ? std::to_string(r.smart.remainLife) + "%" : "");
+        line("Temperature:", r.smartKnown && r.smart.tempeaure != -1 ? std::to_string(r.smart.tempeaure) + " C" : "");
+        std::string features;
+        for (const auto &name : featureNames(r.ssd.featureInfo)) {
+            features += (features.empty() ? "" : ", ") + name;
+        }
+        line("Features:", r.detailsKnown ? features : "");
+        line("Transfer mode:", r.detailsKnown ? transferModeLabel(r.ssd.transferMode) : "");
+        line("WWN:", wwn);
+        if (volumeFailure.failed()) {
+            line("Volumes:", "error: " + failureText(volumeFailure));
+        } else if (volumeCount == 0) {
+            line("Volumes:", "none mounted");
+        } else {
+            std::fprintf(out(), "  Volumes:\n");
+            for (uint32_t i = 0; i < volumeCount; ++i) {
+                std::fprintf(out(), "    %-12s %s total, %s free, %s available\n", trimmed(volumes[i].volume).c_str(),
+                             formatSize(volumes[i].totalNumberOfBytes).c_str(),
+                             formatSize(volumes[i].totalNumberOfFreeBytes).c_str(),
+                             formatSize(volumes[i].freeBytesAvailableToCaller).c_str());
+            }
+        }
+        if (r.failure.failed()) {
+            std::fprintf(out(), "  error: %s\n", failureText(r.failure).c_str());
+        }
+        if (!r.note.empty()) {
+            std::fprintf(out(), "  note: %s\n", r.note.c_str());
+        }
+    }
+    hintAboutRights({r});
+    return r.failure.failed() || volumeFailure.failed() ? kExitFailed : kExitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,178 @@
+// sysinfo: the host's operating system, user and host name, mainboard, BIOS, processor and memory.
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include "cli.h"
+
+namespace cli {
+
+namespace {
+
+// The library's UTF-16 operating-system name as UTF-8.
+std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits)
+{
+    std::size_t units = 0;
+    while (units < maxUnits && text[units] != 0) {
+        ++units;
+    }
+    std::string result;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+#else
+    iconv_t cd = iconv_open("UTF-8", "UTF-16BE");
+#endif
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return result;
+    }
+    std::vector<char> in(reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(text + units));
+    std::vector<char> out(units * 3 + 1);
+    char *inPtr = in.data();
+    char *outPtr = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    while (inLeft > 0 && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+        if (errno != EILSEQ && errno != EINVAL) {
+            break;
+        }
+        // A lone surrogate: skip it and go on.
+        inPtr += 2;
+        inLeft = inLeft >= 2 ? inLeft - 2 : 0;
+        if (outLeft > 0) {
+            *outPtr++ = '?';
+            --outLeft;
+        }
+    }
+    iconv_close(cd);
+    result.assign(out.data(), static_cast<std::size_t>(outPtr - out.data()));
+    return result;
+}
+
+// A raw dmidecode text from a record field: up to its NUL, line feeds and tabs kept, other control
+// characters and non-ASCII bytes shown as '?', trailing line feeds dropped.
+std::string toolText(const char *field, std::size_t size)
+{
+    std::string s;
+    for (std::size_t i = 0; i < size && field[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        s.push_back(c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?');
+    }
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
+        s.pop_back();
+    }
+    return s;
+}
+template <std::size_t N> std::string toolText(const char (&field)[N])
+{
+    return toolText(field, N);
+}
+
+struct Section {
+    const char *key;
+    const char *title;
+    Failure failure;
+    std::vector<std::pair<const char *, std::string>> fields;
+};
+
+} // namespace
+
+int cmdSysinfo(const Options &options, const Args &args)
+{
+    if (!args.empty()) {
+        std::fprintf(stderr, "tarnwell-cli: usage: tarnwell-cli sysinfo\n");
+        return kExitUsage;
+    }
+    std::vector<Section> sections;
+
+    ComputerInfo computer{};
+    Section comp{"computer", "Computer", {}, {}};
+    comp.failure.status = ostraapi_getcomputerinfo(&computer);
+    comp.failure.step = "the computer information";
+    comp.fields = {{"os", utf8FromUtf16(computer.os, 200)},
+                   {"hostName", toolText(computer.hostName)},
+                   {"userName", toolText(computer.userName)}};
+    sections.push_back(comp);
+
+    BoardInfo board{};
+    Section b{"board", "Mainboard", {}, {}};
+    b.failure.status = ostraapi_getboardinfo(&board);
+    b.failure.step = "the mainboard query";
+    b.fields = {
+        {"product", toolText(board.product)}, {"serial", toolText(board.serial)}, {"version", toolText(board.version)}};
+    sections.push_back(b);
+
+    BiosInfo bios{};
+    Section bi{"bios", "BIOS", {}, {}};
+    bi.failure.status = ostraapi_getbiosinfo(&bios);
+    bi.failure.step = "the BIOS query";
+    bi.fields = {{"vendor", toolText(bios.vendor)},
+                 {"version", toolText(bios.version)},
+                 {"releaseDate", toolText(bios.releaseDate)}};
+    sections.push_back(bi);
+
+    CpuInfo cpu{};
+    Section c{"cpu", "Processor", {}, {}};
+    c.failure.status = ostraapi_getcpuinfo(&cpu);
+    c.failure.step = "the processor query";
+    c.fields = {
+        {"version", toolText(cpu.version)}, {"frequency", toolText(cpu.frequency)}, {"dump", toolText(cpu.dump)}};
+    sections.push_back(c);
+
+    MemInfo mem{};
+    Section m{"memory", "Memory", {}, {}};
+    m.failure.status = ostraapi_getmeminfo(&mem);
+    m.failure.step = "the memory query";
+    m.fields = {{"dump", toolText(mem.dump)}};
+    sections.push_back(m);
+
+    bool anyFailed = false;
+    if (options.json) {
+        cJSON *doc = cJSON_CreateObject();
+        for (const Section &s : sections) {
+            cJSON *obj = cJSON_AddObjectToObject(doc, s.key);
+            for (const auto &f : s.fields) {
+                cJSON_AddStringToObject(obj, f.first, f.second.c_str());
+            }
+            if (s.failure.failed()) {
+                cJSON_AddItemToObject(obj, "error", failureJson(s.failure));
+            }
+            anyFailed = anyFailed || s.failure.failed();
+        }
+        printJson(doc);
+    } else {
+        for (const Section &s : sections) {
+            std::fprintf(out(), "%s\n", s.title);
+            for (const auto &f : s.fields) {
+                if (f.second.find('\n') == std::string::npos) {
+                    std::fprintf(out(), "  %-12s %s\n", (std::string(f.first) + ":").c_str(),
+                                 f.second.empty() ? "-" : f.second.c_str());
+                    continue;
+                }
+                std::fprintf(out(), "  %s:\n", f.first);
+                std::size_t start = 0;
+                while (start <= f.second.size()) {
+                    const std::size_t end = f.second.find('\n', start);
+                    const std::string line = f.second.substr(start, end - start);
+                    std::fprintf(out(), "    %s\n", line.c_str());
+                    if (end == std::string::npos) {
+                        break;
+                    }
+                    start = end + 1;
+                }
+            }
+            if (s.failure.failed()) {
+                std::fprintf(out(), "  error: %s\n", failureText(s.failure).c_str());
+                anyFailed = true;
+            }
+        }
+    }
+    if (sections[1].failure.failed() && geteuid() != 0) {
+        std::fprintf(stderr, "tarnwell-cli: dmidecode needs root to read the SMBIOS tables\n");
+    }
+    return anyFailed ? kExitFailed : kExitOk;
+}
+
+} // namespace cli

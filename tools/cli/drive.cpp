@@ -1,0 +1,157 @@
+// Reading drives through the library, in the order the program's disk registry uses.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "cli.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kSmartSize = 512;
+
+// The configuration files sit beside the executable in the build and install trees; the working
+// directory is the fall-back, as for the program.
+std::string configPath(const char *name)
+{
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n > 0) {
+        exe[n] = '\0';
+        std::string dir(exe);
+        dir.erase(dir.find_last_of('/'));
+        const std::string beside = dir + "/" + name;
+        if (access(beside.c_str(), R_OK) == 0) {
+            return beside;
+        }
+    }
+    return std::string("./") + name;
+}
+
+Failure failure(int status, const char *step)
+{
+    Failure f;
+    f.status = status;
+    f.step = step;
+    if (status == ERR_OPEN) {
+        f.osError = ostra_get_zelerror();
+    }
+    return f;
+}
+
+void readSmart(DriveReport &r, unsigned char *smartData)
+{
+    const int bus = r.ssd.busType;
+    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+    int status = ostra_open_file(r.disk.diskPath, &handle);
+    if (status != ST_OK) {
+        r.failure = failure(status, "open");
+        return;
+    }
+    status = ostra_smart(bus, handle, smartData, kSmartSize);
+    if (status != ST_OK) {
+        r.failure = failure(status, "S.M.A.R.T. read");
+    } else {
+        const bool sata = bus == BUS_SATA;
+        const std::string conf = configPath(sata ? "smart_config.json" : "smart_nvme_config.json");
+        status =
+            ostra_analyse_smart_data_withdescribe(bus, smartData, &r.smart, conf.c_str(), sata ? "Q482" : "normal");
+        if (status != ST_OK) {
+            r.failure = failure(status, "S.M.A.R.T. analysis");
+        } else {
+            r.smartKnown = true;
+        }
+    }
+    ostra_close_file(handle);
+}
+
+} // namespace
+
+bool listDrives(std::vector<DiskInfo> &disks, int *status)
+{
+    DiskInfo list[OSTRA_MAX_DISKS] = {};
+    int count = 0;
+    *status = ostra_get_alldiskinfo(&count, list);
+    if (*status != ST_OK) {
+        return false;
+    }
+    disks.assign(list, list + (count < OSTRA_MAX_DISKS ? count : OSTRA_MAX_DISKS));
+    return true;
+}
+
+bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool *usageError)
+{
+    *usageError = false;
+    char *end = nullptr;
+    errno = 0;
+    const long number = std::strtol(numberText.c_str(), &end, 10);
+    if (numberText.empty() || *end != '\0' || errno != 0 || number < 0 || number > INT_MAX) {
+        *usageError = true;
+        return false;
+    }
+    std::vector<DiskInfo> disks;
+    if (!listDrives(disks, status)) {
+        return false;
+    }
+    for (const auto &d : disks) {
+        if (d.diskNumber == number) {
+            disk = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+DriveReport readDrive(const DiskInfo &disk, bool withSmart)
+{
+    DriveReport r;
+    r.disk = disk;
+    const int status = ostra_get_basicinfo(disk.diskPath, &r.ssd);
+    r.busKnown = busName(r.ssd.busType) != nullptr;
+    const bool bridge = r.ssd.busType == BUS_USB2SATA || r.ssd.busType == BUS_USB2NVME;
+    if (status == ST_OK) {
+        r.identityKnown = true;
+        r.detailsKnown = true;
+    } else if (status == ERR_NOT_SUPPORTED && bridge) {
+        // The identity was read; features, transfer mode and S.M.A.R.T. have no route over a bridge.
+        r.identityKnown = true;
+        r.note = "features, transfer mode and S.M.A.R.T. data are not read behind a USB bridge";
+    } else {
+        r.failure = failure(status, "basic information");
+        return r;
+    }
+
+    unsigned char smartData[kSmartSize] = {};
+    if (withSmart && !bridge) {
+        readSmart(r, smartData);
+    }
+    // For NVMe the buffer now holds the synthesized attribute table, as the maker check expects.
+    r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, smartData) != 0;
+    return r;
+}
+
+void hintAboutRights(const std::vector<DriveReport> &reports)
+{
+    if (reports.empty()) {
+        return;
+    }
+    for (const auto &r : reports) {
+        const bool refused =
+            r.failure.status == ERR_OPEN && (r.failure.osError == EACCES || r.failure.osError == EPERM);
+        if (!refused) {
+            return;
+        }
+    }
+    std::fprintf(stderr,
+                 "tarnwell-cli: no drive could be opened: %s.\n"
+                 "Reading drives needs the rights to open block devices: run it as root (sudo tarnwell-cli "
+                 "...),\nor try it on the simulated drives of a demo lab: tarnwell-cli --lab \"$(scripts/make-lab "
+                 "/tmp/lab)\" list\n",
+                 std::strerror(reports.front().failure.osError));
+}
+
+} // namespace cli

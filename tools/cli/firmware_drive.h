@@ -1,0 +1,17 @@
+// Helpers of the firmware subcommands.
+#pragma once
+
+#include <string>
+
+#include "cli.h"
+
+namespace cli {
+
+// The listed drive with this number, which must be a SATA drive reached directly, opened; kExitOk,
+// else the exit code after a message on standard error.
+int openSataDrive(const char *command, const std::string &number, DiskInfo &disk, DEVICE_HANDLE *handle);
+
+// A decimal or 0x-prefixed hexadecimal number not above max.
+bool parseNumber(const std::string &text, unsigned long long max, unsigned long long *value);
+
+} // namespace cli

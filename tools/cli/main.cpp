@@ -1,0 +1,129 @@
+// tarnwell-cli [--json] [--lab FILE] COMMAND [ARGS]
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "cli.h"
+
+namespace cli {
+
+namespace {
+FILE *output = stdout;
+} // namespace
+
+FILE *out()
+{
+    return output;
+}
+
+} // namespace cli
+
+namespace {
+
+// Keeps the real standard output for the command and points file descriptor 1, where the library
+// prints its progress lines, at standard error (verbose) or nowhere.
+bool separateLibraryOutput(bool verbose)
+{
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (saved < 0) {
+        return false;
+    }
+    FILE *own = fdopen(saved, "w");
+    if (own == nullptr) {
+        close(saved);
+        return false;
+    }
+    const int target = verbose ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (target < 0 || dup2(target, STDOUT_FILENO) < 0) {
+        fclose(own);
+        return false;
+    }
+    close(target);
+    cli::output = own;
+    return true;
+}
+
+const cli::Command kCommands[] = {
+    {"list", "", "every drive with its identity, size, health, remaining life and temperature", cli::cmdList},
+    {"info", "N", "drive N with its features, transfer mode, WWN and volumes", cli::cmdInfo},
+    {"smart", "N", "the S.M.A.R.T. attribute table of drive N", cli::cmdSmart},
+    {"sysinfo", "", "operating system, user, host name, mainboard, BIOS, processor and memory", cli::cmdSysinfo},
+    {"firmware-log", "N [--offset O] [--sectors S] --out FILE", "the firmware log of maker drive N into FILE",
+     cli::cmdFirmwareLog},
+    {"update", "N IMAGE [--fw REV] --yes", "write the firmware IMAGE to maker drive N", cli::cmdUpdate},
+};
+
+void usage(FILE *to)
+{
+    std::fprintf(to, "usage: tarnwell-cli [--json] [--lab FILE] [--verbose] COMMAND [ARGS]\n\n"
+                     "  --json      print one JSON document\n"
+                     "  --verbose   show the library's progress lines on standard error\n"
+                     "  --lab FILE  use the virtual lab FILE instead of this machine's drives\n"
+                     "              (the same as setting TARNWELL_LAB=FILE)\n\ncommands:\n");
+    for (const auto &c : kCommands) {
+        const std::string call = std::string(c.name) + (c.usage[0] != '\0' ? " " : "") + c.usage;
+        std::fprintf(to, "  %-10s  %s\n", call.c_str(), c.summary);
+    }
+    std::fprintf(to, "\nexit status: 0 everything worked, 1 some drive or step failed, 2 usage error\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    cli::Options options;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const std::string opt = argv[i];
+        if (opt == "--json") {
+            options.json = true;
+        } else if (opt == "--lab") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tarnwell-cli: --lab needs a lab file\n");
+                return cli::kExitUsage;
+            }
+            const char *lab = argv[++i];
+            if (access(lab, R_OK) != 0) {
+                std::fprintf(stderr, "tarnwell-cli: cannot read the lab file %s: %s\n", lab, std::strerror(errno));
+                return cli::kExitUsage;
+            }
+            // Read by the library when it first chooses its backend, so before any library call.
+            setenv("TARNWELL_LAB", lab, 1);
+        } else if (opt == "--verbose") {
+            options.verbose = true;
+        } else if (opt == "--help" || opt == "-h") {
+            usage(stdout);
+            return cli::kExitOk;
+        } else {
+            std::fprintf(stderr, "tarnwell-cli: unknown option %s\n\n", opt.c_str());
+            usage(stderr);
+            return cli::kExitUsage;
+        }
+    }
+    if (i >= argc) {
+        usage(stderr);
+        return cli::kExitUsage;
+    }
+    if (!separateLibraryOutput(options.verbose)) {
+        std::fprintf(stderr, "tarnwell-cli: cannot set up standard output: %s\n", std::strerror(errno));
+        return cli::kExitFailed;
+    }
+    const std::string name = argv[i];
+    const cli::Args args(argv + i + 1, argv + argc);
+    for (const auto &c : kCommands) {
+        if (name == c.name) {
+            const int code = c.run(options, args);
+            std::fflush(cli::out());
+            return code;
+        }
+    }
+    std::fprintf(stderr, "tarnwell-cli: unknown command %s\n\n", name.c_str());
+    usage(stderr);
+    return cli::kExitUsage;
+}
