@@ -1,0 +1,184 @@
+#include "platform/windows/windows_enum.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <windows.h>
+
+#include <winioctl.h>
+
+#include "core/log.h"
+
+namespace ostra::windev {
+
+namespace {
+
+static_assert(sizeof(PARTITION_INFORMATION_EX) == 144, "PARTITION_INFORMATION_EX size");
+static_assert(sizeof(STORAGE_DEVICE_NUMBER) == 12, "STORAGE_DEVICE_NUMBER size");
+static_assert(sizeof(STORAGE_PROPERTY_QUERY) == 12, "STORAGE_PROPERTY_QUERY size");
+static_assert(BusTypeUsb == static_cast<int>(StorageBus::Usb), "BusTypeUsb");
+static_assert(BusTypeSata == static_cast<int>(StorageBus::Sata), "BusTypeSata");
+static_assert(BusTypeNvme == static_cast<int>(StorageBus::Nvme), "BusTypeNvme");
+
+constexpr int kPathLen = 32;
+constexpr int kLetters = 26; // GetLogicalDrives reports A to Z in bits 0 to 25
+// Room for the descriptor and the identification strings behind it.
+constexpr DWORD kDeviceDescriptorLen = 551;
+
+// Opened for reading and writing, shared, without flags: what every lookup of this file needs.
+HANDLE openShared(const char *path, DWORD access)
+{
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The number of the physical drive that holds a drive letter. The messages speak of the system disk,
+// its first user, whichever letter is asked about.
+int driveOfLetter(char letter, int *number)
+{
+    char path[kPathLen];
+    std::snprintf(path, sizeof(path), "\\\\.\\%c:", letter);
+    HANDLE h = openShared(path, GENERIC_READ | GENERIC_WRITE);
+    if (h == INVALID_HANDLE_VALUE) {
+        log_error("Open Sysdisk handle Fail!!!");
+        return ERR_OPEN;
+    }
+    STORAGE_DEVICE_NUMBER device;
+    std::memset(&device, 0, sizeof(device));
+    DWORD returnedBytes = 0;
+    if (!DeviceIoControl(h, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &device, sizeof(device), &returnedBytes,
+                         nullptr)) {
+        log_error("Sysdisk DeviceIoControl Get DiskNumber Fail!!!");
+        CloseHandle(h);
+        return ERR_IOCTL;
+    }
+    CloseHandle(h);
+    *number = static_cast<int>(device.DeviceNumber);
+    return ST_OK;
+}
+
+} // namespace
+
+std::vector<DiskEntry> listDisks()
+{
+    std::vector<DiskEntry> disks;
+    for (int n = 0; n < OSTRA_MAX_DISKS; ++n) {
+        char path[kPathLen];
+        std::snprintf(path, sizeof(path), "\\\\.\\PHYSICALDRIVE%d", n);
+        HANDLE h = openShared(path, GENERIC_READ | GENERIC_WRITE);
+        if (h == INVALID_HANDLE_VALUE) {
+            continue; // no drive under this number
+        }
+        DiskEntry entry;
+        entry.number = n;
+        entry.path = path;
+        PARTITION_INFORMATION_EX partition;
+        std::memset(&partition, 0, sizeof(partition));
+        DWORD returnedBytes = 0;
+        if (DeviceIoControl(h, IOCTL_DISK_GET_PARTITION_INFO_EX, nullptr, 0, &partition, sizeof(partition),
+                            &returnedBytes, nullptr)) {
+            entry.sizeBytes = static_cast<uint64_t>(partition.PartitionLength.QuadPart);
+        }
+        CloseHandle(h);
+        disks.push_back(entry);
+    }
+    return disks;
+}
+
+int systemDisk(int *number)
+{
+    char directory[MAX_PATH + 1];
+    const UINT length = GetSystemDirectoryA(directory, sizeof(directory));
+    if (length == 0 || length >= sizeof(directory)) {
+        log_error("GetSystemDirectory Error,Can't find System logic!");
+        return ERR_NOT_SUPPORTED;
+    }
+    const char letter = directory[0];
+    log_trace("Find Sysletter:%c", letter);
+    return driveOfLetter(letter, number);
+}
+
+int volumes(int diskNumber, std::vector<VolumeEntry> &out)
+{
+    out.clear();
+    const DWORD present = GetLogicalDrives();
+    if (present == 0) {
+        log_error("Get Logical Drives Fail!! LastError: %ld", static_cast<long>(GetLastError()));
+        return ERR_LOGICAL_DRIVES;
+    }
+    for (int bit = 0; bit < kLetters; ++bit) {
+        if ((present & (1UL << bit)) == 0) {
+            continue;
+        }
+        const char letter = static_cast<char>('A' + bit);
+        int number = -1;
+        if (driveOfLetter(letter, &number) != ST_OK) {
+            log_trace("%c Get Physical Drive From Partition Letter Fail!!", letter);
+            continue;
+        }
+        if (number != diskNumber) {
+            continue;
+        }
+        VolumeEntry volume;
+        volume.name = std::string(1, letter);
+        volume.mountPoint = volume.name + ":\\";
+        // A volume without a recognised file system reports no sizes: they stay 0.
+        ULARGE_INTEGER available = {};
+        ULARGE_INTEGER total = {};
+        ULARGE_INTEGER free = {};
+        if (GetDiskFreeSpaceExA(volume.mountPoint.c_str(), &available, &total, &free)) {
+            volume.availableBytes = available.QuadPart;
+            volume.totalBytes = total.QuadPart;
+            volume.freeBytes = free.QuadPart;
+        }
+        out.push_back(volume);
+    }
+    return ST_OK;
+}
+
+int storageBus(const char *path, StorageBus *bus, int *osError)
+{
+    // No access rights: the descriptor query needs none, and it works beside other openers.
+    HANDLE h = openShared(path, 0);
+    if (h == INVALID_HANDLE_VALUE) {
+        *osError = static_cast<int>(GetLastError());
+        return ERR_OPEN;
+    }
+    STORAGE_PROPERTY_QUERY query;
+    std::memset(&query, 0, sizeof(query));
+    query.PropertyId = StorageDeviceProperty;
+    query.QueryType = PropertyStandardQuery;
+
+    alignas(STORAGE_DEVICE_DESCRIPTOR) uint8_t response[kDeviceDescriptorLen] = {};
+    STORAGE_DEVICE_DESCRIPTOR header;
+    std::memset(&header, 0, sizeof(header));
+    header.Size = kDeviceDescriptorLen;
+    std::memcpy(response, &header, sizeof(header));
+
+    DWORD returnedBytes = 0;
+    const BOOL ok = DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), response, sizeof(response),
+                                    &returnedBytes, nullptr);
+    const int error = static_cast<int>(GetLastError());
+    CloseHandle(h);
+    if (!ok) {
+        *osError = error;
+        return ERR_IOCTL;
+    }
+    std::memcpy(&header, response, sizeof(header));
+    switch (header.BusType) {
+    case BusTypeUsb:
+        *bus = StorageBus::Usb;
+        break;
+    case BusTypeSata:
+        *bus = StorageBus::Sata;
+        break;
+    case BusTypeNvme:
+        *bus = StorageBus::Nvme;
+        break;
+    default:
+        *bus = StorageBus::Other;
+        break;
+    }
+    return ST_OK;
+}
+
+} // namespace ostra::windev

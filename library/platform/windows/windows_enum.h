@@ -1,0 +1,18 @@
+// Windows lookups behind the enumeration part of the backend: physical drives by path, drive
+// letters by device number, the storage descriptor's bus type, and the PCIe link width of an NVMe
+// drive's controller through SetupAPI.
+#pragma once
+
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace ostra::windev {
+
+std::vector<DiskEntry> listDisks();
+int systemDisk(int *number);
+int volumes(int diskNumber, std::vector<VolumeEntry> &out);
+int storageBus(const char *path, StorageBus *bus, int *osError);
+int pcieLinkWidth(int diskNumber);
+
+} // namespace ostra::windev
