@@ -55,6 +55,7 @@ public:
 
 private:
     Drive *driveOf(DEVICE_HANDLE handle);
+    template <typename Run> NvmeOutcome nvmeRequest(DEVICE_HANDLE handle, const uint8_t *buf, uint32_t len, Run run);
     Drive *driveByNumber(int number);
     Drive *driveByPath(const char *path);
     // A raw transfer's checks, shared by reads and writes; false with out set when refused.
@@ -191,8 +192,9 @@ ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint
     return out;
 }
 
-NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t,
-                                  uint32_t, uint32_t)
+// Only an NVMe controller node takes NVMe ioctls; the bridge carries NVMe only in its tunnel.
+template <typename Run>
+NvmeOutcome LabBackend::nvmeRequest(DEVICE_HANDLE handle, const uint8_t *buf, uint32_t len, Run run)
 {
     Drive *drive = driveOf(handle);
     if (drive == nullptr) {
@@ -201,32 +203,25 @@ NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint
     if (len != 0 && buf == nullptr) {
         return requestFailure<NvmeOutcome>(EFAULT);
     }
-    // Only an NVMe controller node takes NVMe ioctls; the bridge carries NVMe only in its tunnel.
     if (drive->config.bus != Bus::Nvme) {
         return requestFailure<NvmeOutcome>(ENOTTY);
     }
     NvmeOutcome out;
     std::lock_guard<std::mutex> lock(drive->mutex);
-    out.nvmeStatus = drive->nvme->admin(cmd, buf, len, &out.result);
+    out.nvmeStatus = run(*drive->nvme, &out.result);
     return out;
+}
+
+NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t,
+                                  uint32_t, uint32_t)
+{
+    return nvmeRequest(handle, buf, len,
+                       [&](auto &nvme, uint32_t *result) { return nvme.admin(cmd, buf, len, result); });
 }
 
 NvmeOutcome LabBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t)
 {
-    Drive *drive = driveOf(handle);
-    if (drive == nullptr) {
-        return requestFailure<NvmeOutcome>(EBADF);
-    }
-    if (len != 0 && buf == nullptr) {
-        return requestFailure<NvmeOutcome>(EFAULT);
-    }
-    if (drive->config.bus != Bus::Nvme) {
-        return requestFailure<NvmeOutcome>(ENOTTY);
-    }
-    NvmeOutcome out;
-    std::lock_guard<std::mutex> lock(drive->mutex);
-    out.nvmeStatus = drive->nvme->io(cmd, buf, len, &out.result);
-    return out;
+    return nvmeRequest(handle, buf, len, [&](auto &nvme, uint32_t *result) { return nvme.io(cmd, buf, len, result); });
 }
 
 bool LabBackend::rawAllowed(const Drive &drive, uint64_t firstSector, const void *buf, uint32_t count,
