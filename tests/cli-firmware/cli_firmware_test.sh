@@ -4,27 +4,7 @@
 set -u
 cli="$1"
 make_lab="$2"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# expect CODE NAME COMMAND...: runs the command with its output in $tmp/NAME.out/.err.
-expect() {
-    code="$1"
-    name="$2"
-    shift 2
-    "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
-    got=$?
-    if [ "$got" != "$code" ]; then
-        fail "$name: exit $got, expected $code"
-        cat "$tmp/$name.err"
-    fi
-}
+. "$(dirname "$0")/../cli/cli_test_lib.sh"
 
 # says NAME TEXT: the command's standard error holds TEXT.
 says() {

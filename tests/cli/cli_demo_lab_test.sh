@@ -6,44 +6,24 @@ set -u
 cli="$1"
 make_lab="$2"
 checker="$3"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# expect CODE NAME -- COMMAND...: runs the command with its output in $tmp/NAME.out/.err.
-expect() {
-    code="$1"
-    name="$2"
-    shift 3
-    "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
-    got=$?
-    if [ "$got" != "$code" ]; then
-        fail "$name: exit $got, expected $code"
-        cat "$tmp/$name.err"
-    fi
-}
+. "$(dirname "$0")/cli_test_lib.sh"
 
 lab=$("$make_lab" "$tmp/lab") || { echo "make-lab failed"; exit 1; }
 
 # The demo lab's drive 5 answers neither probe: listed with its reason, exit 1.
-expect 1 list-json -- "$cli" --json --lab "$lab" list
-expect 1 list-text -- "$cli" --lab "$lab" list
-expect 0 smart-sata-json -- "$cli" --json --lab "$lab" smart 1
-expect 0 smart-nvme-json -- "$cli" --json --lab "$lab" smart 2
-expect 0 smart-text -- "$cli" --lab "$lab" smart 1
-expect 0 info-json -- "$cli" --json --lab "$lab" info 0
-expect 0 info-text -- "$cli" --lab "$lab" info 2
-expect 1 smart-usb -- "$cli" --lab "$lab" smart 3
-expect 1 no-drive -- "$cli" --lab "$lab" smart 17
-expect 2 bad-number -- "$cli" --lab "$lab" smart one
-expect 2 no-lab -- "$cli" --lab "$tmp/absent.json" list
-expect 2 bad-command -- "$cli" --lab "$lab" frob
-expect 2 no-command -- "$cli" --json
+expect 1 list-json "$cli" --json --lab "$lab" list
+expect 1 list-text "$cli" --lab "$lab" list
+expect 0 smart-sata-json "$cli" --json --lab "$lab" smart 1
+expect 0 smart-nvme-json "$cli" --json --lab "$lab" smart 2
+expect 0 smart-text "$cli" --lab "$lab" smart 1
+expect 0 info-json "$cli" --json --lab "$lab" info 0
+expect 0 info-text "$cli" --lab "$lab" info 2
+expect 1 smart-usb "$cli" --lab "$lab" smart 3
+expect 1 no-drive "$cli" --lab "$lab" smart 17
+expect 2 bad-number "$cli" --lab "$lab" smart one
+expect 2 no-lab "$cli" --lab "$tmp/absent.json" list
+expect 2 bad-command "$cli" --lab "$lab" frob
+expect 2 no-command "$cli" --json
 
 python3 "$checker" "$tmp" || fail "JSON checks"
 
