@@ -17,7 +17,6 @@ int vendor_mode_on(DEVICE_HANDLE handle);
 
 // The two-phase vendor transfer: the 512-byte vendor command block to the drive (88h), then, when
 // sectors is not 0, sectors * 512 bytes from the drive (86h, direction 1) or to it (88h).
-int vendor_transfer(DEVICE_HANDLE handle, int direction, const uint8_t *commandBlock, uint8_t *data,
-                    uint8_t sectors);
+int vendor_transfer(DEVICE_HANDLE handle, int direction, const uint8_t *commandBlock, uint8_t *data, uint8_t sectors);
 
 } // namespace ostra
