@@ -426,6 +426,69 @@ TEST(DeliveredSmartConfig, NvmeFamilyReadsTheHealthLog)
     EXPECT_EQ(row("Temperature Sensor 8 (Kelvin)")->rawValue, 304u);
 }
 
+// Every field of the health log that fits six raw bytes has a row that reads it at its offset.
+TEST(DeliveredSmartConfig, NvmeFamilyCoversEveryHealthLogField)
+{
+    struct Field {
+        const char *describe;
+        int offset;
+        int size; // bytes the row takes; the 16-byte counters give their low 48 bits
+    };
+    const Field fields[] = {
+        {"Critical Warning", 0, 1},
+        {"Composite Temperature", 1, 2},
+        {"Available Spare", 3, 1},
+        {"Available Spare Threshold", 4, 1},
+        {"Percentage Used", 5, 1},
+        {"Endurance Group Critical Warning Summary", 6, 1},
+        {"Data Units Read (low 48 bits)", 32, 6},
+        {"Data Units Written (low 48 bits)", 48, 6},
+        {"Host Read Commands (low 48 bits)", 64, 6},
+        {"Host Write Commands (low 48 bits)", 80, 6},
+        {"Controller Busy Time (low 48 bits)", 96, 6},
+        {"Power Cycles (low 48 bits)", 112, 6},
+        {"Power On Hours (low 48 bits)", 128, 6},
+        {"Unsafe Shutdowns (low 48 bits)", 144, 6},
+        {"Media and Data Integrity Errors (low 48 bits)", 160, 6},
+        {"Number of Error Information Log Entries (low 48 bits)", 176, 6},
+        {"Warning Composite Temperature Time", 192, 4},
+        {"Critical Composite Temperature Time", 196, 4},
+        {"Temperature Sensor 1 (Kelvin)", 200, 2},
+        {"Temperature Sensor 8 (Kelvin)", 214, 2},
+        {"Thermal Management Temperature 1 Transition Count", 216, 4},
+        {"Thermal Management Temperature 2 Transition Count", 220, 4},
+        {"Total Time For Thermal Management Temperature 1", 224, 4},
+        {"Total Time For Thermal Management Temperature 2", 228, 4},
+    };
+    // Every byte of the log distinct, so that a row at a wrong offset or width reads another value.
+    unsigned char log[512];
+    for (int i = 0; i < 512; ++i) {
+        log[i] = static_cast<unsigned char>(i * 7 + 3);
+    }
+    unsigned char page[512];
+    std::memcpy(page, log, sizeof(page));
+    SmartInfo info{};
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(ostra_analyse_smart_data_withdescribe(BUS_NVME, page, &info, "./smart_nvme_config.json", "normal"),
+              ST_OK);
+    ::testing::internal::GetCapturedStdout();
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.describe);
+        uint64_t expected = 0;
+        for (int j = f.size - 1; j >= 0; --j) {
+            expected = expected << 8 | log[f.offset + j];
+        }
+        const SmartAttr *found = nullptr;
+        for (int i = 0; i < info.attrCount; ++i) {
+            if (std::strcmp(info.attrs[i].describe, f.describe) == 0) {
+                found = &info.attrs[i];
+            }
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->rawValue, expected);
+    }
+}
+
 TEST(MakerCheck, ModelPrefixCompanyNameOrVendorTag)
 {
     struct Case {
