@@ -260,8 +260,8 @@ void analyse(const uint8_t *table, SmartInfo *out, const std::vector<ConfEntry> 
                 temperatureFound = true;
             }
             if (e.describe == special.life) {
-                const auto percentUsed = static_cast<int32_t>(rangeValue<uint32_t>(row->raw, e.start, e.end));
-                out->remainLife = 100 - percentUsed;
+                // Unsigned, so that any raw value wraps as 32-bit arithmetic does instead of overflowing.
+                out->remainLife = static_cast<int32_t>(100u - rangeValue<uint32_t>(row->raw, e.start, e.end));
                 out->healthState =
                     out->remainLife >= 80 ? HEALTH_WELL : (out->remainLife >= 60 ? HEALTH_NORMAL : HEALTH_WARNING);
             }
@@ -283,7 +283,8 @@ void analyse(const uint8_t *table, SmartInfo *out, const std::vector<ConfEntry> 
     }
     if (p == Protocol::Nvme) {
         if (temperatureFound) {
-            out->tempeaure -= 273; // the log page reports kelvin
+            // The log page reports kelvin; unsigned for the same reason as the life value.
+            out->tempeaure = static_cast<int32_t>(static_cast<uint32_t>(out->tempeaure) - 273u);
         }
         ostra::log_info("smartinfo->tempeaure:%d\n", out->tempeaure);
         ostra::log_info("smartinfo->remainLife:%d\n", out->remainLife);

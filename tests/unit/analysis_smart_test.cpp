@@ -258,6 +258,46 @@ TEST_F(SmartAnalysis, NvmeWithoutTemperatureEntryAndWornOut)
     EXPECT_EQ(info.healthState, HEALTH_WARNING);
 }
 
+// Raw values at the edge of the 32-bit sum wrap as 32-bit arithmetic does, never overflow.
+TEST_F(SmartAnalysis, ExtremeRawValuesWrapInThe32BitSum)
+{
+    struct Case {
+        const char *name;
+        int type;
+        const char *json;
+        int remainLife;
+        int healthState;
+        int tempeaure;
+    };
+    const Case cases[] = {
+        {"SATA life of 0x80000000", BUS_SATA,
+         R"({"normal": [{"id": 202, "start": 0, "end": 3, "describe": "SSD Life Left Percent"}]})",
+         -2147483548 /* 100 - 0x80000000 */, HEALTH_WARNING, -1},
+        {"NVMe temperature of 0x80000000 K", BUS_NVME,
+         R"({"normal": [{"id": 2, "offset": 1, "start": 0, "end": 4, "describe": "Composite Temperature"}]})", -1,
+         HEALTH_UNKNOWN, 0x7FFFFEEF},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string conf = config(c.json);
+        unsigned char buf[512] = {};
+        if (c.type == BUS_SATA) {
+            SataSmart data;
+            data.attr(202, {0, 0, 0, 0x80});
+            std::memcpy(buf, data.bytes, sizeof(buf));
+        } else {
+            buf[4] = 0x80; // log bytes 1 to 4: 0x80000000
+        }
+        SmartInfo info{};
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(ostra_analyse_smart_data_withdescribe(c.type, buf, &info, conf.c_str(), "normal"), ST_OK);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(info.remainLife, c.remainLife);
+        EXPECT_EQ(info.healthState, c.healthState);
+        EXPECT_EQ(info.tempeaure, c.tempeaure);
+    }
+}
+
 TEST_F(SmartAnalysis, RefusedConfigurationsLeaveEverythingAsItWas)
 {
     auto entries = [](int n, const std::string &entry) {
