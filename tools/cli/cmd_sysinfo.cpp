@@ -169,8 +169,9 @@ int cmdSysinfo(const Options &options, const Args &args)
             }
         }
     }
-    if (sections[1].failure.failed() && geteuid() != 0) {
-        std::fprintf(stderr, "tarnwell-cli: dmidecode needs root to read the SMBIOS tables\n");
+    if (sections[1].failure.failed()) {
+        std::fprintf(stderr, geteuid() != 0 ? "tarnwell-cli: dmidecode needs root to read the SMBIOS tables\n"
+                                            : "tarnwell-cli: dmidecode found no SMBIOS data on this machine\n");
     }
     return anyFailed ? kExitFailed : kExitOk;
 }
