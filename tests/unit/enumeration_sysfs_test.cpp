@@ -245,9 +245,10 @@ TEST_F(FakeSysfs, SystemDiskFailsWithoutAMountTable)
     EXPECT_EQ(e.systemDisk(&number), ERR_NOT_SUPPORTED);
     mounts({"0:22 / /sys rw - sysfs sysfs rw"});
     EXPECT_EQ(e.systemDisk(&number), ERR_NOT_SUPPORTED);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("cannot read the mount table"), std::string::npos) << err;
-    EXPECT_NE(err.find("has no root file system"), std::string::npos) << err;
+    // Both are the system directory being unavailable: the same error line each time.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[--ZELERR--] GetSystemDirectory Error,Can't find System logic!\n"
+              "[--ZELERR--] GetSystemDirectory Error,Can't find System logic!\n");
     EXPECT_EQ(number, 99);
 }
 

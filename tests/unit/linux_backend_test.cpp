@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -286,6 +287,61 @@ TEST_F(LinuxLayer, NvmeAdminSendsTheWholeCommand)
     kernel.answers.push_back(notNvme);
     EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &cmd, 64, log, 512, 2, 2), ERR_IOCTL);
     EXPECT_EQ(slot, static_cast<uint32_t>(ENOTTY));
+}
+
+// A controller writes the whole structure an admin command names, whatever data length goes with
+// it: the kernel must be handed room for all of it, and the caller gets only its own length.
+TEST_F(LinuxLayer, AdminDataInAlwaysHasRoomForTheWholeStructure)
+{
+    struct {
+        const char *name;
+        uint8_t opcode;
+        uint32_t cdw10;
+        uint32_t callerLength;
+        uint32_t handedLength;
+        bool direct; // the caller's own buffer goes to the kernel
+    } cases[] = {
+        {"identify into 512 bytes", 0x06, 1, 512, 4096, false},
+        {"identify without a buffer", 0x06, 1, 0, 4096, false},
+        {"identify into a full page", 0x06, 1, 4096, 4096, true},
+        {"health log into 100 bytes", 0x02, 0x007F0002, 100, 512, false},
+        {"health log into 512 bytes", 0x02, 0x007F0002, 512, 512, true},
+        {"get features into 8 bytes", 0x0A, 0x0C, 8, 4096, false},
+        {"set features sends only the caller's bytes", 0x09, 0x0C, 8, 8, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel.requests.clear();
+        KernelAnswer answer;
+        answer.dataIn.assign(4096, 0x6B);
+        kernel.answers.push_back(answer);
+        std::vector<uint8_t> memory(4096 + 64, 0xEE);
+        NvmeCmd cmd{};
+        cmd.opcode = c.opcode;
+        cmd.cdw10 = c.cdw10;
+        uint8_t *buf = c.callerLength != 0 ? memory.data() : nullptr;
+        EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &cmd, 64, buf, c.callerLength, 0, 0), ST_OK);
+        ASSERT_EQ(kernel.requests.size(), 1u);
+        EXPECT_EQ(kernel.requests[0].nvme.data_len, c.handedLength);
+        EXPECT_EQ(kernel.requests[0].nvme.addr == reinterpret_cast<uintptr_t>(memory.data()), c.direct);
+        const bool dataIn = (c.opcode & 0x03) == 0x02;
+        for (size_t i = 0; i < memory.size(); ++i) {
+            const uint8_t expected = dataIn && i < c.callerLength ? 0x6B : 0xEE;
+            ASSERT_EQ(memory[i], expected) << "byte " << i;
+        }
+    }
+
+    // A command the controller refused leaves the caller's buffer as it was.
+    KernelAnswer refused;
+    refused.ret = 0x0002;
+    refused.dataIn.assign(4096, 0x6B);
+    kernel.answers.push_back(refused);
+    std::vector<uint8_t> memory(512, 0xEE);
+    NvmeCmd identify{};
+    identify.opcode = 0x06;
+    identify.cdw10 = 1;
+    EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &identify, 64, memory.data(), 512, 1, 1), ERR_DEVICE);
+    EXPECT_EQ(memory, std::vector<uint8_t>(512, 0xEE));
 }
 
 TEST_F(LinuxLayer, HealthLogRequestReadsTheControllerWideLog)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -72,6 +73,26 @@ constexpr uint32_t kNsidAll = 0xFFFFFFFF;
 bool nvmeMovesData(uint8_t opcode)
 {
     return (opcode & 0x03) != 0;
+}
+
+bool nvmeDataFromController(uint8_t opcode)
+{
+    return (opcode & 0x03) == 0x02;
+}
+
+constexpr uint8_t kAdminGetLogPage = 0x02;
+// Identify data structures and the feature data of get features are at most one 4 KiB page.
+constexpr uint32_t kAdminDataPage = 4096;
+
+// What an admin command that returns data writes into host memory: the controller moves the size
+// the command asks for, whatever data length accompanies it.
+uint32_t adminTransferBytes(const NvmeCmd &cmd)
+{
+    if (cmd.opcode == kAdminGetLogPage) {
+        const uint64_t dwords = ((static_cast<uint64_t>(cmd.cdw11 & 0xFFFF) << 16) | (cmd.cdw10 >> 16)) + 1;
+        return dwords * 4 > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(dwords * 4);
+    }
+    return kAdminDataPage;
 }
 
 } // namespace
@@ -206,12 +227,23 @@ NvmeOutcome LinuxBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, ui
 {
     // The protocol query's health-log request reads the controller-wide log. Asked with namespace 0,
     // controllers may refuse it (QEMU answers Invalid Namespace); all namespaces is what it means.
+    NvmeCmd sent = cmd;
     if (dataType == kQueryLogPage && requestValue == kLogHealth && cmd.nsid == 0) {
-        NvmeCmd controllerWide = cmd;
-        controllerWide.nsid = kNsidAll;
-        return nvme(NVME_IOCTL_ADMIN_CMD, handle, controllerWide, buf, len, timeoutSec);
+        sent.nsid = kNsidAll;
     }
-    return nvme(NVME_IOCTL_ADMIN_CMD, handle, cmd, buf, len, timeoutSec);
+    // The controller writes the whole structure the command names (4096 bytes of identify data for
+    // any length passed), so a shorter caller's buffer is filled through one that holds it all and
+    // gets its own length's worth, as a protocol query that copies out of its response gives it.
+    const uint32_t transfer = nvmeDataFromController(sent.opcode) ? adminTransferBytes(sent) : 0;
+    if (len >= transfer) {
+        return nvme(NVME_IOCTL_ADMIN_CMD, handle, sent, buf, len, timeoutSec);
+    }
+    std::vector<uint8_t> whole(transfer, 0);
+    const NvmeOutcome out = nvme(NVME_IOCTL_ADMIN_CMD, handle, sent, whole.data(), transfer, timeoutSec);
+    if (!out.requestFailed && out.nvmeStatus == 0 && buf != nullptr && len != 0) {
+        std::memcpy(buf, whole.data(), len);
+    }
+    return out;
 }
 
 NvmeOutcome LinuxBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,

@@ -355,8 +355,11 @@ int DiskEnumeration::systemDisk(int *number)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Mount> mounts;
+    // Without the root file system there is no system directory to find the disk of; the error line
+    // is the one every platform gives for that, the detail goes to the trace.
     if (!readMounts(src_.mountInfo, mounts)) {
-        log_error("cannot read the mount table %s: %s", src_.mountInfo.c_str(), std::strerror(errno));
+        log_trace("cannot read the mount table %s: %s", src_.mountInfo.c_str(), std::strerror(errno));
+        log_error("GetSystemDirectory Error,Can't find System logic!");
         return ERR_NOT_SUPPORTED;
     }
     // The last mount on "/" is the one in effect.
@@ -367,7 +370,8 @@ int DiskEnumeration::systemDisk(int *number)
         }
     }
     if (root == nullptr) {
-        log_error("the mount table %s has no root file system", src_.mountInfo.c_str());
+        log_trace("the mount table %s has no root file system", src_.mountInfo.c_str());
+        log_error("GetSystemDirectory Error,Can't find System logic!");
         return ERR_NOT_SUPPORTED;
     }
     refresh();
