@@ -342,6 +342,16 @@ TEST_F(LinuxLayer, AdminDataInAlwaysHasRoomForTheWholeStructure)
     identify.cdw10 = 1;
     EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &identify, 64, memory.data(), 512, 1, 1), ERR_DEVICE);
     EXPECT_EQ(memory, std::vector<uint8_t>(512, 0xEE));
+
+    // A log page of gigabytes asked into a short buffer is refused, not allocated.
+    kernel.requests.clear();
+    NvmeCmd hugeLog{};
+    hugeLog.opcode = 0x02;
+    hugeLog.cdw10 = 0xFFFF0002;
+    hugeLog.cdw11 = 0xFFFF;
+    EXPECT_EQ(os_adminnvmecommand(h, &slot, 30, &hugeLog, 64, memory.data(), 512, 0, 0), ERR_IOCTL);
+    EXPECT_EQ(slot, static_cast<uint32_t>(EINVAL));
+    EXPECT_TRUE(kernel.requests.empty());
 }
 
 TEST_F(LinuxLayer, HealthLogRequestReadsTheControllerWideLog)

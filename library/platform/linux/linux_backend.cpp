@@ -83,6 +83,8 @@ bool nvmeDataFromController(uint8_t opcode)
 constexpr uint8_t kAdminGetLogPage = 0x02;
 // Identify data structures and the feature data of get features are at most one 4 KiB page.
 constexpr uint32_t kAdminDataPage = 4096;
+// Largest structure read through a bounce buffer for a caller whose buffer is shorter.
+constexpr uint32_t kAdminBounceLimit = 16u << 20;
 
 // What an admin command that returns data writes into host memory: the controller moves the size
 // the command asks for, whatever data length accompanies it.
@@ -237,6 +239,12 @@ NvmeOutcome LinuxBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, ui
     const uint32_t transfer = nvmeDataFromController(sent.opcode) ? adminTransferBytes(sent) : 0;
     if (len >= transfer) {
         return nvme(NVME_IOCTL_ADMIN_CMD, handle, sent, buf, len, timeoutSec);
+    }
+    if (transfer > kAdminBounceLimit) {
+        NvmeOutcome refused; // a log this large is no request a caller's short buffer can stand for
+        refused.requestFailed = true;
+        refused.osError = EINVAL;
+        return refused;
     }
     std::vector<uint8_t> whole(transfer, 0);
     const NvmeOutcome out = nvme(NVME_IOCTL_ADMIN_CMD, handle, sent, whole.data(), transfer, timeoutSec);
