@@ -52,15 +52,15 @@ int sendBlock(Transport transport, DEVICE_HANDLE handle, AtaCmd *cmd, uint8_t *b
 
 int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len)
 {
-    const CommandSpec &spec = commandSpec(command);
-    log_trace("%s", spec.exportName);
-    const int argStatus = spec.buffer == Buffer::CallerLength ? checkCallerBuffer(buf, len) : checkRequiredBuffer(buf);
+    const CommandSpec &row = commandSpec(command);
+    log_trace("%s", row.exportName);
+    const int argStatus = row.buffer == Buffer::CallerLength ? checkCallerBuffer(buf, len) : checkRequiredBuffer(buf);
     if (argStatus != ST_OK) {
         return argStatus;
     }
     AtaCmd cmd = buildCommand(command, len);
     uint32_t length = kBlockSize;
-    switch (spec.buffer) {
+    switch (row.buffer) {
     case Buffer::CallerLength:
         length = static_cast<uint32_t>(len);
         break;
@@ -70,7 +70,7 @@ int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len
         fillSecurityDataBlock(buf);
         break;
     }
-    return sendBlock(spec.transport, handle, &cmd, buf, length);
+    return sendBlock(row.transport, handle, &cmd, buf, length);
 }
 
 } // namespace
@@ -82,14 +82,14 @@ const CommandSpec &commandSpec(Command command)
 
 AtaCmd buildCommand(Command command, int len)
 {
-    const CommandSpec &spec = commandSpec(command);
+    const CommandSpec &row = commandSpec(command);
     AtaCmd cmd{};
-    cmd.features = spec.features;
-    cmd.lbaMid = spec.lbaMid;
-    cmd.lbaHigh = spec.lbaHigh;
-    cmd.device = spec.device;
-    cmd.command = spec.command;
-    if (spec.sectorCountFromLength && len > 0) {
+    cmd.features = row.features;
+    cmd.lbaMid = row.lbaMid;
+    cmd.lbaHigh = row.lbaHigh;
+    cmd.device = row.device;
+    cmd.command = row.command;
+    if (row.sectorCountFromLength && len > 0) {
         cmd.sectorCount = static_cast<uint8_t>(static_cast<uint32_t>(len) / kBlockSize);
     }
     return cmd;

@@ -46,10 +46,10 @@ static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Co
 
 int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len)
 {
-    const CommandSpec &spec = commandSpec(command);
-    log_trace("%s", spec.exportName);
+    const CommandSpec &row = commandSpec(command);
+    log_trace("%s", row.exportName);
     int argStatus = ST_OK;
-    switch (spec.data) {
+    switch (row.data) {
     case Data::In512:
         argStatus = checkRequiredBuffer(buf);
         break;
@@ -71,7 +71,7 @@ int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len
     }
 
     const ScsiCommand cdb = buildCommand(command, len);
-    switch (spec.data) {
+    switch (row.data) {
     case Data::In512:
         return os_readscsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf, ata::kBlockSize);
     case Data::InCaller:
@@ -99,17 +99,17 @@ const CommandSpec &commandSpec(Command command)
 
 ScsiCommand buildCommand(Command command, int len)
 {
-    const CommandSpec &spec = commandSpec(command);
+    const CommandSpec &row = commandSpec(command);
     ScsiCommand cdb{};
     cdb.cdb[0] = kOpAtaPassThrough12;
-    cdb.cdb[1] = static_cast<uint8_t>(spec.protocol << kProtocolShift);
-    cdb.cdb[2] = spec.flags;
-    const uint8_t registers[] = {spec.features, spec.sectorCount, spec.lbaLow, spec.lbaMid,
-                                 spec.lbaHigh,  spec.device,      spec.command};
+    cdb.cdb[1] = static_cast<uint8_t>(row.protocol << kProtocolShift);
+    cdb.cdb[2] = row.flags;
+    const uint8_t registers[] = {row.features, row.sectorCount, row.lbaLow, row.lbaMid,
+                                 row.lbaHigh,  row.device,      row.command};
     for (size_t i = 0; i < sizeof(registers); ++i) {
         cdb.cdb[kByteFeatures + i] = registers[i];
     }
-    if (spec.sectorCountFromLength && len > 0) {
+    if (row.sectorCountFromLength && len > 0) {
         cdb.cdb[kByteSectorCount] = static_cast<uint8_t>(static_cast<uint32_t>(len) / ata::kBlockSize);
     }
     return cdb;

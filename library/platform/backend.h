@@ -94,7 +94,7 @@ public:
     // Enumeration lookups.
     // Every drive that can be opened, ascending number, at most OSTRA_MAX_DISKS.
     virtual std::vector<DiskEntry> listDisks() = 0;
-    // Number of the drive that holds the running system; a status of Part 1.1 on failure.
+    // Number of the drive that holds the running system; a status code of ostraAPI.h on failure.
     virtual int systemDisk(int *number) = 0;
     // Mounted volumes of one drive, sorted by name; a status on failure.
     virtual int volumes(int diskNumber, std::vector<VolumeEntry> &out) = 0;
