@@ -55,7 +55,11 @@ public:
 
 private:
     Drive *driveOf(DEVICE_HANDLE handle);
-    template <typename Run> NvmeOutcome nvmeRequest(DEVICE_HANDLE handle, const uint8_t *buf, uint32_t len, Run run);
+    template <typename Outcome>
+    Drive *requestTarget(DEVICE_HANDLE handle, const void *buf, uint32_t len, Outcome &failure);
+    template <typename Outcome>
+    Drive *requestTarget(DEVICE_HANDLE handle, const void *buf, uint32_t len, Bus carrier, int refusal,
+                         Outcome &failure);
     Drive *driveByNumber(int number);
     Drive *driveByPath(const char *path);
     // A raw transfer's checks, shared by reads and writes; false with out set when refused.
@@ -153,21 +157,46 @@ template <typename Outcome> Outcome requestFailure(int osError)
     return out;
 }
 
-AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
-                           uint32_t)
+// The drive a request addresses, or nullptr with failure filled in: a handle that is not open, or a
+// data length without a buffer.
+template <typename Outcome>
+Drive *LabBackend::requestTarget(DEVICE_HANDLE handle, const void *buf, uint32_t len, Outcome &failure)
 {
     Drive *drive = driveOf(handle);
     if (drive == nullptr) {
-        return requestFailure<AtaOutcome>(EBADF);
+        failure = requestFailure<Outcome>(EBADF);
+        return nullptr;
     }
     if (len != 0 && buf == nullptr) {
-        return requestFailure<AtaOutcome>(EFAULT);
+        failure = requestFailure<Outcome>(EFAULT);
+        return nullptr;
     }
+    return drive;
+}
+
+// The same, for a kind of request that only a drive on the carrier bus takes; the others refuse it
+// with the errno the kernel gives on such a path.
+template <typename Outcome>
+Drive *LabBackend::requestTarget(DEVICE_HANDLE handle, const void *buf, uint32_t len, Bus carrier, int refusal,
+                                 Outcome &failure)
+{
+    Drive *drive = requestTarget(handle, buf, len, failure);
+    if (drive != nullptr && drive->config.bus != carrier) {
+        failure = requestFailure<Outcome>(refusal);
+        return nullptr;
+    }
+    return drive;
+}
+
+AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
+                           uint32_t)
+{
     // Only a drive on a SATA port carries ATA pass-through; bridges and NVMe paths refuse it.
-    if (drive->config.bus != Bus::Sata) {
-        return requestFailure<AtaOutcome>(EIO);
-    }
     AtaOutcome out;
+    Drive *drive = requestTarget(handle, buf, len, Bus::Sata, EIO, out);
+    if (drive == nullptr) {
+        return out;
+    }
     std::lock_guard<std::mutex> lock(drive->mutex);
     drive->sata->execute(regs, dir, buf, len, out.returned);
     return out;
@@ -176,14 +205,14 @@ AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_
 ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
                              uint32_t len, uint32_t)
 {
-    Drive *drive = driveOf(handle);
+    ScsiOutcome out;
+    Drive *drive = requestTarget(handle, buf, len, out);
     if (drive == nullptr) {
-        return requestFailure<ScsiOutcome>(EBADF);
+        return out;
     }
-    if ((len != 0 && buf == nullptr) || cdb == nullptr) {
+    if (cdb == nullptr) {
         return requestFailure<ScsiOutcome>(EFAULT);
     }
-    ScsiOutcome out;
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.scsiStatus = drive->scsi->execute(dir, cdb, cdbLen, buf, len);
     if (out.scsiStatus != lab::kScsiGood) {
@@ -193,35 +222,29 @@ ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint
 }
 
 // Only an NVMe controller node takes NVMe ioctls; the bridge carries NVMe only in its tunnel.
-template <typename Run>
-NvmeOutcome LabBackend::nvmeRequest(DEVICE_HANDLE handle, const uint8_t *buf, uint32_t len, Run run)
-{
-    Drive *drive = driveOf(handle);
-    if (drive == nullptr) {
-        return requestFailure<NvmeOutcome>(EBADF);
-    }
-    if (len != 0 && buf == nullptr) {
-        return requestFailure<NvmeOutcome>(EFAULT);
-    }
-    if (drive->config.bus != Bus::Nvme) {
-        return requestFailure<NvmeOutcome>(ENOTTY);
-    }
-    NvmeOutcome out;
-    std::lock_guard<std::mutex> lock(drive->mutex);
-    out.nvmeStatus = run(*drive->nvme, &out.result);
-    return out;
-}
-
 NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t,
                                   uint32_t, uint32_t)
 {
-    return nvmeRequest(handle, buf, len,
-                       [&](auto &nvme, uint32_t *result) { return nvme.admin(cmd, buf, len, result); });
+    NvmeOutcome out;
+    Drive *drive = requestTarget(handle, buf, len, Bus::Nvme, ENOTTY, out);
+    if (drive == nullptr) {
+        return out;
+    }
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    out.nvmeStatus = drive->nvme->admin(cmd, buf, len, &out.result);
+    return out;
 }
 
 NvmeOutcome LabBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t)
 {
-    return nvmeRequest(handle, buf, len, [&](auto &nvme, uint32_t *result) { return nvme.io(cmd, buf, len, result); });
+    NvmeOutcome out;
+    Drive *drive = requestTarget(handle, buf, len, Bus::Nvme, ENOTTY, out);
+    if (drive == nullptr) {
+        return out;
+    }
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    out.nvmeStatus = drive->nvme->io(cmd, buf, len, &out.result);
+    return out;
 }
 
 bool LabBackend::rawAllowed(const Drive &drive, uint64_t firstSector, const void *buf, uint32_t count,
