@@ -5,6 +5,7 @@
 
 #include "analysis/firmware_image.h"
 #include "commands/ata_sequences.h"
+#include "core/bytes.h"
 #include "core/log.h"
 #include "ostraAPI.h"
 #include "platform/osdevice.h"
@@ -28,18 +29,10 @@ int vendorRead(DEVICE_HANDLE handle, const uint8_t (&block)[kVendorBlockLength],
     return vendor_transfer(handle, kVendorDirectionRead, commandSector, buf, sectors);
 }
 
-void putBigEndian32(uint8_t *p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-
 int readDriveInformation(DEVICE_HANDLE handle, uint8_t *block)
 {
     uint8_t command[kVendorBlockLength] = {0xFF, 0xE5, 0x86, 0x03};
-    putBigEndian32(command + 4, 0);
+    putBe(command + 4, 0, 4);
     return vendorRead(handle, command, block, kInfoBlockSize / kSectorSize);
 }
 
@@ -171,7 +164,7 @@ OSTRA_API int ostra_opsata_get_firmware_log(DEVICE_HANDLE handle, int sectors, u
         return ERR_NULL_ARG;
     }
     uint8_t command[12] = {0xFF, 0xE5, 0x22};
-    ostra::firmware::putBigEndian32(command + 3, offset);
+    ostra::putBe(command + 3, offset, 4);
     return ostra::firmware::vendorRead(handle, command, buf, count);
 }
 

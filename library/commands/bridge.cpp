@@ -4,6 +4,7 @@
 #include "commands/bridge_commands.h"
 #include "commands/export_args.h"
 #include "commands/nvme_commands.h"
+#include "core/bytes.h"
 #include "core/errorslot.h"
 #include "platform/osdevice.h"
 
@@ -20,13 +21,6 @@ ScsiCommand tunnelBlock(uint8_t phase, uint32_t length)
     cdb.cdb[4] = static_cast<uint8_t>(length >> 8);
     cdb.cdb[5] = static_cast<uint8_t>(length);
     return cdb;
-}
-
-void putBe(uint8_t *out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
-    }
 }
 
 int writeCdb(DEVICE_HANDLE handle, const ScsiCommand &cdb, uint32_t cdbLen, uint8_t *buf, uint32_t len)

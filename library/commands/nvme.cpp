@@ -3,6 +3,7 @@
 
 #include "commands/export_args.h"
 #include "commands/nvme_commands.h"
+#include "core/bytes.h"
 #include "core/errorslot.h"
 #include "platform/osdevice.h"
 
@@ -16,13 +17,6 @@ NvmeCmd entry(uint8_t opcode, uint32_t nsid = 0)
     cmd.opcode = opcode;
     cmd.nsid = nsid;
     return cmd;
-}
-
-void putLe(uint8_t *out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
 }
 
 int runAdmin(const NvmeCmd &cmd, Query query, DEVICE_HANDLE handle, unsigned char *buf, int len)

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "commands/export_args.h"
+#include "core/bytes.h"
 #include "core/errorslot.h"
 #include "core/log.h"
 #include "platform/osdevice.h"
@@ -17,20 +18,6 @@ constexpr int kTrimMaxRangeLength = 0xFFFF;
 constexpr uint64_t kLba48Mask = 0xFFFFFFFFFFFFull;
 
 enum PatternMode { kPatternValue = 0, kPatternSectorAddress = 1 };
-
-void putBe(uint8_t *out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
-    }
-}
-
-void putLe(uint8_t *out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
 
 // Eight bytes from position i, most significant first; bytes at or past len count as zero so the
 // window never reads beyond the compared length.
