@@ -1,0 +1,55 @@
+#include "locale_rules.h"
+
+#include <QStringList>
+
+UiLanguage languageForLocale(const QString &localeName)
+{
+    static const QStringList chinese{"zh_TW", "zh_CN", "zh_HK", "zh_SG"};
+    static const QStringList korean{"KO", "ko_KR", "ko_KP"};
+    if (chinese.contains(localeName)) {
+        return UiLanguage::Chinese;
+    }
+    if (korean.contains(localeName)) {
+        return UiLanguage::Korean;
+    }
+    return UiLanguage::English;
+}
+
+QString translationFileForLocale(const QString &localeName)
+{
+    switch (languageForLocale(localeName)) {
+    case UiLanguage::Chinese:
+        return QStringLiteral("translations/lang_Chinese");
+    case UiLanguage::Korean:
+        return QStringLiteral("translations/lang_Korean");
+    case UiLanguage::English:
+        break;
+    }
+    return QStringLiteral("translations/lang_English");
+}
+
+QString faqFileForLocale(const QString &localeName)
+{
+    switch (languageForLocale(localeName)) {
+    case UiLanguage::Chinese:
+        return QStringLiteral("./固态硬盘FAQ_中文.pdf");
+    case UiLanguage::Korean:
+        return QStringLiteral("./固态硬盘FAQ_韩文.pdf");
+    case UiLanguage::English:
+        break;
+    }
+    return QStringLiteral("./固态硬盘FAQ_英文.pdf");
+}
+
+QString pictureSuffixForLocale(const QString &localeName)
+{
+    switch (languageForLocale(localeName)) {
+    case UiLanguage::Chinese:
+        return QStringLiteral("Ch");
+    case UiLanguage::Korean:
+        return QStringLiteral("Ko");
+    case UiLanguage::English:
+        break;
+    }
+    return QStringLiteral("En");
+}

@@ -1,0 +1,125 @@
+// Tarnwell: start-up. Picks the interface language from the system locale, installs the
+// translation, the codec and the fonts, builds the main window and runs the event loop.
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QTextCodec>
+#include <QTranslator>
+#include <cstdio>
+#include <memory>
+
+#include "MainWindow/mainwidget.h"
+#include "globalmap.h"
+#include "locale_rules.h"
+#include "platform/datadir.h"
+
+#ifdef TARNWELL_HAVE_RESOURCES
+#include "tarnwell_resources.h"
+#endif
+
+namespace {
+
+// Every file the program reads is addressed relative to the working directory: make it the folder
+// that holds the data files, wherever the program was started from.
+void enterDataDir()
+{
+    const QString dataDir = findDataDir(QCoreApplication::applicationDirPath());
+    if (dataDir.isEmpty()) {
+        qDebug() << "no data folder beside" << QCoreApplication::applicationDirPath();
+        return;
+    }
+    QDir::setCurrent(dataDir);
+}
+
+void installFonts()
+{
+    const int regular = QFontDatabase::addApplicationFont(QStringLiteral("./Font/SourceHanSansCN-Regular.ttf"));
+    const int bold = QFontDatabase::addApplicationFont(QStringLiteral("./Font/SourceHanSansCN-Bold.ttf"));
+    if (regular == -1 || bold == -1) {
+        return;
+    }
+    const QStringList regularFamilies = QFontDatabase::applicationFontFamilies(regular);
+    const QStringList boldFamilies = QFontDatabase::applicationFontFamilies(bold);
+    if (regularFamilies.isEmpty() || boldFamilies.isEmpty()) {
+        return;
+    }
+    qDebug() << regularFamilies.first() << boldFamilies.first();
+    QApplication::setFont(QFont(regularFamilies.first(), -1, -1, false));
+}
+
+// TARNWELL_STARTUP_PROBE=N: once the window has first been painted, print "first-paint", time N
+// refreshes of the registry ("refresh-ms" and the figures) and quit. Used by bench/startup.
+class StartupProbe : public QObject {
+public:
+    StartupProbe(QWidget *window, int refreshes) : window_(window), refreshes_(refreshes)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QMetaObject::invokeMethod(
+                this, [this]() { report(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void report()
+    {
+        std::printf("first-paint disks=%d\n", GlobalMap::instance()->disks.size());
+        std::fflush(stdout);
+        QStringList figures;
+        for (int i = 0; i < refreshes_; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            GlobalMap::instance()->refreshDiskMap();
+            figures << QString::number(static_cast<double>(timer.nsecsElapsed()) / 1e6, 'f', 3);
+        }
+        std::printf("refresh-ms %s\n", qPrintable(figures.join(QLatin1Char(' '))));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    }
+
+    QWidget *window_;
+    int refreshes_;
+    bool painted_ = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+#ifdef TARNWELL_HAVE_RESOURCES
+    tarnwellInitResources();
+#endif
+    enterDataDir();
+
+    QTranslator translator;
+    const QString localeString = QLocale::system().name();
+    qDebug().noquote() << "localeString=" + localeString;
+    if (translator.load(translationFileForLocale(localeString))) {
+        QApplication::installTranslator(&translator);
+    }
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
+
+    installFonts();
+
+    mainWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    std::unique_ptr<StartupProbe> probe;
+    const int probeRefreshes = qEnvironmentVariableIntValue("TARNWELL_STARTUP_PROBE");
+    if (probeRefreshes > 0) {
+        probe = std::make_unique<StartupProbe>(&window, probeRefreshes);
+    }
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,67 @@
+#include "platform/devicemonitor.h"
+
+#include <QDebug>
+#include <QSocketNotifier>
+#include <libudev.h>
+#include <unistd.h>
+
+DeviceMonitor::DeviceMonitor(QObject *parent) : QObject(parent)
+{
+    udev_ = udev_new();
+    if (udev_ == nullptr) {
+        qDebug() << "device monitor: no udev";
+        return;
+    }
+    // Events after udev has made the device node; the kernel's own where no udev daemon runs.
+    const char *source = ::access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
+    monitor_ = udev_monitor_new_from_netlink(udev_, source);
+    if (monitor_ == nullptr || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "block", "disk") < 0 ||
+        udev_monitor_enable_receiving(monitor_) < 0) {
+        qDebug() << "device monitor: cannot listen for disk events";
+        return;
+    }
+    const int fd = udev_monitor_get_fd(monitor_);
+    if (fd < 0) {
+        return;
+    }
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &DeviceMonitor::readEvents);
+}
+
+DeviceMonitor::~DeviceMonitor()
+{
+    delete notifier_;
+    if (monitor_ != nullptr) {
+        udev_monitor_unref(monitor_);
+    }
+    if (udev_ != nullptr) {
+        udev_unref(udev_);
+    }
+}
+
+bool DeviceMonitor::isDiskArrivalOrRemoval(const QString &action, const QString &subsystem, const QString &devtype)
+{
+    return subsystem == QLatin1String("block") && devtype == QLatin1String("disk") &&
+           (action == QLatin1String("add") || action == QLatin1String("remove"));
+}
+
+void DeviceMonitor::readEvents()
+{
+    // The socket is non-blocking: read every event that is queued.
+    while (udev_device *device = udev_monitor_receive_device(monitor_)) {
+        const QString action = QString::fromUtf8(udev_device_get_action(device));
+        const QString subsystem = QString::fromUtf8(udev_device_get_subsystem(device));
+        const QString devtype = QString::fromUtf8(udev_device_get_devtype(device));
+        const QString name = QString::fromUtf8(udev_device_get_sysname(device));
+        udev_device_unref(device);
+        if (!isDiskArrivalOrRemoval(action, subsystem, devtype)) {
+            continue;
+        }
+        qDebug().noquote() << "device event:" << action << name;
+        if (action == QLatin1String("add")) {
+            emit diskArrived(name);
+        } else {
+            emit diskRemoved(name);
+        }
+    }
+}

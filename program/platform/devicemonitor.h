@@ -1,0 +1,36 @@
+// Tells when a disk arrives or leaves: a udev monitor on the block subsystem, read from the event
+// loop. Partitions, and devices of other kinds, are not reported.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+struct udev;
+struct udev_monitor;
+class QSocketNotifier;
+
+class DeviceMonitor : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DeviceMonitor(QObject *parent = nullptr);
+    ~DeviceMonitor() override;
+
+    // False when the monitor could not be set up (no udev, no netlink socket); then nothing is reported.
+    bool isActive() const { return notifier_ != nullptr; }
+
+    // Whether an event of this kind is a disk arriving or leaving.
+    static bool isDiskArrivalOrRemoval(const QString &action, const QString &subsystem, const QString &devtype);
+
+signals:
+    // devName: the kernel name of the disk ("sdb").
+    void diskArrived(const QString &devName);
+    void diskRemoved(const QString &devName);
+
+private:
+    void readEvents();
+
+    struct udev *udev_ = nullptr;
+    struct udev_monitor *monitor_ = nullptr;
+    QSocketNotifier *notifier_ = nullptr;
+};

@@ -1,0 +1,11 @@
+// Diagnostics of the program: qDebug lines only, never shown to the user.
+#pragma once
+
+#include <QDebug>
+#include <QString>
+
+// "FileName = <source>, Function = <qualified name>, Line = <n>"
+#define TW_TRACE(file, function)                                                                                       \
+    qDebug().noquote() << QStringLiteral("FileName = %1, Function = %2, Line = %3")                                    \
+                              .arg(QStringLiteral(file), QStringLiteral(function))                                     \
+                              .arg(__LINE__)

@@ -1,0 +1,84 @@
+// A long drive operation (secure erase, benchmark) run on a thread of its own for one task.
+// A page creates the object, gives it its task and target, connects the result signals and hands it
+// to start(); the object deletes itself after sigFinish() and its thread follows.
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "globalmap.h"
+
+// The part of a worker that its page may still reach after the worker has deleted itself: the
+// running flag and the stop request, and how to cut short what the task is waiting for.
+class WorkControl {
+public:
+    // Marks the task as begun, unless a stop came first; returns whether it may go on.
+    bool begin();
+    bool isRunning() const;
+    void stop();
+    // What stop() must also do while the task waits on something outside (a child process);
+    // cleared with an empty function.
+    void setStopAction(std::function<void()> action);
+
+private:
+    mutable QMutex mutex_;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    std::function<void()> stopAction_;
+};
+
+class work : public QObject {
+    Q_OBJECT
+
+public:
+    enum TestType_E { SequenceRead = 0, SequenceWrite = 1, RandomRead = 2, RandomWrite = 3 };
+    Q_ENUM(TestType_E)
+
+    enum { TaskSecureErase = 0, TaskPerformanceTest = 1 };
+
+    explicit work(QObject *parent = nullptr);
+
+    void setTask(int task);
+    int task() const { return m_task; }
+    void setTarget(const DiskTarget &target) { m_target = target; }
+    const DiskTarget &target() const { return m_target; }
+
+    bool isRunning() const;
+    void stop();
+    std::shared_ptr<WorkControl> control() const { return m_control; }
+
+    // Moves the worker onto a new thread, chains their deletion and starts it. The returned pointer
+    // is cleared when the worker deletes itself.
+    static QPointer<work> start(work *worker);
+
+    virtual void doSecureErase();
+    virtual void doPerformanceTest();
+
+signals:
+    void sigFinish();
+    void sigSecureEraseFinish();
+    void sigSecureEraseFail();
+    void sigFailWithText(QString text);
+    void sigPerformanceTestFinish(work::TestType_E test, double val, uint progress);
+    void sigPerformanceFinish();
+    void sigPerformanceFail();
+
+public slots:
+    void doWork();
+
+protected:
+    // Called by a task when it begins; false when the user stopped it before it began.
+    bool beginTask() { return m_control->begin(); }
+
+    DiskTarget m_target;
+
+private:
+    int m_task = 0;
+    std::shared_ptr<WorkControl> m_control;
+};
+
+Q_DECLARE_METATYPE(work::TestType_E)

@@ -1,0 +1,314 @@
+// The main window over the registry: the no-disk panel and the page stack, the drop-down list's
+// size, device events, close while a task runs and the tray question, the lab marker, and the
+// language rules of start-up.
+#include <QLabel>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include "MainWindow/mainmenubar.h"
+#include "MainWindow/mainwidget.h"
+#include "MainWindow/menubt.h"
+#include "MainWindow/mywidget.h"
+#include "MainWindow/nodiskwidget.h"
+#include "MainWindow/wcomboboxitems.h"
+#include "globalmap.h"
+#include "locale_rules.h"
+#include "platform/backend.h"
+#include "platform/devicemonitor.h"
+#include "platform/enumeration.h"
+#include "platform/null_backend.h"
+#include "program_test_support.h"
+
+using tarnwelltest::TestLab;
+
+namespace {
+
+QStringList visibleMenuEntries(mainWidget &window)
+{
+    QStringList entries;
+    auto *menu = window.findChild<mainMenuBar *>();
+    for (int m = diskInfoMode; m <= updateMode; ++m) {
+        menuBt *button = menu->button(static_cast<menuBtMode_E>(m));
+        if (!button->isHidden()) {
+            entries << QString::number(m);
+        }
+    }
+    return entries;
+}
+
+QString dialogText(QWidget *dialog)
+{
+    QStringList texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        GlobalMap::instance()->resetForTesting();
+        myWidget::setTaskRunning(false);
+        qunsetenv("TARNWELL_LAB");
+    }
+
+    void noDriveShowsThePanelUntilADriveArrives()
+    {
+        tarnwelltest::installEmptyLab();
+        mainWidget window;
+        window.show();
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        auto *panel = window.findChild<noDiskWidget *>();
+        QVERIFY(stack->isHidden());
+        QVERIFY(!panel->isHidden());
+        QVERIFY(panel->findChild<QLabel *>(QStringLiteral("rightsLab"))->isHidden());
+        QCOMPARE(visibleMenuEntries(window), QStringList({"0"}));
+
+        TestLab lab(tarnwelltest::sataDrives(1));
+        lab.install();
+        emit window.findChild<DeviceMonitor *>()->diskArrived(QStringLiteral("sdb"));
+        QVERIFY(!stack->isHidden());
+        QVERIFY(panel->isHidden());
+        QCOMPARE(stack->currentIndex(), 0);
+        QCOMPARE(visibleMenuEntries(window), QStringList({"0", "1", "2", "3", "5", "6", "7"}));
+
+        // Another page, then the drive leaves: back to the panel, the overview entry selected.
+        window.findChild<mainMenuBar *>()->button(sysInfoMode)->click();
+        QCOMPARE(stack->currentIndex(), 1);
+        tarnwelltest::installEmptyLab();
+        emit window.findChild<DeviceMonitor *>()->diskRemoved(QStringLiteral("sdb"));
+        QVERIFY(stack->isHidden());
+        QCOMPARE(stack->currentIndex(), 0);
+        QVERIFY(window.findChild<mainMenuBar *>()->button(diskInfoMode)->isSelected());
+    }
+
+    void aFailedListingAtStartShowsThePanel()
+    {
+        // Without a system disk the listing fails and the registry emits nothing.
+        ostra::setBackendForTesting(std::make_unique<ostra::NullBackend>());
+        ostra::resetSystemDiskForTesting();
+        mainWidget window;
+        QVERIFY(window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->isHidden());
+        QVERIFY(!window.findChild<noDiskWidget *>()->isHidden());
+        QCOMPARE(visibleMenuEntries(window), QStringList({"0"}));
+    }
+
+    void drivesWithoutRightsAreExplained()
+    {
+        tarnwelltest::installDeniedDrives();
+        mainWidget window;
+        auto *rights = window.findChild<noDiskWidget *>()->findChild<QLabel *>(QStringLiteral("rightsLab"));
+        QVERIFY(!rights->isHidden());
+        QVERIFY2(rights->text().contains(QStringLiteral("tarnwell-pkexec")), qPrintable(rights->text()));
+        QVERIFY(rights->text().contains(QLatin1Char('2')));
+    }
+
+    void dropDownListSize_data()
+    {
+        QTest::addColumn<int>("drives");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("three") << 3 << QSize(386, 150);
+        QTest::newRow("five") << 5 << QSize(386, 250);
+        QTest::newRow("seven") << 7 << QSize(386, 250);
+    }
+
+    void dropDownListSize()
+    {
+        QFETCH(int, drives);
+        QFETCH(QSize, size);
+        TestLab lab(tarnwelltest::sataDrives(drives));
+        lab.install();
+        mainWidget window;
+        auto *list = window.findChild<wComboBoxItems *>();
+        QCOMPARE(list->size(), size);
+        QVERIFY(list->isHidden());
+        QCOMPARE(list->pos(), QPoint(11, 105));
+    }
+
+    void closeIsRefusedWhileATaskRunsThenAsksAboutTheTray()
+    {
+        TestLab lab(tarnwelltest::sataDrives(1));
+        lab.install();
+        mainWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QVERIFY(myWidget::setTaskRunning(true));
+        QString seen;
+        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+        window.closeTheWidget();
+        QVERIFY2(seen.contains(QStringLiteral("有其他任务正在进行中，当前窗口无法关闭")), qPrintable(seen));
+        QVERIFY(window.isVisible());
+
+        QVERIFY(myWidget::setTaskRunning(false));
+        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+        window.closeTheWidget();
+        QVERIFY2(seen.contains(QStringLiteral("最小化到系统托盘？")), qPrintable(seen));
+        QVERIFY(!window.isVisible());
+        auto *tray = window.findChild<QSystemTrayIcon *>();
+        QVERIFY(tray != nullptr);
+        QVERIFY(tray->isVisible());
+
+        window.onTrayIconActivated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(!window.isVisible());
+        window.onTrayIconActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
+        QVERIFY(!tray->isVisible());
+
+        // Cancelling the question closes the window; the tray is created only once.
+        tarnwelltest::answerNextDialog(false);
+        window.closeTheWidget();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.findChildren<QSystemTrayIcon *>().size(), 1);
+    }
+
+    void aSecondTaskIsRefusedAndTheFirstHoldsRefreshes()
+    {
+        QVERIFY(myWidget::setTaskRunning(true));
+        QVERIFY(GlobalMap::instance()->isRefreshHeld());
+        QString seen;
+        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+        QVERIFY(!myWidget::setTaskRunning(true));
+        QVERIFY2(seen.contains(QStringLiteral("当前有其他任务正在进行，无法进行本次操作")), qPrintable(seen));
+        QVERIFY(myWidget::taskRunning());
+        QVERIFY(myWidget::setTaskRunning(false));
+        QVERIFY(myWidget::setTaskRunning(false));
+        QVERIFY(!GlobalMap::instance()->isRefreshHeld());
+    }
+
+    void aboutPanelToggles()
+    {
+        tarnwelltest::installEmptyLab();
+        mainWidget window;
+        QWidget *about = window.findChild<QWidget *>(QStringLiteral("aboutUsWidget"));
+        QVERIFY(about->isHidden());
+        window.aboutUsShow();
+        QVERIFY(!about->isHidden());
+        QCOMPARE(about->geometry(), QRect(800, 34, 260, 210));
+        window.aboutUsShow();
+        QVERIFY(about->isHidden());
+    }
+
+    void simulatedDrivesAreMarked()
+    {
+        TestLab lab(tarnwelltest::sataDrives(1));
+        lab.install();
+        qputenv("TARNWELL_LAB", lab.labFile().toLocal8Bit());
+        mainWidget window;
+        QVERIFY2(window.windowTitle().contains(lab.labFile()), qPrintable(window.windowTitle()));
+        auto *badge = window.findChild<QLabel *>(QStringLiteral("labBadge"));
+        QVERIFY(badge != nullptr && !badge->isHidden());
+
+        qunsetenv("TARNWELL_LAB");
+        mainWidget real;
+        QCOMPARE(real.windowTitle(), QStringLiteral("Tarnwell"));
+        QVERIFY(real.findChild<QLabel *>(QStringLiteral("labBadge")) == nullptr);
+    }
+
+    void deviceEvents_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("subsystem");
+        QTest::addColumn<QString>("devtype");
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("disk added") << "add"
+                                    << "block"
+                                    << "disk" << true;
+        QTest::newRow("disk removed") << "remove"
+                                      << "block"
+                                      << "disk" << true;
+        QTest::newRow("partition added") << "add"
+                                         << "block"
+                                         << "partition" << false;
+        QTest::newRow("disk changed") << "change"
+                                      << "block"
+                                      << "disk" << false;
+        QTest::newRow("usb device") << "add"
+                                    << "usb"
+                                    << "usb_device" << false;
+    }
+
+    void deviceEvents()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, subsystem);
+        QFETCH(QString, devtype);
+        QFETCH(bool, refresh);
+        QCOMPARE(DeviceMonitor::isDiskArrivalOrRemoval(action, subsystem, devtype), refresh);
+    }
+
+    void windowsDeviceMessages()
+    {
+        QVERIFY(mainWidget::isDeviceArrivalOrRemoval(0x0219, 0x8000));
+        QVERIFY(mainWidget::isDeviceArrivalOrRemoval(0x0219, 0x8004));
+        QVERIFY(!mainWidget::isDeviceArrivalOrRemoval(0x0219, 0x0007)); // DBT_DEVNODES_CHANGED
+        QVERIFY(!mainWidget::isDeviceArrivalOrRemoval(0x0218, 0x8000));
+    }
+
+    void localeRules_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<QString>("faq");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("ko_KR") << "ko_KR"
+                               << "translations/lang_Korean"
+                               << "./固态硬盘FAQ_韩文.pdf"
+                               << "Ko";
+        QTest::newRow("ko_KP") << "ko_KP"
+                               << "translations/lang_Korean"
+                               << "./固态硬盘FAQ_韩文.pdf"
+                               << "Ko";
+        QTest::newRow("KO") << "KO"
+                            << "translations/lang_Korean"
+                            << "./固态硬盘FAQ_韩文.pdf"
+                            << "Ko";
+        QTest::newRow("zh_HK") << "zh_HK"
+                               << "translations/lang_Chinese"
+                               << "./固态硬盘FAQ_中文.pdf"
+                               << "Ch";
+        QTest::newRow("zh_SG") << "zh_SG"
+                               << "translations/lang_Chinese"
+                               << "./固态硬盘FAQ_中文.pdf"
+                               << "Ch";
+        QTest::newRow("ja_JP") << "ja_JP"
+                               << "translations/lang_English"
+                               << "./固态硬盘FAQ_英文.pdf"
+                               << "En";
+        QTest::newRow("en_US") << "en_US"
+                               << "translations/lang_English"
+                               << "./固态硬盘FAQ_英文.pdf"
+                               << "En";
+        QTest::newRow("ko (no country)") << "ko"
+                                         << "translations/lang_English"
+                                         << "./固态硬盘FAQ_英文.pdf"
+                                         << "En";
+        QTest::newRow("zh_MO") << "zh_MO"
+                               << "translations/lang_English"
+                               << "./固态硬盘FAQ_英文.pdf"
+                               << "En";
+    }
+
+    void localeRules()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, translation);
+        QFETCH(QString, faq);
+        QFETCH(QString, suffix);
+        QCOMPARE(translationFileForLocale(locale), translation);
+        QCOMPARE(faqFileForLocale(locale), faq);
+        QCOMPARE(pictureSuffixForLocale(locale), suffix);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

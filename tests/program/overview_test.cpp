@@ -1,0 +1,262 @@
+// The disk overview page: identity, feature tags, temperature, interface, health picture and the
+// volume cards of the current drive.
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+
+#include "MainWindow/diskinfowidget.h"
+#include "MainWindow/diskpartitioninfo.h"
+#include "globalmap.h"
+#include "program_test_support.h"
+
+using tarnwelltest::LabDrive;
+using tarnwelltest::TestLab;
+
+namespace {
+
+LabDrive driveWithVolumes(int volumeCount)
+{
+    LabDrive d;
+    d.number = 0;
+    d.model = QStringLiteral("  Lab   Overview SSD  ");
+    d.serial = QStringLiteral("OVR0001");
+    d.firmware = QStringLiteral("OV1");
+    d.sizeBytes = 500107862016ull;
+    for (int i = 0; i < volumeCount; ++i) {
+        d.volumes.append({QStringLiteral("sda%1").arg(i + 1), 100ull << 30, 40ull << 30});
+    }
+    return d;
+}
+
+QString text(QWidget *page, const char *name)
+{
+    auto *label = page->findChild<QLabel *>(QLatin1String(name));
+    return label != nullptr ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+QList<diskPartitionInfo *> cards(diskInfoWidget &page)
+{
+    return page.widget()->findChildren<diskPartitionInfo *>();
+}
+
+VolumeInfo volume(quint64 total, quint64 free)
+{
+    VolumeInfo v{};
+    qstrncpy(v.volume, "sdb1", sizeof v.volume);
+    v.totalNumberOfBytes = total;
+    v.totalNumberOfFreeBytes = free;
+    return v;
+}
+
+} // namespace
+
+class OverviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { GlobalMap::instance()->resetForTesting(); }
+
+    void featureTags_data()
+    {
+        QTest::addColumn<int>("features");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<bool>("wwnShown");
+        QTest::newRow("sata with wwn") << 0x63 << QStringList{"S.M.A.R.T.功能", "NCQ功能", "Trim功能", "WWN功能"}
+                                       << true;
+        QTest::newRow("nvme") << 0x21 << QStringList{"S.M.A.R.T.功能", "Trim功能"} << false;
+        QTest::newRow("all twelve") << 0xFFF << QStringList{"S.M.A.R.T.功能", "NCQ功能",  "Dev Sleep功能", "HIPM功能",
+                                                            "DIPM功能",       "Trim功能", "WWN功能",       "AES功能",
+                                                            "SM4功能",        "Opal功能", "PLD功能",       "PLP功能"}
+                                    << true;
+        QTest::newRow("none") << 0 << QStringList{} << false;
+    }
+
+    void featureTags()
+    {
+        QFETCH(int, features);
+        QFETCH(QStringList, tags);
+        QFETCH(bool, wwnShown);
+        LabDrive d = driveWithVolumes(1);
+        d.wwn = QStringLiteral("5000000000AB0042");
+        TestLab lab({d});
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        map->disks[0].basicInfo.featureInfo = features;
+
+        diskInfoWidget page;
+        page.seleceDiskChange();
+        QWidget *content = page.widget();
+        QStringList shown;
+        for (int k = 0; k < 12; ++k) {
+            auto *tag = content->findChild<QLabel *>(QStringLiteral("featureTag_%1").arg(k));
+            QVERIFY(tag != nullptr);
+            QCOMPARE(tag->pos(), QPoint(k % 2 == 0 ? 40 : 153, 384 + (k / 2) * 34));
+            if (!tag->isHidden()) {
+                QCOMPARE(k, shown.size()); // shown tags come first, without gaps
+                shown << tag->text();
+            }
+        }
+        QCOMPARE(shown, tags);
+        QCOMPARE(!content->findChild<QLabel *>("WwnLab")->isHidden(), wwnShown);
+        QCOMPARE(!content->findChild<QLabel *>("label_15")->isHidden(), wwnShown);
+        if (wwnShown) {
+            QCOMPARE(text(content, "WwnLab"), QStringLiteral("5000000000AB0042"));
+        }
+    }
+
+    void identityTemperatureAndSummary()
+    {
+        TestLab lab({driveWithVolumes(3)});
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        map->disks[0].smartInfo.tempeaure = 41;
+
+        diskInfoWidget page;
+        page.seleceDiskChange();
+        QWidget *content = page.widget();
+        QCOMPARE(text(content, "diskName"), QStringLiteral("物理磁盘0 Lab Overview SSD"));
+        QCOMPARE(text(content, "MnLab"), QStringLiteral("Lab Overview SSD"));
+        QCOMPARE(text(content, "SnLab"), QStringLiteral("OVR0001"));
+        QCOMPARE(text(content, "FwLab"), QStringLiteral("OV1"));
+        QCOMPARE(text(content, "TmpLab"), QStringLiteral("41℃"));
+        QCOMPARE(text(content, "diskVolumeLab"), QStringLiteral("硬盘卷总计（465.76GB，3个分区）"));
+        QVERIFY(content->findChild<QLabel *>("isZelSsdIcon")->isHidden());
+
+        map->disks[0].smartInfo.tempeaure = -1;
+        page.seleceDiskChange();
+        QCOMPARE(text(page.widget(), "TmpLab"), QStringLiteral("N/A"));
+    }
+
+    void volumeCards_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("height");
+        QTest::newRow("three") << 3 << 616;
+        QTest::newRow("four") << 4 << 616;
+        QTest::newRow("five") << 5 << 616 + 92;
+        QTest::newRow("seven") << 7 << 800;
+    }
+
+    void volumeCards()
+    {
+        QFETCH(int, count);
+        QFETCH(int, height);
+        TestLab lab({driveWithVolumes(count)});
+        lab.install();
+        GlobalMap::instance()->refreshDiskMap();
+
+        diskInfoWidget page;
+        page.seleceDiskChange();
+        QCOMPARE(page.widget()->height(), height);
+        const QList<diskPartitionInfo *> found = cards(page);
+        QCOMPARE(found.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(found[i]->pos(), QPoint(i % 2 == 0 ? 340 : 620, 385 + 92 * (i / 2)));
+            auto *drive = found[i]->findChild<QLabel *>("driveLab");
+            QVERIFY2(drive->text().startsWith(QStringLiteral("sda%1盘").arg(i + 1)), qPrintable(drive->text()));
+            // The lab mounts every volume in a folder of its own: the card names it.
+            QVERIFY2(drive->text().contains(QStringLiteral("mnt")) || !drive->toolTip().isEmpty(),
+                     qPrintable(drive->text()));
+            QCOMPARE(found[i]->findChild<QLabel *>("capacityLab")->text(), QStringLiteral("60GB/100GB"));
+        }
+    }
+
+    void usageBar_data()
+    {
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<quint64>("free");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("capacity");
+        QTest::newRow("90.0 % used") << quint64(1000) << quint64(100) << "#FE635F" << 90 << "0GB/0GB";
+        QTest::newRow("89.9 % used") << quint64(1000) << quint64(101) << "#1289FF" << 89 << "0GB/0GB";
+        QTest::newRow("whole gibibytes") << quint64(10ull << 30) << quint64((5ull << 30) + 1) << "#1289FF" << 49
+                                         << "4GB/10GB";
+        QTest::newRow("no size") << quint64(0) << quint64(0) << "#1289FF" << 0 << "0GB/0GB";
+        QTest::newRow("free above total") << quint64(100) << quint64(200) << "#1289FF" << 0 << "0GB/0GB";
+    }
+
+    void usageBar()
+    {
+        QFETCH(quint64, total);
+        QFETCH(quint64, free);
+        QFETCH(QString, colour);
+        QFETCH(int, value);
+        QFETCH(QString, capacity);
+        diskPartitionInfo card;
+        card.setData(volume(total, free));
+        auto *bar = card.findChild<QProgressBar *>("progressBar");
+        QVERIFY(bar->styleSheet().contains(QStringLiteral("QProgressBar:chunk{border-radius:5px;background-color:") +
+                                           colour));
+        QCOMPARE(bar->value(), value);
+        QCOMPARE(card.findChild<QLabel *>("capacityLab")->text(), capacity);
+        QCOMPARE(card.findChild<QLabel *>("driveLab")->text(), QStringLiteral("sdb1盘"));
+    }
+
+    void interfaceText_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << "SATA_150";
+        QTest::newRow("3") << 3 << "SATA_600";
+        QTest::newRow("10") << 10 << "PCIE_X1";
+        QTest::newRow("12") << 12 << "PCIE_X4";
+        QTest::newRow("14, x12 has no text") << 14 << "Unknow";
+        QTest::newRow("15") << 15 << "PCIE_X16";
+        QTest::newRow("16") << 16 << "PCIE_X32";
+        QTest::newRow("0") << 0 << "Unknow";
+    }
+
+    void interfaceText()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QCOMPARE(diskInfoWidget::interfaceText(mode), text);
+    }
+
+    void healthPicture_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("well, English") << 3 << "en_US"
+                                       << "image: url(:/Resources/wellStateEn.png);";
+        QTest::newRow("normal, Korean") << 2 << "ko_KR"
+                                        << "image: url(:/Resources/normalStateKo.png);";
+        QTest::newRow("warning, Hong Kong") << 1 << "zh_HK"
+                                            << "image: url(:/Resources/warningStateCh.png);";
+        QTest::newRow("unknown, Japanese") << 0 << "ja_JP"
+                                           << "image: url(:/Resources/unknownStateEn.png);";
+        QTest::newRow("out of range") << 9 << "KO"
+                                      << "image: url(:/Resources/unknownStateKo.png);";
+    }
+
+    void healthPicture()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, locale);
+        QFETCH(QString, style);
+        QCOMPARE(diskInfoWidget::healthPictureStyle(state, locale), style);
+    }
+
+    void followsTheCurrentDrive()
+    {
+        QList<LabDrive> drives = tarnwelltest::sataDrives(2);
+        drives[1].volumes.append({QStringLiteral("sdb1"), 10ull << 30, 1ull << 30});
+        TestLab lab(drives);
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        diskInfoWidget page;
+        map->refreshDiskMap(); // the first refresh makes drive 0 current and fills the page
+        QCOMPARE(text(page.widget(), "diskName"), QStringLiteral("物理磁盘0 Lab SSD 0"));
+        QCOMPARE(cards(page).size(), 0);
+        map->setCurrentIndex(1);
+        QCOMPARE(text(page.widget(), "diskName"), QStringLiteral("物理磁盘1 Lab SSD 1"));
+        QCOMPARE(cards(page).size(), 1);
+    }
+};
+
+QTEST_MAIN(OverviewTest)
+#include "overview_test.moc"

@@ -1,0 +1,167 @@
+#include "program_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <cerrno>
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/enumeration.h"
+#include "platform/null_backend.h"
+
+namespace tarnwelltest {
+
+TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
+{
+    QJsonArray list;
+    for (const LabDrive &d : drives) {
+        QJsonObject o;
+        o["number"] = d.number;
+        o["bus"] = d.bus;
+        o["image"] = QStringLiteral("disk%1.img").arg(d.number);
+        o["sizeBytes"] = static_cast<double>(d.sizeBytes);
+        o["sectorSize"] = 512;
+        o["model"] = d.model;
+        o["serial"] = d.serial;
+        o["firmware"] = d.firmware;
+        if (!d.wwn.isEmpty()) {
+            o["wwn"] = d.wwn;
+        }
+        if (d.pcieLinkWidth > 0) {
+            o["pcieLinkWidth"] = d.pcieLinkWidth;
+        }
+        QJsonArray volumes;
+        for (const LabDrive::Volume &v : d.volumes) {
+            const QString mountDir = QStringLiteral("mnt/%1").arg(v.name);
+            QDir(dir_.path()).mkpath(mountDir);
+            volumes.append(QJsonObject{{"name", v.name},
+                                       {"mountDir", mountDir},
+                                       {"totalBytes", static_cast<double>(v.totalBytes)},
+                                       {"freeBytes", static_cast<double>(v.freeBytes)}});
+        }
+        if (!volumes.isEmpty()) {
+            o["volumes"] = volumes;
+        }
+        if (!d.failCommands.isEmpty()) {
+            o["faults"] = QJsonObject{{"failCommands", QJsonArray::fromStringList(d.failCommands)}};
+        }
+        list.append(o);
+    }
+    QJsonObject root{{"drives", list}};
+    if (systemDisk >= 0) {
+        root["systemDisk"] = systemDisk;
+        root["systemPartition"] = 1;
+    }
+    QFile f(labFile());
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(root).toJson());
+    }
+}
+
+QString TestLab::labFile() const
+{
+    return dir_.filePath(QStringLiteral("lab.json"));
+}
+
+void TestLab::install() const
+{
+    ostra::setBackendForTesting(ostra::makeLabBackend(labFile().toLocal8Bit().constData()));
+    ostra::resetSystemDiskForTesting();
+}
+
+QList<LabDrive> sataDrives(int n)
+{
+    QList<LabDrive> drives;
+    for (int i = 0; i < n; ++i) {
+        LabDrive d;
+        d.number = i;
+        d.model = QStringLiteral("Lab SSD %1").arg(i);
+        d.serial = QStringLiteral("LABSN%1").arg(i, 4, 10, QLatin1Char('0'));
+        drives.append(d);
+    }
+    return drives;
+}
+
+namespace {
+
+class DeniedBackend : public ostra::NullBackend {
+public:
+    bool open(const char *, DEVICE_HANDLE *handle, int *osError) override
+    {
+        *handle = OSTRA_INVALID_HANDLE;
+        *osError = EACCES;
+        return false;
+    }
+    int storageBus(const char *, ostra::StorageBus *, int *osError) override
+    {
+        *osError = EACCES;
+        return ERR_OPEN;
+    }
+    std::vector<ostra::DiskEntry> listDisks() override
+    {
+        return {{0, "/dev/sda", 1ull << 30}, {1, "/dev/sdb", 1ull << 30}};
+    }
+    int systemDisk(int *number) override
+    {
+        *number = 0;
+        return ST_OK;
+    }
+};
+
+// A machine whose system runs from no listed drive and that has no drive at all.
+class NoDrivesBackend : public ostra::NullBackend {
+public:
+    int systemDisk(int *number) override
+    {
+        *number = -1;
+        return ST_OK;
+    }
+};
+
+} // namespace
+
+void installEmptyLab()
+{
+    ostra::setBackendForTesting(std::make_unique<NoDrivesBackend>());
+    ostra::resetSystemDiskForTesting();
+}
+
+void installDeniedDrives()
+{
+    ostra::setBackendForTesting(std::make_unique<DeniedBackend>());
+    ostra::resetSystemDiskForTesting();
+}
+
+void answerNextDialog(bool confirm, std::function<void(QWidget *)> inspect)
+{
+    // Polls until the modal dialog runs; the timer lives as long as it takes.
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, confirm, inspect]() {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (inspect) {
+            inspect(dialog);
+        }
+        auto *button = dialog->findChild<QPushButton *>(confirm ? QStringLiteral("yesBt") : QStringLiteral("noBt"));
+        if (button != nullptr && button->isVisible()) {
+            button->click();
+        } else {
+            dialog->close();
+        }
+    });
+    timer->start();
+}
+
+} // namespace tarnwelltest

@@ -1,0 +1,58 @@
+// Shared pieces of the program tests: labs of simulated drives installed as the library's backend,
+// and answering the modal message dialog from a test.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace tarnwelltest {
+
+struct LabDrive {
+    int number = 0;
+    QString bus = QStringLiteral("sata"); // sata | usb-sata | nvme | usb-nvme | other
+    QString model = QStringLiteral("Lab SSD");
+    QString serial = QStringLiteral("SN0001");
+    QString firmware = QStringLiteral("FW01");
+    QString wwn; // empty: none
+    quint64 sizeBytes = 500107862016ull;
+    int pcieLinkWidth = 0; // 0: not given
+    // name, totalBytes, freeBytes
+    struct Volume {
+        QString name;
+        quint64 totalBytes;
+        quint64 freeBytes;
+    };
+    QList<Volume> volumes;
+    QStringList failCommands; // "ata:B0", ...
+};
+
+// A lab file with its images in a temporary folder, removed with the object.
+class TestLab {
+public:
+    explicit TestLab(const QList<LabDrive> &drives, int systemDisk = 0);
+    QString labFile() const;
+    QString dir() const { return dir_.path(); }
+    // Makes this lab the library's backend for the rest of the process (or until the next install).
+    void install() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Drives 0..n-1 of the given bus with models "Lab SSD <n>".
+QList<LabDrive> sataDrives(int n);
+
+// A backend with no drive at all (the listing succeeds and finds none).
+void installEmptyLab();
+
+// Two listed drives that cannot be opened for lack of rights (EACCES), as without root.
+void installDeniedDrives();
+
+// Answers the next modal dialog that opens: calls inspect (if any) with it, then presses its
+// confirming button ("yesBt") or its cancel button ("noBt"). Returns at once; the answer is given
+// from the event loop while the dialog runs.
+void answerNextDialog(bool confirm, std::function<void(QWidget *)> inspect = {});
+
+} // namespace tarnwelltest
