@@ -1,0 +1,91 @@
+#include "wmessagedialog.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOption>
+
+#include "widgetform.h"
+
+wMessageDialog::wMessageDialog(QWidget *parent) : QDialog(parent)
+{
+    qDebug() << "wMessageDialog";
+    setAttribute(Qt::WA_TranslucentBackground);
+    setupUi();
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    setObjectName(QStringLiteral("ZelMsg"));
+}
+
+void wMessageDialog::setupUi()
+{
+    qDebug() << "wmessage, setupui";
+    resize(360, 184);
+    setStyleSheet(QStringLiteral("border-radius: 10px;"));
+
+    m_bgLab = makeLabel(QStringLiteral("bgLab"), QRect(0, 0, 360, 184),
+                        QStringLiteral("background-color: rgb(255, 255, 255);"
+                                       "border-radius: 10px;"
+                                       "border: 1px solid #E4E8F1;"),
+                        this);
+    m_textLab = makeLabel(
+        QStringLiteral("textLab"), QRect(44, 36, 272, 48),
+        QStringLiteral("font-size: 17px;font-weight: normal;line-height: 24px;color: #444444;border: none;"), this);
+    m_textLab->setWordWrap(true);
+
+    m_noBt = makeButton(QStringLiteral("noBt"), tr("取消"), QRect(82, 119, 88, 36),
+                        QStringLiteral("QPushButton{border: 1px solid #9DA5B2;border-radius: 10px;font-size: 14px;"
+                                       "font-family: PingFangSC-Regular;color: #2D2D2D;}"
+                                       "QPushButton:hover{border: 1px solid #1289FF;color: #1289FF;}"
+                                       "QPushButton:pressed{background-color: #EFF6FF;}"),
+                        this);
+
+    m_yesBt = makeButton(
+        QStringLiteral("yesBt"), tr("确定"), QRect(190, 119, 88, 36),
+        QStringLiteral(
+            "QPushButton{background-color: #1289FF;color: #FFFFFF;font-size: 14px;font-family: PingFangSC-Regular;"
+            "border-radius: 10px;padding: 11px 30px;border: none;}"
+            "QPushButton:hover{background-color: #004AF0;}"
+            "QPushButton:pressed{background-color: #1400E0;}"),
+        this);
+
+    m_bgLab->raise();
+    m_textLab->raise();
+    m_yesBt->raise();
+    m_noBt->raise();
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void wMessageDialog::setText(const QString &text, int mode)
+{
+    m_textLab->setAlignment(Qt::AlignCenter);
+    m_textLab->setGeometry(30, 20, 301, 91);
+    m_textLab->setText(text);
+    m_mode = mode;
+    // Also undoes an earlier notice when the same dialog is reused for a question.
+    m_noBt->setVisible(mode != 0);
+    m_yesBt->move(mode == 0 ? QPoint(136, 126) : QPoint(190, 119));
+}
+
+void wMessageDialog::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    // The style sheet's rounded card, on the translucent window.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void wMessageDialog::on_noBt_clicked()
+{
+    m_result = false;
+    reject();
+}
+
+void wMessageDialog::on_yesBt_clicked()
+{
+    m_result = true;
+    reject();
+}

@@ -1,0 +1,38 @@
+// The program's one message box: a frameless rounded card with a centred text and either one
+// confirming button (mode 0, a notice) or cancel and confirm (mode 1, a question). Every instance
+// is named "ZelMsg", which the main window's mask watches.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class wMessageDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit wMessageDialog(QWidget *parent = nullptr);
+
+    void setText(const QString &text, int mode);
+    int mode() const { return m_mode; }
+    // True only when the confirming button ended the dialog.
+    bool isConfirmed() const { return m_result; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void on_noBt_clicked();
+    void on_yesBt_clicked();
+
+private:
+    void setupUi();
+
+    bool m_result = false;
+    int m_mode = 0;
+    QLabel *m_bgLab = nullptr;
+    QLabel *m_textLab = nullptr;
+    QPushButton *m_noBt = nullptr;
+    QPushButton *m_yesBt = nullptr;
+};
