@@ -1,0 +1,160 @@
+// The pointers out of the program: the about card, the help link of the title bar and the more-tools
+// page, their texts and where their links lead.
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QtTest>
+
+#include "MainWindow/aboutuswidget.h"
+#include "MainWindow/maintitlebar.h"
+#include "MainWindow/moretoolswidget.h"
+#include "locale_rules.h"
+#include "tarnwell_resources.h"
+
+namespace {
+
+// Stands in for the desktop's handlers of documents and web pages.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+QString textOf(QWidget *owner, const QString &name)
+{
+    auto *label = owner->findChild<QLabel *>(name);
+    return label != nullptr ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+} // namespace
+
+class AboutAndToolsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { tarnwellInitResources(); }
+
+    void aboutShowsVersionSupportAndNotice()
+    {
+        aboutUsWidget about;
+        QCOMPARE(about.objectName(), QStringLiteral("aboutUsWidget"));
+        QCOMPARE(about.size(), QSize(260, 210));
+        QCOMPARE(textOf(&about, QStringLiteral("verLab")), QStringLiteral("当前版本 V1.0.0"));
+        QCOMPARE(textOf(&about, QStringLiteral("label_3")), QStringLiteral("任何建议可以反馈到"));
+
+        const QUrl support(textOf(&about, QStringLiteral("emailLab")));
+        QVERIFY(support.isValid());
+        QCOMPARE(support.scheme(), QStringLiteral("https"));
+
+        auto *notice = about.findChild<QLabel *>(QStringLiteral("label_2"));
+        QVERIFY(notice != nullptr);
+        QVERIFY(!notice->text().isEmpty());
+        QVERIFY(notice->wordWrap());
+        QCOMPARE(notice->geometry(), QRect(10, 135, 241, 71));
+    }
+
+    void helpOpensTheFaqOfTheSystemLanguage()
+    {
+        UrlRecorder reader;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &reader, "open");
+        mainTitleBar bar;
+        auto *help = bar.findChild<QPushButton *>(QStringLiteral("helpBt"));
+        QVERIFY(help != nullptr);
+        QCOMPARE(help->text(), QStringLiteral("帮助文档"));
+
+        QTest::mouseClick(help, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        QCOMPARE(reader.urls.size(), 1);
+        QVERIFY(reader.urls.at(0).isLocalFile());
+        QCOMPARE(reader.urls.at(0).toLocalFile(), faqFileForLocale(QLocale::system().name()));
+        // The tests run where the program does, beside its documents.
+        QVERIFY2(QFileInfo::exists(reader.urls.at(0).toLocalFile()), qPrintable(reader.urls.at(0).toLocalFile()));
+    }
+
+    void moreToolsShowsThreeToolsWithTheirPages_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("tagText");
+        QTest::addColumn<QString>("nameLabel");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("information") << "pushButton"
+                                     << "label_3"
+                                     << "硬盘信息读取工具"
+                                     << "label_7"
+                                     << "CrystalDiskInfo";
+        QTest::newRow("partitioning") << "pushButton_2"
+                                      << "label_4"
+                                      << "硬盘分区工具"
+                                      << "label_8"
+                                      << "DiskGenius";
+        QTest::newRow("benchmark") << "pushButton_3"
+                                   << "label_5"
+                                   << "硬盘性能测试工具"
+                                   << "label_9"
+                                   << "CrystalDiskMark";
+    }
+
+    void moreToolsShowsThreeToolsWithTheirPages()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tag);
+        QFETCH(QString, tagText);
+        QFETCH(QString, nameLabel);
+        QFETCH(QString, tool);
+
+        moreToolsWidget page;
+        QCOMPARE(textOf(&page, tag), tagText);
+        QCOMPARE(textOf(&page, nameLabel), tool);
+        auto *link = page.findChild<QPushButton *>(button);
+        QVERIFY(link != nullptr);
+        QVERIFY(link->isVisibleTo(&page));
+        QVERIFY(page.findChild<QLabel *>(tag)->isVisibleTo(&page));
+        QVERIFY(page.findChild<QLabel *>(nameLabel)->isVisibleTo(&page));
+
+        UrlRecorder browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        QTest::mouseClick(link, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+
+        QCOMPARE(browser.urls.size(), 1);
+        const QUrl opened = browser.urls.at(0);
+        QVERIFY(opened.isValid());
+        QCOMPARE(opened.scheme(), QStringLiteral("https"));
+        QVERIFY(!opened.host().isEmpty());
+        // What the page shows is where it leads, and it shows all of it.
+        QCOMPARE(opened.toString(QUrl::RemoveScheme | QUrl::StripTrailingSlash).mid(2), link->text());
+        link->ensurePolished();
+        QVERIFY2(link->fontMetrics().horizontalAdvance(link->text()) < link->width(), qPrintable(link->text()));
+    }
+
+    void theBadSectorToolStaysHidden()
+    {
+        moreToolsWidget page;
+        QCOMPARE(page.objectName(), QStringLiteral("moreToolsWidget"));
+        for (const char *name : {"label_6", "label_10"}) {
+            auto *label = page.findChild<QLabel *>(QLatin1String(name));
+            QVERIFY(label != nullptr);
+            QVERIFY(!label->isVisibleTo(&page));
+        }
+        QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pushButton_4"))->isVisibleTo(&page));
+
+        int toolsShown = 0;
+        for (QPushButton *link : page.findChildren<QPushButton *>()) {
+            toolsShown += link->isVisibleTo(&page) ? 1 : 0;
+        }
+        QCOMPARE(toolsShown, 3);
+    }
+};
+
+QTEST_MAIN(AboutAndToolsTest)
+#include "aboutandtools_test.moc"
