@@ -1,0 +1,14 @@
+// The three jobs of resgen. Each returns an empty string on success, otherwise what went wrong.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Renders an SVG file into a transparent PNG of exactly width x height pixels.
+QString renderSvgToPng(const QString &svgPath, const QString &pngPath, int width, int height);
+
+// Lays out a Markdown file on A4 pages in the given font family and writes it as a PDF.
+QString renderMarkdownToPdf(const QString &markdownPath, const QString &pdfPath, const QString &fontFamily);
+
+// Registers a font file with the application font database and reports the families it holds.
+QString registerFontFile(const QString &fontPath, QStringList *families);
