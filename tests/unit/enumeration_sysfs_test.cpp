@@ -207,6 +207,9 @@ TEST_F(FakeSysfs, SystemDiskThroughPartitionsDeviceMapperAndMd)
     addPartition("sdc", "sdc1", "8:33");
     addStacked("md0", "9:0", {"sdb2"});
     addStacked("dm-0", "254:0", {"md0"});
+    addDisk("sdd", "8:48");
+    addStacked("md1", "9:1", {"sdd"});
+    addPartition("md1", "md1p1", "259:1");
 
     struct Case {
         const char *name;
@@ -217,6 +220,7 @@ TEST_F(FakeSysfs, SystemDiskThroughPartitionsDeviceMapperAndMd)
         {"partition", "8:1 / / rw - ext4 /dev/sda1 rw", 0},
         {"dm on md on a partition", "254:0 / / rw - ext4 /dev/mapper/vg-root rw", 1},
         {"btrfs with an anonymous device number", "0:33 / / rw - btrfs /dev/sdc1 rw", 2},
+        {"partition of an md array on a whole disk", "259:1 / / rw - ext4 /dev/md1p1 rw", 3},
         {"overlay root lies on no disk", "0:50 / / rw - overlay overlay rw", -1},
     };
     for (const auto &c : cases) {
@@ -266,7 +270,7 @@ TEST_F(FakeSysfs, VolumesAreTheMountedPartitionsOfTheDisk)
     escaped.replace(escaped.find(' '), 1, "\\040");
     mounts({"8:10 / " + a10 + " rw - ext4 /dev/sda10 rw", "8:2 / " + escaped + " rw shared:1 - vfat /dev/sda2 rw",
             "8:1 / " + a1 + " rw - ext4 /dev/sda1 rw", "8:1 /sub " + b1 + " rw - ext4 /dev/sda1 rw",
-            "8:17 / " + b1 + " rw - ext4 /dev/sdb1 rw", "8:0 / /whole rw - ext4 /dev/sda rw"});
+            "8:17 / " + b1 + " rw - ext4 /dev/sdb1 rw"});
 
     DiskEnumeration e(src);
     e.listDisks();
@@ -294,6 +298,61 @@ TEST_F(FakeSysfs, VolumesAreTheMountedPartitionsOfTheDisk)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(e.volumes(0, vols), ERR_LOGICAL_DRIVES);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Get Logical Drives Fail!!"), std::string::npos);
+}
+
+TEST_F(FakeSysfs, VolumesStackedOnTheDiskAndWholeDiskFileSystems)
+{
+    // sda: an unencrypted /boot, and LUKS (dm-0) on sda2 carrying LVM volumes dm-1 (mounted) and
+    // dm-2 (swap, not mounted); sda3 is not mounted at all.
+    addDisk("sda", "8:0");
+    addPartition("sda", "sda1", "8:1");
+    addPartition("sda", "sda2", "8:2");
+    addPartition("sda", "sda3", "8:3");
+    addStacked("dm-0", "254:0", {"sda2"});
+    addStacked("dm-1", "254:1", {"dm-0"});
+    addStacked("dm-2", "254:2", {"dm-0"});
+    // sdb: a file system on the whole disk.
+    addDisk("sdb", "8:16");
+    // sdc and sdd: a RAID 1 of one partition each.
+    addDisk("sdc", "8:32");
+    addDisk("sdd", "8:48");
+    addPartition("sdc", "sdc1", "8:33");
+    addPartition("sdd", "sdd1", "8:49");
+    addStacked("md0", "9:0", {"sdc1", "sdd1"});
+    // sde: LUKS on the whole disk, not open for a mount.
+    addDisk("sde", "8:64");
+    addStacked("dm-3", "254:3", {"sde"});
+
+    const std::string boot = mountDir("boot"), rootDir = mountDir("root"), data = mountDir("data"),
+                      raid = mountDir("raid"), rootBind = mountDir("bind");
+    mounts({"254:1 / " + rootDir + " rw - ext4 /dev/mapper/vg-root rw", "8:1 / " + boot + " rw - ext2 /dev/sda1 rw",
+            "8:16 / " + data + " rw - xfs /dev/sdb rw", "9:0 / " + raid + " rw - ext4 /dev/md0 rw",
+            "254:1 /srv " + rootBind + " rw - ext4 /dev/mapper/vg-root rw", "0:40 / /run rw - tmpfs tmpfs rw"});
+
+    struct Case {
+        int disk;
+        std::vector<std::pair<std::string, std::string>> volumes; // name, mount point
+    };
+    const Case cases[] = {
+        {0, {{"dm-1", rootDir}, {"sda1", boot}}},
+        {1, {{"sdb", data}}},
+        {2, {{"md0", raid}}},
+        {3, {{"md0", raid}}},
+        {4, {}},
+    };
+    DiskEnumeration e(src);
+    EXPECT_EQ(names(e.listDisks()), "0:/dev/sda 1:/dev/sdb 2:/dev/sdc 3:/dev/sdd 4:/dev/sde");
+    for (const auto &c : cases) {
+        SCOPED_TRACE("disk " + std::to_string(c.disk));
+        std::vector<VolumeEntry> vols;
+        ASSERT_EQ(e.volumes(c.disk, vols), ST_OK);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const auto &v : vols) {
+            got.emplace_back(v.name, v.mountPoint);
+            EXPECT_GT(v.totalBytes, 0u) << v.name; // statvfs of the mount point
+        }
+        EXPECT_EQ(got, c.volumes);
+    }
 }
 
 TEST_F(FakeSysfs, BusFromTheDevicePath)

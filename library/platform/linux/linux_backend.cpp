@@ -314,27 +314,27 @@ RawOutcome LinuxBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector
 
 std::vector<DiskEntry> LinuxBackend::listDisks()
 {
-    return linuxdev::listDisks();
+    return enumeration_.listDisks();
 }
 
 int LinuxBackend::systemDisk(int *number)
 {
-    return linuxdev::systemDisk(number);
+    return enumeration_.systemDisk(number);
 }
 
 int LinuxBackend::volumes(int diskNumber, std::vector<VolumeEntry> &out)
 {
-    return linuxdev::volumes(diskNumber, out);
+    return enumeration_.volumes(diskNumber, out);
 }
 
 int LinuxBackend::storageBus(const char *path, StorageBus *bus, int *osError)
 {
-    return linuxdev::storageBus(path, bus, osError);
+    return enumeration_.storageBus(path, bus, osError);
 }
 
 int LinuxBackend::pcieLinkWidth(int diskNumber)
 {
-    return linuxdev::pcieLinkWidth(diskNumber);
+    return enumeration_.pcieLinkWidth(diskNumber);
 }
 
 } // namespace ostra::linuxdev

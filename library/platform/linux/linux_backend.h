@@ -4,12 +4,17 @@
 
 #include "platform/backend.h"
 #include "platform/linux/kernel.h"
+#include "platform/linux/linux_enum.h"
 
 namespace ostra::linuxdev {
 
 class LinuxBackend : public Backend {
 public:
-    explicit LinuxBackend(Kernel &kernel = systemKernel()) : kernel_(kernel) {}
+    // Device requests go to kernel, the enumeration lookups to enumeration (tests give a fake tree).
+    explicit LinuxBackend(Kernel &kernel = systemKernel(), DiskEnumeration &enumeration = systemEnumeration())
+        : kernel_(kernel), enumeration_(enumeration)
+    {
+    }
 
     const char *name() const override { return "linux"; }
     bool open(const char *path, DEVICE_HANDLE *handle, int *osError) override;
@@ -36,6 +41,7 @@ private:
                      uint32_t timeoutSec);
 
     Kernel &kernel_;
+    DiskEnumeration &enumeration_;
 };
 
 int fdOf(DEVICE_HANDLE handle);

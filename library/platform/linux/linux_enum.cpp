@@ -329,14 +329,15 @@ std::string blockFolderOfMount(const std::string &sysRoot, const Mount &m)
     return dir;
 }
 
-// The whole disks under a block device: a partition's disk, or the disks below dm and md.
+// The whole disks under a block device: a partition's disk, or the disks below dm and md. A
+// partition lies in its parent's folder, which may itself be an md array (md126p1).
 void disksUnder(const std::string &dir, int depth, std::vector<std::string> &out)
 {
     if (dir.empty() || depth > kMaxStackDepth) {
         return;
     }
     if (exists(dir + "/partition")) {
-        out.push_back(baseName(dirName(dir)));
+        disksUnder(dirName(dir), depth + 1, out);
         return;
     }
     const auto slaves = entriesOf(dir + "/slaves");
@@ -404,18 +405,22 @@ int DiskEnumeration::volumes(int diskNumber, std::vector<VolumeEntry> &out)
         return ST_OK;
     }
     for (const auto &m : mounts) {
+        // A volume is whatever mounted block device lies on the disk: the whole disk, one of its
+        // partitions, or a dm or md device stacked on them (LUKS, LVM, RAID), which is a volume of
+        // every disk below it.
         const std::string dir = blockFolderOfMount(src_.sysRoot, m);
-        if (dir.empty() || !exists(dir + "/partition") || baseName(dirName(dir)) != disk) {
+        std::vector<std::string> below;
+        disksUnder(dir, 0, below);
+        if (std::find(below.begin(), below.end(), disk) == below.end()) {
             continue;
         }
-        const std::string partition = baseName(dir);
-        const bool listed =
-            std::any_of(out.begin(), out.end(), [&](const VolumeEntry &v) { return v.name == partition; });
+        const std::string device = baseName(dir);
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const VolumeEntry &v) { return v.name == device; });
         if (listed) {
-            continue; // a bind mount or a second mount of the same partition: the first one counts
+            continue; // a bind mount or a second mount of the same device: the first one counts
         }
         VolumeEntry v;
-        v.name = partition;
+        v.name = device;
         v.mountPoint = m.mountPoint;
         struct statvfs st;
         if (::statvfs(m.mountPoint.c_str(), &st) == 0) {
@@ -508,31 +513,6 @@ DiskEnumeration &systemEnumeration()
 {
     static DiskEnumeration instance;
     return instance;
-}
-
-std::vector<DiskEntry> listDisks()
-{
-    return systemEnumeration().listDisks();
-}
-
-int systemDisk(int *number)
-{
-    return systemEnumeration().systemDisk(number);
-}
-
-int volumes(int diskNumber, std::vector<VolumeEntry> &out)
-{
-    return systemEnumeration().volumes(diskNumber, out);
-}
-
-int storageBus(const char *path, StorageBus *bus, int *osError)
-{
-    return systemEnumeration().storageBus(path, bus, osError);
-}
-
-int pcieLinkWidth(int diskNumber)
-{
-    return systemEnumeration().pcieLinkWidth(diskNumber);
 }
 
 } // namespace ostra::linuxdev

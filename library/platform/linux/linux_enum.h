@@ -28,7 +28,9 @@ public:
     // ST_OK with -1 when the root file system lies on none of the listed disks (a network or
     // overlay root); ERR_NOT_SUPPORTED when the mount table cannot be read.
     int systemDisk(int *number);
-    // ERR_LOGICAL_DRIVES when the mount table cannot be read; an unknown number has no volumes.
+    // The mounted block devices on the disk, by kernel name: the whole disk, its partitions, and the
+    // dm and md devices stacked on them. ERR_LOGICAL_DRIVES when the mount table cannot be read; an
+    // unknown number has no volumes.
     int volumes(int diskNumber, std::vector<VolumeEntry> &out);
     // ERR_OPEN when the path does not open, ERR_IOCTL when it is not a block device known to sysfs.
     int storageBus(const char *path, StorageBus *bus, int *osError);
@@ -56,11 +58,5 @@ private:
 
 // The process's enumeration over the real /sys and /proc/self/mountinfo.
 DiskEnumeration &systemEnumeration();
-
-std::vector<DiskEntry> listDisks();
-int systemDisk(int *number);
-int volumes(int diskNumber, std::vector<VolumeEntry> &out);
-int storageBus(const char *path, StorageBus *bus, int *osError);
-int pcieLinkWidth(int diskNumber);
 
 } // namespace ostra::linuxdev
