@@ -122,7 +122,7 @@ typedef struct DiskInfo {
 } DiskInfo;
 
 typedef struct VolumeInfo {
-    char volume[32]; /* drive letter on Windows; kernel partition name on Linux ("sda1") */
+    char volume[32]; /* drive letter on Windows; kernel name of the mounted device on Linux ("sda1", "dm-0") */
     uint64_t totalNumberOfBytes;
     uint64_t totalNumberOfFreeBytes;
     uint64_t freeBytesAvailableToCaller;
@@ -412,6 +412,17 @@ OSTRA_API int ostraapi_getmeminfo(MemInfo *info);
 /* ---------------------------------------------------------------------------------------------
  * Extensions: device facts that the program needs on platforms without drive letters.
  * ------------------------------------------------------------------------------------------- */
+/* The number of the drive that holds the running system: the disk under the root file system on
+ * Linux (through partitions, device-mapper and md), the lab's systemDisk. ERR_NOT_SUPPORTED when no
+ * listed drive holds it; the lookup is made afresh on every call. ERR_NULL_ARG for a null pointer;
+ * the system-disk lookup's own failure status (with its log line) when it fails. */
+OSTRA_API int ostra_get_system_disk_number(int *diskNumber);
+/* The mount point of one volume of a drive, by the name ostra_get_volumeinfo gave it, as a
+ * NUL-terminated path in path[0..len). ERR_BUFFER_SIZE when it does not fit, ERR_NOT_SUPPORTED when the
+ * drive has no such volume or the volume is not mounted. ERR_NULL_ARG for a null volume or path,
+ * ERR_BUFFER_SIZE for len <= 0, ERR_LOGICAL_DRIVES when the volume list is unavailable; path is
+ * written only on success. */
+OSTRA_API int ostra_get_volume_mountpoint(int diskNumber, const char *volume, char *path, int len);
 
 #ifdef __cplusplus
 }

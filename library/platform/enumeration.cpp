@@ -1,6 +1,7 @@
 #include "platform/enumeration.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/errorslot.h"
 #include "core/log.h"
@@ -109,6 +110,63 @@ OSTRA_API int ostra_get_volumeinfo(int diskNumber, uint32_t *count, VolumeInfo *
         return ERR_NULL_ARG;
     }
     return ostra::os_getvolumeinfo(diskNumber, count, volumes);
+}
+
+OSTRA_API int ostra_get_system_disk_number(int *diskNumber)
+{
+    using namespace ostra;
+    if (diskNumber == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    int number = -1;
+    const int status = backend().systemDisk(&number);
+    if (status != ST_OK) {
+        return status;
+    }
+    // The backend may name a disk that is not listed (Linux gives -1 for a root on no disk, Windows
+    // the device number of whatever holds the system letter): only a listed drive is an answer.
+    const std::vector<DiskEntry> disks = backend().listDisks();
+    const bool listed = number >= 0 && number < OSTRA_MAX_DISKS &&
+                        std::any_of(disks.begin(), disks.end(), [&](const DiskEntry &d) { return d.number == number; });
+    if (!listed) {
+        log_trace("system disk %d is no listed drive", number);
+        return ERR_NOT_SUPPORTED;
+    }
+    *diskNumber = number;
+    return ST_OK;
+}
+
+OSTRA_API int ostra_get_volume_mountpoint(int diskNumber, const char *volume, char *path, int len)
+{
+    using namespace ostra;
+    if (volume == nullptr || path == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    if (len <= 0) {
+        return ERR_BUFFER_SIZE;
+    }
+    std::vector<VolumeEntry> found;
+    const int status = backend().volumes(diskNumber, found);
+    if (status != ST_OK) {
+        return status;
+    }
+    for (const auto &v : found) {
+        // Compared as the volume record holds the name, so that a name cut to the record still finds it.
+        char recorded[sizeof(VolumeInfo::volume)];
+        copyField(recorded, v.name.c_str());
+        if (std::strcmp(recorded, volume) != 0) {
+            continue;
+        }
+        if (v.mountPoint.empty()) {
+            return ERR_NOT_SUPPORTED;
+        }
+        if (v.mountPoint.size() >= static_cast<size_t>(len)) {
+            return ERR_BUFFER_SIZE;
+        }
+        std::memcpy(path, v.mountPoint.c_str(), v.mountPoint.size() + 1);
+        return ST_OK;
+    }
+    return ERR_NOT_SUPPORTED;
 }
 
 } // extern "C"

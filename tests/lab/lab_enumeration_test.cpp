@@ -1,4 +1,5 @@
 // The lab's drive list, system disk, volumes, bus types and handles, and the demo lab of make-lab.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "lab/lab_drives.h"
+#include "platform/enumeration.h"
 #include "platform/sim/lab.h"
 
 using namespace ostra;
@@ -68,6 +70,54 @@ TEST_F(LabEnumeration, DrivesSystemDiskVolumesAndBuses)
     EXPECT_EQ(backend().pcieLinkWidth(kNvme), 4);
     EXPECT_EQ(backend().pcieLinkWidth(kSystemSata), 0);
     EXPECT_EQ(backend().pcieLinkWidth(25), 0);
+}
+
+TEST_F(LabEnumeration, SystemDiskAndVolumeMountPoints)
+{
+    int system = -1;
+    EXPECT_EQ(ostra_get_system_disk_number(&system), ST_OK);
+    EXPECT_EQ(system, kSystemSata);
+    EXPECT_EQ(ostra_get_system_disk_number(nullptr), ERR_NULL_ARG);
+
+    // mountDir resolved against the lab file's folder.
+    const std::string sda1 = std::filesystem::canonical(lab.dir()).string() + "/mnt/sda1";
+    const int fits = static_cast<int>(sda1.size()) + 1;
+    struct Case {
+        int drive;
+        const char *volume;
+        int len;
+        int status;
+        std::string path; // written on success only
+    };
+    const Case cases[] = {
+        {kSystemSata, "sda1", 4096, ST_OK, sda1},
+        {kSystemSata, "sda2", 4096, ST_OK, std::filesystem::canonical(lab.dir()).string() + "/mnt/sda2"},
+        {kSystemSata, "sda1", fits, ST_OK, sda1},
+        {kSystemSata, "sda1", fits - 1, ERR_BUFFER_SIZE, ""},
+        {kSystemSata, "sda1", 0, ERR_BUFFER_SIZE, ""},
+        {kSystemSata, "sda1", -1, ERR_BUFFER_SIZE, ""},
+        {kSystemSata, "sda3", 4096, ERR_NOT_SUPPORTED, ""},
+        {kSystemSata, "SDA1", 4096, ERR_NOT_SUPPORTED, ""},
+        {kSystemSata, "", 4096, ERR_NOT_SUPPORTED, ""},
+        {kNvme, "sda1", 4096, ERR_NOT_SUPPORTED, ""},
+        {25, "sda1", 4096, ERR_NOT_SUPPORTED, ""},
+        {kSystemSata, nullptr, 4096, ERR_NULL_ARG, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.drive) + " " + (c.volume != nullptr ? c.volume : "(null)") + " " +
+                     std::to_string(c.len));
+        std::vector<char> path(4096 + 16, '#');
+        EXPECT_EQ(ostra_get_volume_mountpoint(c.drive, c.volume, path.data(), c.len), c.status);
+        if (c.status == ST_OK) {
+            EXPECT_EQ(std::string(path.data()), c.path);
+        } else {
+            EXPECT_EQ(path[0], '#');
+        }
+        const size_t written = c.status == ST_OK ? c.path.size() + 1 : 0;
+        EXPECT_TRUE(std::all_of(path.begin() + static_cast<std::ptrdiff_t>(written), path.end(),
+                                [](char ch) { return ch == '#'; }));
+    }
+    EXPECT_EQ(ostra_get_volume_mountpoint(kSystemSata, "sda1", nullptr, 4096), ERR_NULL_ARG);
 }
 
 TEST_F(LabEnumeration, HandlesAreLabOwned)

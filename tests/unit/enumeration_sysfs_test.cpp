@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/enumeration.h"
+#include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_enum.h"
+#include "support/fake_kernel.h"
 
 using namespace ostra;
 using ostra::linuxdev::DiskEnumeration;
@@ -353,6 +358,57 @@ TEST_F(FakeSysfs, VolumesStackedOnTheDiskAndWholeDiskFileSystems)
         }
         EXPECT_EQ(got, c.volumes);
     }
+}
+
+// The two extension exports over the Linux backend, with its enumeration on the fake tree.
+TEST_F(FakeSysfs, SystemDiskAndMountPointExports)
+{
+    addDisk("sda", "8:0");
+    addDisk("sdb", "8:16");
+    addPartition("sdb", "sdb1", "8:17");
+    addPartition("sdb", "sdb2", "8:18");
+    addStacked("dm-0", "254:0", {"sdb2"});
+    const std::string boot = mountDir("boot"), rootDir = mountDir("root");
+    mounts({"254:0 / / rw - ext4 /dev/mapper/root rw", "254:0 / " + rootDir + " rw - ext4 /dev/mapper/root rw",
+            "8:17 / " + boot + " rw - vfat /dev/sdb1 rw"});
+
+    DiskEnumeration enumeration(src);
+    ostra::testing::FakeKernel kernel;
+    setBackendForTesting(std::make_unique<linuxdev::LinuxBackend>(kernel, enumeration));
+    struct Restore {
+        ~Restore() { setBackendForTesting(nullptr); }
+    } restore;
+    resetSystemDiskForTesting();
+
+    int number = 99;
+    EXPECT_EQ(ostra_get_system_disk_number(&number), ST_OK);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(ostra_get_system_disk_number(nullptr), ERR_NULL_ARG);
+
+    char path[64];
+    std::memset(path, 'x', sizeof(path));
+    EXPECT_EQ(ostra_get_volume_mountpoint(1, "dm-0", path, sizeof(path)), ST_OK);
+    EXPECT_STREQ(path, "/"); // the first mount counts
+    EXPECT_EQ(ostra_get_volume_mountpoint(1, "sdb1", path, sizeof(path)), ST_OK);
+    EXPECT_EQ(std::string(path), boot);
+    EXPECT_EQ(ostra_get_volume_mountpoint(1, "sdb1", path, static_cast<int>(boot.size())), ERR_BUFFER_SIZE);
+    EXPECT_EQ(std::string(path), boot); // untouched by the refusal
+    EXPECT_EQ(ostra_get_volume_mountpoint(1, "sdb2", path, sizeof(path)), ERR_NOT_SUPPORTED); // held, not mounted
+    EXPECT_EQ(ostra_get_volume_mountpoint(0, "sdb1", path, sizeof(path)), ERR_NOT_SUPPORTED); // another disk's
+
+    // A root on no listed drive, then no mount table at all.
+    mounts({"0:50 / / rw - overlay overlay rw"});
+    number = 99;
+    EXPECT_EQ(ostra_get_system_disk_number(&number), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(number, 99);
+    std::remove(src.mountInfo.c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ostra_get_system_disk_number(&number), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(ostra_get_volume_mountpoint(1, "sdb1", path, sizeof(path)), ERR_LOGICAL_DRIVES);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[--ZELERR--] GetSystemDirectory Error,Can't find System logic!\n"), std::string::npos) << err;
+    EXPECT_EQ(number, 99);
+    EXPECT_EQ(systemDiskNumber(), -1); // the enumeration's cached number is its own
 }
 
 TEST_F(FakeSysfs, BusFromTheDevicePath)
