@@ -257,6 +257,9 @@ OSTRA_API int ostra_close_file(DEVICE_HANDLE handle);
 /* diskList must have room for OSTRA_MAX_DISKS records. */
 OSTRA_API int ostra_get_alldiskinfo(int *count, DiskInfo *diskList);
 OSTRA_API int ostra_get_alldiskinfo_withoutsys(int *count, DiskInfo *diskList);
+/* buf receives the identify data of the probe that answered; when the drive must be probed, len below
+ * 512 is refused with ERR_BUFFER_SIZE before any command is sent, and a USB-NVMe bridge is only
+ * recognised with 4096. */
 OSTRA_API int ostra_get_bus_type(const char *path, DEVICE_HANDLE handle, int *busType, unsigned char *buf, int len);
 /* volumes must have room for OSTRA_MAX_VOLUMES records. */
 OSTRA_API int ostra_get_volumeinfo(int diskNumber, uint32_t *count, VolumeInfo *volumes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/ata_commands.h"
 #include "core/errorslot.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -175,18 +176,38 @@ namespace ostra {
 
 namespace {
 
-// Tries the two identify routes of a bus in order; the first that answers decides the type.
-int probeBusType(int (*first)(DEVICE_HANDLE, unsigned char *, int), int firstType,
-                 int (*second)(DEVICE_HANDLE, unsigned char *, int), int secondType, DEVICE_HANDLE handle,
-                 unsigned char *buf, int len, int *busType)
+using IdentifyExport = int (*)(DEVICE_HANDLE, unsigned char *, int);
+
+// One identify route that classifies a drive, and how many bytes it writes into the probe buffer
+// whatever length it is given (0 for a route that keeps to the length or refuses a short one).
+struct Probe {
+    IdentifyExport identify;
+    int busType;
+    int fixedLength;
+};
+
+constexpr int kAtaIdentifyLength = static_cast<int>(ata::kBlockSize);
+const Probe kAtaProbe{ostra_opsata_ata_identify_device, BUS_SATA, kAtaIdentifyLength};
+const Probe kSatProbe{ostra_scsi_ata_translation_identify_device, BUS_USB2SATA, kAtaIdentifyLength};
+const Probe kNvmeProbe{ostra_opnvme_admin_identify_device, BUS_NVME, 0};
+const Probe kTunnelProbe{ostra_scsi_nvme_translation_identify_device, BUS_USB2NVME, 0};
+
+// Tries the two identify routes of a bus in order; the first that answers decides the type. A buffer
+// that cannot take what either route writes is refused before any command goes out.
+int probeBusType(const Probe &first, const Probe &second, DEVICE_HANDLE handle, unsigned char *buf, int len,
+                 int *busType)
 {
-    if (first(handle, buf, len) == ST_OK) {
-        *busType = firstType;
-        return ST_OK;
+    if (buf == nullptr) {
+        return ERR_NULL_ARG;
     }
-    if (second(handle, buf, len) == ST_OK) {
-        *busType = secondType;
-        return ST_OK;
+    if (len < std::max(first.fixedLength, second.fixedLength)) {
+        return ERR_BUFFER_SIZE;
+    }
+    for (const Probe *probe : {&first, &second}) {
+        if (probe->identify(handle, buf, len) == ST_OK) {
+            *busType = probe->busType;
+            return ST_OK;
+        }
     }
     log_error("Get bus type fail(BUS_UNKNOWN)!");
     return ERR_BUS_UNKNOWN;
@@ -225,11 +246,9 @@ OSTRA_API int ostra_get_bus_type(const char *path, DEVICE_HANDLE handle, int *bu
         *busType = BUS_NVME;
         return ST_OK;
     case StorageBus::Usb:
-        return probeBusType(ostra_scsi_ata_translation_identify_device, BUS_USB2SATA,
-                            ostra_scsi_nvme_translation_identify_device, BUS_USB2NVME, handle, buf, len, busType);
+        return probeBusType(kSatProbe, kTunnelProbe, handle, buf, len, busType);
     default:
-        return probeBusType(ostra_opsata_ata_identify_device, BUS_SATA, ostra_opnvme_admin_identify_device, BUS_NVME,
-                            handle, buf, len, busType);
+        return probeBusType(kAtaProbe, kNvmeProbe, handle, buf, len, busType);
     }
 }
 

@@ -120,6 +120,42 @@ TEST_F(LabEnumeration, SystemDiskAndVolumeMountPoints)
     EXPECT_EQ(ostra_get_volume_mountpoint(kSystemSata, "sda1", nullptr, 4096), ERR_NULL_ARG);
 }
 
+// The probe buffer's length is checked against what the probe writes before the drive sees a
+// command: bytes past len stay as they were.
+TEST_F(LabEnumeration, BusTypeProbeBufferLength)
+{
+    struct Case {
+        int drive;
+        int len;
+        int status;
+        int busType; // 0: left untouched
+        int written; // bytes the answering probe leaves in the buffer
+    };
+    const Case cases[] = {
+        {kUsbSata, 100, ERR_BUFFER_SIZE, 0, 0},
+        {kUsbSata, 511, ERR_BUFFER_SIZE, 0, 0},
+        {kUsbSata, 512, ST_OK, BUS_USB2SATA, 512},
+        {kUsbNvme, 100, ERR_BUFFER_SIZE, 0, 0},
+        {kUsbNvme, 4096, ST_OK, BUS_USB2NVME, 4096},
+        {kOtherFaulty, 100, ERR_BUFFER_SIZE, 0, 0},
+        {kSystemSata, 100, ST_OK, BUS_SATA, 0}, // known from the descriptor: no probe, buffer untouched
+        {kNvme, 100, ST_OK, BUS_NVME, 0},
+    };
+    constexpr uint8_t kGuard = 0xA5;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.drive) + " len " + std::to_string(c.len));
+        const DEVICE_HANDLE h = open(c.drive);
+        std::vector<uint8_t> buf(4096 + 512, kGuard);
+        int busType = 0;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ostra_get_bus_type(path(c.drive).c_str(), h, &busType, buf.data(), c.len), c.status);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(busType, c.busType);
+        const auto untouched = std::find_if(buf.begin() + c.written, buf.end(), [](uint8_t b) { return b != kGuard; });
+        EXPECT_EQ(untouched - buf.begin(), static_cast<std::ptrdiff_t>(buf.size()));
+    }
+}
+
 TEST_F(LabEnumeration, HandlesAreLabOwned)
 {
     DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;

@@ -137,6 +137,39 @@ TEST_F(ReadPath, BusTypeByProbing)
     }
 }
 
+TEST_F(ReadPath, BusTypeRefusesAProbeBufferTooShortBeforeAnyCommand)
+{
+    struct Case {
+        StorageBus bus;
+        int len;
+        bool nullBuffer;
+        int status;
+    };
+    const Case cases[] = {
+        {StorageBus::Usb, 511, false, ERR_BUFFER_SIZE},
+        {StorageBus::Other, 100, false, ERR_BUFFER_SIZE},
+        {StorageBus::Other, 0, false, ERR_BUFFER_SIZE},
+        {StorageBus::Other, -1, false, ERR_BUFFER_SIZE},
+        {StorageBus::Usb, 4096, true, ERR_NULL_ARG},
+        {StorageBus::Other, 4096, true, ERR_NULL_ARG},
+        {StorageBus::Sata, 0, true, ST_OK},
+        {StorageBus::Nvme, 100, false, ST_OK}, // no probe
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.bus)) + " len " + std::to_string(c.len));
+        rec->calls.clear();
+        rec->bus = c.bus;
+        unsigned char buf[4096] = {}; // room for a probe that wrongly goes ahead
+        int busType = 77;
+        EXPECT_EQ(ostra_get_bus_type("/dev/sdb", fakeHandle(), &busType, c.nullBuffer ? nullptr : buf, c.len),
+                  c.status);
+        EXPECT_TRUE(rec->calls.empty());
+        if (c.status != ST_OK) {
+            EXPECT_EQ(busType, 77);
+        }
+    }
+}
+
 TEST_F(ReadPath, BusTypeDescriptorFailures)
 {
     const std::pair<int, const char *> cases[] = {{ERR_OPEN, "[--ZELERR--] OpenHandle Fail!!! LastError:5\n"},
