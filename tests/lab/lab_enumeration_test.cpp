@@ -120,6 +120,32 @@ TEST_F(LabEnumeration, SystemDiskAndVolumeMountPoints)
     EXPECT_EQ(ostra_get_volume_mountpoint(kSystemSata, "sda1", nullptr, 4096), ERR_NULL_ARG);
 }
 
+// A lab file without systemDisk: the lookup fails as the native one does when the system directory
+// cannot be found, with the same error line.
+TEST(LabSystemDisk, MissingSystemDiskFailsWithTheNativeErrorLine)
+{
+    TempLab lab;
+    const std::string file =
+        lab.write("lab.json", R"({"drives":[{"number":0,"bus":"sata","image":"d0.img","sizeBytes":1048576}]})");
+    ::testing::internal::CaptureStderr();
+    setBackendForTesting(makeLabBackend(file.c_str()));
+    resetSystemDiskForTesting();
+    int number = 77;
+    const int exportStatus = ostra_get_system_disk_number(&number);
+    DiskInfo disks[OSTRA_MAX_DISKS];
+    int count = -1;
+    const int listStatus = ostra_get_alldiskinfo(&count, disks);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    setBackendForTesting(nullptr);
+
+    EXPECT_EQ(exportStatus, ERR_NOT_SUPPORTED);
+    EXPECT_EQ(number, 77);
+    EXPECT_EQ(listStatus, ERR_NOT_SUPPORTED);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(err, "[--ZELERR--] GetSystemDirectory Error,Can't find System logic!\n"
+                   "[--ZELERR--] GetSystemDirectory Error,Can't find System logic!\n");
+}
+
 // The probe buffer's length is checked against what the probe writes before the drive sees a
 // command: bytes past len stay as they were.
 TEST_F(LabEnumeration, BusTypeProbeBufferLength)

@@ -342,7 +342,11 @@ std::vector<DiskEntry> LabBackend::listDisks()
 
 int LabBackend::systemDisk(int *number)
 {
+    // A lab that names no system disk is a machine whose system directory cannot be found: the same
+    // error line as the native backends give, the detail to the trace.
     if (!config_.hasSystemDisk) {
+        log_trace("the lab file %s names no systemDisk", config_.file.c_str());
+        log_error("GetSystemDirectory Error,Can't find System logic!");
         return ERR_NOT_SUPPORTED;
     }
     *number = config_.systemDisk;
