@@ -62,4 +62,10 @@ assert info["transferMode"] == "SATA_600" or info["transferMode"].startswith("SA
 assert "S.M.A.R.T." in info["features"], info
 assert info["wwn"] == "5000000000AB0000", info
 assert [v["name"] for v in info["volumes"]] == ["sda1", "sda2"], info
+
+# The world wide name only where the identify data has one; a drive behind a bridge keeps its own.
+assert load("info-usb-sata-json")["wwn"] == "5000000000AB0003"
+for name, wwn in (("no-wwn-sata-json", None), ("no-wwn-usb-json", None), ("wwn-sata-json", "5000000000AB0002")):
+    doc = load(name)
+    assert doc["model"] is not None and doc["wwn"] == wwn, (name, doc)
 print("JSON checks passed")

@@ -24,6 +24,26 @@ expect 2 bad-number "$cli" --lab "$lab" smart one
 expect 2 no-lab "$cli" --lab "$tmp/absent.json" list
 expect 2 bad-command "$cli" --lab "$lab" frob
 expect 2 no-command "$cli" --json
+expect 0 info-usb-sata-json "$cli" --json --lab "$lab" info 3
+
+# Drives whose identify data carries no world wide name, beside one that does: no WWN is shown for
+# them (null in JSON, "-" in text), neither on a SATA port nor behind a bridge.
+mkdir "$tmp/no-wwn"
+cat >"$tmp/no-wwn/lab.json" <<'EOF'
+{
+  "systemDisk": 0,
+  "drives": [
+    { "number": 0, "bus": "sata", "image": "d0.img", "sizeBytes": 1073741824, "model": "No WWN SATA" },
+    { "number": 1, "bus": "usb-sata", "image": "d1.img", "sizeBytes": 1073741824, "model": "No WWN USB" },
+    { "number": 2, "bus": "sata", "image": "d2.img", "sizeBytes": 1073741824, "wwn": "5000000000AB0002" }
+  ]
+}
+EOF
+expect 0 no-wwn-sata-json "$cli" --json --lab "$tmp/no-wwn/lab.json" info 0
+expect 0 no-wwn-usb-json "$cli" --json --lab "$tmp/no-wwn/lab.json" info 1
+expect 0 wwn-sata-json "$cli" --json --lab "$tmp/no-wwn/lab.json" info 2
+expect 0 no-wwn-sata-text "$cli" --lab "$tmp/no-wwn/lab.json" info 0
+expect 0 wwn-sata-text "$cli" --lab "$tmp/no-wwn/lab.json" info 2
 
 python3 "$checker" "$tmp" || fail "JSON checks"
 
@@ -33,6 +53,8 @@ grep -q "Current Temperature" "$tmp/smart-text.out" || fail "smart text shows th
 grep -q "PCIE_X4" "$tmp/info-text.out" || fail "info text shows the NVMe link"
 grep -q "nvme0n1p1" "$tmp/info-text.out" || fail "info text shows the volume"
 grep -q "there is no drive 17" "$tmp/no-drive.err" || fail "unknown drive number explained"
+grep -Eq '^  WWN: +-$' "$tmp/no-wwn-sata-text.out" || fail "info text shows no WWN for a drive without one"
+grep -Eq '^  WWN: +5000000000AB0002$' "$tmp/wwn-sata-text.out" || fail "info text shows the WWN of a drive with one"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

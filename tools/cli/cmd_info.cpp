@@ -5,6 +5,23 @@
 
 namespace cli {
 
+namespace {
+
+// The identify data's world wide name when the drive has one. The feature list says so; behind a
+// bridge no feature list is read, and a name of all zeros is none.
+std::string worldWideName(const DriveReport &r)
+{
+    if (!r.identityKnown) {
+        return "";
+    }
+    const std::string wwn = trimmed(r.ssd.identifyInfo.wwn);
+    const bool present =
+        r.detailsKnown ? (r.ssd.featureInfo & FEATURE_WWN) != 0 : wwn.find_first_not_of('0') != std::string::npos;
+    return present ? wwn : "";
+}
+
+} // namespace
+
 int cmdInfo(const Options &options, const Args &args)
 {
     DiskInfo disk{};
@@ -20,7 +37,7 @@ int cmdInfo(const Options &options, const Args &args)
     volumeFailure.status = ostra_get_volumeinfo(disk.diskNumber, &volumeCount, volumes);
     volumeFailure.step = "the volume list";
     volumeCount = std::min<uint32_t>(volumeCount, OSTRA_MAX_VOLUMES);
-    const std::string wwn = r.identityKnown ? trimmed(r.ssd.identifyInfo.wwn) : "";
+    const std::string wwn = worldWideName(r);
 
     if (options.json) {
         cJSON *d = driveJson(r);

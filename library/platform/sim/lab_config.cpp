@@ -14,6 +14,7 @@
 // "failCommands" entries name a command family and its command byte in hex: "ata:XX" (ATA command
 // register; the drive aborts it), "nvme-admin:XX" / "nvme-io:XX" (opcode; internal error status) and
 // "scsi:XX" (operation code; CHECK CONDITION). The sector numbers of the faults count 512-byte sectors.
+// A SATA drive without "wwn" reports no world wide name in its identify data.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
 
@@ -264,13 +265,6 @@ std::string defaultModel(Bus bus)
     return bus == Bus::Nvme || bus == Bus::UsbNvme ? "Lab NVMe SSD" : "Lab SATA SSD";
 }
 
-// A made-up NAA 5 name (locally administered company id 000000h) derived from the drive number.
-void defaultWwn(int number, uint8_t wwn[8])
-{
-    const uint8_t made[8] = {0x50, 0x00, 0x00, 0x00, 0x00, 0x1A, 0xB0, static_cast<uint8_t>(number)};
-    std::memcpy(wwn, made, 8);
-}
-
 void parseWwn(const std::string &field, const std::string &text, uint8_t wwn[8])
 {
     if (text.size() != 16) {
@@ -418,8 +412,7 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     drive.firmware = identityString(json, "firmware", where, 8, "LAB00001");
     if (getString(json, "wwn", where, text)) {
         parseWwn(where + ".wwn", text, drive.wwn);
-    } else {
-        defaultWwn(drive.number, drive.wwn);
+        drive.hasWwn = true;
     }
     if (getInteger(json, "pcieLinkWidth", where, 0, 32, value)) {
         drive.pcieLinkWidth = static_cast<int>(value);

@@ -45,6 +45,7 @@ struct DriveConfig {
     std::string model;
     std::string serial;
     std::string firmware;
+    bool hasWwn = false; // without a "wwn" the drive reports no world wide name
     uint8_t wwn[8] = {}; // NAA 5 name, most significant byte first
     int pcieLinkWidth = 0;
     bool hasVendor = false; // the maker's vendor channel answers only when the lab file gives "vendor"

@@ -192,10 +192,12 @@ std::array<uint8_t, 512> SataModel::identifyData() const
     putWord(p, 80, 0x07F0);
     putWord(p, 82, 0x7063); // S.M.A.R.T., security, write cache, look-ahead
     putWord(p, 83, 0x7401); // DOWNLOAD MICROCODE, 48-bit, FLUSH CACHE (EXT)
-    putWord(p, 84, 0x4123); // WWN, logs
+    // Words 84 and 87 bit 8: the world wide name in words 108-111.
+    const uint16_t wwnSupported = cfg.hasWwn ? 0x0100 : 0;
+    putWord(p, 84, static_cast<uint16_t>(0x4023 | wwnSupported)); // logs
     putWord(p, 85, static_cast<uint16_t>(0x7061 | (securityEnabled_ ? 0x0002 : 0)));
     putWord(p, 86, 0x3401);
-    putWord(p, 87, 0x4123);
+    putWord(p, 87, static_cast<uint16_t>(0x4023 | wwnSupported));
     putWord(p, 88, 0x407F);
     putWord(p, 89, 0x0002); // normal security erase: 4 minutes
     putLe(p + 2 * 100, sectors, 8);
