@@ -1,14 +1,13 @@
 #include "work/work.h"
 
 #include <QMetaType>
-#include <QMutexLocker>
 #include <QThread>
 
 #include "trace.h"
 
 bool WorkControl::begin()
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (stopRequested_) {
         return false;
     }
@@ -18,13 +17,13 @@ bool WorkControl::begin()
 
 bool WorkControl::isRunning() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return running_;
 }
 
 void WorkControl::stop()
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     stopRequested_ = true;
     running_ = false;
     if (stopAction_) {
@@ -34,7 +33,7 @@ void WorkControl::stop()
 
 void WorkControl::setStopAction(std::function<void()> action)
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     stopAction_ = std::move(action);
 }
 

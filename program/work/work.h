@@ -3,17 +3,18 @@
 // to start(); the object deletes itself after sigFinish() and its thread follows.
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "globalmap.h"
 
 // The part of a worker that its page may still reach after the worker has deleted itself: the
-// running flag and the stop request, and how to cut short what the task is waiting for.
+// running flag and the stop request, and how to cut short what the task is waiting for. Guarded by
+// a standard mutex, which the thread sanitizer sees.
 class WorkControl {
 public:
     // Marks the task as begun, unless a stop came first; returns whether it may go on.
@@ -25,7 +26,7 @@ public:
     void setStopAction(std::function<void()> action);
 
 private:
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     bool running_ = false;
     bool stopRequested_ = false;
     std::function<void()> stopAction_;
