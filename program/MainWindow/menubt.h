@@ -8,8 +8,9 @@
 
 class QLabel;
 
-// The menu modes; each value is also the index of its page in the main window's page stack.
-enum menuBtMode_E {
+// The menu modes; each value is also the index of its page in the main window's page stack. The fixed
+// underlying type keeps a value outside the list well-defined (such a value means the overview).
+enum menuBtMode_E : int {
     diskInfoMode = 0,
     sysInfoMode = 1,
     smartMode = 2,
