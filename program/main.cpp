@@ -47,7 +47,16 @@ void installFonts()
         return;
     }
     qDebug() << regularFamilies.first() << boldFamilies.first();
-    QApplication::setFont(QFont(regularFamilies.first(), -1, -1, false));
+    // Debian's files are collections of the typeface in every CJK variant; the simplified Chinese
+    // one draws the program's texts with the glyph shapes they are written in.
+    QString family = regularFamilies.first();
+    for (const QString &candidate : regularFamilies) {
+        if (candidate.endsWith(QLatin1String(" SC"))) {
+            family = candidate;
+            break;
+        }
+    }
+    QApplication::setFont(QFont(family, -1, -1, false));
 }
 
 // TARNWELL_STARTUP_PROBE=N: once the window has first been painted, print "first-paint", time N

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QTimer>
 
 MaskWidget::MaskWidget(QWidget *parent) : QWidget(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The native window exists before any dialog's, so that a window system that stacks new
+    // windows on top (X without a window manager) never puts the mask above the dialog.
+    winId();
     qApp->installEventFilter(this);
 }
 
@@ -27,6 +31,10 @@ bool MaskWidget::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::Show) {
             m_shown.append(watched);
             show();
+            // The dialog stays above the mask wherever the window system put the mask.
+            if (auto *dialog = qobject_cast<QWidget *>(watched)) {
+                QTimer::singleShot(0, dialog, [dialog]() { dialog->raise(); });
+            }
         } else if (m_shown.isEmpty()) {
             hide();
         }
