@@ -5,9 +5,17 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QProcess>
 #include <QRawFont>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -47,6 +55,99 @@ const QStringList kMenuIcons = {"diskInfo",    "sysInfo",      "smart",     "per
 const QStringList kHealthStates = {"well", "normal", "warning", "unknown"};
 const QStringList kLanguages = {"Ch", "Ko", "En"};
 
+// One message of a Qt Linguist translation source.
+struct TsMessage {
+    QString context;
+    QString source;
+    QString comment;
+    QString translation;
+    QString translationType; // "unfinished", "obsolete" or "vanished" when not a finished translation
+    bool hasTranslation = false;
+
+    QString key() const { return context + QLatin1Char('\x1f') + source + QLatin1Char('\x1f') + comment; }
+    QString name() const { return QString("%1 \"%2\"").arg(context, source); }
+};
+
+QVector<TsMessage> readTs(const QString &path, QString *error)
+{
+    QVector<TsMessage> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + " cannot be read";
+        return messages;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    bool inMessage = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
+            inMessage = false;
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        const QStringRef element = xml.name();
+        if (element == QLatin1String("context")) {
+            context.clear();
+        } else if (element == QLatin1String("name") && !inMessage) {
+            context = xml.readElementText();
+        } else if (element == QLatin1String("message")) {
+            inMessage = true;
+            messages.append(TsMessage());
+            messages.last().context = context;
+        } else if (inMessage && element == QLatin1String("source")) {
+            messages.last().source = xml.readElementText();
+        } else if (inMessage && element == QLatin1String("comment")) {
+            messages.last().comment = xml.readElementText();
+        } else if (inMessage && element == QLatin1String("translation")) {
+            messages.last().hasTranslation = true;
+            messages.last().translationType = xml.attributes().value(QLatin1String("type")).toString();
+            messages.last().translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+    }
+    if (xml.hasError())
+        *error = QString("%1: %2 at line %3").arg(path, xml.errorString()).arg(xml.lineNumber());
+    return messages;
+}
+
+QString tsPath(const QString &file)
+{
+    return QString(TRANSLATION_SOURCE_DIR) + QLatin1Char('/') + file + QStringLiteral(".ts");
+}
+
+QStringList placeholders(const QString &text)
+{
+    QStringList found;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("%\\d+")).globalMatch(text);
+    while (it.hasNext())
+        found.append(it.next().captured());
+    found.sort();
+    found.removeDuplicates();
+    return found;
+}
+
+bool hasCharacterIn(const QString &text, std::initializer_list<std::pair<ushort, ushort>> ranges)
+{
+    for (const QChar c : text)
+        for (const auto &range : ranges)
+            if (c.unicode() >= range.first && c.unicode() <= range.second)
+                return true;
+    return false;
+}
+
+// Chinese left in a Korean or English text: ideographs, CJK punctuation and full-width forms.
+bool hasChineseCharacters(const QString &text)
+{
+    return hasCharacterIn(text, {{0x3000, 0x303F}, {0x3400, 0x9FFF}, {0xFF00, 0xFFEF}});
+}
+
+// Hangul syllables and jamo.
+bool hasHangul(const QString &text)
+{
+    return hasCharacterIn(text, {{0xAC00, 0xD7A3}, {0x1100, 0x11FF}, {0x3130, 0x318F}});
+}
+
 } // namespace
 
 class ResourcesTest : public QObject {
@@ -67,6 +168,14 @@ private slots:
     void fontLinkIsTheCjkTypeface();
     void translationLoadsByTheProgramsName_data();
     void translationLoadsByTheProgramsName();
+    void translationSourceIsFinished_data();
+    void translationSourceIsFinished();
+    void translationSourceListsEveryProgramText_data();
+    void translationSourceListsEveryProgramText();
+    void compiledTranslationMatchesItsSource_data();
+    void compiledTranslationMatchesItsSource();
+    void representativeTextIsTranslated_data();
+    void representativeTextIsTranslated();
     void helpDocumentIsInItsLanguage_data();
     void helpDocumentIsInItsLanguage();
 };
@@ -231,6 +340,143 @@ void ResourcesTest::translationLoadsByTheProgramsName()
     QTranslator translator;
     QVERIFY2(translator.load(file), qPrintable(file + ".qm does not load"));
     QCOMPARE(translator.language(), language);
+}
+
+void ResourcesTest::translationSourceIsFinished_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Chinese") << "lang_Chinese";
+    QTest::newRow("Korean") << "lang_Korean";
+    QTest::newRow("English") << "lang_English";
+}
+
+// Every message translated and marked finished, with the source's placeholders; the Korean and
+// English texts carry no Chinese left over from the source.
+void ResourcesTest::translationSourceIsFinished()
+{
+    QFETCH(QString, file);
+    QString error;
+    const QVector<TsMessage> messages = readTs(tsPath(file), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(!messages.isEmpty(), qPrintable(file + ".ts has no message"));
+    const bool chinese = file == QLatin1String("lang_Chinese");
+    QStringList faults;
+    for (const TsMessage &message : messages) {
+        if (!message.hasTranslation || !message.translationType.isEmpty())
+            faults << QString("%1 is %2")
+                          .arg(message.name(),
+                               message.hasTranslation ? message.translationType : QStringLiteral("untranslated"));
+        else if (message.translation.trimmed().isEmpty())
+            faults << message.name() + " has an empty translation";
+        else if (placeholders(message.translation) != placeholders(message.source))
+            faults << QString("%1 -> \"%2\" changes the placeholders").arg(message.name(), message.translation);
+        else if (!chinese && hasChineseCharacters(message.translation))
+            faults << QString("%1 -> \"%2\" keeps Chinese characters").arg(message.name(), message.translation);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(file + ".ts:\n" + faults.join('\n')));
+}
+
+void ResourcesTest::translationSourceListsEveryProgramText_data()
+{
+    translationSourceIsFinished_data();
+}
+
+// lupdate over the program's sources finds exactly the texts of the translation source: a tr() text
+// added or changed without `tarnwell_lupdate` fails here rather than showing up in Chinese.
+void ResourcesTest::translationSourceListsEveryProgramText()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString scanned = dir.filePath("scanned.ts");
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(LUPDATE_PATH, {"-recursive", "-no-obsolete", PROGRAM_SOURCE_DIR, "-ts", scanned});
+    QVERIFY2(lupdate.waitForFinished(60000), "lupdate did not finish");
+    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0, lupdate.readAll().constData());
+
+    QString error;
+    const QVector<TsMessage> program = readTs(scanned, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QVector<TsMessage> listed = readTs(tsPath(file), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(!program.isEmpty(), "lupdate found no text in the program");
+
+    QSet<QString> listedKeys;
+    for (const TsMessage &message : listed)
+        listedKeys.insert(message.key());
+    QSet<QString> programKeys;
+    QStringList faults;
+    for (const TsMessage &message : program) {
+        programKeys.insert(message.key());
+        if (!listedKeys.contains(message.key()))
+            faults << message.name() + " is in the program but not in the translation source";
+    }
+    for (const TsMessage &message : listed)
+        if (!programKeys.contains(message.key()))
+            faults << message.name() + " is in the translation source but no longer in the program";
+    QVERIFY2(faults.isEmpty(), qPrintable(file + ".ts (run the tarnwell_lupdate target):\n" + faults.join('\n')));
+}
+
+void ResourcesTest::compiledTranslationMatchesItsSource_data()
+{
+    translationSourceIsFinished_data();
+}
+
+// The .qm in bin/ gives, for every message, the text of the source it was compiled from.
+void ResourcesTest::compiledTranslationMatchesItsSource()
+{
+    QFETCH(QString, file);
+    QString error;
+    const QVector<TsMessage> messages = readTs(tsPath(file), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTranslator translator;
+    QVERIFY2(translator.load("translations/" + file), qPrintable(file + ".qm does not load"));
+    QStringList faults;
+    for (const TsMessage &message : messages) {
+        const QString compiled =
+            translator.translate(message.context.toUtf8().constData(), message.source.toUtf8().constData(),
+                                 message.comment.isEmpty() ? nullptr : message.comment.toUtf8().constData());
+        if (compiled != message.translation)
+            faults << QString("%1 -> \"%2\", not \"%3\"").arg(message.name(), compiled, message.translation);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(file + ".qm:\n" + faults.join('\n')));
+}
+
+void ResourcesTest::representativeTextIsTranslated_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    const QList<QPair<QString, QString>> texts = {
+        {"mainWidget", "最小化到系统托盘？"},
+        {"diskInfoWidget", "支持功能"},
+        {"diskInfoWidget", "物理磁盘%1 %2"},
+        {"QObject", "磁盘概况"},
+        {"noDiskWidget", "未检测到SSD"},
+        {"wMessageDialog", "确定"},
+        {"pagePlaceholder", "此功能将在后续版本中提供"},
+    };
+    for (const QString file : {"lang_Korean", "lang_English"})
+        for (const auto &text : texts)
+            QTest::newRow(qPrintable(QString("%1 %2 %3").arg(file, text.first, text.second)))
+                << file << text.first << text.second;
+}
+
+// Looked up the way the program looks it up, the text comes back in the file's language: Hangul in
+// Korean, none in English, and no Chinese in either.
+void ResourcesTest::representativeTextIsTranslated()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QTranslator translator;
+    QVERIFY2(translator.load("translations/" + file), qPrintable(file + ".qm does not load"));
+    const QString text = translator.translate(context.toUtf8().constData(), source.toUtf8().constData());
+    QVERIFY2(!text.isEmpty(), "not translated");
+    QVERIFY2(text != source, qPrintable(text));
+    QVERIFY2(!hasChineseCharacters(text), qPrintable(text));
+    QCOMPARE(hasHangul(text), file == QLatin1String("lang_Korean"));
 }
 
 void ResourcesTest::helpDocumentIsInItsLanguage_data()

@@ -1,4 +1,347 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>MigrationWidget</name>
+    <message>
+        <source>系统迁移</source>
+        <translation>系统迁移</translation>
+    </message>
+</context>
+<context>
+    <name>PerformanceTestWidget</name>
+    <message>
+        <source>性能测试</source>
+        <translation>性能测试</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>硬盘卷总计（%1GB，%2个分区）</source>
+        <translation>硬盘卷总计（%1GB，%2个分区）</translation>
+    </message>
+    <message>
+        <source>%1盘</source>
+        <translation>%1盘</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>系统信息</translation>
+    </message>
+    <message>
+        <source>S.M.A.R.T信息</source>
+        <translation>S.M.A.R.T信息</translation>
+    </message>
+    <message>
+        <source>性能测试</source>
+        <translation>性能测试</translation>
+    </message>
+    <message>
+        <source>安全擦除</source>
+        <translation>安全擦除</translation>
+    </message>
+    <message>
+        <source>系统迁移</source>
+        <translation>系统迁移</translation>
+    </message>
+    <message>
+        <source>更多工具</source>
+        <translation>更多工具</translation>
+    </message>
+    <message>
+        <source>更新升级</source>
+        <translation>更新升级</translation>
+    </message>
+    <message>
+        <source>磁盘概况</source>
+        <translation>磁盘概况</translation>
+    </message>
+</context>
+<context>
+    <name>aboutUsWidget</name>
+    <message>
+        <source>当前版本</source>
+        <translation>当前版本</translation>
+    </message>
+    <message>
+        <source>本软件按现状提供，不作任何明示或暗示的保证。因使用本软件造成的数据丢失或其他损失，开发者不承担责任。操作前请备份重要数据。</source>
+        <translation>本软件按现状提供，不作任何明示或暗示的保证。因使用本软件造成的数据丢失或其他损失，开发者不承担责任。操作前请备份重要数据。</translation>
+    </message>
+    <message>
+        <source>任何建议可以反馈到</source>
+        <translation>任何建议可以反馈到</translation>
+    </message>
+</context>
+<context>
+    <name>diskInfoWidget</name>
+    <message>
+        <source>S.M.A.R.T.功能</source>
+        <translation>S.M.A.R.T.功能</translation>
+    </message>
+    <message>
+        <source>NCQ功能</source>
+        <translation>NCQ功能</translation>
+    </message>
+    <message>
+        <source>Dev Sleep功能</source>
+        <translation>Dev Sleep功能</translation>
+    </message>
+    <message>
+        <source>HIPM功能</source>
+        <translation>HIPM功能</translation>
+    </message>
+    <message>
+        <source>DIPM功能</source>
+        <translation>DIPM功能</translation>
+    </message>
+    <message>
+        <source>Trim功能</source>
+        <translation>Trim功能</translation>
+    </message>
+    <message>
+        <source>WWN功能</source>
+        <translation>WWN功能</translation>
+    </message>
+    <message>
+        <source>AES功能</source>
+        <translation>AES功能</translation>
+    </message>
+    <message>
+        <source>SM4功能</source>
+        <translation>SM4功能</translation>
+    </message>
+    <message>
+        <source>Opal功能</source>
+        <translation>Opal功能</translation>
+    </message>
+    <message>
+        <source>PLD功能</source>
+        <translation>PLD功能</translation>
+    </message>
+    <message>
+        <source>PLP功能</source>
+        <translation>PLP功能</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>Unknow</translation>
+    </message>
+    <message>
+        <source>支持功能</source>
+        <translation>支持功能</translation>
+    </message>
+    <message>
+        <source>型号（MN）</source>
+        <translation>型号（MN）</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>固件版本</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>温度</translation>
+    </message>
+    <message>
+        <source>接口</source>
+        <translation>接口</translation>
+    </message>
+    <message>
+        <source>WWN</source>
+        <translation>WWN</translation>
+    </message>
+    <message>
+        <source>磁盘卷总计</source>
+        <translation>磁盘卷总计</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>物理磁盘%1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>mainDiskSelectBar</name>
+    <message>
+        <source>刷新</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>物理磁盘%1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>mainTitleBar</name>
+    <message>
+        <source>帮助文档</source>
+        <translation>帮助文档</translation>
+    </message>
+    <message>
+        <source>关于我们</source>
+        <translation>关于我们</translation>
+    </message>
+</context>
+<context>
+    <name>mainWidget</name>
+    <message>
+        <source>Tarnwell</source>
+        <translation>Tarnwell</translation>
+    </message>
+    <message>
+        <source>虚拟实验室（模拟磁盘）：%1</source>
+        <translation>虚拟实验室（模拟磁盘）：%1</translation>
+    </message>
+    <message>
+        <source>虚拟实验室 · 模拟磁盘</source>
+        <translation>虚拟实验室 · 模拟磁盘</translation>
+    </message>
+    <message>
+        <source>有其他任务正在进行中，当前窗口无法关闭</source>
+        <translation>有其他任务正在进行中，当前窗口无法关闭</translation>
+    </message>
+    <message>
+        <source>最小化到系统托盘？</source>
+        <translation>最小化到系统托盘？</translation>
+    </message>
+</context>
+<context>
+    <name>moreToolsWidget</name>
+    <message>
+        <source>更多工具</source>
+        <translation>更多工具</translation>
+    </message>
+    <message>
+        <source>第三方工具</source>
+        <translation>第三方工具</translation>
+    </message>
+    <message>
+        <source>硬盘信息读取工具</source>
+        <translation>硬盘信息读取工具</translation>
+    </message>
+    <message>
+        <source>硬盘分区工具</source>
+        <translation>硬盘分区工具</translation>
+    </message>
+    <message>
+        <source>硬盘性能测试工具</source>
+        <translation>硬盘性能测试工具</translation>
+    </message>
+    <message>
+        <source>硬盘坏道测试工具</source>
+        <translation>硬盘坏道测试工具</translation>
+    </message>
+</context>
+<context>
+    <name>myWidget</name>
+    <message>
+        <source>当前有其他任务正在进行，无法进行本次操作</source>
+        <translation>当前有其他任务正在进行，无法进行本次操作</translation>
+    </message>
+</context>
+<context>
+    <name>noDiskWidget</name>
+    <message>
+        <source>未检测到SSD</source>
+        <translation>未检测到SSD</translation>
+    </message>
+    <message>
+        <source>请插入SSD或重新通电再试</source>
+        <translation>请插入SSD或重新通电再试</translation>
+    </message>
+    <message>
+        <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
+        <translation>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</translation>
+    </message>
+</context>
+<context>
+    <name>pagePlaceholder</name>
+    <message>
+        <source>此功能将在后续版本中提供</source>
+        <translation>此功能将在后续版本中提供</translation>
+    </message>
+</context>
+<context>
+    <name>secureEraseWidget</name>
+    <message>
+        <source>安全擦除</source>
+        <translation>安全擦除</translation>
+    </message>
+</context>
+<context>
+    <name>smartWidget</name>
+    <message>
+        <source>S.M.A.R.T信息</source>
+        <translation>S.M.A.R.T信息</translation>
+    </message>
+</context>
+<context>
+    <name>sysInfoWidget</name>
+    <message>
+        <source>系统信息</source>
+        <translation>系统信息</translation>
+    </message>
+</context>
+<context>
+    <name>updateWidget</name>
+    <message>
+        <source>更新升级</source>
+        <translation>更新升级</translation>
+    </message>
+</context>
+<context>
+    <name>wComboBox</name>
+    <message>
+        <source>N/A</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>物理磁盘%1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>wComboBoxItems</name>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>物理磁盘%1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>wMessageDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>wRoundProgressBar</name>
+    <message>
+        <source>正在迁移...</source>
+        <translation>正在迁移...</translation>
+    </message>
+</context>
+<context>
+    <name>work</name>
+    <message>
+        <source>安全擦除功能尚未提供</source>
+        <translation>安全擦除功能尚未提供</translation>
+    </message>
+</context>
 </TS>

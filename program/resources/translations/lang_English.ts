@@ -1,4 +1,347 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>MigrationWidget</name>
+    <message>
+        <source>系统迁移</source>
+        <translation>System migration</translation>
+    </message>
+</context>
+<context>
+    <name>PerformanceTestWidget</name>
+    <message>
+        <source>性能测试</source>
+        <translation>Performance test</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>硬盘卷总计（%1GB，%2个分区）</source>
+        <translation>Disk volumes (%1GB, partitions: %2)</translation>
+    </message>
+    <message>
+        <source>%1盘</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>System information</translation>
+    </message>
+    <message>
+        <source>S.M.A.R.T信息</source>
+        <translation>S.M.A.R.T. information</translation>
+    </message>
+    <message>
+        <source>性能测试</source>
+        <translation>Performance test</translation>
+    </message>
+    <message>
+        <source>安全擦除</source>
+        <translation>Secure erase</translation>
+    </message>
+    <message>
+        <source>系统迁移</source>
+        <translation>System migration</translation>
+    </message>
+    <message>
+        <source>更多工具</source>
+        <translation>More tools</translation>
+    </message>
+    <message>
+        <source>更新升级</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>磁盘概况</source>
+        <translation>Disk overview</translation>
+    </message>
+</context>
+<context>
+    <name>aboutUsWidget</name>
+    <message>
+        <source>当前版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>本软件按现状提供，不作任何明示或暗示的保证。因使用本软件造成的数据丢失或其他损失，开发者不承担责任。操作前请备份重要数据。</source>
+        <translation>Provided as is, with no express or implied warranty. The developers are not liable for any loss of data or other damage caused by its use. Back up important data first.</translation>
+    </message>
+    <message>
+        <source>任何建议可以反馈到</source>
+        <translation>Send any suggestions to</translation>
+    </message>
+</context>
+<context>
+    <name>diskInfoWidget</name>
+    <message>
+        <source>S.M.A.R.T.功能</source>
+        <translation>S.M.A.R.T.</translation>
+    </message>
+    <message>
+        <source>NCQ功能</source>
+        <translation>NCQ</translation>
+    </message>
+    <message>
+        <source>Dev Sleep功能</source>
+        <translation>Dev Sleep</translation>
+    </message>
+    <message>
+        <source>HIPM功能</source>
+        <translation>HIPM</translation>
+    </message>
+    <message>
+        <source>DIPM功能</source>
+        <translation>DIPM</translation>
+    </message>
+    <message>
+        <source>Trim功能</source>
+        <translation>TRIM</translation>
+    </message>
+    <message>
+        <source>WWN功能</source>
+        <translation>WWN</translation>
+    </message>
+    <message>
+        <source>AES功能</source>
+        <translation>AES</translation>
+    </message>
+    <message>
+        <source>SM4功能</source>
+        <translation>SM4</translation>
+    </message>
+    <message>
+        <source>Opal功能</source>
+        <translation>Opal</translation>
+    </message>
+    <message>
+        <source>PLD功能</source>
+        <translation>PLD</translation>
+    </message>
+    <message>
+        <source>PLP功能</source>
+        <translation>PLP</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>支持功能</source>
+        <translation>Support</translation>
+    </message>
+    <message>
+        <source>型号（MN）</source>
+        <translation>Model (MN)</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>接口</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>WWN</source>
+        <translation>WWN</translation>
+    </message>
+    <message>
+        <source>磁盘卷总计</source>
+        <translation>Disk volumes</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>Physical disk %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>mainDiskSelectBar</name>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>Physical disk %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>mainTitleBar</name>
+    <message>
+        <source>帮助文档</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于我们</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>mainWidget</name>
+    <message>
+        <source>Tarnwell</source>
+        <translation>Tarnwell</translation>
+    </message>
+    <message>
+        <source>虚拟实验室（模拟磁盘）：%1</source>
+        <translation>Virtual lab (simulated disks): %1</translation>
+    </message>
+    <message>
+        <source>虚拟实验室 · 模拟磁盘</source>
+        <translation>Virtual lab · simulated disks</translation>
+    </message>
+    <message>
+        <source>有其他任务正在进行中，当前窗口无法关闭</source>
+        <translation>Another task is in progress, so the window cannot be closed now.</translation>
+    </message>
+    <message>
+        <source>最小化到系统托盘？</source>
+        <translation>Minimize to the system tray?</translation>
+    </message>
+</context>
+<context>
+    <name>moreToolsWidget</name>
+    <message>
+        <source>更多工具</source>
+        <translation>More tools</translation>
+    </message>
+    <message>
+        <source>第三方工具</source>
+        <translation>Third-party tools</translation>
+    </message>
+    <message>
+        <source>硬盘信息读取工具</source>
+        <translation>Disk information tool</translation>
+    </message>
+    <message>
+        <source>硬盘分区工具</source>
+        <translation>Disk partitioning tool</translation>
+    </message>
+    <message>
+        <source>硬盘性能测试工具</source>
+        <translation>Disk benchmark tool</translation>
+    </message>
+    <message>
+        <source>硬盘坏道测试工具</source>
+        <translation>Bad sector test tool</translation>
+    </message>
+</context>
+<context>
+    <name>myWidget</name>
+    <message>
+        <source>当前有其他任务正在进行，无法进行本次操作</source>
+        <translation>Another task is in progress; this operation cannot be started now.</translation>
+    </message>
+</context>
+<context>
+    <name>noDiskWidget</name>
+    <message>
+        <source>未检测到SSD</source>
+        <translation>No SSD detected</translation>
+    </message>
+    <message>
+        <source>请插入SSD或重新通电再试</source>
+        <translation>Connect an SSD, or power-cycle it, and try again</translation>
+    </message>
+    <message>
+        <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
+        <translation>%1 disk(s) could not be opened: permission denied. Start Tarnwell as administrator: choose “Tarnwell (administrator)” in the menu, or run tarnwell-pkexec in a terminal (or start it with sudo).</translation>
+    </message>
+</context>
+<context>
+    <name>pagePlaceholder</name>
+    <message>
+        <source>此功能将在后续版本中提供</source>
+        <translation>This feature will be available in a later version.</translation>
+    </message>
+</context>
+<context>
+    <name>secureEraseWidget</name>
+    <message>
+        <source>安全擦除</source>
+        <translation>Secure erase</translation>
+    </message>
+</context>
+<context>
+    <name>smartWidget</name>
+    <message>
+        <source>S.M.A.R.T信息</source>
+        <translation>S.M.A.R.T. information</translation>
+    </message>
+</context>
+<context>
+    <name>sysInfoWidget</name>
+    <message>
+        <source>系统信息</source>
+        <translation>System information</translation>
+    </message>
+</context>
+<context>
+    <name>updateWidget</name>
+    <message>
+        <source>更新升级</source>
+        <translation>Update</translation>
+    </message>
+</context>
+<context>
+    <name>wComboBox</name>
+    <message>
+        <source>N/A</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>Physical disk %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>wComboBoxItems</name>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>Physical disk %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>wMessageDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>wRoundProgressBar</name>
+    <message>
+        <source>正在迁移...</source>
+        <translation>Migrating</translation>
+    </message>
+</context>
+<context>
+    <name>work</name>
+    <message>
+        <source>安全擦除功能尚未提供</source>
+        <translation>Secure erase is not available yet.</translation>
+    </message>
+</context>
 </TS>

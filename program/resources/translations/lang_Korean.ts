@@ -1,4 +1,347 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="zh_CN">
+<context>
+    <name>MigrationWidget</name>
+    <message>
+        <source>系统迁移</source>
+        <translation>시스템 마이그레이션</translation>
+    </message>
+</context>
+<context>
+    <name>PerformanceTestWidget</name>
+    <message>
+        <source>性能测试</source>
+        <translation>성능 테스트</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>硬盘卷总计（%1GB，%2个分区）</source>
+        <translation>디스크 볼륨 합계(%1GB, 파티션 %2개)</translation>
+    </message>
+    <message>
+        <source>%1盘</source>
+        <translation>%1 볼륨</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>열기</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>종료</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>시스템 정보</translation>
+    </message>
+    <message>
+        <source>S.M.A.R.T信息</source>
+        <translation>S.M.A.R.T. 정보</translation>
+    </message>
+    <message>
+        <source>性能测试</source>
+        <translation>성능 테스트</translation>
+    </message>
+    <message>
+        <source>安全擦除</source>
+        <translation>보안 삭제</translation>
+    </message>
+    <message>
+        <source>系统迁移</source>
+        <translation>시스템 마이그레이션</translation>
+    </message>
+    <message>
+        <source>更多工具</source>
+        <translation>추가 도구</translation>
+    </message>
+    <message>
+        <source>更新升级</source>
+        <translation>업데이트</translation>
+    </message>
+    <message>
+        <source>磁盘概况</source>
+        <translation>디스크 개요</translation>
+    </message>
+</context>
+<context>
+    <name>aboutUsWidget</name>
+    <message>
+        <source>当前版本</source>
+        <translation>현재 버전</translation>
+    </message>
+    <message>
+        <source>本软件按现状提供，不作任何明示或暗示的保证。因使用本软件造成的数据丢失或其他损失，开发者不承担责任。操作前请备份重要数据。</source>
+        <translation>본 소프트웨어는 있는 그대로 제공되며 어떠한 보증도 하지 않습니다. 사용으로 인한 데이터 손실 등의 손해에 대해 개발자는 책임지지 않습니다. 작업 전에 중요한 데이터를 백업하세요.</translation>
+    </message>
+    <message>
+        <source>任何建议可以反馈到</source>
+        <translation>의견이나 제안은 아래로 보내 주세요</translation>
+    </message>
+</context>
+<context>
+    <name>diskInfoWidget</name>
+    <message>
+        <source>S.M.A.R.T.功能</source>
+        <translation>S.M.A.R.T.</translation>
+    </message>
+    <message>
+        <source>NCQ功能</source>
+        <translation>NCQ</translation>
+    </message>
+    <message>
+        <source>Dev Sleep功能</source>
+        <translation>Dev Sleep</translation>
+    </message>
+    <message>
+        <source>HIPM功能</source>
+        <translation>HIPM</translation>
+    </message>
+    <message>
+        <source>DIPM功能</source>
+        <translation>DIPM</translation>
+    </message>
+    <message>
+        <source>Trim功能</source>
+        <translation>TRIM</translation>
+    </message>
+    <message>
+        <source>WWN功能</source>
+        <translation>WWN</translation>
+    </message>
+    <message>
+        <source>AES功能</source>
+        <translation>AES</translation>
+    </message>
+    <message>
+        <source>SM4功能</source>
+        <translation>SM4</translation>
+    </message>
+    <message>
+        <source>Opal功能</source>
+        <translation>Opal</translation>
+    </message>
+    <message>
+        <source>PLD功能</source>
+        <translation>PLD</translation>
+    </message>
+    <message>
+        <source>PLP功能</source>
+        <translation>PLP</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>알 수 없음</translation>
+    </message>
+    <message>
+        <source>支持功能</source>
+        <translation>지원 기능</translation>
+    </message>
+    <message>
+        <source>型号（MN）</source>
+        <translation>모델명(MN)</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>일련 번호</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>펌웨어 버전</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>온도</translation>
+    </message>
+    <message>
+        <source>接口</source>
+        <translation>인터페이스</translation>
+    </message>
+    <message>
+        <source>WWN</source>
+        <translation>WWN</translation>
+    </message>
+    <message>
+        <source>磁盘卷总计</source>
+        <translation>디스크 볼륨 합계</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>물리 디스크 %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>mainDiskSelectBar</name>
+    <message>
+        <source>刷新</source>
+        <translation>새로 고침</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>물리 디스크 %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>mainTitleBar</name>
+    <message>
+        <source>帮助文档</source>
+        <translation>도움말</translation>
+    </message>
+    <message>
+        <source>关于我们</source>
+        <translation>정보</translation>
+    </message>
+</context>
+<context>
+    <name>mainWidget</name>
+    <message>
+        <source>Tarnwell</source>
+        <translation>Tarnwell</translation>
+    </message>
+    <message>
+        <source>虚拟实验室（模拟磁盘）：%1</source>
+        <translation>가상 실험실(모의 디스크): %1</translation>
+    </message>
+    <message>
+        <source>虚拟实验室 · 模拟磁盘</source>
+        <translation>가상 실험실 · 모의 디스크</translation>
+    </message>
+    <message>
+        <source>有其他任务正在进行中，当前窗口无法关闭</source>
+        <translation>다른 작업이 진행 중이어서 지금은 창을 닫을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>最小化到系统托盘？</source>
+        <translation>시스템 트레이로 최소화하시겠습니까?</translation>
+    </message>
+</context>
+<context>
+    <name>moreToolsWidget</name>
+    <message>
+        <source>更多工具</source>
+        <translation>추가 도구</translation>
+    </message>
+    <message>
+        <source>第三方工具</source>
+        <translation>타사 도구</translation>
+    </message>
+    <message>
+        <source>硬盘信息读取工具</source>
+        <translation>디스크 정보 확인 도구</translation>
+    </message>
+    <message>
+        <source>硬盘分区工具</source>
+        <translation>디스크 파티션 도구</translation>
+    </message>
+    <message>
+        <source>硬盘性能测试工具</source>
+        <translation>디스크 성능 테스트 도구</translation>
+    </message>
+    <message>
+        <source>硬盘坏道测试工具</source>
+        <translation>배드 섹터 검사 도구</translation>
+    </message>
+</context>
+<context>
+    <name>myWidget</name>
+    <message>
+        <source>当前有其他任务正在进行，无法进行本次操作</source>
+        <translation>다른 작업이 진행 중이어서 이 작업을 수행할 수 없습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>noDiskWidget</name>
+    <message>
+        <source>未检测到SSD</source>
+        <translation>SSD가 감지되지 않음</translation>
+    </message>
+    <message>
+        <source>请插入SSD或重新通电再试</source>
+        <translation>SSD를 연결하거나 전원을 껐다 켠 후 다시 시도하세요</translation>
+    </message>
+    <message>
+        <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
+        <translation>권한이 부족하여 디스크 %1개를 열 수 없습니다. Tarnwell을 관리자 권한으로 실행하세요. 메뉴에서 “Tarnwell (관리자)”를 선택하거나, 터미널에서 tarnwell-pkexec 명령을 실행하세요(또는 sudo로 실행).</translation>
+    </message>
+</context>
+<context>
+    <name>pagePlaceholder</name>
+    <message>
+        <source>此功能将在后续版本中提供</source>
+        <translation>이 기능은 이후 버전에서 제공될 예정입니다.</translation>
+    </message>
+</context>
+<context>
+    <name>secureEraseWidget</name>
+    <message>
+        <source>安全擦除</source>
+        <translation>보안 삭제</translation>
+    </message>
+</context>
+<context>
+    <name>smartWidget</name>
+    <message>
+        <source>S.M.A.R.T信息</source>
+        <translation>S.M.A.R.T. 정보</translation>
+    </message>
+</context>
+<context>
+    <name>sysInfoWidget</name>
+    <message>
+        <source>系统信息</source>
+        <translation>시스템 정보</translation>
+    </message>
+</context>
+<context>
+    <name>updateWidget</name>
+    <message>
+        <source>更新升级</source>
+        <translation>업데이트</translation>
+    </message>
+</context>
+<context>
+    <name>wComboBox</name>
+    <message>
+        <source>N/A</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>물리 디스크 %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>wComboBoxItems</name>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>물리 디스크 %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>wMessageDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
+    <name>wRoundProgressBar</name>
+    <message>
+        <source>正在迁移...</source>
+        <translation>이전 중...</translation>
+    </message>
+</context>
+<context>
+    <name>work</name>
+    <message>
+        <source>安全擦除功能尚未提供</source>
+        <translation>보안 삭제 기능은 아직 제공되지 않습니다.</translation>
+    </message>
+</context>
 </TS>
