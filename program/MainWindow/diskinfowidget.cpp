@@ -261,8 +261,13 @@ void diskInfoWidget::seleceDiskChange()
     font.setPixelSize(22);
     font.setWeight(75);
     diskName->setFont(font);
-    qDebug() << "width= " << QFontMetrics(font).horizontalAdvance(title);
-    diskName->setText(title);
+    const QFontMetrics metrics(font);
+    qDebug() << "width= " << metrics.horizontalAdvance(title);
+    // A long model name ends in an ellipsis; the whole title is the tool tip.
+    if (metrics.horizontalAdvance(title) > diskName->width()) {
+        diskName->setToolTip(title);
+    }
+    diskName->setText(metrics.elidedText(title, Qt::ElideRight, diskName->width()));
 
     InterfaceLab->setText(interfaceText(disk->basicInfo.transferMode));
     healthyLab->setStyleSheet(healthPictureStyle(disk->smartInfo.healthState, QLocale::system().name()));

@@ -129,6 +129,23 @@ private slots:
         QCOMPARE(text(page.widget(), "TmpLab"), QStringLiteral("N/A"));
     }
 
+    void aLongTitleIsElidedWithTheWholeTitleAsToolTip()
+    {
+        LabDrive d = driveWithVolumes(0);
+        d.model = QStringLiteral("Lab Very Long Model Name SSD 4TB Edition");
+        TestLab lab({d});
+        lab.install();
+        GlobalMap::instance()->refreshDiskMap();
+        diskInfoWidget page;
+        page.seleceDiskChange();
+        QVERIFY(page.widget() != nullptr);
+        auto *title = page.widget()->findChild<QLabel *>("diskName");
+        const QString full = QStringLiteral("物理磁盘0 Lab Very Long Model Name SSD 4TB Edition");
+        QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(title->text()));
+        QVERIFY(QFontMetrics(title->font()).horizontalAdvance(title->text()) <= title->width());
+        QCOMPARE(title->toolTip(), full);
+    }
+
     void volumeCards_data()
     {
         QTest::addColumn<int>("count");
