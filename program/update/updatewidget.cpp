@@ -1,8 +1,181 @@
 #include "update/updatewidget.h"
 
-#include "MainWindow/pageplaceholder.h"
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QUrl>
+#include <cstring>
+
+#include "MainWindow/wmessagedialog.h"
+#include "globalmap.h"
+#include "locale_rules.h"
+
+namespace {
+
+constexpr char kVersion[] = "V1.0.0";
+constexpr char kChineseDownloadPage[] = "https://tarnwell.example/zh/download";
+constexpr char kEnglishDownloadPage[] = "https://tarnwell.example/en/download";
+// Firmware images are small (tens of KiB); anything far larger is not one.
+constexpr qint64 kMaxImageBytes = 64ll << 20;
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &style,
+                  const QString &text = QString())
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QString fieldText(const char *field, size_t size)
+{
+    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, static_cast<uint>(size)))).simplified();
+}
+
+} // namespace
 
 updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
 {
-    buildPagePlaceholder(this, "updateWidget", tr("更新升级"));
+    qDebug() << "updateWidget";
+    setObjectName(QStringLiteral("updateWidget"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(888, 616);
+    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+
+    const QString panel = QStringLiteral("border-radius: 10px;\nbackground: #F3F6FC;");
+    const QString heading = QStringLiteral("font-size: 16px;color: #2D2D2D;");
+    const QString line = QStringLiteral("font-size: 14px;color: #2D2D2D;background: #F3F6FC;");
+    makeLabel(this, "label", QRect(20, 30, 261, 30),
+              QStringLiteral("font-size: 22px;font-weight: bold;color: #444444;"), tr("更新升级"));
+    makeLabel(this, "label_2", QRect(30, 140, 848, 114), panel);
+    makeLabel(this, "label_4", QRect(20, 102, 171, 22), heading, tr("软件更新"));
+    softVerLab = makeLabel(this, "softVerLab", QRect(40, 174, 811, 16),
+                           QStringLiteral("font-size: 14px;color: rgba(45, 45, 45, 0.6);background: #F3F6FC;"),
+                           tr("当前版本：%1").arg(QLatin1String(kVersion)));
+
+    jumpWebBt = new QPushButton(this);
+    jumpWebBt->setObjectName(QStringLiteral("jumpWebBt"));
+    jumpWebBt->setGeometry(40, 220, 801, 24);
+    jumpWebBt->setFlat(true);
+    jumpWebBt->setCursor(Qt::PointingHandCursor);
+    jumpWebBt->setStyleSheet(QStringLiteral("QPushButton{border: none;background: #F3F6FC;text-align: left;"
+                                            "text-decoration: underline;font-size: 14px;color: #2D2D2D;}"
+                                            "QPushButton:hover{color: #1289FF;}"));
+    jumpWebBt->setText(tr("更新软件下载地址：") + downloadAddress(QLocale::system().name()));
+
+    label_3 = makeLabel(this, "label_3", QRect(20, 330, 848, 171), panel);
+    label_5 = makeLabel(this, "label_5", QRect(20, 298, 191, 22), heading, tr("固件更新"));
+    currentVerLab = makeLabel(this, "currentVerLab", QRect(40, 360, 261, 16), line, tr("当前版本"));
+    mnLab = makeLabel(this, "mnLab", QRect(310, 360, 311, 16), line, tr("型号"));
+    snLab = makeLabel(this, "snLab", QRect(40, 400, 401, 16), line, tr("序列号"));
+    updateFwBt = new QPushButton(tr("选择升级文件"), this);
+    updateFwBt->setObjectName(QStringLiteral("updateFwBt"));
+    updateFwBt->setGeometry(40, 440, 221, 42);
+    updateFwBt->setStyleSheet(QStringLiteral("QPushButton{background: #1289FF;border-radius: 10px;border: none;"
+                                             "color: #FFFFFF;font-size: 14px;}QPushButton:hover{background: "
+                                             "#004AF0;}QPushButton:pressed{background: #1400E0;}"));
+
+    connect(jumpWebBt, &QPushButton::clicked, this, &updateWidget::jumpToZelWeb);
+    for (QWidget *hidden :
+         {static_cast<QWidget *>(currentVerLab), static_cast<QWidget *>(label_3), static_cast<QWidget *>(label_5),
+          static_cast<QWidget *>(mnLab), static_cast<QWidget *>(snLab), static_cast<QWidget *>(updateFwBt)}) {
+        hidden->hide();
+    }
+}
+
+QString updateWidget::downloadAddress(const QString &localeName)
+{
+    return QLatin1String(languageForLocale(localeName) == UiLanguage::Chinese ? kChineseDownloadPage
+                                                                              : kEnglishDownloadPage);
+}
+
+QByteArray updateWidget::revisionFromFileName(const QString &fileName)
+{
+    char field[20] = {};
+    const QByteArray name = QFileInfo(fileName).fileName().toUtf8();
+    std::memcpy(field, name.constData(), static_cast<size_t>(qMin(name.size(), 20)));
+    return QByteArray(field + 8, static_cast<int>(qstrnlen(field + 8, 8)));
+}
+
+void updateWidget::enableFirmwareSection()
+{
+    for (QWidget *shown :
+         {static_cast<QWidget *>(currentVerLab), static_cast<QWidget *>(label_3), static_cast<QWidget *>(label_5),
+          static_cast<QWidget *>(mnLab), static_cast<QWidget *>(snLab), static_cast<QWidget *>(updateFwBt)}) {
+        shown->show();
+    }
+    connect(updateFwBt, &QPushButton::clicked, this, &updateWidget::updateBtClicked, Qt::UniqueConnection);
+    connect(GlobalMap::instance(), &GlobalMap::sigCurrentDiskChange, this, &updateWidget::seleceDiskChange,
+            Qt::UniqueConnection);
+    seleceDiskChange();
+}
+
+void updateWidget::jumpToZelWeb()
+{
+    QDesktopServices::openUrl(QUrl(downloadAddress(QLocale::system().name())));
+}
+
+void updateWidget::seleceDiskChange()
+{
+    const CachedDisk *disk = GlobalMap::instance()->currentDisk();
+    if (disk == nullptr) {
+        return;
+    }
+    const IdentifyInfo &id = disk->basicInfo.identifyInfo;
+    mnLab->setText(tr("型号: ") + fieldText(id.mn, sizeof id.mn));
+    snLab->setText(tr("序列号: ") + fieldText(id.sn, sizeof id.sn));
+    currentVerLab->setText(tr("当前版本: ") + fieldText(id.fw, sizeof id.fw));
+}
+
+void updateWidget::showMessage(const QString &text)
+{
+    wMessageDialog dialog(this);
+    dialog.setText(text, 0);
+    dialog.exec();
+}
+
+void updateWidget::updateBtClicked()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("选择升级文件"), QStringLiteral("./"), tr("File(*.bin)"));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        return;
+    }
+    updateFromFile(path);
+}
+
+void updateWidget::updateFromFile(const QString &filePath)
+{
+    const QByteArray revision = revisionFromFileName(filePath);
+    QFile file(filePath);
+    if (file.size() <= 0 || file.size() > kMaxImageBytes) {
+        showMessage(tr("升级失败"));
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "open file fail";
+        showMessage(tr("打开升级bin文件失败"));
+        return;
+    }
+    QByteArray image = file.readAll();
+    file.close();
+    const DiskTarget target = GlobalMap::instance()->currentTarget();
+    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+    if (!target.isValid() || ostra_open_file(target.diskPath.constData(), &handle) != ST_OK) {
+        showMessage(tr("打开磁盘失败"));
+        return;
+    }
+    const int status =
+        ostra_update(handle, reinterpret_cast<unsigned char *>(image.data()), image.size(), revision.constData());
+    showMessage(status == ST_OK ? tr("升级成功") : tr("升级失败"));
+    const int closed = ostra_close_file(handle);
+    if (closed != ST_OK) {
+        qDebug().noquote() << QStringLiteral("close device fail(%1)\n").arg(closed);
+    }
 }

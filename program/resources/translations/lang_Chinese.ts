@@ -300,6 +300,70 @@
         <source>更新升级</source>
         <translation>更新升级</translation>
     </message>
+    <message>
+        <source>软件更新</source>
+        <translation>软件更新</translation>
+    </message>
+    <message>
+        <source>当前版本：%1</source>
+        <translation>当前版本：%1</translation>
+    </message>
+    <message>
+        <source>更新软件下载地址：</source>
+        <translation>更新软件下载地址：</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>固件更新</translation>
+    </message>
+    <message>
+        <source>当前版本</source>
+        <translation>当前版本</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>选择升级文件</source>
+        <translation>选择升级文件</translation>
+    </message>
+    <message>
+        <source>型号: </source>
+        <translation>型号: </translation>
+    </message>
+    <message>
+        <source>序列号: </source>
+        <translation>序列号: </translation>
+    </message>
+    <message>
+        <source>当前版本: </source>
+        <translation>当前版本: </translation>
+    </message>
+    <message>
+        <source>File(*.bin)</source>
+        <translation>File(*.bin)</translation>
+    </message>
+    <message>
+        <source>升级失败</source>
+        <translation>升级失败</translation>
+    </message>
+    <message>
+        <source>打开升级bin文件失败</source>
+        <translation>打开升级bin文件失败</translation>
+    </message>
+    <message>
+        <source>打开磁盘失败</source>
+        <translation>打开磁盘失败</translation>
+    </message>
+    <message>
+        <source>升级成功</source>
+        <translation>升级成功</translation>
+    </message>
 </context>
 <context>
     <name>wComboBox</name>

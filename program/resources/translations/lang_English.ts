@@ -300,6 +300,70 @@
         <source>更新升级</source>
         <translation>Update</translation>
     </message>
+    <message>
+        <source>软件更新</source>
+        <translation>Software update</translation>
+    </message>
+    <message>
+        <source>当前版本：%1</source>
+        <translation>Current version: %1</translation>
+    </message>
+    <message>
+        <source>更新软件下载地址：</source>
+        <translation>Download newer versions: </translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>当前版本</source>
+        <translation>Current version</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>选择升级文件</source>
+        <translation>Choose firmware file</translation>
+    </message>
+    <message>
+        <source>型号: </source>
+        <translation>Model: </translation>
+    </message>
+    <message>
+        <source>序列号: </source>
+        <translation>Serial number: </translation>
+    </message>
+    <message>
+        <source>当前版本: </source>
+        <translation>Current version: </translation>
+    </message>
+    <message>
+        <source>File(*.bin)</source>
+        <translation>Firmware image (*.bin)</translation>
+    </message>
+    <message>
+        <source>升级失败</source>
+        <translation>The update failed</translation>
+    </message>
+    <message>
+        <source>打开升级bin文件失败</source>
+        <translation>The firmware file cannot be opened</translation>
+    </message>
+    <message>
+        <source>打开磁盘失败</source>
+        <translation>The disk cannot be opened</translation>
+    </message>
+    <message>
+        <source>升级成功</source>
+        <translation>The update succeeded</translation>
+    </message>
 </context>
 <context>
     <name>wComboBox</name>

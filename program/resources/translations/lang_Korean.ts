@@ -300,6 +300,70 @@
         <source>更新升级</source>
         <translation>업데이트</translation>
     </message>
+    <message>
+        <source>软件更新</source>
+        <translation>소프트웨어 업데이트</translation>
+    </message>
+    <message>
+        <source>当前版本：%1</source>
+        <translation>현재 버전: %1</translation>
+    </message>
+    <message>
+        <source>更新软件下载地址：</source>
+        <translation>새 버전 다운로드: </translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>펌웨어 업데이트</translation>
+    </message>
+    <message>
+        <source>当前版本</source>
+        <translation>현재 버전</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>모델</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>일련 번호</translation>
+    </message>
+    <message>
+        <source>选择升级文件</source>
+        <translation>펌웨어 파일 선택</translation>
+    </message>
+    <message>
+        <source>型号: </source>
+        <translation>모델: </translation>
+    </message>
+    <message>
+        <source>序列号: </source>
+        <translation>일련 번호: </translation>
+    </message>
+    <message>
+        <source>当前版本: </source>
+        <translation>현재 버전: </translation>
+    </message>
+    <message>
+        <source>File(*.bin)</source>
+        <translation>펌웨어 이미지 (*.bin)</translation>
+    </message>
+    <message>
+        <source>升级失败</source>
+        <translation>업데이트에 실패했습니다</translation>
+    </message>
+    <message>
+        <source>打开升级bin文件失败</source>
+        <translation>펌웨어 파일을 열 수 없습니다</translation>
+    </message>
+    <message>
+        <source>打开磁盘失败</source>
+        <translation>디스크를 열 수 없습니다</translation>
+    </message>
+    <message>
+        <source>升级成功</source>
+        <translation>업데이트에 성공했습니다</translation>
+    </message>
 </context>
 <context>
     <name>wComboBox</name>

@@ -72,7 +72,12 @@ QString TestLab::labFile() const
 
 void TestLab::install() const
 {
-    ostra::setBackendForTesting(ostra::makeLabBackend(labFile().toLocal8Bit().constData()));
+    installLabFile(labFile());
+}
+
+void installLabFile(const QString &labFile)
+{
+    ostra::setBackendForTesting(ostra::makeLabBackend(labFile.toLocal8Bit().constData()));
     ostra::resetSystemDiskForTesting();
 }
 

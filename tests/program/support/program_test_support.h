@@ -44,6 +44,9 @@ private:
 // Drives 0..n-1 of the given bus with models "Lab SSD <n>".
 QList<LabDrive> sataDrives(int n);
 
+// Makes a lab file written elsewhere the library's backend.
+void installLabFile(const QString &labFile);
+
 // A backend with no drive at all (the listing succeeds and finds none).
 void installEmptyLab();
 

@@ -1,0 +1,135 @@
+// The update page: the software section as shipped, and the firmware section switched on and run
+// against the lab's maker drive.
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "globalmap.h"
+#include "program_test_support.h"
+#include "update/updatewidget.h"
+
+namespace {
+
+QString dialogText(QWidget *dialog)
+{
+    QStringList texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
+// Runs the update with the next dialog answered; returns the dialog's text.
+QString updateAndRead(updateWidget &page, const QString &file)
+{
+    QString seen;
+    tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+    page.updateFromFile(file);
+    return seen;
+}
+
+} // namespace
+
+class UpdateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { GlobalMap::instance()->resetForTesting(); }
+
+    void downloadAddress_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("zh_TW") << "zh_TW" << true;
+        QTest::newRow("zh_CN") << "zh_CN" << true;
+        QTest::newRow("zh_HK") << "zh_HK" << true;
+        QTest::newRow("zh_SG") << "zh_SG" << true;
+        QTest::newRow("ko_KR") << "ko_KR" << false;
+        QTest::newRow("en_US") << "en_US" << false;
+    }
+
+    void downloadAddress()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, chinese);
+        const QString address = updateWidget::downloadAddress(locale);
+        QVERIFY(address.startsWith(QStringLiteral("https://")));
+        QCOMPARE(address == updateWidget::downloadAddress(QStringLiteral("zh_CN")), chinese);
+    }
+
+    void revisionFromFileName_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("revision");
+        QTest::newRow("revision after eight characters") << "TWUPDATEQ482A014.bin" << QByteArray("Q482A014");
+        QTest::newRow("only the name counts") << "/some/dir/TWUPDATEQ482A014.bin" << QByteArray("Q482A014");
+        QTest::newRow("eight characters or fewer") << "good.bin" << QByteArray();
+        QTest::newRow("shorter than sixteen") << "ABCDEFGHIJ" << QByteArray("IJ");
+        QTest::newRow("longer than twenty") << "ABCDEFGH12345678XYZW.bin" << QByteArray("12345678");
+    }
+
+    void revisionFromFileName()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, revision);
+        QCOMPARE(updateWidget::revisionFromFileName(file), revision);
+    }
+
+    void theShippedPageShowsTheSoftwareSectionOnly()
+    {
+        updateWidget page;
+        QCOMPARE(page.findChild<QLabel *>("softVerLab")->text(), QStringLiteral("当前版本：V1.0.0"));
+        QVERIFY(page.findChild<QPushButton *>("jumpWebBt")->text().startsWith(QStringLiteral("更新软件下载地址：")));
+        for (const char *name : {"label_3", "label_5", "currentVerLab", "mnLab", "snLab"}) {
+            QVERIFY2(page.findChild<QLabel *>(name)->isHidden(), name);
+        }
+        QVERIFY(page.findChild<QPushButton *>("updateFwBt")->isHidden());
+    }
+
+    void theFirmwareSectionUpdatesTheMakerDrive()
+    {
+        QTemporaryDir dir;
+        QProcess maker;
+        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARNWELL_FIRMWARE_LAB_SCRIPT), dir.path()});
+        QVERIFY(maker.waitForFinished(30000));
+        QCOMPARE(maker.exitCode(), 0);
+        tarnwelltest::installLabFile(dir.filePath(QStringLiteral("lab.json")));
+        GlobalMap::instance()->refreshDiskMap();
+        QVERIFY(GlobalMap::instance()->currentDisk() != nullptr);
+
+        updateWidget page;
+        page.enableFirmwareSection();
+        QVERIFY(!page.findChild<QPushButton *>("updateFwBt")->isHidden());
+        QVERIFY2(page.findChild<QLabel *>("mnLab")->text().startsWith(QStringLiteral("型号: ")),
+                 qPrintable(page.findChild<QLabel *>("mnLab")->text()));
+        QVERIFY(page.findChild<QLabel *>("currentVerLab")->text().startsWith(QStringLiteral("当前版本: ")));
+
+        // The revision comes from the file name: a name of eight characters carries none.
+        QVERIFY(QFile::copy(dir.filePath(QStringLiteral("good.bin")),
+                            dir.filePath(QStringLiteral("TWUPDATEQ482A014.bin"))));
+        QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("good.bin"))), QStringLiteral("升级失败"));
+        QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("badsum.bin"))), QStringLiteral("升级失败"));
+        QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("missing.bin"))), QStringLiteral("升级失败"));
+        QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("TWUPDATEQ482A014.bin"))), QStringLiteral("升级成功"));
+    }
+
+    void noDriveCannotBeOpened()
+    {
+        tarnwelltest::installEmptyLab();
+        GlobalMap::instance()->refreshDiskMap();
+        QTemporaryDir dir;
+        QFile image(dir.filePath(QStringLiteral("TWUPDATEQ482A014.bin")));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write(QByteArray(6000, 'x'));
+        image.close();
+        updateWidget page;
+        QCOMPARE(updateAndRead(page, image.fileName()), QStringLiteral("打开磁盘失败"));
+    }
+};
+
+QTEST_MAIN(UpdateTest)
+#include "update_test.moc"
