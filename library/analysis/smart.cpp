@@ -71,9 +71,10 @@ bool readWholeFile(const char *path, std::string &text)
     return ok;
 }
 
+// Entry keys are matched without regard to letter case, as family names are.
 bool integerValue(const cJSON *entry, const char *key, int &value)
 {
-    const cJSON *item = cJSON_GetObjectItemCaseSensitive(entry, key);
+    const cJSON *item = cJSON_GetObjectItem(entry, key);
     if (!cJSON_IsNumber(item)) {
         return false;
     }
@@ -102,7 +103,7 @@ std::string checkEntry(const cJSON *item, Protocol p, ConfEntry &e)
             return std::string("\"") + keys[k] + "\" is not an integer";
         }
     }
-    const cJSON *describe = cJSON_GetObjectItemCaseSensitive(item, "describe");
+    const cJSON *describe = cJSON_GetObjectItem(item, "describe");
     if (describe == nullptr) {
         return "missing \"describe\"";
     }

@@ -72,6 +72,20 @@ const char *kSataFamily = R"({"normal": [
   {"id": 202, "start": 0, "end": 0, "describe": "SSD Life Left Percent"}
 ]})";
 
+// Runs the analysis for either bus type with its log lines captured; the error lines go to *err.
+int analyseCaptured(int type, unsigned char *buf, SmartInfo &info, const std::string &conf, std::string *err = nullptr)
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = ostra_analyse_smart_data_withdescribe(type, buf, &info, conf.c_str(), "normal");
+    ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    if (err != nullptr) {
+        *err = errors;
+    }
+    return status;
+}
+
 SmartInfo sentinelInfo()
 {
     SmartInfo info;
@@ -173,6 +187,41 @@ TEST_F(SmartAnalysis, EachEntryServesOneSlotAndAMissingFamilyFallsBackToNormal)
 
     ASSERT_EQ(ostra_opsata_analyse_smart_data_withconf(data.bytes, &info, conf.c_str(), "X999"), ST_OK);
     EXPECT_STREQ(info.attrs[0].describe, "hours");
+}
+
+// Entry keys, like family names, are matched without regard to letter case, in both files.
+TEST_F(SmartAnalysis, EntryKeysInAnyLetterCase)
+{
+    struct Case {
+        const char *name;
+        int type;
+        const char *json;
+    };
+    const Case cases[] = {
+        {"SATA upper case", BUS_SATA,
+         R"({"normal": [{"ID": 202, "START": 0, "END": 0, "DESCRIBE": "SSD Life Left Percent"}]})"},
+        {"SATA mixed case", BUS_SATA,
+         R"({"normal": [{"Id": 202, "Start": 0, "eNd": 0, "Describe": "SSD Life Left Percent"}]})"},
+        {"NVMe upper case", BUS_NVME,
+         R"({"normal": [{"ID": 202, "OFFSET": 5, "START": 0, "END": 1, "DESCRIBE": "Percentage Used"}]})"},
+    };
+    SataSmart sata;
+    sata.attr(202, {3});
+    unsigned char nvmeLog[512] = {};
+    nvmeLog[5] = 3; // percentage used
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char buf[512];
+        std::memcpy(buf, c.type == BUS_SATA ? sata.bytes : nvmeLog, sizeof(buf));
+        SmartInfo info{};
+        std::string err;
+        ASSERT_EQ(analyseCaptured(c.type, buf, info, config(c.json), &err), ST_OK);
+        EXPECT_EQ(err, "");
+        ASSERT_EQ(info.attrCount, 1);
+        EXPECT_EQ(info.attrs[0].id, 202);
+        EXPECT_EQ(info.remainLife, 97);
+        EXPECT_EQ(info.healthState, HEALTH_WELL);
+    }
 }
 
 TEST_F(SmartAnalysis, ManyDuplicatesNeverWritePastTheTable)
@@ -289,9 +338,7 @@ TEST_F(SmartAnalysis, ExtremeRawValuesWrapInThe32BitSum)
             buf[4] = 0x80; // log bytes 1 to 4: 0x80000000
         }
         SmartInfo info{};
-        ::testing::internal::CaptureStdout();
-        ASSERT_EQ(ostra_analyse_smart_data_withdescribe(c.type, buf, &info, conf.c_str(), "normal"), ST_OK);
-        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(analyseCaptured(c.type, buf, info, conf), ST_OK);
         EXPECT_EQ(info.remainLife, c.remainLife);
         EXPECT_EQ(info.healthState, c.healthState);
         EXPECT_EQ(info.tempeaure, c.tempeaure);
