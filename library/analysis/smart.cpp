@@ -163,12 +163,13 @@ int loadFamily(const char *path, const char *smarttype, Protocol p, std::vector<
     const std::string familyName = family->string != nullptr ? family->string : "";
     std::string reason;
     int badEntry = -1;
-    const int limit = p == Protocol::Nvme ? kNvmeSlots : OSTRA_MAX_SMART_ATTRS;
+    // A SATA family may be as long as it likes: the analysis clamps the rows it gives to the table.
+    // The NVMe conversion needs a slot per entry.
     if (!cJSON_IsArray(family)) {
         reason = "the family is not an array of entries";
-    } else if (cJSON_GetArraySize(family) > limit) {
-        badEntry = limit;
-        reason = "more than " + std::to_string(limit) + " entries";
+    } else if (p == Protocol::Nvme && cJSON_GetArraySize(family) > kNvmeSlots) {
+        badEntry = kNvmeSlots;
+        reason = "more than " + std::to_string(kNvmeSlots) + " entries";
     } else {
         const int size = cJSON_GetArraySize(family);
         for (int i = 0; i < size && reason.empty(); ++i) {
@@ -187,6 +188,11 @@ int loadFamily(const char *path, const char *smarttype, Protocol p, std::vector<
         ostra::log_error("smart configuration %s, family \"%s\", entry %d: %s; configuration refused", path,
                          familyName.c_str(), badEntry, reason.c_str());
         return ERR_NOT_SUPPORTED;
+    }
+    if (p == Protocol::Nvme && entries.size() > static_cast<std::size_t>(kAttributeSlots)) {
+        // The synthesized table has room for them, but the analysis reads the ATA layout's 30 slots.
+        ostra::log_warning("smart configuration %s, family \"%s\": %zu entries, only the first %d are read", path,
+                           familyName.c_str(), entries.size(), kAttributeSlots);
     }
     return ST_OK;
 }

@@ -243,6 +243,55 @@ TEST_F(SmartAnalysis, ManyDuplicatesNeverWritePastTheTable)
     EXPECT_EQ(info.attrCount, 64);
 }
 
+// Long families are accepted: SATA rows beyond the table are clamped, NVMe entries beyond the 30
+// slots the analysis reads are left out; either is said in one warning line.
+TEST_F(SmartAnalysis, LongFamiliesAreClampedWithOneWarning)
+{
+    struct Case {
+        int type;
+        int entries;
+        int rows;
+        const char *warning; // nullptr: none
+    };
+    const Case cases[] = {
+        {BUS_SATA, 64, 64, nullptr},
+        {BUS_SATA, 65, 64, "more than 64 rows"},
+        {BUS_SATA, 100, 64, "more than 64 rows"},
+        {BUS_NVME, 30, 30, nullptr},
+        {BUS_NVME, 31, 30, "family \"normal\": 31 entries, only the first 30 are read"},
+        {BUS_NVME, 42, 30, "family \"normal\": 42 entries, only the first 30 are read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.type == BUS_SATA ? "SATA, " : "NVMe, ") + std::to_string(c.entries) + " entries");
+        // SATA: every entry names the one attribute present, so each gives a row. NVMe: one slot each.
+        std::string json = R"({"normal": [)";
+        for (int i = 0; i < c.entries; ++i) {
+            json += i ? "," : "";
+            json += c.type == BUS_SATA ? R"({"id": 7, "start": 0, "end": 0, "describe": "seven"})"
+                                       : R"({"id": )" + std::to_string(i + 1) +
+                                             R"(, "offset": 0, "start": 0, "end": 1, "describe": "x"})";
+        }
+        json += "]}";
+        unsigned char buf[512] = {};
+        if (c.type == BUS_SATA) {
+            SataSmart data;
+            data.attr(7, {1});
+            std::memcpy(buf, data.bytes, sizeof(buf));
+        }
+        SmartInfo info{};
+        std::string err;
+        ASSERT_EQ(analyseCaptured(c.type, buf, info, config(json), &err), ST_OK);
+        EXPECT_EQ(info.attrCount, c.rows);
+        if (c.warning == nullptr) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(err.rfind("[--ZELWARNING--] ", 0), 0u) << err;
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+            EXPECT_EQ(err.find("[--ZEL", 1), std::string::npos) << "one line only: " << err;
+        }
+    }
+}
+
 TEST_F(SmartAnalysis, NvmeConversionTemperatureAndTheSynthesizedBuffer)
 {
     const std::string conf = config(R"({"normal": [
@@ -366,7 +415,6 @@ TEST_F(SmartAnalysis, RefusedConfigurationsLeaveEverythingAsItWas)
         {"missing file", BUS_SATA, "", "open conf file: "},
         {"not JSON", BUS_SATA, "{\"normal\": [", "get cJSON_Parse error!"},
         {"no family and no normal", BUS_SATA, R"({"other": []})", "get smarttype : Q482 error, and normal not found!"},
-        {"65 SATA entries", BUS_SATA, entries(65, sataEntry), "family \"normal\", entry 64: more than 64 entries"},
         {"43 NVMe entries", BUS_NVME, entries(43, nvmeEntry), "family \"normal\", entry 42: more than 42 entries"},
         {"family not an array", BUS_SATA, R"({"normal": {"id": 1}})", "not an array"},
         {"missing end", BUS_SATA, R"({"normal": [{"id": 9, "start": 0, "describe": "x"}]})",
