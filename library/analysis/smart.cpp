@@ -20,6 +20,9 @@ constexpr int kSlotSize = 12;
 constexpr int kFirstSlot = 2;
 constexpr int kRawBytes = 6;
 constexpr int kNvmeSlots = 42; // as many 12-byte slots as fit behind the 2-byte revision
+// Critical Warning, byte 0 of the health log: spare below threshold, temperature, reliability
+// degraded, read-only, volatile memory backup failed.
+constexpr uint8_t kNvmeCriticalWarningBits = 0x1F;
 constexpr std::size_t kDescribeSize = sizeof(SmartAttr::describe);
 // Far above any real configuration; keeps a wrong path (a device, a huge file) from being slurped.
 constexpr long kMaxConfigBytes = 4L * 1024 * 1024;
@@ -344,11 +347,16 @@ OSTRA_API int ostra_opnvme_analyse_smart_data_withconf(unsigned char *buf, Smart
     if (status != ST_OK) {
         return status;
     }
+    const bool criticalWarning = (buf[0] & kNvmeCriticalWarningBits) != 0;
     uint8_t psmart[kSmartDataSize];
     synthesizeTable(buf, entries, psmart);
     // Callers read the synthesized table afterwards (the maker check looks at its bytes 400-408).
     std::memcpy(buf, psmart, kSmartDataSize);
     analyse(buf, out, entries, Protocol::Nvme);
+    if (criticalWarning) {
+        // A drive that reports itself failing is never shown as healthy, however much life it has left.
+        out->healthState = HEALTH_WARNING;
+    }
     return ST_OK;
 }
 

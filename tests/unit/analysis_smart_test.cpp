@@ -315,7 +315,7 @@ TEST_F(SmartAnalysis, NvmeConversionTemperatureAndTheSynthesizedBuffer)
 
     EXPECT_EQ(info.tempeaure, 37);
     EXPECT_EQ(info.remainLife, 93);
-    EXPECT_EQ(info.healthState, HEALTH_WELL);
+    EXPECT_EQ(info.healthState, HEALTH_WARNING); // critical warning 0x04, reliability degraded
     ASSERT_EQ(info.attrCount, 4);
     EXPECT_EQ(info.attrs[0].rawValue, 4u);
     EXPECT_EQ(info.attrs[1].rawValue, 310u);
@@ -354,6 +354,39 @@ TEST_F(SmartAnalysis, NvmeWithoutTemperatureEntryAndWornOut)
     EXPECT_EQ(info.tempeaure, -1);
     EXPECT_EQ(info.remainLife, -30);
     EXPECT_EQ(info.healthState, HEALTH_WARNING);
+}
+
+// Any critical-warning bit of the health log makes the drive a warning, however much life is left;
+// the rest of the rating stays as the life attribute gives it.
+TEST_F(SmartAnalysis, NvmeCriticalWarningRatesTheDriveAWarning)
+{
+    const std::string conf = config(R"({"normal": [
+      {"id": 2, "offset": 1, "start": 0, "end": 2, "describe": "Composite Temperature"},
+      {"id": 5, "offset": 5, "start": 0, "end": 1, "describe": "Percentage Used"}]})");
+    struct Case {
+        const char *name;
+        uint8_t criticalWarning;
+        int healthState;
+    };
+    const Case cases[] = {
+        {"no warning", 0x00, HEALTH_WELL},         {"spare below threshold", 0x01, HEALTH_WARNING},
+        {"temperature", 0x02, HEALTH_WARNING},     {"reliability degraded", 0x04, HEALTH_WARNING},
+        {"read-only", 0x08, HEALTH_WARNING},       {"volatile memory backup failed", 0x10, HEALTH_WARNING},
+        {"several at once", 0x0C, HEALTH_WARNING},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char log[512] = {};
+        log[0] = c.criticalWarning;
+        log[1] = 300 & 0xFF; // 300 K
+        log[2] = 300 >> 8;
+        log[5] = 2; // 2 % used: 98 % left
+        SmartInfo info{};
+        ASSERT_EQ(analyseCaptured(BUS_NVME, log, info, conf), ST_OK);
+        EXPECT_EQ(info.healthState, c.healthState);
+        EXPECT_EQ(info.remainLife, 98);
+        EXPECT_EQ(info.tempeaure, 27);
+    }
 }
 
 // Raw values at the edge of the 32-bit sum wrap as 32-bit arithmetic does, never overflow.
