@@ -31,14 +31,18 @@ enum class Protocol { Sata, Nvme };
 
 struct Special {
     const char *temperature;
+    // Read as the temperature only when no row carries `temperature`: SATA drives without attribute
+    // 194 often report attribute 190 (airflow temperature) instead.
+    const char *fallbackTemperature;
     const char *life;
     const char *unknown;
 };
 
 const Special &specialOf(Protocol p)
 {
-    static const Special sata{"Current Temperature", "SSD Life Left Percent", "Unknown Describe,No Find ID!"};
-    static const Special nvme{"Composite Temperature", "Percentage Used", "Unknown Describe!"};
+    static const Special sata{"Current Temperature", "Airflow Temperature", "SSD Life Left Percent",
+                              "Unknown Describe,No Find ID!"};
+    static const Special nvme{"Composite Temperature", "", "Percentage Used", "Unknown Describe!"};
     return p == Protocol::Sata ? sata : nvme;
 }
 
@@ -235,6 +239,7 @@ void analyse(const uint8_t *table, SmartInfo *out, const std::vector<ConfEntry> 
     out->healthState = HEALTH_UNKNOWN;
     std::vector<bool> used(entries.size(), false);
     bool temperatureFound = false;
+    bool primaryTemperatureFound = false;
     bool rowsDropped = false;
     int n = 0;
 
@@ -265,9 +270,13 @@ void analyse(const uint8_t *table, SmartInfo *out, const std::vector<ConfEntry> 
             }
             fillRowFromSlot(*row, slot);
             ostra::copyField(row->describe, e.describe.c_str());
-            if (e.describe == special.temperature) {
+            const bool primaryTemperature = e.describe == special.temperature;
+            const bool fallbackTemperature =
+                !primaryTemperatureFound && !e.describe.empty() && e.describe == special.fallbackTemperature;
+            if (primaryTemperature || fallbackTemperature) {
                 out->tempeaure = static_cast<int32_t>(rangeValue<uint32_t>(row->raw, e.start, e.end));
                 temperatureFound = true;
+                primaryTemperatureFound = primaryTemperatureFound || primaryTemperature;
             }
             if (e.describe == special.life) {
                 // Unsigned, so that any raw value wraps as 32-bit arithmetic does instead of overflowing.

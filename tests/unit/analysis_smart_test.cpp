@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -551,6 +552,43 @@ TEST(DeliveredSmartConfig, SataFamiliesRateTemperatureAndLife)
         EXPECT_EQ(info.attrs[3].rawValue, 0x010000000001u);
         for (int i = 0; i < info.attrCount; ++i) {
             EXPECT_STRNE(info.attrs[i].describe, "Unknown Describe,No Find ID!") << int(info.attrs[i].id);
+        }
+    }
+}
+
+// Attribute 194 is the temperature; a drive without it gives it in attribute 190 (first raw byte in
+// degrees Celsius), whichever order the slots come in.
+TEST(DeliveredSmartConfig, SataTemperatureFrom194OrElse190)
+{
+    const std::vector<uint8_t> airflow{38, 0, 18, 0, 52, 0};
+    const std::vector<uint8_t> current{41, 0, 20, 0, 55, 0};
+    struct Case {
+        const char *name;
+        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> attrs;
+        int tempeaure;
+    };
+    const Case cases[] = {
+        {"neither", {{9, {1}}}, -1},
+        {"only 190", {{9, {1}}, {190, airflow}}, 38},
+        {"only 194", {{9, {1}}, {194, current}}, 41},
+        {"190 before 194", {{190, airflow}, {194, current}}, 41},
+        {"194 before 190", {{194, current}, {190, airflow}}, 41},
+    };
+    for (const char *family : {"Q482", "normal"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(family) + ", " + c.name);
+            SataSmart data;
+            for (const auto &a : c.attrs) {
+                data.attr(a.first, a.second);
+            }
+            SmartInfo info{};
+            ASSERT_EQ(ostra_analyse_smart_data_withdescribe(BUS_SATA, data.bytes, &info, "./smart_config.json", family),
+                      ST_OK);
+            EXPECT_EQ(info.tempeaure, c.tempeaure);
+            ASSERT_EQ(info.attrCount, static_cast<int>(c.attrs.size()));
+            for (int i = 0; i < info.attrCount; ++i) {
+                EXPECT_STRNE(info.attrs[i].describe, "Unknown Describe,No Find ID!") << int(info.attrs[i].id);
+            }
         }
     }
 }
