@@ -283,8 +283,28 @@
 <context>
     <name>smartWidget</name>
     <message>
-        <source>S.M.A.R.T信息</source>
-        <translation>S.M.A.R.T信息</translation>
+        <source>S.M.A.R.T.信息</source>
+        <translation>S.M.A.R.T.信息</translation>
+    </message>
+    <message>
+        <source>复制到剪切板</source>
+        <translation>复制到剪切板</translation>
+    </message>
+    <message>
+        <source>    导出</source>
+        <translation>    导出</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *xls)</source>
+        <translation>Excel 文件(*.xlsx *xls)</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>导出失败：%1</translation>
     </message>
 </context>
 <context>

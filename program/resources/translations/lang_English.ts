@@ -283,8 +283,28 @@
 <context>
     <name>smartWidget</name>
     <message>
-        <source>S.M.A.R.T信息</source>
+        <source>S.M.A.R.T.信息</source>
         <translation>S.M.A.R.T. information</translation>
+    </message>
+    <message>
+        <source>复制到剪切板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>    导出</source>
+        <translation>    Export</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *xls)</source>
+        <translation>Excel files(*.xlsx *xls)</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>Export failed: %1</translation>
     </message>
 </context>
 <context>

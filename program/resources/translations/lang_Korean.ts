@@ -283,8 +283,28 @@
 <context>
     <name>smartWidget</name>
     <message>
-        <source>S.M.A.R.T信息</source>
+        <source>S.M.A.R.T.信息</source>
         <translation>S.M.A.R.T. 정보</translation>
+    </message>
+    <message>
+        <source>复制到剪切板</source>
+        <translation>클립보드에 복사</translation>
+    </message>
+    <message>
+        <source>    导出</source>
+        <translation>    내보내기</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>저장</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *xls)</source>
+        <translation>Excel 파일(*.xlsx *xls)</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>내보내기 실패: %1</translation>
     </message>
 </context>
 <context>
