@@ -1,7 +1,10 @@
-// smart N: the S.M.A.R.T. attribute table of one drive.
+// smart N [--xlsx FILE]: the S.M.A.R.T. attribute table of one drive, optionally also written as
+// the program's Excel workbook.
+#include <QString>
 #include <algorithm>
 
 #include "cli.h"
+#include "export/smarttable.h"
 
 namespace cli {
 
@@ -71,20 +74,58 @@ cJSON *smartJson(const DriveReport &r)
     return doc;
 }
 
+// The workbook the program's S.M.A.R.T. page exports; the reason on failure.
+bool writeWorkbook(const DriveReport &r, const std::string &path, std::string *error)
+{
+    const SmartTable table = smartTable(r.smart, r.ssd.busType);
+    if (table.header.isEmpty()) {
+        *error = "the drive's bus has no S.M.A.R.T. table";
+        return false;
+    }
+    QString reason;
+    if (!smartWorkbook(table.header, table.rows).save(QString::fromLocal8Bit(path.c_str()), &reason)) {
+        *error = reason.toLocal8Bit().toStdString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int cmdSmart(const Options &options, const Args &args)
 {
+    Args driveArgs;
+    std::string xlsxPath;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--xlsx") {
+            if (i + 1 >= args.size() || args[i + 1].empty() || !xlsxPath.empty()) {
+                std::fprintf(stderr, "tarnwell-cli: smart: --xlsx needs one file name\n");
+                return kExitUsage;
+            }
+            xlsxPath = args[++i];
+        } else {
+            driveArgs.push_back(args[i]);
+        }
+    }
     DiskInfo disk{};
-    const int argStatus = driveFromArgs("smart", args, disk);
+    const int argStatus = driveFromArgs("smart", driveArgs, disk);
     if (argStatus != kExitOk) {
         return argStatus;
     }
     const DriveReport r = readDrive(disk);
+    std::string xlsxError;
+    const bool xlsxWritten = !xlsxPath.empty() && r.smartKnown && writeWorkbook(r, xlsxPath, &xlsxError);
     if (options.json) {
-        printJson(smartJson(r));
+        cJSON *doc = smartJson(r);
+        if (xlsxWritten) {
+            cJSON_AddStringToObject(doc, "workbook", xlsxPath.c_str());
+        }
+        printJson(doc);
     } else if (r.smartKnown) {
         printTable(r);
+        if (xlsxWritten) {
+            std::fprintf(out(), "Workbook written to %s\n", xlsxPath.c_str());
+        }
     } else {
         std::fprintf(out(), "Drive %d: %s\n", disk.diskNumber, trimmed(disk.diskPath).c_str());
     }
@@ -99,6 +140,10 @@ int cmdSmart(const Options &options, const Args &args)
         if (!options.json) {
             std::fprintf(out(), "  no S.M.A.R.T. data: %s\n", r.note.c_str());
         }
+        return kExitFailed;
+    }
+    if (!xlsxPath.empty() && !xlsxWritten) {
+        std::fprintf(stderr, "tarnwell-cli: smart: cannot write %s: %s\n", xlsxPath.c_str(), xlsxError.c_str());
         return kExitFailed;
     }
     return kExitOk;

@@ -52,7 +52,7 @@ bool separateLibraryOutput(bool verbose)
 const cli::Command kCommands[] = {
     {"list", "", "every drive with its identity, size, health, remaining life and temperature", cli::cmdList},
     {"info", "N", "drive N with its features, transfer mode, WWN and volumes", cli::cmdInfo},
-    {"smart", "N", "the S.M.A.R.T. attribute table of drive N", cli::cmdSmart},
+    {"smart", "N [--xlsx FILE]", "the S.M.A.R.T. attribute table of drive N, also as an Excel workbook", cli::cmdSmart},
     {"sysinfo", "", "operating system, user, host name, mainboard, BIOS, processor and memory", cli::cmdSysinfo},
     {"firmware-log", "N [--offset O] [--sectors S] --out FILE", "the firmware log of maker drive N into FILE",
      cli::cmdFirmwareLog},
