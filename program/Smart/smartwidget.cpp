@@ -22,14 +22,15 @@
 
 namespace {
 
-// The pictures are the buttons' size: the icon left of the text, one picture per state.
+// The pictures are the buttons' size, one per state, with the icon at their left; the padding keeps
+// the centred text (longer in English and Korean) clear of it.
 QString buttonStyle(const QString &image)
 {
     const QString normal = QStringLiteral(":/") + image + QStringLiteral(".png");
     const QString hover = QStringLiteral(":/") + image + QStringLiteral("1.png");
     const QString pressed = QStringLiteral(":/") + image + QStringLiteral("2.png");
     return QStringLiteral("QPushButton{background-color: rgb(255, 255, 255);border-radius: 10px;border: none;"
-                          "font-size: 14px;color: #444444;background-image: url(%1);}"
+                          "font-size: 14px;color: #444444;padding-left: 30px;background-image: url(%1);}"
                           "QPushButton:hover{background-image: url(%2);color: #1289FF;}"
                           "QPushButton:pressed{background-image: url(%3);color: #1400E0;}")
         .arg(normal, hover, pressed);
