@@ -78,9 +78,15 @@ void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
                               jsonNumber(attr, {"worst"}), jsonNumber(attr, {"rawValue"}));
             }
         }
-        report.same(format("tarnwell-cli smart (sata): attribute %llu", id), mine, "smartctl -A",
-                    format("value %llu worst %llu raw %llu", jsonNumber(row, {"value"}), jsonNumber(row, {"worst"}),
-                           jsonNumber(row, {"raw", "value"})));
+        // The temperature attributes are rated on their first raw byte (°C), the figure smartctl's raw
+        // string starts with; the others on the whole raw value.
+        unsigned long long raw = jsonNumber(row, {"raw", "value"});
+        if (id == 190 || id == 194) {
+            raw &= 0xFF;
+        }
+        report.same(
+            format("tarnwell-cli smart (sata): attribute %llu", id), mine, "smartctl -A",
+            format("value %llu worst %llu raw %llu", jsonNumber(row, {"value"}), jsonNumber(row, {"worst"}), raw));
     }
 
     const int nvme = cliNumberOf(list, disks.nvme);
