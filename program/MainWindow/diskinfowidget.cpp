@@ -10,6 +10,8 @@
 
 #include "MainWindow/boxshadow.h"
 #include "MainWindow/diskpartitioninfo.h"
+#include "MainWindow/disktext.h"
+#include "MainWindow/widgetform.h"
 #include "globalmap.h"
 #include "locale_rules.h"
 
@@ -19,21 +21,6 @@ constexpr int kPageWidth = 888;
 constexpr int kPageHeight = 616;
 constexpr int kFeatureBits = 12;
 constexpr int kMaxVolumes = 32;
-
-QString fieldText(const char *field, size_t size)
-{
-    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, static_cast<uint>(size)))).simplified();
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &style,
-                  const QString &text = QString())
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    label->setStyleSheet(style);
-    return label;
-}
 
 } // namespace
 
@@ -144,30 +131,31 @@ void diskInfoWidget::buildForm(QWidget *content)
     const QString value =
         QStringLiteral("font-size: 14px;font-weight: normal;line-height: 21px;color: rgba(45, 45, 45, 0.6);");
 
-    shadowLab = makeLabel(content, "shadowLab", QRect(20, 82, 280, 500),
-                          QStringLiteral("border-radius: 20px;background-color: rgb(255, 255, 255);"));
-    healthyLab = makeLabel(content, "healthyLab", QRect(48, 102, 224, 224), QString());
-    makeLabel(content, "label_4", QRect(40, 356, 56, 21), caption, tr("支持功能"));
-    diskName = makeLabel(content, "diskName", QRect(20, 30, 441, 24),
-                         QStringLiteral("font-size: 22px;font-weight: bold;color: #2D2D2D;"));
+    shadowLab = makeLabel(QStringLiteral("shadowLab"), QRect(20, 82, 280, 500),
+                          QStringLiteral("border-radius: 20px;background-color: rgb(255, 255, 255);"), content);
+    healthyLab = makeLabel(QStringLiteral("healthyLab"), QRect(48, 102, 224, 224), QString(), content);
+    makeLabel(QStringLiteral("label_4"), QRect(40, 356, 56, 21), caption, tr("支持功能"), content);
+    diskName = makeLabel(QStringLiteral("diskName"), QRect(20, 30, 441, 24),
+                         QStringLiteral("font-size: 22px;font-weight: bold;color: #2D2D2D;"), content);
     diskName->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
-    makeLabel(content, "label_5", QRect(340, 102, 231, 16), caption, tr("型号（MN）"));
-    MnLab = makeLabel(content, "MnLab", QRect(340, 126, 240, 21), value);
-    makeLabel(content, "label_8", QRect(620, 102, 241, 16), caption, tr("序列号"));
-    SnLab = makeLabel(content, "SnLab", QRect(620, 126, 240, 21), value);
+    makeLabel(QStringLiteral("label_5"), QRect(340, 102, 231, 16), caption, tr("型号（MN）"), content);
+    MnLab = makeLabel(QStringLiteral("MnLab"), QRect(340, 126, 240, 21), value, content);
+    makeLabel(QStringLiteral("label_8"), QRect(620, 102, 241, 16), caption, tr("序列号"), content);
+    SnLab = makeLabel(QStringLiteral("SnLab"), QRect(620, 126, 240, 21), value, content);
     SnLab->setWordWrap(true);
-    makeLabel(content, "label_10", QRect(340, 177, 231, 16), caption, tr("固件版本"));
-    FwLab = makeLabel(content, "FwLab", QRect(340, 201, 240, 21), value);
-    makeLabel(content, "label_11", QRect(620, 177, 241, 16), caption, tr("温度"));
-    TmpLab = makeLabel(content, "TmpLab", QRect(620, 201, 240, 21), value);
-    makeLabel(content, "label_14", QRect(340, 252, 241, 16), caption, tr("接口"));
-    InterfaceLab = makeLabel(content, "InterfaceLab", QRect(340, 276, 240, 21), value);
-    label_15 = makeLabel(content, "label_15", QRect(620, 252, 56, 14), caption, tr("WWN"));
-    WwnLab = makeLabel(content, "WwnLab", QRect(620, 276, 240, 21), value);
-    diskVolumeLab = makeLabel(content, "diskVolumeLab", QRect(340, 357, 511, 16), caption, tr("磁盘卷总计"));
-    isZelSsdIcon = makeLabel(content, "isZelSsdIcon", QRect(475, 31, 16, 20), QString());
-    isZelSsdText = makeLabel(content, "isZelSsdText", QRect(505, 31, 361, 21), value);
+    makeLabel(QStringLiteral("label_10"), QRect(340, 177, 231, 16), caption, tr("固件版本"), content);
+    FwLab = makeLabel(QStringLiteral("FwLab"), QRect(340, 201, 240, 21), value, content);
+    makeLabel(QStringLiteral("label_11"), QRect(620, 177, 241, 16), caption, tr("温度"), content);
+    TmpLab = makeLabel(QStringLiteral("TmpLab"), QRect(620, 201, 240, 21), value, content);
+    makeLabel(QStringLiteral("label_14"), QRect(340, 252, 241, 16), caption, tr("接口"), content);
+    InterfaceLab = makeLabel(QStringLiteral("InterfaceLab"), QRect(340, 276, 240, 21), value, content);
+    label_15 = makeLabel(QStringLiteral("label_15"), QRect(620, 252, 56, 14), caption, tr("WWN"), content);
+    WwnLab = makeLabel(QStringLiteral("WwnLab"), QRect(620, 276, 240, 21), value, content);
+    diskVolumeLab =
+        makeLabel(QStringLiteral("diskVolumeLab"), QRect(340, 357, 511, 16), caption, tr("磁盘卷总计"), content);
+    isZelSsdIcon = makeLabel(QStringLiteral("isZelSsdIcon"), QRect(475, 31, 16, 20), QString(), content);
+    isZelSsdText = makeLabel(QStringLiteral("isZelSsdText"), QRect(505, 31, 361, 21), value, content);
     isZelSsdIcon->hide();
     isZelSsdText->hide();
 }
@@ -218,10 +206,11 @@ void diskInfoWidget::seleceDiskChange()
 
     featureTags.clear();
     for (int k = 0; k < kFeatureBits; ++k) {
-        auto *tag = makeLabel(content, "featureTag", QRect(k % 2 == 0 ? 40 : 153, 384 + (k / 2) * 34, 103, 20),
+        auto *tag = makeLabel(QStringLiteral("featureTag"), QRect(k % 2 == 0 ? 40 : 153, 384 + (k / 2) * 34, 103, 20),
                               QStringLiteral("padding: 4px 6px;border-radius: 5px;background: #F3F6FC;font-family: "
                                              "PingFangSC-Regular;font-size: 12px;font-weight: normal;line-height: "
-                                             "12px;color: rgba(45, 45, 45, 0.6);border:0px;"));
+                                             "12px;color: rgba(45, 45, 45, 0.6);border:0px;"),
+                              content);
         tag->setObjectName(QStringLiteral("featureTag_%1").arg(k));
         tag->setAlignment(Qt::AlignCenter);
         tag->hide();

@@ -17,6 +17,11 @@ QString driveText(const QString &format, int index)
     return format.arg(QString::number(map->diskInfoAt(index).diskNumber), model);
 }
 
+QString fieldText(const char *field, std::size_t size)
+{
+    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, static_cast<uint>(size)))).simplified();
+}
+
 bool setFittedText(QLabel *label, const QString &text, int weight)
 {
     QFont font = label->font();

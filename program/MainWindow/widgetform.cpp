@@ -12,6 +12,14 @@ QLabel *makeLabel(const QString &name, const QRect &geometry, const QString &sty
     return label;
 }
 
+QLabel *makeLabel(const QString &name, const QRect &geometry, const QString &style, const QString &text,
+                  QWidget *parent)
+{
+    QLabel *label = makeLabel(name, geometry, style, parent);
+    label->setText(text);
+    return label;
+}
+
 QPushButton *makeButton(const QString &name, const QString &text, const QRect &geometry, const QString &style,
                         QWidget *parent)
 {

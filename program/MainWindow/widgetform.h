@@ -9,5 +9,8 @@ class QPushButton;
 class QWidget;
 
 QLabel *makeLabel(const QString &name, const QRect &geometry, const QString &style, QWidget *parent);
+// The same, showing text.
+QLabel *makeLabel(const QString &name, const QRect &geometry, const QString &style, const QString &text,
+                  QWidget *parent);
 QPushButton *makeButton(const QString &name, const QString &text, const QRect &geometry, const QString &style,
                         QWidget *parent);

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "MainWindow/wmessagedialog.h"
+#include "MainWindow/disktext.h"
+#include "MainWindow/widgetform.h"
 #include "globalmap.h"
 #include "locale_rules.h"
 
@@ -22,21 +24,6 @@ constexpr char kChineseDownloadPage[] = "https://tarnwell.example/zh/download";
 constexpr char kEnglishDownloadPage[] = "https://tarnwell.example/en/download";
 // Firmware images are small (tens of KiB); anything far larger is not one.
 constexpr qint64 kMaxImageBytes = 64ll << 20;
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &style,
-                  const QString &text = QString())
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    label->setStyleSheet(style);
-    return label;
-}
-
-QString fieldText(const char *field, size_t size)
-{
-    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, static_cast<uint>(size)))).simplified();
-}
 
 } // namespace
 
@@ -51,13 +38,13 @@ updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
     const QString panel = QStringLiteral("border-radius: 10px;\nbackground: #F3F6FC;");
     const QString heading = QStringLiteral("font-size: 16px;color: #2D2D2D;");
     const QString line = QStringLiteral("font-size: 14px;color: #2D2D2D;background: #F3F6FC;");
-    makeLabel(this, "label", QRect(20, 30, 261, 30),
-              QStringLiteral("font-size: 22px;font-weight: bold;color: #444444;"), tr("更新升级"));
-    makeLabel(this, "label_2", QRect(30, 140, 848, 114), panel);
-    makeLabel(this, "label_4", QRect(20, 102, 171, 22), heading, tr("软件更新"));
-    softVerLab = makeLabel(this, "softVerLab", QRect(40, 174, 811, 16),
+    makeLabel(QStringLiteral("label"), QRect(20, 30, 261, 30),
+              QStringLiteral("font-size: 22px;font-weight: bold;color: #444444;"), tr("更新升级"), this);
+    makeLabel(QStringLiteral("label_2"), QRect(30, 140, 848, 114), panel, this);
+    makeLabel(QStringLiteral("label_4"), QRect(20, 102, 171, 22), heading, tr("软件更新"), this);
+    softVerLab = makeLabel(QStringLiteral("softVerLab"), QRect(40, 174, 811, 16),
                            QStringLiteral("font-size: 14px;color: rgba(45, 45, 45, 0.6);background: #F3F6FC;"),
-                           tr("当前版本：%1").arg(QLatin1String(kVersion)));
+                           tr("当前版本：%1").arg(QLatin1String(kVersion)), this);
 
     jumpWebBt = new QPushButton(this);
     jumpWebBt->setObjectName(QStringLiteral("jumpWebBt"));
@@ -69,11 +56,11 @@ updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
                                             "QPushButton:hover{color: #1289FF;}"));
     jumpWebBt->setText(tr("更新软件下载地址：") + downloadAddress(QLocale::system().name()));
 
-    label_3 = makeLabel(this, "label_3", QRect(20, 330, 848, 171), panel);
-    label_5 = makeLabel(this, "label_5", QRect(20, 298, 191, 22), heading, tr("固件更新"));
-    currentVerLab = makeLabel(this, "currentVerLab", QRect(40, 360, 261, 16), line, tr("当前版本"));
-    mnLab = makeLabel(this, "mnLab", QRect(310, 360, 311, 16), line, tr("型号"));
-    snLab = makeLabel(this, "snLab", QRect(40, 400, 401, 16), line, tr("序列号"));
+    label_3 = makeLabel(QStringLiteral("label_3"), QRect(20, 330, 848, 171), panel, this);
+    label_5 = makeLabel(QStringLiteral("label_5"), QRect(20, 298, 191, 22), heading, tr("固件更新"), this);
+    currentVerLab = makeLabel(QStringLiteral("currentVerLab"), QRect(40, 360, 261, 16), line, tr("当前版本"), this);
+    mnLab = makeLabel(QStringLiteral("mnLab"), QRect(310, 360, 311, 16), line, tr("型号"), this);
+    snLab = makeLabel(QStringLiteral("snLab"), QRect(40, 400, 401, 16), line, tr("序列号"), this);
     updateFwBt = new QPushButton(tr("选择升级文件"), this);
     updateFwBt->setObjectName(QStringLiteral("updateFwBt"));
     updateFwBt->setGeometry(40, 440, 221, 42);

@@ -37,17 +37,6 @@ QStringList visibleMenuEntries(mainWidget &window)
     return entries;
 }
 
-QString dialogText(QWidget *dialog)
-{
-    QStringList texts;
-    for (QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty()) {
-            texts << label->text();
-        }
-    }
-    return texts.join(QLatin1Char('|'));
-}
-
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -144,13 +133,13 @@ private slots:
 
         QVERIFY(myWidget::setTaskRunning(true));
         QString seen;
-        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
         window.closeTheWidget();
         QVERIFY2(seen.contains(QStringLiteral("有其他任务正在进行中，当前窗口无法关闭")), qPrintable(seen));
         QVERIFY(window.isVisible());
 
         QVERIFY(myWidget::setTaskRunning(false));
-        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
         window.closeTheWidget();
         QVERIFY2(seen.contains(QStringLiteral("最小化到系统托盘？")), qPrintable(seen));
         QVERIFY(!window.isVisible());
@@ -176,7 +165,7 @@ private slots:
         QVERIFY(myWidget::setTaskRunning(true));
         QVERIFY(GlobalMap::instance()->isRefreshHeld());
         QString seen;
-        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
         QVERIFY(!myWidget::setTaskRunning(true));
         QVERIFY2(seen.contains(QStringLiteral("当前有其他任务正在进行，无法进行本次操作")), qPrintable(seen));
         QVERIFY(myWidget::taskRunning());

@@ -12,22 +12,11 @@
 
 namespace {
 
-QString dialogText(QWidget *dialog)
-{
-    QStringList texts;
-    for (QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty()) {
-            texts << label->text();
-        }
-    }
-    return texts.join(QLatin1Char('|'));
-}
-
 // Runs the update with the next dialog answered; returns the dialog's text.
 QString updateAndRead(updateWidget &page, const QString &file)
 {
     QString seen;
-    tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = dialogText(dialog); });
+    tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
     page.updateFromFile(file);
     return seen;
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -142,6 +143,17 @@ void installDeniedDrives()
 {
     ostra::setBackendForTesting(std::make_unique<DeniedBackend>());
     ostra::resetSystemDiskForTesting();
+}
+
+QString dialogText(QWidget *dialog)
+{
+    QStringList texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts.join(QLatin1Char('|'));
 }
 
 void answerNextDialog(bool confirm, std::function<void(QWidget *)> inspect)

@@ -58,4 +58,7 @@ void installDeniedDrives();
 // from the event loop while the dialog runs.
 void answerNextDialog(bool confirm, std::function<void(QWidget *)> inspect = {});
 
+// The texts of a dialog's labels, joined by "|".
+QString dialogText(QWidget *dialog);
+
 } // namespace tarnwelltest
