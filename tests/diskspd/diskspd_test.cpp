@@ -1,0 +1,198 @@
+// diskspd run as the benchmark engine runs it, and by hand, on temporary files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class DiskspdTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/diskspd-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        if (!blockName_.empty()) {
+            shm_unlink(blockName_.c_str());
+        }
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // A file of `mib` MiB, each byte `fill`, or random bytes when fill is negative.
+    std::string makeFile(const char *name, int mib, int fill)
+    {
+        const std::string path = dir_ + "/" + name;
+        std::vector<unsigned char> chunk(1 << 20);
+        std::ofstream out(path, std::ios::binary);
+        for (int m = 0; m < mib; ++m) {
+            for (size_t i = 0; i < chunk.size(); ++i) {
+                chunk[i] = static_cast<unsigned char>(fill >= 0 ? fill : std::rand());
+            }
+            out.write(reinterpret_cast<const char *>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+        }
+        return path;
+    }
+
+    // The engine's result block for this process, zeroed.
+    void createResultBlock()
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/Tarnwell%08X", static_cast<unsigned>(getpid()));
+        blockName_ = name;
+        const int fd = shm_open(name, O_CREAT | O_RDWR | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 16), 0);
+        close(fd);
+    }
+
+    void readResultBlock(double &latency, uint64_t &throughput)
+    {
+        const int fd = shm_open(blockName_.c_str(), O_RDONLY, 0);
+        ASSERT_GE(fd, 0);
+        unsigned char bytes[16];
+        ASSERT_EQ(pread(fd, bytes, 16, 0), 16);
+        close(fd);
+        std::memcpy(&latency, bytes, 8);
+        std::memcpy(&throughput, bytes + 8, 8);
+    }
+
+    Outcome run(const std::string &args)
+    {
+        const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+        const int status = std::system((std::string(DISKSPD_BINARY) + " " + args + " >" + out + " 2>" + err).c_str());
+        Outcome o;
+        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = slurp(out);
+        o.err = slurp(err);
+        return o;
+    }
+
+    std::string dir_;
+    std::string blockName_;
+};
+
+TEST_F(DiskspdTest, refusesWhatItDoesNotTakeWithAUsageLine)
+{
+    const std::string file = makeFile("f", 1, 0);
+    const char *bad[] = {"-x",  "-b3K", "-b0", "-o0",   "-w101",     "-d0",      "-t0",
+                         "-Sh", "-rr",  "-ab", "-A12x", "-b1M -Z4K", "--verbose"};
+    for (const char *args : bad) {
+        const Outcome o = run(std::string(args) + " -d1 " + file);
+        EXPECT_EQ(o.exitCode, 2) << args;
+        EXPECT_NE(o.err.find("usage: diskspd"), std::string::npos) << args;
+        EXPECT_EQ(o.out, "") << args;
+    }
+    EXPECT_EQ(run("-d1").exitCode, 2); // no file
+    EXPECT_EQ(run("-d1 " + file + " " + file).exitCode, 2);
+}
+
+TEST_F(DiskspdTest, helpDescribesEveryOption)
+{
+    const Outcome o = run("--help");
+    EXPECT_EQ(o.exitCode, 0);
+    for (const char *option : {"-b", "-o", "-t", "-W", "-d", "-S", "-w", "-r", "-Z", "-ag", "-L", "-A"}) {
+        EXPECT_NE(o.out.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
+}
+
+// The engine's four command lines, shortened to one second.
+TEST_F(DiskspdTest, theEnginesFourRunsFillTheResultBlock)
+{
+    struct Case {
+        const char *args;
+        const char *summary;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"-b1024K -o8 -t1 -W0 -S -w0 -ag -d1", "read sequential: ", false},
+        {"-b4K -o32 -t1 -W0 -S -w0 -r -ag -d1", "read random: ", false},
+        {"-b1024K -o8 -t1 -W0 -S -w100 -Z1024K -ag -d1", "write sequential: ", true},
+        {"-b4K -o32 -t1 -W0 -S -w100 -r -Z4K -ag -d1", "write random: ", true},
+    };
+    const std::string file = makeFile("target", 16, 0);
+    createResultBlock();
+    for (const Case &c : cases) {
+        const std::string before = slurp(file);
+        const Outcome o = run(std::string(c.args) + " -A" + std::to_string(getpid()) + " -L " + file);
+        ASSERT_EQ(o.exitCode, 0) << c.args << ": " << o.err;
+        EXPECT_EQ(o.out.rfind(c.summary, 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("latency"), std::string::npos) << o.out;
+        double latency = 0;
+        uint64_t throughput = 0;
+        readResultBlock(latency, throughput);
+        EXPECT_GT(throughput, 0u) << c.args;
+        EXPECT_GT(latency, 0.0) << c.args;
+        EXPECT_LT(latency, 10.0) << c.args; // seconds, not milli- or microseconds
+        EXPECT_EQ(slurp(file) != before, c.writes) << c.args;
+        EXPECT_EQ(slurp(file).size(), 16u << 20) << c.args;
+    }
+}
+
+// Writes carry the -Z buffer's random bytes; without -Z a fixed pattern.
+TEST_F(DiskspdTest, writesCarryTheRandomBufferOnlyWithZ)
+{
+    const std::string withZ = makeFile("z", 2, 0);
+    ASSERT_EQ(run("-b1M -o1 -w100 -Z1M -S -d1 " + withZ).exitCode, 0);
+    const std::string z = slurp(withZ);
+    const std::string firstBlock = z.substr(0, 1 << 20);
+    EXPECT_EQ(z.substr(1 << 20), firstBlock); // every write takes the one 1 MiB buffer
+    size_t repeats = 0;
+    for (size_t i = 1; i < 4096; ++i) {
+        repeats += firstBlock[i] == firstBlock[i - 1] || firstBlock[i] == static_cast<char>(i) ? 1 : 0;
+    }
+    EXPECT_LT(repeats, 200u) << "not random";
+
+    const std::string withoutZ = makeFile("p", 1, 0);
+    ASSERT_EQ(run("-b64K -o2 -w100 -S -d1 " + withoutZ).exitCode, 0);
+    const std::string p = slurp(withoutZ);
+    for (size_t i = 0; i < p.size(); i += 4099) {
+        ASSERT_EQ(static_cast<unsigned char>(p[i]), static_cast<unsigned char>(i % 65536)) << i;
+    }
+}
+
+TEST_F(DiskspdTest, aRunThatCannotReportFails)
+{
+    const std::string small = makeFile("small", 1, 1);
+    const Outcome tooSmall = run("-b2M -d1 " + small);
+    EXPECT_EQ(tooSmall.exitCode, 1);
+    EXPECT_NE(tooSmall.err.find("smaller than one block"), std::string::npos) << tooSmall.err;
+
+    const Outcome missing = run("-d1 " + dir_ + "/none");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
+
+    // -A names a process that created no result block: measured, but nobody receives the figures.
+    const Outcome noBlock = run("-b64K -d1 -A4294967295 " + small);
+    EXPECT_EQ(noBlock.exitCode, 1);
+    EXPECT_NE(noBlock.err.find("/TarnwellFFFFFFFF"), std::string::npos) << noBlock.err;
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+#include "runner.h"
+
+#include <liburing.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace diskspd {
+
+namespace {
+
+constexpr uint64_t kPage = 4096;
+
+uint64_t nowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// splitmix64: cheap, and good enough for picking offsets and filling buffers.
+struct Random {
+    uint64_t state;
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+};
+
+// Page-aligned memory from mmap, as O_DIRECT and registered buffers want.
+class PageBuffer {
+public:
+    explicit PageBuffer(uint64_t bytes) : bytes_((bytes + kPage - 1) / kPage * kPage)
+    {
+        void *p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
+    }
+    ~PageBuffer()
+    {
+        if (data_ != nullptr) {
+            munmap(data_, bytes_);
+        }
+    }
+    PageBuffer(const PageBuffer &) = delete;
+    PageBuffer &operator=(const PageBuffer &) = delete;
+    unsigned char *data() const { return data_; }
+
+private:
+    uint64_t bytes_;
+    unsigned char *data_;
+};
+
+std::string errnoText(const char *what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// Registered buffers count against the locked-memory limit of an unprivileged user.
+void raiseLockedMemoryLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_MEMLOCK, &limit);
+    }
+}
+
+struct Slot {
+    uint64_t submittedNs = 0;
+};
+
+// One thread's share of the run.
+class Worker {
+public:
+    Worker(const Options &options, int fd, uint64_t blocks, unsigned index)
+        : options_(options), fd_(fd), blocks_(blocks), slots_(options.queueDepth),
+          slotMemory_(options.blockBytes * options.queueDepth),
+          writeSource_(options.randomWriteBytes != 0 ? options.randomWriteBytes : kPage)
+    {
+        random_.state = nowNs() ^ (static_cast<uint64_t>(getpid()) << 32) ^ (uint64_t{index} << 56);
+        nextBlock_ = blocks_ * index / options.threads;
+    }
+
+    bool run(uint64_t startNs, uint64_t measureFromNs, uint64_t endNs)
+    {
+        if (!setUp()) {
+            return false;
+        }
+        unsigned inFlight = 0;
+        for (unsigned slot = 0; slot < options_.queueDepth; ++slot) {
+            prepare(slot, startNs);
+            ++inFlight;
+        }
+        while (inFlight > 0) {
+            const int submitted = io_uring_submit_and_wait(&ring_, 1);
+            if (submitted < 0 && submitted != -EINTR) {
+                error_ = errnoText("io_uring_submit", -submitted);
+                return false;
+            }
+            const uint64_t now = nowNs();
+            const bool refill = now < endNs;
+            const bool counted = now >= measureFromNs && now < endNs;
+            io_uring_cqe *cqe = nullptr;
+            unsigned head = 0;
+            unsigned seen = 0;
+            io_uring_for_each_cqe(&ring_, head, cqe)
+            {
+                ++seen;
+                --inFlight;
+                const auto slot = static_cast<unsigned>(cqe->user_data);
+                if (cqe->res != static_cast<int>(options_.blockBytes)) {
+                    error_ = cqe->res < 0 ? errnoText("request failed", -cqe->res)
+                                          : "short transfer of " + std::to_string(cqe->res) + " bytes";
+                    io_uring_cq_advance(&ring_, seen);
+                    return false;
+                }
+                if (counted) {
+                    record(now - slots_[slot].submittedNs);
+                }
+                if (refill) {
+                    prepare(slot, now);
+                    ++inFlight;
+                }
+            }
+            io_uring_cq_advance(&ring_, seen);
+        }
+        return true;
+    }
+
+    ~Worker()
+    {
+        if (ringReady_) {
+            io_uring_queue_exit(&ring_);
+        }
+    }
+
+    uint64_t requests = 0;
+    double latencySum = 0;
+    double latencyMin = 0;
+    double latencyMax = 0;
+    const std::string &error() const { return error_; }
+
+private:
+    bool setUp()
+    {
+        if (slotMemory_.data() == nullptr || writeSource_.data() == nullptr) {
+            error_ = "out of memory for the buffers";
+            return false;
+        }
+        fill();
+        io_uring_params params{};
+        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
+        int rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
+        if (rc == -EINVAL) {
+            params = io_uring_params{};
+            rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
+        }
+        if (rc < 0) {
+            error_ = errnoText("io_uring_queue_init", -rc);
+            return false;
+        }
+        ringReady_ = true;
+        rc = io_uring_register_files(&ring_, &fd_, 1);
+        if (rc < 0) {
+            error_ = errnoText("io_uring_register_files", -rc);
+            return false;
+        }
+        iovec buffers[2] = {{slotMemory_.data(), options_.blockBytes * options_.queueDepth},
+                            {writeSource_.data(), std::max<uint64_t>(options_.randomWriteBytes, kPage)}};
+        rc = io_uring_register_buffers(&ring_, buffers, 2);
+        if (rc < 0) {
+            error_ = errnoText("io_uring_register_buffers", -rc);
+            return false;
+        }
+        return true;
+    }
+
+    // Writes without -Z carry a counting pattern; with -Z they take slices of random bytes.
+    void fill()
+    {
+        unsigned char *slots = slotMemory_.data();
+        for (uint64_t i = 0; i < options_.blockBytes * options_.queueDepth; ++i) {
+            slots[i] = static_cast<unsigned char>(i);
+        }
+        for (uint64_t i = 0; i < options_.randomWriteBytes; i += 8) {
+            const uint64_t r = random_.next();
+            std::memcpy(writeSource_.data() + i, &r, 8);
+        }
+    }
+
+    uint64_t nextOffset()
+    {
+        uint64_t block;
+        if (options_.random) {
+            block = random_.next() % blocks_;
+        } else {
+            block = nextBlock_;
+            nextBlock_ = nextBlock_ + 1 == blocks_ ? 0 : nextBlock_ + 1;
+        }
+        return block * options_.blockBytes;
+    }
+
+    bool nextIsWrite()
+    {
+        if (options_.writePercent == 0 || options_.writePercent == 100) {
+            return options_.writePercent == 100;
+        }
+        return random_.next() % 100 < options_.writePercent;
+    }
+
+    void prepare(unsigned slot, uint64_t now)
+    {
+        io_uring_sqe *sqe = io_uring_get_sqe(&ring_);
+        // The ring has one entry per slot and a slot is refilled only after its completion.
+        const auto length = static_cast<unsigned>(options_.blockBytes);
+        const uint64_t offset = nextOffset();
+        unsigned char *slotBuffer = slotMemory_.data() + options_.blockBytes * slot;
+        if (!nextIsWrite()) {
+            io_uring_prep_read_fixed(sqe, 0, slotBuffer, length, offset, 0);
+        } else if (options_.randomWriteBytes == 0) {
+            io_uring_prep_write_fixed(sqe, 0, slotBuffer, length, offset, 0);
+        } else {
+            const uint64_t span = options_.randomWriteBytes - options_.blockBytes;
+            const uint64_t from = span == 0 ? 0 : (sourceCursor_ % (span + 1)) / kPage * kPage;
+            sourceCursor_ += options_.blockBytes;
+            io_uring_prep_write_fixed(sqe, 0, writeSource_.data() + from, length, offset, 1);
+        }
+        sqe->flags |= IOSQE_FIXED_FILE;
+        sqe->user_data = slot;
+        if (options_.latency) {
+            slots_[slot].submittedNs = now;
+        }
+    }
+
+    void record(uint64_t latencyNs)
+    {
+        ++requests;
+        if (!options_.latency) {
+            return;
+        }
+        const double seconds = static_cast<double>(latencyNs) / 1e9;
+        latencySum += seconds;
+        latencyMin = requests == 1 ? seconds : std::min(latencyMin, seconds);
+        latencyMax = std::max(latencyMax, seconds);
+    }
+
+    const Options &options_;
+    int fd_;
+    uint64_t blocks_;
+    std::vector<Slot> slots_;
+    PageBuffer slotMemory_;
+    PageBuffer writeSource_;
+    Random random_{};
+    uint64_t nextBlock_ = 0;
+    uint64_t sourceCursor_ = 0;
+    io_uring ring_{};
+    bool ringReady_ = false;
+    std::string error_;
+};
+
+} // namespace
+
+bool run(const Options &options, Result &result, std::string &error)
+{
+    const int flags = (options.writePercent > 0 ? O_RDWR : O_RDONLY) | (options.direct ? O_DIRECT : 0) | O_CLOEXEC;
+    const int fd = open(options.target.c_str(), flags);
+    if (fd < 0) {
+        error = errnoText(options.target.c_str(), errno);
+        if (errno == EINVAL && options.direct) {
+            error += " (the file system does not take direct I/O; leave out -S)";
+        }
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = options.target + ": not a regular file";
+        return false;
+    }
+    const uint64_t blocks = static_cast<uint64_t>(st.st_size) / options.blockBytes;
+    if (blocks == 0) {
+        close(fd);
+        error = options.target + ": smaller than one block";
+        return false;
+    }
+    raiseLockedMemoryLimit();
+
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (unsigned i = 0; i < options.threads; ++i) {
+        workers.push_back(std::make_unique<Worker>(options, fd, blocks, i));
+    }
+    const uint64_t start = nowNs();
+    const uint64_t measureFrom = start + uint64_t{options.warmupSeconds} * 1000000000ull;
+    const uint64_t end = measureFrom + uint64_t{options.durationSeconds} * 1000000000ull;
+    std::vector<char> ok(options.threads, 0);
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < options.threads; ++i) {
+        threads.emplace_back([&, i]() { ok[i] = workers[i]->run(start, measureFrom, end); });
+    }
+    ok[0] = workers[0]->run(start, measureFrom, end);
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    close(fd);
+
+    result = Result{};
+    result.seconds = options.durationSeconds;
+    for (unsigned i = 0; i < options.threads; ++i) {
+        if (!ok[i]) {
+            error = workers[i]->error();
+            return false;
+        }
+        const Worker &w = *workers[i];
+        if (w.requests != 0) {
+            result.latencyMin = result.requests == 0 ? w.latencyMin : std::min(result.latencyMin, w.latencyMin);
+            result.latencyMax = std::max(result.latencyMax, w.latencyMax);
+        }
+        result.requests += w.requests;
+        result.latencySum += w.latencySum;
+    }
+    result.bytes = result.requests * options.blockBytes;
+    return true;
+}
+
+} // namespace diskspd
