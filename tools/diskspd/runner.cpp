@@ -21,6 +21,7 @@ namespace diskspd {
 namespace {
 
 constexpr uint64_t kPage = 4096;
+constexpr uint64_t kHugePage = 2 << 20;
 
 uint64_t nowNs()
 {
@@ -44,15 +45,23 @@ struct Random {
 // Page-aligned memory from mmap, as O_DIRECT and registered buffers want.
 class PageBuffer {
 public:
-    explicit PageBuffer(uint64_t bytes) : bytes_((bytes + kPage - 1) / kPage * kPage)
+    explicit PageBuffer(uint64_t bytes) : bytes_((bytes + kHugePage - 1) / kHugePage * kHugePage)
     {
-        void *p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        data_ = p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
+        // Huge pages where the system gives them: a request's buffer is then one physically
+        // contiguous segment, so the block layer need not split large requests.
+        void *p = mmap(nullptr, bytes_ + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            return;
+        }
+        mapped_ = static_cast<unsigned char *>(p);
+        const auto address = reinterpret_cast<uintptr_t>(p);
+        data_ = mapped_ + ((kHugePage - address % kHugePage) % kHugePage);
+        madvise(data_, bytes_, MADV_HUGEPAGE);
     }
     ~PageBuffer()
     {
-        if (data_ != nullptr) {
-            munmap(data_, bytes_);
+        if (mapped_ != nullptr) {
+            munmap(mapped_, bytes_ + kHugePage);
         }
     }
     PageBuffer(const PageBuffer &) = delete;
@@ -61,7 +70,8 @@ public:
 
 private:
     uint64_t bytes_;
-    unsigned char *data_;
+    unsigned char *mapped_ = nullptr;
+    unsigned char *data_ = nullptr;
 };
 
 std::string errnoText(const char *what, int error)
