@@ -29,3 +29,28 @@ QPushButton *makeButton(const QString &name, const QString &text, const QRect &g
     button->setStyleSheet(style);
     return button;
 }
+
+QString iconButtonStyle(const QString &image)
+{
+    const QString normal = QStringLiteral(":/") + image + QStringLiteral(".png");
+    const QString hover = QStringLiteral(":/") + image + QStringLiteral("1.png");
+    const QString pressed = QStringLiteral(":/") + image + QStringLiteral("2.png");
+    return QStringLiteral("QPushButton{background-color: rgb(255, 255, 255);border-radius: 10px;border: none;"
+                          "font-size: 14px;color: #444444;padding-left: 30px;background-image: url(%1);}"
+                          "QPushButton:hover{background-image: url(%2);color: #1289FF;}"
+                          "QPushButton:pressed{background-image: url(%3);color: #1400E0;}")
+        .arg(normal, hover, pressed);
+}
+
+QLabel *makePageTitle(const QString &text, const QRect &geometry, QWidget *parent)
+{
+    QLabel *label = makeLabel(
+        QStringLiteral("label"), geometry,
+        QStringLiteral("font-size: 22px;\nfont-weight:bold;\nline-height: 22px;\ncolor: #444444;\nborder:0px;"), text,
+        parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setWeight(75);
+    label->setFont(font);
+    return label;
+}

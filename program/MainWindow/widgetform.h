@@ -14,3 +14,9 @@ QLabel *makeLabel(const QString &name, const QRect &geometry, const QString &sty
                   QWidget *parent);
 QPushButton *makeButton(const QString &name, const QString &text, const QRect &geometry, const QString &style,
                         QWidget *parent);
+// The style of a rounded white button with a picture per state (":/<image>.png", "1.png" when
+// hovered, "2.png" when pressed); the pictures are the button's size with the icon at their left,
+// and the padding keeps the centred text (longer in English and Korean) clear of it.
+QString iconButtonStyle(const QString &image);
+// The title of a page: 22 px bold, #444444.
+QLabel *makePageTitle(const QString &text, const QRect &geometry, QWidget *parent);

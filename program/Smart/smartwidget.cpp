@@ -15,26 +15,13 @@
 #include <QTableView>
 #include <QUrl>
 
+#include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "export/smarttable.h"
 #include "globalmap.h"
 #include "trace.h"
 
 namespace {
-
-// The pictures are the buttons' size, one per state, with the icon at their left; the padding keeps
-// the centred text (longer in English and Korean) clear of it.
-QString buttonStyle(const QString &image)
-{
-    const QString normal = QStringLiteral(":/") + image + QStringLiteral(".png");
-    const QString hover = QStringLiteral(":/") + image + QStringLiteral("1.png");
-    const QString pressed = QStringLiteral(":/") + image + QStringLiteral("2.png");
-    return QStringLiteral("QPushButton{background-color: rgb(255, 255, 255);border-radius: 10px;border: none;"
-                          "font-size: 14px;color: #444444;padding-left: 30px;background-image: url(%1);}"
-                          "QPushButton:hover{background-image: url(%2);color: #1289FF;}"
-                          "QPushButton:pressed{background-image: url(%3);color: #1400E0;}")
-        .arg(normal, hover, pressed);
-}
 
 const char kScrollBarStyle[] =
     "QScrollBar:vertical{width: 6px;background: transparent;margin: 0px;border: none;}"
@@ -55,24 +42,16 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
     resize(888, 616);
     setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
 
-    label = new QLabel(tr("S.M.A.R.T.信息"), this);
-    label->setObjectName(QStringLiteral("label"));
-    label->setGeometry(20, 30, 261, 30);
-    QFont titleFont = label->font();
-    titleFont.setBold(true);
-    titleFont.setWeight(75);
-    label->setFont(titleFont);
-    label->setStyleSheet(
-        QStringLiteral("font-size: 22px;\nfont-weight:bold;\nline-height: 22px;\ncolor: #444444;\nborder:0px;"));
+    label = makePageTitle(tr("S.M.A.R.T.信息"), QRect(20, 30, 261, 30), this);
 
     copyBt = new QPushButton(tr("复制到剪切板"), this);
     copyBt->setObjectName(QStringLiteral("copyBt"));
     copyBt->setGeometry(589, 24, 171, 36);
-    copyBt->setStyleSheet(buttonStyle(QStringLiteral("copy")));
+    copyBt->setStyleSheet(iconButtonStyle(QStringLiteral("copy")));
     exportBt = new QPushButton(tr("    导出"), this);
     exportBt->setObjectName(QStringLiteral("exportBt"));
     exportBt->setGeometry(770, 24, 101, 36);
-    exportBt->setStyleSheet(buttonStyle(QStringLiteral("export")));
+    exportBt->setStyleSheet(iconButtonStyle(QStringLiteral("export")));
 
     m_model = new QStandardItemModel(this);
     m_tableView = new QTableView(this);

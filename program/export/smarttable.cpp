@@ -115,13 +115,7 @@ QString smartSelectionText(const QStringList &cells, int columnCount)
 XlsxDocument smartWorkbook(const QStringList &header, const QVector<QStringList> &rows)
 {
     XlsxDocument document;
-    XlsxFormat title;
-    title.bold = true;
-    title.hasFontColor = true;
-    title.fontColor = 0x000080; // Qt::darkBlue
-    title.fontSize = 12;
-    title.hAlign = XlsxFormat::HAlign::Left;
-    title.vAlign = XlsxFormat::VAlign::Center;
+    const XlsxFormat title = XlsxFormat::title(XlsxFormat::HAlign::Left);
     document.setRowFormat(1, title);
     document.setRowHeight(1, 50);
     document.setColumnWidth(1, 8, 15);

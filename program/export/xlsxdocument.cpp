@@ -10,6 +10,18 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+XlsxFormat XlsxFormat::title(HAlign hAlign)
+{
+    XlsxFormat format;
+    format.bold = true;
+    format.hasFontColor = true;
+    format.fontColor = 0x000080; // Qt::darkBlue
+    format.fontSize = 12;
+    format.hAlign = hAlign;
+    format.vAlign = VAlign::Center;
+    return format;
+}
+
 bool XlsxFormat::isDefault() const
 {
     return *this == XlsxFormat();

@@ -20,6 +20,9 @@ struct XlsxFormat {
     HAlign hAlign = HAlign::Default;
     VAlign vAlign = VAlign::Default;
 
+    // The title rows of the program's workbooks: 12-point bold dark blue, vertically centred.
+    static XlsxFormat title(HAlign hAlign);
+
     bool isDefault() const;
     bool operator==(const XlsxFormat &other) const;
 };

@@ -1,12 +1,18 @@
-// sysinfo: the host's operating system, user and host name, mainboard, BIOS, processor and memory.
+// sysinfo [--xlsx FILE]: the host's operating system, user and host name, mainboard, BIOS, processor
+// and memory, optionally also written as the program's Excel workbook of the system information.
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <iconv.h>
 #include <unistd.h>
 
+#include <QLocale>
+#include <QString>
+
 #include "cli.h"
+#include "export/hostsummary.h"
 
 namespace cli {
 
@@ -81,52 +87,63 @@ struct Section {
 
 int cmdSysinfo(const Options &options, const Args &args)
 {
+    std::string xlsxPath;
     if (!args.empty()) {
-        std::fprintf(stderr, "tarnwell-cli: usage: tarnwell-cli sysinfo\n");
-        return kExitUsage;
+        if (args.size() != 2 || args[0] != "--xlsx" || args[1].empty()) {
+            std::fprintf(stderr, "tarnwell-cli: usage: tarnwell-cli sysinfo [--xlsx FILE]\n");
+            return kExitUsage;
+        }
+        xlsxPath = args[1];
     }
+    auto summary = std::make_unique<HostSummary>();
+    queryHostSummary(summary.get());
     std::vector<Section> sections;
 
-    ComputerInfo computer{};
+    const ComputerInfo &computer = summary->computer;
     Section comp{"computer", "Computer", {}, {}};
-    comp.failure.status = ostraapi_getcomputerinfo(&computer);
+    comp.failure.status = summary->computerStatus;
     comp.failure.step = "the computer information";
     comp.fields = {{"os", utf8FromUtf16(computer.os, 200)},
                    {"hostName", toolText(computer.hostName)},
                    {"userName", toolText(computer.userName)}};
     sections.push_back(comp);
 
-    BoardInfo board{};
+    const BoardInfo &board = summary->board;
     Section b{"board", "Mainboard", {}, {}};
-    b.failure.status = ostraapi_getboardinfo(&board);
+    b.failure.status = summary->boardStatus;
     b.failure.step = "the mainboard query";
     b.fields = {
         {"product", toolText(board.product)}, {"serial", toolText(board.serial)}, {"version", toolText(board.version)}};
     sections.push_back(b);
 
-    BiosInfo bios{};
+    const BiosInfo &bios = summary->bios;
     Section bi{"bios", "BIOS", {}, {}};
-    bi.failure.status = ostraapi_getbiosinfo(&bios);
+    bi.failure.status = summary->biosStatus;
     bi.failure.step = "the BIOS query";
     bi.fields = {{"vendor", toolText(bios.vendor)},
                  {"version", toolText(bios.version)},
                  {"releaseDate", toolText(bios.releaseDate)}};
     sections.push_back(bi);
 
-    CpuInfo cpu{};
+    const CpuInfo &cpu = summary->cpu;
     Section c{"cpu", "Processor", {}, {}};
-    c.failure.status = ostraapi_getcpuinfo(&cpu);
+    c.failure.status = summary->cpuStatus;
     c.failure.step = "the processor query";
     c.fields = {
         {"version", toolText(cpu.version)}, {"frequency", toolText(cpu.frequency)}, {"dump", toolText(cpu.dump)}};
     sections.push_back(c);
 
-    MemInfo mem{};
+    const MemInfo &mem = summary->memory;
     Section m{"memory", "Memory", {}, {}};
-    m.failure.status = ostraapi_getmeminfo(&mem);
+    m.failure.status = summary->memoryStatus;
     m.failure.step = "the memory query";
     m.fields = {{"dump", toolText(mem.dump)}};
     sections.push_back(m);
+
+    // The workbook holds what the queries returned, failed ones included, as the program's does.
+    QString xlsxError;
+    const bool xlsxWritten = !xlsxPath.empty() && hostWorkbook(*summary, languageForLocale(QLocale::system().name()))
+                                                      .save(QString::fromStdString(xlsxPath), &xlsxError);
 
     bool anyFailed = false;
     if (options.json) {
@@ -140,6 +157,9 @@ int cmdSysinfo(const Options &options, const Args &args)
                 cJSON_AddItemToObject(obj, "error", failureJson(s.failure));
             }
             anyFailed = anyFailed || s.failure.failed();
+        }
+        if (xlsxWritten) {
+            cJSON_AddStringToObject(doc, "workbook", xlsxPath.c_str());
         }
         printJson(doc);
     } else {
@@ -172,6 +192,14 @@ int cmdSysinfo(const Options &options, const Args &args)
     if (sections[1].failure.failed()) {
         std::fprintf(stderr, geteuid() != 0 ? "tarnwell-cli: dmidecode needs root to read the SMBIOS tables\n"
                                             : "tarnwell-cli: dmidecode found no SMBIOS data on this machine\n");
+    }
+    if (!options.json && xlsxWritten) {
+        std::fprintf(out(), "Workbook written to %s\n", xlsxPath.c_str());
+    }
+    if (!xlsxPath.empty() && !xlsxWritten) {
+        std::fprintf(stderr, "tarnwell-cli: sysinfo: cannot write %s: %s\n", xlsxPath.c_str(),
+                     xlsxError.toStdString().c_str());
+        return kExitFailed;
     }
     return anyFailed ? kExitFailed : kExitOk;
 }

@@ -313,6 +313,22 @@
         <source>系统信息</source>
         <translation>系统信息</translation>
     </message>
+    <message>
+        <source>导出</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *xls)</source>
+        <translation>Excel 文件(*.xlsx *xls)</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>导出失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>updateWidget</name>

@@ -313,6 +313,22 @@
         <source>系统信息</source>
         <translation>System information</translation>
     </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *xls)</source>
+        <translation>Excel files(*.xlsx *xls)</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>Export failed: %1</translation>
+    </message>
 </context>
 <context>
     <name>updateWidget</name>

@@ -313,6 +313,22 @@
         <source>系统信息</source>
         <translation>시스템 정보</translation>
     </message>
+    <message>
+        <source>导出</source>
+        <translation>내보내기</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>저장</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *xls)</source>
+        <translation>Excel 파일(*.xlsx *xls)</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>내보내기 실패: %1</translation>
+    </message>
 </context>
 <context>
     <name>updateWidget</name>
