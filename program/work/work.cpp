@@ -90,12 +90,3 @@ void work::doSecureErase()
     // The erase sequence belongs to the secure-erase engine; without it nothing is erased.
     emit sigFailWithText(tr("安全擦除功能尚未提供"));
 }
-
-void work::doPerformanceTest()
-{
-    if (!beginTask()) {
-        return;
-    }
-    // The benchmark belongs to the benchmark engine; without it the test cannot start.
-    emit sigPerformanceFail();
-}

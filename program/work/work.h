@@ -32,6 +32,18 @@ private:
     std::function<void()> stopAction_;
 };
 
+namespace benchmark {
+class Runner;
+}
+
+// How the benchmark runs: the child program (relative to the program's data folder), the runs per
+// test and the size of the test file.
+struct BenchmarkSettings {
+    QString program = QStringLiteral("diskspd/diskspd");
+    int runs = 5;
+    quint64 fileMiB = 1024;
+};
+
 class work : public QObject {
     Q_OBJECT
 
@@ -47,6 +59,7 @@ public:
     int task() const { return m_task; }
     void setTarget(const DiskTarget &target) { m_target = target; }
     const DiskTarget &target() const { return m_target; }
+    void setBenchmarkSettings(const BenchmarkSettings &settings) { m_benchmark = settings; }
 
     bool isRunning() const;
     void stop();
@@ -67,6 +80,10 @@ signals:
     void sigPerformanceTestFinish(work::TestType_E test, double val, uint progress);
     void sigPerformanceFinish();
     void sigPerformanceFail();
+    // The benchmark's test file holds writtenMiB of its totalMiB.
+    void sigPerformancePreparing(int writtenMiB, int totalMiB);
+    // One run of a benchmark test done (run counts from 1), with its score in MB/s.
+    void sigPerformanceRun(work::TestType_E test, int run, double score);
 
 public slots:
     void doWork();
@@ -78,7 +95,11 @@ protected:
     DiskTarget m_target;
 
 private:
+    // The benchmark after its start: volume, test file, the four tests, the file deleted.
+    void runBenchmark(benchmark::Runner &runner);
+
     int m_task = 0;
+    BenchmarkSettings m_benchmark;
     std::shared_ptr<WorkControl> m_control;
 };
 
