@@ -2,10 +2,46 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "ostraAPI.h"
 
 namespace ostra {
 
 namespace {
+
+struct Route {
+    OstraLogHandler handler = nullptr;
+    void *context = nullptr;
+};
+
+std::mutex routeMutex;
+Route route;
+
+Route currentRoute()
+{
+    std::lock_guard<std::mutex> lock(routeMutex);
+    return route;
+}
+
+// The caller's handler gets the line as standard error would, in one piece.
+void toHandler(const Route &to, const char *prefix, const char *format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line(prefix);
+    if (n > 0) {
+        std::string text(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(&text[0], text.size(), format, args);
+        text.resize(static_cast<size_t>(n));
+        line += text;
+    }
+    line += '\n';
+    to.handler(line.c_str(), to.context);
+}
 
 void framed(const char *prefix, const char *format, va_list args)
 {
@@ -13,6 +49,17 @@ void framed(const char *prefix, const char *format, va_list args)
     std::fputs(prefix, stderr);
     std::vfprintf(stderr, format, args);
     std::fputs("\n", stderr);
+}
+
+// The error and warning channels: to the caller's handler when one is set.
+void routed(const char *prefix, const char *format, va_list args)
+{
+    const Route to = currentRoute();
+    if (to.handler != nullptr) {
+        toHandler(to, prefix, format, args);
+    } else {
+        framed(prefix, format, args);
+    }
 }
 
 bool traceEnabled()
@@ -36,7 +83,7 @@ void log_error(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    framed("[--ZELERR--] ", format, args);
+    routed("[--ZELERR--] ", format, args);
     va_end(args);
 }
 
@@ -44,7 +91,7 @@ void log_warning(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    framed("[--ZELWARNING--] ", format, args);
+    routed("[--ZELWARNING--] ", format, args);
     va_end(args);
 }
 
@@ -60,3 +107,10 @@ void log_trace(const char *format, ...)
 }
 
 } // namespace ostra
+
+extern "C" OSTRA_API int ostra_set_log_handler(OstraLogHandler handler, void *context)
+{
+    std::lock_guard<std::mutex> lock(ostra::routeMutex);
+    ostra::route = {handler, context};
+    return ST_OK;
+}

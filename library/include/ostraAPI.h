@@ -426,6 +426,18 @@ OSTRA_API int ostra_get_system_disk_number(int *diskNumber);
  * ERR_BUFFER_SIZE for len <= 0, ERR_LOGICAL_DRIVES when the volume list is unavailable; path is
  * written only on success. */
 OSTRA_API int ostra_get_volume_mountpoint(int diskNumber, const char *volume, char *path, int len);
+/* Where the library's error and warning lines go. By default each is written to standard error as
+ * "[--ZELERR--] text" or "[--ZELWARNING--] text" and a newline. With a handler set, each whole line
+ * (prefix and newline included) is passed to handler(line, context) instead, on the thread that
+ * logs it; a null handler restores standard error. Progress lines (standard output) and trace lines
+ * stay where they are. Returns ST_OK. */
+typedef void (*OstraLogHandler)(const char *line, void *context);
+OSTRA_API int ostra_set_log_handler(OstraLogHandler handler, void *context);
+/* Why the virtual lab the process runs on (TARNWELL_LAB) cannot be used, as one NUL-terminated line
+ * in text[0..len), cut to fit: ERR_NOT_SUPPORTED with that line when the lab file was unusable (the
+ * lab then lists no drive), ST_OK with an empty text when it loaded or when the process runs on this
+ * machine's drives. ERR_NULL_ARG for a null text, ERR_BUFFER_SIZE for len <= 0. */
+OSTRA_API int ostra_get_lab_error(char *text, int len);
 
 #ifdef __cplusplus
 }

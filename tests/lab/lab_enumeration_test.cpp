@@ -120,30 +120,38 @@ TEST_F(LabEnumeration, SystemDiskAndVolumeMountPoints)
     EXPECT_EQ(ostra_get_volume_mountpoint(kSystemSata, "sda1", nullptr, 4096), ERR_NULL_ARG);
 }
 
-// A lab file without systemDisk: the lookup fails as the native one does when the system directory
-// cannot be found, with the same error line.
-TEST(LabSystemDisk, MissingSystemDiskFailsWithTheNativeErrorLine)
+// A lab file without systemDisk is a machine whose root file system lies on no listed drive, as
+// the native backend reports it: every drive is listed, with and without the system disk, no
+// system disk is named, and nothing is said on the error channel.
+TEST(LabSystemDisk, WithoutSystemDiskEveryDriveIsListed)
 {
     TempLab lab;
-    const std::string file =
-        lab.write("lab.json", R"({"drives":[{"number":0,"bus":"sata","image":"d0.img","sizeBytes":1048576}]})");
+    const std::string file = lab.write("lab.json", R"({"drives":[
+        {"number":0,"bus":"sata","image":"d0.img","sizeBytes":1048576},
+        {"number":3,"bus":"nvme","image":"d3.img","sizeBytes":1048576}]})");
     ::testing::internal::CaptureStderr();
     setBackendForTesting(makeLabBackend(file.c_str()));
     resetSystemDiskForTesting();
     int number = 77;
     const int exportStatus = ostra_get_system_disk_number(&number);
-    DiskInfo disks[OSTRA_MAX_DISKS];
+    DiskInfo all[OSTRA_MAX_DISKS];
+    DiskInfo withoutSys[OSTRA_MAX_DISKS];
     int count = -1;
-    const int listStatus = ostra_get_alldiskinfo(&count, disks);
+    int countWithoutSys = -1;
+    const int listStatus = ostra_get_alldiskinfo(&count, all);
+    const int withoutSysStatus = ostra_get_alldiskinfo_withoutsys(&countWithoutSys, withoutSys);
     const std::string err = ::testing::internal::GetCapturedStderr();
     setBackendForTesting(nullptr);
 
     EXPECT_EQ(exportStatus, ERR_NOT_SUPPORTED);
     EXPECT_EQ(number, 77);
-    EXPECT_EQ(listStatus, ERR_NOT_SUPPORTED);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(err, "[--ZELERR--] GetSystemDirectory Error,Can't find System logic!\n"
-                   "[--ZELERR--] GetSystemDirectory Error,Can't find System logic!\n");
+    ASSERT_EQ(listStatus, ST_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(all[0].diskNumber, 0);
+    EXPECT_EQ(all[1].diskNumber, 3);
+    ASSERT_EQ(withoutSysStatus, ST_OK);
+    EXPECT_EQ(countWithoutSys, 2);
+    EXPECT_EQ(err, "");
 }
 
 // The probe buffer's length is checked against what the probe writes before the drive sees a

@@ -42,7 +42,7 @@ TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
     const std::string dir = std::filesystem::canonical(lab.dir()).string();
 
     const BadLabCase cases[] = {
-        {"missing file", "", "cannot read the lab file: No such file or directory"},
+        {"missing file", "", "cannot read the lab file: cannot open " + lab.path("absent.json") + ": No such file"},
         {"not JSON", "{\"drives\": [", "not valid JSON"},
         {"top level not an object", "[1,2]", "(top level): expected an object"},
         {"drives missing", "{}", "drives: missing"},
@@ -101,6 +101,8 @@ TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
          "drives[0].faults.readErrorSectors[1]: expected a sector number"},
         {"frozen not a bool", oneDrive(R"(,"faults":{"securityFrozen":"yes"})"),
          "drives[0].faults.securityFrozen: expected true or false"},
+        {"open refusal not a bool", oneDrive(R"(,"faults":{"openRefused":1})"),
+         "drives[0].faults.openRefused: expected true or false"},
         {"system disk absent", R"({"systemDisk":4,"drives":[{"bus":"sata","image":"a","sizeBytes":512}]})",
          "systemDisk: no drive has number 4"},
         {"image is a folder", R"({"drives":[{"bus":"sata","image":"adir","sizeBytes":512}]})",
@@ -146,7 +148,7 @@ TEST(LabFile, FullDriveEntryIsRead)
          "volumes": [{"name": "b", "mountDir": "vb", "totalBytes": 9, "freeBytes": 4},
                      {"name": "a", "mountDir": "/abs/va", "totalBytes": 5, "freeBytes": 5}],
          "faults": {"readErrorSectors": [9, 2], "failCommands": ["ata:b0", "nvme-admin:6", "nvme-io:02", "scsi:35"],
-                    "securityFrozen": true}},
+                    "securityFrozen": true, "openRefused": true}},
         {"number": 2, "bus": "sata", "image": "/abs/s.img", "sizeBytes": 512, "wwn": "5002538e40a1b2c3",
          "vendor": {"infoBlock": "info.bin", "log": "fw.log", "microcodeOut": "mc.bin"}}
       ]})");
@@ -184,6 +186,8 @@ TEST(LabFile, FullDriveEntryIsRead)
     EXPECT_EQ(nvme.faults.failCommands.nvmeIo, (std::set<uint8_t>{0x02}));
     EXPECT_EQ(nvme.faults.failCommands.scsi, (std::set<uint8_t>{0x35}));
     EXPECT_TRUE(nvme.faults.securityFrozen);
+    EXPECT_TRUE(nvme.faults.openRefused);
+    EXPECT_FALSE(sata.faults.openRefused);
 }
 
 TEST(LabFile, SystemPartitionIsReadableOnlyFromALab)

@@ -1,6 +1,8 @@
 // What the rest of the library and the tests may ask about the loaded lab.
 #pragma once
 
+#include <string>
+
 namespace ostra {
 
 class Backend;
@@ -13,6 +15,13 @@ int systemPartition(const Backend &backend);
 
 // The same for the process's backend.
 int systemPartition();
+
+// Why backend's lab file could not be used, as one line; empty when it loaded or when backend is
+// no lab backend.
+const std::string &loadError(const Backend &backend);
+
+// The same for the process's backend.
+const std::string &loadError();
 
 // True when the process's backend is the virtual lab.
 bool isLabBackend();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/sim/lab.h"
 #include "platform/sim/lab_config.h"
 #include "platform/sim/lab_drive.h"
+#include "platform/sim/lab_file.h"
 #include "platform/sim/lab_nvme.h"
 #include "platform/sim/lab_sata.h"
 #include "platform/sim/lab_scsi.h"
@@ -52,8 +54,11 @@ public:
     int pcieLinkWidth(int diskNumber) override;
 
     int systemPartition() const { return config_.systemPartition; }
+    const std::string &loadError() const { return loadError_; }
 
 private:
+    // Reads the lab file and opens every drive's image; false with error set to one line.
+    bool load(const std::string &path, std::string &error);
     Drive *driveOf(DEVICE_HANDLE handle);
     template <typename Outcome>
     Drive *requestTarget(DEVICE_HANDLE handle, const void *buf, uint32_t len, Outcome &failure);
@@ -66,6 +71,7 @@ private:
     bool rawAllowed(const Drive &drive, uint64_t firstSector, const void *buf, uint32_t count, RawOutcome &out) const;
 
     lab::LabConfig config_;
+    std::string loadError_;                      // empty when the lab file was usable
     std::vector<std::unique_ptr<Drive>> drives_; // ascending number; fixed after construction
     std::mutex handlesMutex_;
     std::map<uintptr_t, Drive *> handles_;
@@ -74,24 +80,38 @@ private:
 
 LabBackend::LabBackend(const char *labFile)
 {
-    std::string error;
     const std::string path = labFile != nullptr ? labFile : "";
+    if (!load(path, loadError_)) {
+        log_error("%s", loadError_.c_str());
+        config_ = lab::LabConfig{};
+        config_.file = path;
+    }
+}
+
+bool LabBackend::load(const std::string &path, std::string &error)
+{
     if (!lab::parseLabFile(path, config_, error)) {
-        log_error("%s", error.c_str());
-        return;
+        return false;
     }
     std::vector<std::unique_ptr<Drive>> drives;
-    for (size_t i = 0; i < config_.drives.size(); ++i) {
-        auto drive = std::make_unique<Drive>(config_.drives[i]);
+    for (const auto &cfg : config_.drives) {
+        auto drive = std::make_unique<Drive>(cfg, config_.labDir);
         std::string why;
-        if (!drive->image.open(drive->config.imagePath, drive->config.sizeBytes, why)) {
-            log_error("lab %s: drives[%zu].image: %s", path.c_str(), drive->config.fileIndex, why.c_str());
-            config_ = lab::LabConfig{};
-            return;
+        const std::string where = "lab " + path + ": drives[" + std::to_string(cfg.fileIndex) + "]";
+        if (!drive->image.open(cfg.imagePath, config_.labDir, cfg.sizeBytes, why)) {
+            error = where + ".image: " + why;
+            return false;
+        }
+        // Only a download writes the microcode output; here it is only looked at.
+        if (!cfg.microcodeOut.empty() &&
+            !lab::canOpen({cfg.microcodeOut, config_.labDir, lab::Access::Write, true, false}, why)) {
+            error = where + ".vendor.microcodeOut: " + why;
+            return false;
         }
         drives.push_back(std::move(drive));
     }
     drives_ = std::move(drives);
+    return true;
 }
 
 Drive *LabBackend::driveOf(DEVICE_HANDLE handle)
@@ -130,6 +150,11 @@ bool LabBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
     if (drive == nullptr) {
         *handle = OSTRA_INVALID_HANDLE;
         *osError = ENOENT;
+        return false;
+    }
+    if (drive->config.faults.openRefused) {
+        *handle = OSTRA_INVALID_HANDLE;
+        *osError = EACCES;
         return false;
     }
     std::lock_guard<std::mutex> lock(handlesMutex_);
@@ -342,14 +367,15 @@ std::vector<DiskEntry> LabBackend::listDisks()
 
 int LabBackend::systemDisk(int *number)
 {
-    // A lab that names no system disk is a machine whose system directory cannot be found: the same
-    // error line as the native backends give, the detail to the trace.
-    if (!config_.hasSystemDisk) {
-        log_trace("the lab file %s names no systemDisk", config_.file.c_str());
+    // An unusable lab file is a machine whose system directory cannot be found: the same error line
+    // as the native backends give. A lab that names no system disk is a machine whose root file
+    // system lies on no listed drive: every drive is listed.
+    if (!loadError_.empty()) {
+        log_trace("the lab file %s is unusable", config_.file.c_str());
         log_error("GetSystemDirectory Error,Can't find System logic!");
         return ERR_NOT_SUPPORTED;
     }
-    *number = config_.systemDisk;
+    *number = config_.hasSystemDisk ? config_.systemDisk : -1;
     return ST_OK;
 }
 
@@ -423,6 +449,18 @@ int systemPartition()
     return systemPartition(ostra::backend());
 }
 
+const std::string &loadError(const Backend &backend)
+{
+    static const std::string none;
+    const auto *labBackend = dynamic_cast<const LabBackend *>(&backend);
+    return labBackend != nullptr ? labBackend->loadError() : none;
+}
+
+const std::string &loadError()
+{
+    return loadError(ostra::backend());
+}
+
 bool isLabBackend()
 {
     return dynamic_cast<const LabBackend *>(&ostra::backend()) != nullptr;
@@ -431,3 +469,18 @@ bool isLabBackend()
 } // namespace lab
 
 } // namespace ostra
+
+extern "C" OSTRA_API int ostra_get_lab_error(char *text, int len)
+{
+    if (text == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    if (len <= 0) {
+        return ERR_BUFFER_SIZE;
+    }
+    const std::string &error = ostra::lab::loadError();
+    const size_t n = std::min(error.size(), static_cast<size_t>(len) - 1);
+    std::memcpy(text, error.data(), n);
+    text[n] = '\0';
+    return error.empty() ? ST_OK : ERR_NOT_SUPPORTED;
+}

@@ -9,12 +9,17 @@
 //                   "volumes": [ { "name": "sda1", "mountDir": "vol0", "totalBytes": 1, "freeBytes": 0 } ],
 //                   "faults": { "readErrorSectors": [ 2048 ], "writeErrorSectors": [],
 //                               "failCommands": [ "ata:B0", "nvme-admin:06", "nvme-io:02", "scsi:35" ],
-//                               "securityFrozen": false } } ] }
+//                               "securityFrozen": false, "openRefused": false } } ] }
 //
 // "failCommands" entries name a command family and its command byte in hex: "ata:XX" (ATA command
 // register; the drive aborts it), "nvme-admin:XX" / "nvme-io:XX" (opcode; internal error status) and
 // "scsi:XX" (operation code; CHECK CONDITION). The sector numbers of the faults count 512-byte sectors.
-// A SATA drive without "wwn" reports no world wide name in its identify data.
+// "openRefused" makes opening the drive fail with EACCES, as a container or a security policy
+// refuses raw access even to root. A SATA drive without "wwn" reports no world wide name in its
+// identify data. "systemDisk" may be left out: then no listed drive holds the system.
+// Images, side files and the microcode output must be regular files (symbolic links are refused);
+// a missing image or microcode output is created only inside the lab file's folder, and an existing
+// image is never extended.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
 
@@ -28,16 +33,17 @@
 
 #include <cjson/cJSON.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/sim/lab_file.h"
 
 namespace ostra::lab {
 
 namespace {
 
 constexpr int kMaxDrives = 26;
-constexpr uint64_t kMaxExactJsonInteger = 1ull << 53;   // cJSON keeps numbers as doubles
-constexpr off_t kMaxSideFileBytes = 64ll * 1024 * 1024; // identify, S.M.A.R.T. and vendor files are small
+constexpr uint64_t kMaxExactJsonInteger = 1ull << 53;      // cJSON keeps numbers as doubles
+constexpr uint64_t kMaxSideFileBytes = 64ll * 1024 * 1024; // identify, S.M.A.R.T. and vendor files are small
 
 struct ParseError {
     std::string field;
@@ -179,6 +185,16 @@ const cJSON *optionalArray(const cJSON *object, const char *name, const std::str
     return item;
 }
 
+// A true/false member; false when absent.
+bool flag(const cJSON *object, const char *name, const std::string &where)
+{
+    const cJSON *item = member(object, name);
+    if (item != nullptr && !cJSON_IsBool(item)) {
+        fail(join(where, name), "expected true or false");
+    }
+    return cJSON_IsTrue(item);
+}
+
 std::set<uint64_t> sectorList(const cJSON *object, const char *name, const std::string &where)
 {
     std::set<uint64_t> sectors;
@@ -277,42 +293,40 @@ void parseWwn(const std::string &field, const std::string &text, uint8_t wwn[8])
     }
 }
 
-std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath) const
+// The whole of a regular file of at most kMaxSideFileBytes; false with why set.
+bool readRegularFile(const OpenRequest &request, std::vector<uint8_t> &data, std::string &why)
 {
-    const std::string path = resolve(relPath);
-    // A fifo or device named here must not block or be touched: look before opening.
-    struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        fail(field, path + " is not a regular file");
+    RegularFile file;
+    if (!RegularFile::open(request, file, why)) {
+        return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        fail(field, "cannot open " + path + ": " + std::strerror(errno));
+    if (file.size() > kMaxSideFileBytes) {
+        why = request.path + " is larger than 64 MiB";
+        return false;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(field, path + " is not a regular file");
-    }
-    if (st.st_size > kMaxSideFileBytes) {
-        ::close(fd);
-        fail(field, path + " is larger than 64 MiB");
-    }
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    data.assign(static_cast<size_t>(file.size()), 0);
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::read(file.fd(), data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            fail(field, "cannot read " + path + ": " + std::strerror(err));
+            why = "cannot read " + request.path + ": " + std::strerror(n < 0 ? errno : EIO);
+            return false;
         }
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
+    return true;
+}
+
+std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath) const
+{
+    std::vector<uint8_t> data;
+    std::string why;
+    if (!readRegularFile({resolve(relPath), labDir_, Access::Read, false, false}, data, why)) {
+        fail(field, why);
+    }
     return data;
 }
 
@@ -497,12 +511,8 @@ void Parser::parseFaults(const cJSON *json, const std::string &where, DriveConfi
             addFailCommand(at, item->valuestring, drive.faults.failCommands);
         }
     }
-    if (const cJSON *frozen = member(json, "securityFrozen")) {
-        if (!cJSON_IsBool(frozen)) {
-            fail(where + ".securityFrozen", "expected true or false");
-        }
-        drive.faults.securityFrozen = cJSON_IsTrue(frozen);
-    }
+    drive.faults.securityFrozen = flag(json, "securityFrozen", where);
+    drive.faults.openRefused = flag(json, "openRefused", where);
 }
 
 std::string directoryOf(const std::string &file)
@@ -515,50 +525,6 @@ std::string directoryOf(const std::string &file)
         return ".";
     }
     return slash == 0 ? "/" : absolute.substr(0, slash);
-}
-
-bool readWholeFile(const std::string &path, std::string &text, std::string &why)
-{
-    struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        why = "not a regular file";
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = "not a regular file";
-        return false;
-    }
-    if (st.st_size > kMaxSideFileBytes) {
-        ::close(fd);
-        why = "larger than 64 MiB";
-        return false;
-    }
-    text.clear();
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 } // namespace
@@ -589,12 +555,14 @@ bool parseLabFile(const std::string &path, LabConfig &config, std::string &error
 {
     config = LabConfig{};
     config.file = path;
-    std::string text;
+    std::vector<uint8_t> bytes;
     std::string why;
-    if (!readWholeFile(path, text, why)) {
+    // The lab file itself may be reached through a link; the files it names may not.
+    if (!readRegularFile({path, "", Access::Read, false, true}, bytes, why)) {
         error = "lab " + path + ": cannot read the lab file: " + why;
         return false;
     }
+    const std::string text(bytes.begin(), bytes.end());
     std::unique_ptr<cJSON, CjsonDeleter> root(cJSON_ParseWithLength(text.data(), text.size()));
     if (!root) {
         const char *where = cJSON_GetErrorPtr();
@@ -605,7 +573,8 @@ bool parseLabFile(const std::string &path, LabConfig &config, std::string &error
         return false;
     }
     try {
-        Parser parser(directoryOf(path));
+        config.labDir = directoryOf(path);
+        Parser parser(config.labDir);
         parser.parse(root.get(), config);
     } catch (const ParseError &e) {
         error = "lab " + path + ": " + e.field + ": " + e.message;

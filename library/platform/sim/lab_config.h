@@ -31,6 +31,7 @@ struct Faults {
     std::set<uint64_t> writeErrorSectors; // 512-byte sector numbers
     FailCommands failCommands;
     bool securityFrozen = false;
+    bool openRefused = false; // the system refuses to open the drive (EACCES), as it may even to root
 };
 
 struct DriveConfig {
@@ -60,6 +61,7 @@ struct DriveConfig {
 
 struct LabConfig {
     std::string file;
+    std::string labDir; // the folder that holds the lab file, canonical; missing images are made only below it
     bool hasSystemDisk = false;
     int systemDisk = -1;
     int systemPartition = 0;         // 0 when the file names none

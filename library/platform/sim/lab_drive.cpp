@@ -6,7 +6,7 @@
 
 namespace ostra::lab {
 
-Drive::Drive(DriveConfig cfg) : config(std::move(cfg))
+Drive::Drive(DriveConfig cfg, std::string folder) : config(std::move(cfg)), labDir(std::move(folder))
 {
     switch (config.bus) {
     case Bus::Sata:

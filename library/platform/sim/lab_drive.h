@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "platform/sim/lab_config.h"
 #include "platform/sim/lab_image.h"
@@ -17,10 +18,11 @@ class NvmeModel;
 class ScsiModel;
 
 struct Drive {
-    explicit Drive(DriveConfig cfg);
+    Drive(DriveConfig cfg, std::string folder);
     ~Drive();
 
     DriveConfig config;
+    std::string labDir; // the lab's folder: files the drive makes (its microcode output) go only below it
     Image image;
     std::mutex mutex;
 

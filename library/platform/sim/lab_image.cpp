@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/sim/lab_file.h"
 
 namespace ostra::lab {
 
@@ -18,32 +19,23 @@ Image::~Image()
     }
 }
 
-bool Image::open(const std::string &path, uint64_t sizeBytes, std::string &why)
+bool Image::open(const std::string &path, const std::string &labDir, uint64_t sizeBytes, std::string &why)
 {
-    // Look before opening: even opening a device node for writing makes the system re-read it.
-    struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        why = path + " is not a regular file";
+    RegularFile file;
+    if (!RegularFile::open({path, labDir, Access::ReadWrite, true, false}, file, why)) {
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = "cannot open " + path + ": " + std::strerror(errno);
+    if (file.created()) {
+        if (ftruncate(file.fd(), static_cast<off_t>(sizeBytes)) != 0) {
+            why = "cannot size " + path + ": " + std::strerror(errno);
+            return false;
+        }
+    } else if (file.size() < sizeBytes) {
+        why = path + " holds " + std::to_string(file.size()) + " bytes, fewer than sizeBytes " +
+              std::to_string(sizeBytes) + " (an existing image is never extended)";
         return false;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = path + " is not a regular file";
-        return false;
-    }
-    // A larger existing file keeps its tail; the drive only ever addresses sizeBytes.
-    if (static_cast<uint64_t>(st.st_size) < sizeBytes && ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0) {
-        why = "cannot extend " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
+    fd_ = file.release();
     size_ = sizeBytes;
     return true;
 }
@@ -109,10 +101,7 @@ int Image::zero(uint64_t offset, uint64_t len)
 
 int Image::zeroAll()
 {
-    if (ftruncate(fd_, 0) != 0 || ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
-        return errno;
-    }
-    return 0;
+    return zero(0, size_);
 }
 
 } // namespace ostra::lab

@@ -13,9 +13,11 @@ public:
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;
 
-    // Opens (creating it sparse when missing) and extends the file to sizeBytes. Refuses anything
-    // but a regular file, so that a lab never writes to a real device. False with why set on failure.
-    bool open(const std::string &path, uint64_t sizeBytes, std::string &why);
+    // Opens the image, a regular file (see lab_file.h), so that a lab never reaches a real device.
+    // A missing image is created sparse with sizeBytes when the lab's folder holds it; an existing
+    // one is never changed here: a file shorter than sizeBytes is refused, a longer one keeps its
+    // tail. False with why set on failure.
+    bool open(const std::string &path, const std::string &labDir, uint64_t sizeBytes, std::string &why);
 
     uint64_t size() const { return size_; }
 
@@ -24,7 +26,7 @@ public:
     int write(uint64_t offset, const uint8_t *buf, uint64_t len);
     // Reads back as zeros afterwards; punches a hole where the file system can.
     int zero(uint64_t offset, uint64_t len);
-    // The whole image reads back as zeros; fast whatever the size.
+    // The drive's whole range reads back as zeros; what lies past it stays.
     int zeroAll();
 
 private:

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "commands/vendor_channel.h"
+#include "core/log.h"
 #include "platform/sim/lab_bytes.h"
 #include "platform/sim/lab_drive.h"
+#include "platform/sim/lab_file.h"
 
 namespace ostra::lab {
 
@@ -483,13 +483,10 @@ void SataModel::discardMicrocode()
 {
     downloading_ = false;
     nextMicrocodeBlock_ = 0;
-    const int fd = ::open(drive_.config.microcodeOut.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0) {
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            (void)ftruncate(fd, 0);
-        }
-        ::close(fd);
+    RegularFile file;
+    std::string why;
+    if (RegularFile::open({drive_.config.microcodeOut, drive_.labDir, Access::Write, false, false}, file, why)) {
+        (void)ftruncate(file.fd(), 0);
     }
 }
 
@@ -507,24 +504,25 @@ bool SataModel::downloadMicrocode(const uint8_t regs[8], DataDirection dir, cons
         discardMicrocode();
         return false;
     }
-    // The first chunk starts a new file, so that it holds exactly the blocks of this download.
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (starts ? O_TRUNC : 0), 0644);
-    if (fd < 0) {
+    RegularFile file;
+    std::string why;
+    if (!RegularFile::open({out, drive_.labDir, Access::Write, true, false}, file, why)) {
+        log_trace("lab drive %d: microcode output: %s", drive_.config.number, why.c_str());
         downloading_ = false;
         return false;
     }
-    struct stat st {};
-    bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // The first chunk starts a new file, so that it holds exactly the blocks of this download.
+    bool written = !starts || ftruncate(file.fd(), 0) == 0;
     const uint64_t at = static_cast<uint64_t>(offset) * 512;
     for (uint32_t done = 0; written && done < blocks * 512;) {
-        const ssize_t n = ::pwrite(fd, buf + done, blocks * 512 - done, static_cast<off_t>(at + done));
+        const ssize_t n = ::pwrite(file.fd(), buf + done, blocks * 512 - done, static_cast<off_t>(at + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         written = n > 0;
         done += written ? static_cast<uint32_t>(n) : 0;
     }
-    ::close(fd);
+    file = RegularFile{};
     if (!written) {
         discardMicrocode();
         return false;
