@@ -1,6 +1,7 @@
 // Runs Debian's dmidecode for one SMBIOS query: started directly with an argument list (no shell),
 // its standard output read through a pipe, and a bounded wait so that a hung tool cannot hang the
 // caller.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -59,6 +60,24 @@ void killAndReap(pid_t pid)
     }
 }
 
+enum class Child { Running, Exited, Gone };
+
+// Looks at the child without reaping it: while it is a zombie its process group cannot be taken
+// by another process, so the group can still be ended safely.
+Child childState(pid_t pid)
+{
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        // ECHILD: the host reaps children itself (SIGCHLD ignored), so the child is already gone.
+        return errno == EINTR ? Child::Running : Child::Gone;
+    }
+    return info.si_pid == pid ? Child::Exited : Child::Running;
+}
+
+// How often the reader looks whether the child has exited while the pipe stays quiet: something
+// the child started may hold the pipe open long after the child itself is done.
+constexpr int kExitCheckMs = 20;
+
 enum class Ending { Exited, Failed, TimedOut };
 
 struct ToolRun {
@@ -68,8 +87,32 @@ struct ToolRun {
     std::size_t bytes = 0;
 };
 
-// Reads up to `capacity` bytes of the child's output into out and drains the rest, so that a
-// talkative tool never blocks on a full pipe.
+// Reads what the pipe holds now (at most a pipe's worth, so that an endless writer cannot keep the
+// caller here): up to `capacity` bytes of the child's output into out, the rest drained, so that a
+// talkative tool never blocks on a full pipe. False at the end of the output.
+bool readAvailable(int fd, char *out, std::size_t capacity, ToolRun &run)
+{
+    char drain[4096];
+    for (int reads = 0; reads < 32; ++reads) {
+        char *dst = run.bytes < capacity ? out + run.bytes : drain;
+        const std::size_t room = run.bytes < capacity ? capacity - run.bytes : sizeof(drain);
+        const ssize_t n = read(fd, dst, room);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        if (dst != drain) {
+            run.bytes += static_cast<std::size_t>(n);
+        }
+    }
+    return true;
+}
+
 ToolRun runTool(const std::string &tool, const std::vector<const char *> &switches, char *out, std::size_t capacity,
                 int timeoutMs)
 {
@@ -122,60 +165,58 @@ ToolRun runTool(const std::string &tool, const std::vector<const char *> &switch
     run.started = true;
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    char drain[4096];
+    // Non-blocking, so that what the pipe still holds once the child has exited can be taken as is.
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    Child child = Child::Running;
     bool eof = false;
-    while (!eof) {
+    while (!eof && child == Child::Running && msLeft(deadline) > 0) {
         pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, msLeft(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
+        const int ready = poll(&p, 1, std::min(msLeft(deadline), kExitCheckMs));
+        if (ready < 0 && errno != EINTR) {
+            break; // a poll failure is treated as the deadline
         }
-        if (ready <= 0) {
-            break; // deadline (or a poll failure, which is treated the same way)
+        if (ready > 0) {
+            eof = !readAvailable(fds[0], out, capacity, run);
+        } else if (ready == 0) {
+            child = childState(pid);
         }
-        char *dst = run.bytes < capacity ? out + run.bytes : drain;
-        const std::size_t room = run.bytes < capacity ? capacity - run.bytes : sizeof(drain);
-        const ssize_t n = read(fds[0], dst, room);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            eof = true;
-        } else if (dst != drain) {
-            run.bytes += static_cast<std::size_t>(n);
-        }
+    }
+    if (child != Child::Running) {
+        readAvailable(fds[0], out, capacity, run);
     }
     close(fds[0]);
 
-    if (!eof) {
+    if (!eof && child == Child::Running) {
         killAndReap(pid);
         run.ending = Ending::TimedOut;
         return run;
     }
     // Output is complete; the tool still gets the rest of the time to exit.
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            if (WIFEXITED(status)) {
-                run.ending = Ending::Exited;
-                run.exitCode = WEXITSTATUS(status);
-            }
-            return run;
-        }
-        if (r < 0 && errno != EINTR) {
-            // The host reaps children itself (SIGCHLD ignored): the exit code is lost; keep the output.
-            run.ending = Ending::Exited;
-            run.exitCode = 0;
-            return run;
-        }
+    while (child == Child::Running) {
         if (msLeft(deadline) == 0) {
             killAndReap(pid);
             run.ending = Ending::TimedOut;
             return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        child = childState(pid);
     }
+    if (child == Child::Gone) {
+        // The exit code is lost; keep the output.
+        run.ending = Ending::Exited;
+        run.exitCode = 0;
+        return run;
+    }
+    // Whatever the child left running in its group ends with it; then the child is reaped.
+    kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        run.ending = Ending::Exited;
+        run.exitCode = WEXITSTATUS(status);
+    }
+    return run;
 }
 
 } // namespace

@@ -6,10 +6,14 @@
 //   emptyvendor  as normal, but "-s bios-vendor" prints nothing and exits 0
 //   failing      every query prints the header and exits 1, as without the rights to read SMBIOS
 //   hang         never answers
+//   grandchild   as normal, but first starts a process that keeps standard output open for 30 s
+//                (as a wrapper's leftover would) and writes its pid to grandchild.pid beside itself
+//   hanggrandchild  the same leftover, and never answers
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -99,7 +103,20 @@ int main(int argc, char **argv)
     }
     const std::string query = argv[2];
 
-    if (scenario == "hang") {
+    if (scenario == "grandchild" || scenario == "hanggrandchild") {
+        const pid_t leftover = fork();
+        if (leftover == 0) {
+            sleep(30);
+            _exit(0);
+        }
+        const std::string dir =
+            slash != nullptr ? std::string(argv[0], static_cast<std::size_t>(slash - argv[0])) : ".";
+        if (FILE *f = std::fopen((dir + "/grandchild.pid").c_str(), "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(leftover));
+            std::fclose(f);
+        }
+    }
+    if (scenario == "hang" || scenario == "hanggrandchild") {
         for (;;) {
             pause();
         }

@@ -1,10 +1,13 @@
 // Mainboard, BIOS, processor and memory exports against a stand-in dmidecode (tests/fake-dmidecode),
 // started under a scenario name through the library's internal tool-path hook.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,8 @@ protected:
         char pattern[] = "/tmp/tarnwell-dmi-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        for (const char *name : {"normal", "long", "failvendor", "emptyvendor", "failing", "hang"}) {
+        for (const char *name :
+             {"normal", "long", "failvendor", "emptyvendor", "failing", "hang", "grandchild", "hanggrandchild"}) {
             fs::create_symlink(FAKE_DMIDECODE, dir / name);
         }
     }
@@ -219,6 +223,56 @@ TEST_F(Smbios, HungToolIsStoppedAfterTheTimeout)
     EXPECT_NE(err.find("did not finish within 300 ms"), std::string::npos) << err;
     EXPECT_NE(err.find("[--ZELERR--] -t memory readfile error\n"), std::string::npos) << err;
     EXPECT_TRUE(allZero(mem.dump));
+}
+
+// A tool that leaves a process holding its standard output: each answer is taken when the tool
+// exits, not when the wait runs out, and what it left running in its process group is ended, also
+// when the tool itself hangs and is stopped.
+TEST_F(Smbios, LeftoverHoldingThePipeNeitherDelaysTheAnswerNorOutlivesTheQuery)
+{
+    struct Case {
+        const char *scenario;
+        int status;
+        std::chrono::milliseconds within;
+    };
+    const Case cases[] = {{"grandchild", 0, std::chrono::milliseconds(1500)},
+                          {"hanggrandchild", ERR_NOT_SUPPORTED, std::chrono::milliseconds(3000)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        use(c.scenario);
+        setDmidecodeTimeoutForTesting(2000);
+        BoardInfo board;
+        const auto start = std::chrono::steady_clock::now();
+        ::testing::internal::CaptureStderr();
+        const int status = ostraapi_getboardinfo(&board);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, c.within);
+        EXPECT_EQ(status, c.status);
+        if (c.status == 0) {
+            EXPECT_STREQ(board.product, "TB-100 Test Board\n");
+            EXPECT_STREQ(board.version, "1.0\n");
+        }
+
+        int leftover = 0;
+        std::ifstream(dir / "grandchild.pid") >> leftover;
+        ASSERT_GT(leftover, 0);
+        // Ended: gone, or a zombie waiting for its new parent to reap it.
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            std::string stat;
+            std::getline(std::ifstream("/proc/" + std::to_string(leftover) + "/stat"), stat);
+            const auto close = stat.rfind(')');
+            ended = stat.empty() || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
+            if (!ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        EXPECT_TRUE(ended) << "process " << leftover << " still runs";
+        if (!ended) {
+            kill(leftover, SIGKILL);
+        }
+        fs::remove(dir / "grandchild.pid");
+    }
 }
 
 // Once against this machine's own dmidecode: either an answer or the Part's failure, never a hang
