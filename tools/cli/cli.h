@@ -48,8 +48,9 @@ int cmdUpdate(const Options &, const Args &);
 // A library status with its name and what failed.
 struct Failure {
     int status = ST_OK;
-    std::string step; // "basic information", "S.M.A.R.T. read", ...
-    int osError = 0;  // ostra_get_zelerror() after an open failure, else 0
+    std::string step;       // "basic information", "S.M.A.R.T. read", ...
+    int osError = 0;        // ostra_get_zelerror() after an open failure, else 0
+    bool hostQuery = false; // a query about the host, not about a drive
     bool failed() const { return status != ST_OK; }
 };
 
@@ -80,6 +81,18 @@ int driveFromArgs(const char *command, const Args &args, DiskInfo &disk);
 
 // Says on standard error how to get rights when every failure was a refused open.
 void hintAboutRights(const std::vector<DriveReport> &reports);
+
+// ---- files named on the command line ----
+
+// Opens path when it is a regular file (for writing: creating a missing one, emptying an existing
+// one after the check); -1 with why set, naming what the path is, otherwise.
+int openRegular(const std::string &path, bool forWriting, std::string &why);
+// Empty when path is a regular file or names nothing; else says what it is.
+std::string notRegularFile(const std::string &path);
+// Reads until the end or until data holds at least limit bytes; false with errno set.
+bool readUpTo(int fd, std::size_t limit, std::vector<unsigned char> &data);
+// Writes all of data; false with errno set.
+bool writeAll(int fd, const unsigned char *data, std::size_t size);
 
 // ---- text and JSON helpers ----
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "firmware_drive.h"
 
 namespace cli {
@@ -54,6 +56,10 @@ int cmdFirmwareLog(const Options &options, const Args &args)
     if (number.empty() || outPath.empty()) {
         return usageError("a drive number and --out FILE are needed");
     }
+    if (const std::string why = notRegularFile(outPath); !why.empty()) {
+        std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", why.c_str());
+        return kExitFailed;
+    }
 
     DiskInfo disk{};
     DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
@@ -95,14 +101,23 @@ int cmdFirmwareLog(const Options &options, const Args &args)
         std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", failureText(failure).c_str());
         return kExitFailed;
     }
-    FILE *file = std::fopen(outPath.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(log.data(), 1, log.size(), file) == log.size();
-    if (file != nullptr) {
-        written = std::fclose(file) == 0 && written;
+    if (log.empty()) {
+        std::fprintf(stderr,
+                     "tarnwell-cli: firmware-log: the firmware log of drive %d is empty%s; %s was not written\n",
+                     disk.diskNumber, offset > 0 ? " from that offset on" : "", outPath.c_str());
+        return kExitFailed;
     }
-    if (!written) {
-        std::fprintf(stderr, "tarnwell-cli: firmware-log: cannot write %s: %s\n", outPath.c_str(),
-                     std::strerror(errno));
+    std::string why;
+    const int fd = openRegular(outPath, true, why);
+    if (fd >= 0) {
+        const bool written = writeAll(fd, log.data(), log.size());
+        const int err = errno;
+        if (::close(fd) != 0 || !written) {
+            why = "cannot write " + outPath + ": " + std::strerror(written ? errno : err);
+        }
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", why.c_str());
         return kExitFailed;
     }
     if (options.json) {

@@ -145,6 +145,9 @@ int cmdSysinfo(const Options &options, const Args &args)
     const bool xlsxWritten = !xlsxPath.empty() && hostWorkbook(*summary, languageForLocale(QLocale::system().name()))
                                                       .save(QString::fromStdString(xlsxPath), &xlsxError);
 
+    for (Section &s : sections) {
+        s.failure.hostQuery = true;
+    }
     bool anyFailed = false;
     if (options.json) {
         cJSON *doc = cJSON_CreateObject();

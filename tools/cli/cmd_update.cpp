@@ -2,9 +2,9 @@
 // Without --fw the new revision comes from the image's identify template.
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include <unistd.h>
 
 #include "firmware_drive.h"
 
@@ -88,20 +88,24 @@ int cmdUpdate(const Options &options, const Args &args)
         return usageError("writing firmware can make a drive unusable; add --yes to go ahead");
     }
 
-    std::ifstream file(positional[1], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "tarnwell-cli: update: cannot read %s: %s\n", positional[1].c_str(), std::strerror(errno));
+    std::string openError;
+    const int fd = openRegular(positional[1], false, openError);
+    if (fd < 0) {
+        std::fprintf(stderr, "tarnwell-cli: update: %s\n", openError.c_str());
         return kExitFailed;
     }
     std::vector<unsigned char> image;
-    char chunk[65536];
-    while (file.read(chunk, sizeof(chunk)) || file.gcount() > 0) {
-        image.insert(image.end(), chunk, chunk + file.gcount());
-        if (image.size() > kMaxImageBytes) {
-            std::fprintf(stderr, "tarnwell-cli: update: %s is larger than a firmware image can be (%zu bytes)\n",
-                         positional[1].c_str(), kMaxImageBytes);
-            return kExitFailed;
-        }
+    const bool read = readUpTo(fd, kMaxImageBytes + 1, image);
+    const int err = errno;
+    ::close(fd);
+    if (!read) {
+        std::fprintf(stderr, "tarnwell-cli: update: cannot read %s: %s\n", positional[1].c_str(), std::strerror(err));
+        return kExitFailed;
+    }
+    if (image.size() > kMaxImageBytes) {
+        std::fprintf(stderr, "tarnwell-cli: update: %s is larger than a firmware image can be (%zu bytes)\n",
+                     positional[1].c_str(), kMaxImageBytes);
+        return kExitFailed;
     }
     if (image.empty()) {
         std::fprintf(stderr, "tarnwell-cli: update: %s is empty\n", positional[1].c_str());

@@ -69,6 +69,23 @@ void readSmart(DriveReport &r, unsigned char *smartData)
     ostra_close_file(handle);
 }
 
+// What to do about drives the system refused to open: get the rights, or, as root, know that the
+// system itself refuses.
+std::string rightsHint(int osError, bool root)
+{
+    const std::string refused =
+        std::string("tarnwell-cli: no drive could be opened: ") + std::strerror(osError) + ".\n";
+    const std::string lab =
+        "try it on the simulated drives of a demo lab: tarnwell-cli --lab \"$(scripts/make-lab /tmp/lab)\" list\n";
+    if (root) {
+        return refused + "This runs as root, yet the system refused raw access to the drives (error " +
+               std::to_string(osError) + ", " + std::strerror(osError) +
+               "): a container or a security policy may forbid it.\nOr " + lab;
+    }
+    return refused +
+           "Reading drives needs the rights to open block devices: run it as root (sudo tarnwell-cli ...),\nor " + lab;
+}
+
 } // namespace
 
 bool listDrives(std::vector<DiskInfo> &disks, int *status)
@@ -146,12 +163,8 @@ void hintAboutRights(const std::vector<DriveReport> &reports)
             return;
         }
     }
-    std::fprintf(stderr,
-                 "tarnwell-cli: no drive could be opened: %s.\n"
-                 "Reading drives needs the rights to open block devices: run it as root (sudo tarnwell-cli "
-                 "...),\nor try it on the simulated drives of a demo lab: tarnwell-cli --lab \"$(scripts/make-lab "
-                 "/tmp/lab)\" list\n",
-                 std::strerror(reports.front().failure.osError));
+    const int osError = reports.front().failure.osError;
+    std::fprintf(stderr, "%s", rightsHint(osError, geteuid() == 0).c_str());
 }
 
 } // namespace cli

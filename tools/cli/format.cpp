@@ -73,6 +73,23 @@ const StatusText kStatuses[] = {
     {ERR_HOST_INFO, "ERR_HOST_INFO", "host information query failed"},
 };
 
+// What a status means when the failed step was a query about the host.
+const StatusText kHostStatuses[] = {
+    {ERR_NOT_SUPPORTED, "ERR_NOT_SUPPORTED",
+     "the host gave no answer: the query tool printed nothing, failed or did not finish"},
+    {ERR_READ, "ERR_READ", "the query tool cannot be started"},
+};
+
+const char *hostMeaning(int status)
+{
+    for (const auto &s : kHostStatuses) {
+        if (s.status == status) {
+            return s.meaning;
+        }
+    }
+    return statusMeaning(status);
+}
+
 const StatusText *statusText(int status)
 {
     for (const auto &s : kStatuses) {
@@ -99,8 +116,8 @@ const char *statusMeaning(int status)
 
 std::string failureText(const Failure &f)
 {
-    std::string text =
-        f.step + " failed: " + std::to_string(f.status) + " " + statusName(f.status) + " (" + statusMeaning(f.status);
+    std::string text = f.step + " failed: " + std::to_string(f.status) + " " + statusName(f.status) + " (" +
+                       (f.hostQuery ? hostMeaning(f.status) : statusMeaning(f.status));
     if (f.osError != 0) {
         text += std::string(": ") + std::strerror(f.osError);
     }

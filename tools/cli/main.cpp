@@ -49,6 +49,39 @@ bool separateLibraryOutput(bool verbose)
     return true;
 }
 
+// The library's error and warning lines repeat, in its own terms, what the command says clearly;
+// they reach the terminal only with --verbose.
+void dropLibraryLine(const char *, void *) {}
+
+// A lab file that cannot be used ends every command with one line, as a missing one does.
+bool labUsable()
+{
+    const char *lab = std::getenv("TARNWELL_LAB");
+    if (lab == nullptr || lab[0] == '\0') {
+        return true;
+    }
+    char why[1024] = {};
+    if (ostra_get_lab_error(why, sizeof(why)) == ST_OK) {
+        return true;
+    }
+    std::fprintf(stderr, "tarnwell-cli: %s\n", why);
+    return false;
+}
+
+// The command's output must have reached standard output: a full disk or a closed pipe is a
+// failure, not a success with the output lost.
+bool outputWritten(FILE *to)
+{
+    const bool flushed = std::fflush(to) == 0;
+    const int err = errno;
+    if (flushed && std::ferror(to) == 0) {
+        return true;
+    }
+    // An earlier failed write leaves only the stream's error flag.
+    std::fprintf(stderr, "tarnwell-cli: cannot write the output: %s\n", std::strerror(flushed ? EIO : err));
+    return false;
+}
+
 const cli::Command kCommands[] = {
     {"list", "", "every drive with its identity, size, health, remaining life and temperature", cli::cmdList},
     {"info", "N", "drive N with its features, transfer mode, WWN and volumes", cli::cmdInfo},
@@ -101,7 +134,7 @@ int main(int argc, char **argv)
             options.verbose = true;
         } else if (opt == "--help" || opt == "-h") {
             usage(stdout);
-            return cli::kExitOk;
+            return outputWritten(stdout) ? cli::kExitOk : cli::kExitFailed;
         } else {
             std::fprintf(stderr, "tarnwell-cli: unknown option %s\n\n", opt.c_str());
             usage(stderr);
@@ -116,12 +149,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tarnwell-cli: cannot set up standard output: %s\n", std::strerror(errno));
         return cli::kExitFailed;
     }
+    if (!options.verbose) {
+        ostra_set_log_handler(dropLibraryLine, nullptr);
+    }
+    if (!labUsable()) {
+        return cli::kExitUsage;
+    }
     const std::string name = argv[i];
     const cli::Args args(argv + i + 1, argv + argc);
     for (const auto &c : kCommands) {
         if (name == c.name) {
             const int code = c.run(options, args);
-            std::fflush(cli::out());
+            if (!outputWritten(cli::out())) {
+                return code == cli::kExitOk ? cli::kExitFailed : code;
+            }
             return code;
         }
     }

@@ -1,0 +1,109 @@
+// Files named on the command line: only regular files are read or written.
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli.h"
+
+namespace cli {
+
+namespace {
+
+const char *fileKind(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return "a directory";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFCHR:
+        return "a character device";
+    default:
+        return "a special file";
+    }
+}
+
+std::string notRegular(const std::string &path, mode_t mode)
+{
+    return path + " is " + fileKind(mode) + ", not a regular file";
+}
+
+} // namespace
+
+std::string notRegularFile(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? notRegular(path, st.st_mode) : std::string();
+}
+
+int openRegular(const std::string &path, bool forWriting, std::string &why)
+{
+    // Looked at first, so that a device is never opened at all; checked again on the descriptor,
+    // which O_NONBLOCK keeps from hanging on a FIFO swapped in meanwhile.
+    why = notRegularFile(path);
+    if (!why.empty()) {
+        return -1;
+    }
+    const int flags = (forWriting ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        why = std::string("cannot ") + (forWriting ? "write " : "read ") + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = notRegular(path, st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    if (forWriting && ftruncate(fd, 0) != 0) {
+        why = "cannot write " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readUpTo(int fd, std::size_t limit, std::vector<unsigned char> &data)
+{
+    data.clear();
+    unsigned char chunk[65536];
+    while (data.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const unsigned char *data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace cli
