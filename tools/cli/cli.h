@@ -42,6 +42,7 @@ int cmdSmart(const Options &, const Args &);
 int cmdSysinfo(const Options &, const Args &);
 int cmdFirmwareLog(const Options &, const Args &);
 int cmdUpdate(const Options &, const Args &);
+int cmdBench(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 

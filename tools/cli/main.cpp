@@ -92,6 +92,8 @@ const cli::Command kCommands[] = {
     {"firmware-log", "N [--offset O] [--sectors S] --out FILE", "the firmware log of maker drive N into FILE",
      cli::cmdFirmwareLog},
     {"update", "N IMAGE [--fw REV] --yes", "write the firmware IMAGE to maker drive N", cli::cmdUpdate},
+    {"bench", "N [--runs R] [--json]",
+     "the program's benchmark of drive N: a 1 GiB test file on its first volume with room", cli::cmdBench},
 };
 
 void usage(FILE *to)

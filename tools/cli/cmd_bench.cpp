@@ -1,0 +1,213 @@
+// bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
+// with room, four tests of R runs of the benchmark child each), through the program's engine.
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+#include "cli.h"
+#include "platform/datadir.h"
+#include "work/benchmark.h"
+
+namespace cli {
+
+namespace {
+
+const char *testName(work::TestType_E test)
+{
+    switch (test) {
+    case work::SequenceRead:
+        return "sequential read";
+    case work::SequenceWrite:
+        return "sequential write";
+    case work::RandomRead:
+        return "random read";
+    case work::RandomWrite:
+        return "random write";
+    }
+    return "?";
+}
+
+bool isRandom(work::TestType_E test)
+{
+    return test == work::RandomRead || test == work::RandomWrite;
+}
+
+// The child beside the data files of this installation; TARNWELL_DISKSPD names another one.
+QString childProgram()
+{
+    if (const char *own = std::getenv("TARNWELL_DISKSPD")) {
+        return QString::fromLocal8Bit(own);
+    }
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString dataDir = findDataDir(QFileInfo(exe).absolutePath());
+    return QDir(dataDir.isEmpty() ? QFileInfo(exe).absolutePath() : dataDir).filePath("diskspd/diskspd");
+}
+
+// Turns Ctrl-C and SIGTERM into a stop of the task while it runs, so that the test file is deleted.
+class StopOnSignal {
+public:
+    explicit StopOnSignal(work &worker)
+    {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+        waiter_ = std::thread([this, &worker]() {
+            int signal = 0;
+            sigwait(&set_, &signal);
+            if (!done_.load()) {
+                interrupted_ = true;
+                worker.stop();
+            }
+        });
+    }
+    ~StopOnSignal()
+    {
+        done_ = true;
+        pthread_kill(waiter_.native_handle(), SIGTERM);
+        waiter_.join();
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    bool interrupted() const { return interrupted_.load(); }
+
+private:
+    sigset_t set_;
+    sigset_t old_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> interrupted_{false};
+    std::thread waiter_;
+};
+
+} // namespace
+
+int cmdBench(const Options &options, const Args &args)
+{
+    bool json = options.json;
+    int runs = 5;
+    Args drive;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--runs" && i + 1 < args.size()) {
+            char *end = nullptr;
+            const long r = std::strtol(args[++i].c_str(), &end, 10);
+            if (*end != '\0' || r < 1 || r > 100) {
+                std::fprintf(stderr, "tarnwell-cli: bench: --runs takes a number from 1 to 100\n");
+                return kExitUsage;
+            }
+            runs = static_cast<int>(r);
+        } else {
+            drive.push_back(args[i]);
+        }
+    }
+    DiskInfo disk{};
+    const int found = driveFromArgs("bench", drive, disk);
+    if (found != kExitOk) {
+        return found;
+    }
+
+    // The engine's diagnostics are the program's log; here they belong to --verbose.
+    if (!options.verbose) {
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type != QtDebugMsg && type != QtInfoMsg) {
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+            }
+        });
+    }
+    work worker;
+    worker.setTask(work::TaskPerformanceTest);
+    DiskTarget target;
+    target.diskNumber = disk.diskNumber;
+    target.diskPath = QByteArray(disk.diskPath);
+    worker.setTarget(target);
+    BenchmarkSettings settings;
+    settings.program = childProgram();
+    settings.runs = runs;
+    worker.setBenchmarkSettings(settings);
+
+    // Progress goes to standard error with --json, so that standard output stays one document.
+    FILE *progress = json ? stderr : out();
+    const bool terminal = isatty(fileno(progress)) != 0;
+    cJSON *doc = cJSON_CreateObject();
+    cJSON_AddNumberToObject(doc, "drive", disk.diskNumber);
+    cJSON_AddNumberToObject(doc, "runs", runs);
+    cJSON *results = cJSON_AddArrayToObject(doc, "results");
+    cJSON *current = nullptr;
+    bool failed = false;
+    bool finished = false;
+
+    QObject::connect(&worker, &work::sigPerformancePreparing, [&](int written, int total) {
+        if (terminal) {
+            std::fprintf(progress, "\rpreparing the test file: %d of %d MiB%s", written, total,
+                         written == total ? "\n" : "");
+        } else if (written == total) {
+            std::fprintf(progress, "test file of %d MiB written\n", total);
+        }
+        std::fflush(progress);
+    });
+    QObject::connect(&worker, &work::sigPerformanceRun, [&](work::TestType_E test, int run, double score) {
+        if (run == 1) {
+            current = cJSON_CreateArray();
+        }
+        const double value = isRandom(test) ? benchmark::toIops(score) : score;
+        cJSON_AddItemToArray(current, cJSON_CreateNumber(value));
+        std::fprintf(progress, "%s, run %d of %d: %.2f %s\n", testName(test), run, runs, value,
+                     isRandom(test) ? "IOPS" : "MB/s");
+        std::fflush(progress);
+    });
+    QObject::connect(&worker, &work::sigPerformanceTestFinish, [&](work::TestType_E test, double val, uint level) {
+        cJSON *r = cJSON_CreateObject();
+        cJSON_AddStringToObject(r, "test", testName(test));
+        cJSON_AddNumberToObject(r, "value", val);
+        cJSON_AddStringToObject(r, "unit", isRandom(test) ? "IOPS" : "MB/s");
+        cJSON_AddNumberToObject(r, "level", level);
+        cJSON_AddItemToObject(r, "runs", current != nullptr ? current : cJSON_CreateArray());
+        current = nullptr;
+        cJSON_AddItemToArray(results, r);
+        if (!json) {
+            std::fprintf(out(), "%s: %.2f %s (level %u of 150)\n", testName(test), val,
+                         isRandom(test) ? "IOPS" : "MB/s", level);
+        }
+    });
+    QObject::connect(&worker, &work::sigPerformanceFinish, [&]() { finished = true; });
+    QObject::connect(&worker, &work::sigPerformanceFail, [&]() { failed = true; });
+
+    bool interrupted = false;
+    {
+        StopOnSignal stopper(worker);
+        worker.doWork();
+        interrupted = stopper.interrupted();
+    }
+    cJSON_Delete(current);
+    const int reported = cJSON_GetArraySize(results);
+    cJSON_AddBoolToObject(doc, "finished", finished);
+    if (json) {
+        printJson(doc);
+    } else {
+        cJSON_Delete(doc);
+    }
+    if (failed) {
+        std::fprintf(stderr,
+                     "tarnwell-cli: bench: the benchmark could not start on drive %d: it needs a mounted volume "
+                     "with more than 1 GiB free where a test file can be written (run with --verbose for why)\n",
+                     disk.diskNumber);
+        return kExitFailed;
+    }
+    if (interrupted) {
+        std::fprintf(stderr, "tarnwell-cli: bench: stopped\n");
+        return kExitFailed;
+    }
+    if (finished && reported == 4) {
+        return kExitOk;
+    }
+    return kExitFailed;
+}
+
+} // namespace cli
