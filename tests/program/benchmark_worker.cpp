@@ -1,0 +1,384 @@
+// The benchmark engine on lab drives with a stand-in child: what it reports, which volume holds the
+// test file, and stops from another thread. Plain standard threads and no Qt event loop or test
+// runner thread, so that the thread sanitizer sees every hand-over between the task and the thread
+// that stops it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+#include "program_test_support.h"
+#include "work/benchmark.h"
+
+using tarnwelltest::LabDrive;
+using tarnwelltest::TestLab;
+
+namespace {
+
+constexpr quint64 kGiB = 1073741824ull;
+
+struct Result {
+    int test;
+    double val;
+    uint level;
+    bool operator==(const Result &o) const
+    {
+        return test == o.test && qFuzzyCompare(val + 1, o.val + 1) && level == o.level;
+    }
+};
+
+// Everything a task emitted, in order, recorded from the task's thread.
+class Recorder {
+public:
+    explicit Recorder(work *worker)
+    {
+        auto add = [this](const QString &event) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_ << event;
+        };
+        QObject::connect(
+            worker, &work::sigPerformanceTestFinish, worker,
+            [this, add](work::TestType_E test, double val, uint level) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    results_.append({int(test), val, level});
+                }
+                add(QStringLiteral("result %1").arg(int(test)));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            worker, &work::sigPerformanceFinish, worker, [add]() { add("finish"); }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &work::sigPerformanceFail, worker, [add]() { add("fail"); }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &work::sigFinish, worker, [add]() { add("end"); }, Qt::DirectConnection);
+    }
+    QStringList events() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+    QList<Result> results() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return results_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList events_;
+    QList<Result> results_;
+};
+
+// A one-shot gate between the task's thread and the test's.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this]() { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The files left in the lab's mount folders.
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir + "/mnt", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    return files;
+}
+
+std::ostream &operator<<(std::ostream &os, const Result &r)
+{
+    return os << "{test " << r.test << ", " << r.val << ", level " << r.level << "}";
+}
+
+} // namespace
+
+// QString in the failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+class BenchmarkWorker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(scratch_.isValid());
+        qputenv("FAKE_DISKSPD_LOG", QFile::encodeName(logPath()));
+        qputenv("FAKE_DISKSPD_SCRIPT", QFile::encodeName(scratch_.filePath("script")));
+    }
+
+    QString logPath() const { return scratch_.filePath("runs.log"); }
+
+    // A lab of one drive with these volumes, installed, and the stand-in's plan for its runs.
+    void setUpLab(const QList<LabDrive::Volume> &volumes, const QStringList &plan)
+    {
+        LabDrive drive;
+        drive.volumes = volumes;
+        lab_ = std::make_unique<TestLab>(QList<LabDrive>{drive});
+        lab_->install();
+        QFile::remove(logPath());
+        QFile script(scratch_.filePath("script"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(plan.join('\n').toUtf8() + '\n');
+    }
+
+    std::unique_ptr<work> makeWorker(const QString &program = QStringLiteral(FAKE_DISKSPD))
+    {
+        auto worker = std::make_unique<work>();
+        worker->setTask(work::TaskPerformanceTest);
+        DiskTarget target;
+        target.diskNumber = 0;
+        worker->setTarget(target);
+        BenchmarkSettings settings;
+        settings.program = program;
+        settings.fileMiB = 4;
+        worker->setBenchmarkSettings(settings);
+        return worker;
+    }
+
+    // Runs the whole task on a thread of its own and waits for it.
+    static void runToEnd(work &worker)
+    {
+        std::thread task([&worker]() { worker.doWork(); });
+        task.join();
+    }
+
+    static QList<LabDrive::Volume> roomyVolume() { return {{"sdb1", 100 * kGiB, 50 * kGiB}}; }
+
+    QTemporaryDir scratch_;
+    std::unique_ptr<TestLab> lab_;
+};
+
+TEST_F(BenchmarkWorker, levelsOfScores)
+{
+    const struct {
+        double mbPerSecond;
+        uint level;
+    } cases[] = {{0.0, 0},     {0.1, 0},      {0.11, 1} /* 30 x log10(1.1) = 1.24 */,
+                 {1.0, 30},    {10.0, 60},    {100.0, 90},
+                 {400.0, 108}, {1000.0, 120}, {10000.0, 150},
+                 {1e9, 150}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(benchmark::scoreLevel(c.mbPerSecond), c.level) << c.mbPerSecond << " MB/s";
+    }
+}
+
+TEST_F(BenchmarkWorker, unitsAndNames)
+{
+    EXPECT_EQ(benchmark::toIops(400.0), 97656.25);
+    EXPECT_EQ(benchmark::scoreOf(4000000), 400.0);
+    EXPECT_EQ(benchmark::scoreOf(9), 0.0);
+    EXPECT_EQ(benchmark::scoreOf(12345), 1.234); // whole kB/s
+    EXPECT_EQ(benchmark::testFilePath("/mnt/x", 0xAB12u), QStringLiteral("/mnt/x/TarnwellBench0000AB12"));
+}
+
+// One test's five runs: the best score, the lowest latency of the runs that scored.
+TEST_F(BenchmarkWorker, runTestKeepsTheBestRun)
+{
+    const struct {
+        const char *name;
+        QStringList plan;
+        bool childExists;
+        double score;
+        double latency;
+    } cases[] = {
+        {"best of five", {"1000000 0.002", "4000000 0.005", "2000000 0.001", "0 0.0001", "9 0.0001"}, true, 400.0, 1.0},
+        {"child fails", {"4000000 0.002 exit=3"}, true, 0.0, -1.0},
+        {"below ten units", {"9 0.002"}, true, 0.0, -1.0},
+        {"child missing", {"4000000 0.002"}, false, 0.0, -1.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpLab(roomyVolume(), c.plan);
+        BenchmarkSettings settings;
+        settings.program = c.childExists ? QStringLiteral(FAKE_DISKSPD) : scratch_.filePath("no-such-child");
+        benchmark::Runner runner(settings);
+        double best = -5;
+        double bestLatency = -5;
+        QList<double> runs;
+        runner.runTest(work::SequenceRead, scratch_.filePath("target"), best, bestLatency,
+                       [&runs](int, double s) { runs << s; });
+        EXPECT_EQ(runs.size(), 5);
+        EXPECT_EQ(best, c.score);
+        EXPECT_EQ(bestLatency, c.latency);
+        EXPECT_EQ(readLines(logPath()).size(), c.childExists ? 5 : 0);
+    }
+}
+
+// Four tests in order, with five runs of their own command line each; the file is gone after.
+TEST_F(BenchmarkWorker, aWholeBenchmark)
+{
+    setUpLab(roomyVolume(), {"4000000 0.001"});
+    auto worker = makeWorker();
+    Recorder recorder(worker.get());
+    runToEnd(*worker);
+
+    EXPECT_EQ(recorder.events(), QStringList({"result 0", "result 2", "result 1", "result 3", "finish", "end"}));
+    const QList<Result> expected = {{work::SequenceRead, 400.0, 108},
+                                    {work::RandomRead, 97656.25, 108},
+                                    {work::SequenceWrite, 400.0, 108},
+                                    {work::RandomWrite, 97656.25, 108}};
+    EXPECT_EQ(recorder.results(), expected);
+
+    const QStringList runs = readLines(logPath());
+    ASSERT_EQ(runs.size(), 20);
+    const QString file = runs.first().section(" | ", 0, 0).section(' ', -1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/mnt/sdb1/TarnwellBench[0-9A-F]{8}$")).match(file).hasMatch())
+        << file.toStdString();
+    const QString tail = QStringLiteral(" -d5 -A%1 -L %2 | size=4194304").arg(getpid()).arg(file);
+    const QStringList lines = {"-b1024K -o8 -t1 -W0 -S -w0 -ag", "-b4K -o32 -t1 -W0 -S -w0 -r -ag",
+                               "-b1024K -o8 -t1 -W0 -S -w100 -Z1024K -ag", "-b4K -o32 -t1 -W0 -S -w100 -r -Z4K -ag"};
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(runs[i], lines[i / 5] + tail) << "run " << i;
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+}
+
+TEST_F(BenchmarkWorker, aMissingChildScoresNothing)
+{
+    setUpLab(roomyVolume(), {});
+    auto worker = makeWorker(scratch_.filePath("no-such-child"));
+    Recorder recorder(worker.get());
+    runToEnd(*worker);
+    const QList<Result> expected = {
+        {work::SequenceRead, 0, 0}, {work::RandomRead, 0, 0}, {work::SequenceWrite, 0, 0}, {work::RandomWrite, 0, 0}};
+    EXPECT_EQ(recorder.results(), expected);
+    EXPECT_EQ(recorder.events().mid(4), QStringList({"finish", "end"}));
+    EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+}
+
+// Which volume holds the test file: the first, in the library's order, with more than 1 GiB free.
+TEST_F(BenchmarkWorker, volumeChoice)
+{
+    const struct {
+        const char *name;
+        QList<LabDrive::Volume> volumes;
+        QString chosen; // empty: the benchmark fails before any run
+    } cases[] = {
+        {"no volume", {}, QString()},
+        {"exactly 1 GiB free", {{"sdb1", 10 * kGiB, kGiB}}, QString()},
+        {"1 GiB and a byte", {{"sdb1", 10 * kGiB, kGiB + 1}}, QStringLiteral("sdb1")},
+        {"first with room",
+         {{"sdb1", 10 * kGiB, 512ull << 20}, {"sdb2", 10 * kGiB, 2 * kGiB}, {"sdb3", 900 * kGiB, 800 * kGiB}},
+         QStringLiteral("sdb2")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpLab(c.volumes, {"4000000 0.001"});
+        auto worker = makeWorker();
+        Recorder recorder(worker.get());
+        runToEnd(*worker);
+        const QStringList runs = readLines(logPath());
+        if (c.chosen.isEmpty()) {
+            EXPECT_EQ(recorder.events(), QStringList({"fail", "end"}));
+            EXPECT_EQ(runs.size(), 0);
+        } else {
+            ASSERT_EQ(runs.size(), 20);
+            EXPECT_TRUE(runs.first().contains(QStringLiteral("/mnt/%1/TarnwellBench").arg(c.chosen)))
+                << runs.first().toStdString();
+        }
+        EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+    }
+}
+
+// A stop while the test file is written: the failure signal, no run, no file.
+TEST_F(BenchmarkWorker, stopDuringFileCreation)
+{
+    setUpLab(roomyVolume(), {"4000000 0.001"});
+    auto worker = makeWorker();
+    Recorder recorder(worker.get());
+    Gate reached;
+    Gate stopped;
+    QObject::connect(
+        worker.get(), &work::sigPerformancePreparing, worker.get(),
+        [&](int written, int total) {
+            EXPECT_EQ(total, 4);
+            if (written == 2) {
+                reached.open();
+                stopped.wait();
+            }
+        },
+        Qt::DirectConnection);
+    std::thread task([&]() { worker->doWork(); });
+    reached.wait();
+    EXPECT_EQ(filesUnder(lab_->dir()).size(), 1);
+    worker->stop();
+    stopped.open();
+    task.join();
+    EXPECT_EQ(recorder.events(), QStringList({"fail", "end"}));
+    EXPECT_EQ(readLines(logPath()).size(), 0);
+    EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+}
+
+// A stop while the second test's second run is going: that test's best so far, then nothing.
+TEST_F(BenchmarkWorker, stopDuringARun)
+{
+    setUpLab(roomyVolume(), {"4000000 0.001", "4000000 0.001", "4000000 0.001", "4000000 0.001", "4000000 0.001",
+                             "2000000 0.001", "0 0 hang"});
+    auto worker = makeWorker();
+    Recorder recorder(worker.get());
+    std::thread task([&]() { worker->doWork(); });
+    // The stand-in logs its line before it hangs.
+    while (readLines(logPath()).size() < 7) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(readLines(logPath()).last().endsWith("| hang"));
+    worker->stop();
+    task.join();
+    EXPECT_EQ(recorder.events(), QStringList({"result 0", "result 2", "end"}));
+    const QList<Result> expected = {{work::SequenceRead, 400.0, 108}, {work::RandomRead, 48828.125, 99}};
+    EXPECT_EQ(recorder.results(), expected);
+    EXPECT_EQ(readLines(logPath()).size(), 7);
+    EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+}
+
+// A stop given before the task began: nothing runs, nothing is created.
+TEST_F(BenchmarkWorker, stopBeforeTheStart)
+{
+    setUpLab(roomyVolume(), {"4000000 0.001"});
+    auto worker = makeWorker();
+    Recorder recorder(worker.get());
+    worker->stop();
+    runToEnd(*worker);
+    EXPECT_EQ(recorder.events(), QStringList({"end"}));
+    EXPECT_EQ(readLines(logPath()).size(), 0);
+    EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+}
