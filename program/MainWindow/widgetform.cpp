@@ -52,5 +52,10 @@ QLabel *makePageTitle(const QString &text, const QRect &geometry, QWidget *paren
     font.setBold(true);
     font.setWeight(75);
     label->setFont(font);
+    // The geometries fit the Chinese titles; a longer translation widens its label.
+    label->ensurePolished();
+    if (label->sizeHint().width() > geometry.width()) {
+        label->resize(label->sizeHint().width(), geometry.height());
+    }
     return label;
 }

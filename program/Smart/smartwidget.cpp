@@ -115,6 +115,7 @@ void smartWidget::currentDiskIndexChange()
         fillTable(table.header, table.rows);
         m_tableView->resizeColumnToContents(0);
         m_tableView->resizeColumnToContents(1);
+        m_tableView->resizeColumnToContents(4); // "Attribute" is wider than the default section
         m_tableView->resizeColumnToContents(6);
     } else if (kind == SmartTableKind::Nvme) {
         TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");

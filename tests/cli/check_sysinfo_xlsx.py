@@ -10,8 +10,7 @@ with open(sys.argv[1], encoding="utf-8") as f:
 sheet = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
 text = {c.coordinate: c.value for row in sheet.iter_rows() for c in row if c.value is not None}
 
-SECTIONS = {1: "Computer Overview", 6: "Motherboard Information", 11: "Processor Information",
-            17: "Memory Information", 24: "BIOS Information", 29: "IDE Controller"}
+SECTIONS = {1: "Computer", 6: "Mainboard", 11: "Processor", 17: "Memory", 24: "BIOS", 29: "IDE Controller"}
 for row, title in SECTIONS.items():
     cell = sheet.cell(row, 1)
     assert cell.value == title, (row, cell.value)

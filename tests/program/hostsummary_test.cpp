@@ -282,7 +282,7 @@ private slots:
         QVERIFY2(hostWorkbook(HostSummary(), UiLanguage::English).save(path, &error), qPrintable(error));
         const QJsonObject book = tarnwelltest::readWorkbook(path, &error);
         QVERIFY2(!book.isEmpty(), qPrintable(error));
-        QCOMPARE(cell(book, QStringLiteral("A1")), QStringLiteral("Computer Overview"));
+        QCOMPARE(cell(book, QStringLiteral("A1")), QStringLiteral("Computer"));
         QCOMPARE(cell(book, QStringLiteral("A15")), QStringLiteral("Number of Processor"));
         QCOMPARE(cell(book, QStringLiteral("A33")), QStringLiteral("Driver Provider"));
     }

@@ -179,7 +179,7 @@ private slots:
         page.setLanguage(UiLanguage::Korean);
         page.setShowType(5);
         QCOMPARE(shown(page, "nameLab"), QStringList({"드라이버 설명", "제조사", "드라이버 버전", "드라이버  공급자"}));
-        QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("memInfoBt"))->text(), QStringLiteral("메모리 정보"));
+        QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("memInfoBt"))->text(), QStringLiteral("메모리"));
     }
 
     // The workbook of what the page holds, opened afterwards; a cancelled dialog writes nothing; a
