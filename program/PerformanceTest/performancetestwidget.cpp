@@ -1,8 +1,218 @@
 #include "PerformanceTest/performancetestwidget.h"
 
-#include "MainWindow/pageplaceholder.h"
+#include <QDebug>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include "MainWindow/widgetform.h"
+#include "MainWindow/wmessagedialog.h"
+#include "globalmap.h"
+
+namespace {
+
+const char kCaptionStyle[] = "color: #444444; font-size: 16px;";
+const char kResultStyle[] = "color: #1289FF; font-size: 16px; font-weight: bold;";
+const char kGaugeStyle[] = "QProgressBar{background-color: #E4E8F1; border: none; border-radius: 7px;}"
+                           "QProgressBar::chunk{border-radius: 7px; background-color: qlineargradient(x1:0, y1:0, "
+                           "x2:1, y2:0, stop:0 #5FB4FF, stop:1 #1289FF);}";
+const char kOverallStyle[] = "QProgressBar{background-color: #E4E8F1; border: none; border-radius: 2px;}"
+                             "QProgressBar::chunk{border-radius: 2px; background-color: #1289FF;}";
+const char kStartStyle[] = "QPushButton{background-color: #1289FF; color: white; border-radius: 18px; "
+                           "font-size: 16px;}QPushButton:hover{background-color: #3A9DFF;}"
+                           "QPushButton:pressed{background-color: #0E6FD0;}";
+const char kBadgeStyle[] = "background-color: #F3F6FC; color: #444444; border-radius: 4px; font-size: 14px;";
+
+QProgressBar *makeBar(const QString &name, const QRect &geometry, int maximum, const char *style, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setGeometry(geometry);
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setStyleSheet(QLatin1String(style));
+    return bar;
+}
+
+QString twoDigits(unsigned value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 PerformanceTestWidget::PerformanceTestWidget(QWidget *parent) : myWidget(parent)
 {
-    buildPagePlaceholder(this, "PerformanceTestWidget", tr("性能测试"));
+    setupUi();
+    for (Row &row : m_rows) {
+        row.result->hide();
+    }
+    timeLab->hide();
+    progressBar->hide();
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &PerformanceTestWidget::timeOut);
+    connect(pushButton, &QPushButton::clicked, this, &PerformanceTestWidget::on_pushButton_clicked);
+}
+
+void PerformanceTestWidget::setupUi()
+{
+    setObjectName(QStringLiteral("PerformanceTestWidget"));
+    resize(888, 616);
+    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+
+    label = makePageTitle(tr("性能测试"), QRect(20, 30, 261, 30), this);
+    label_9 = makeLabel(QStringLiteral("label_9"), QRect(20, 66, 848, 24), QStringLiteral("color: #888888;"),
+                        tr("<html><head/><body><p>检测驱动器的性能。为保证检测结果的准确性，过程中建议不要进行其他操作"
+                           "</p></body></html>"),
+                        this);
+    label_3 = makeLabel(QStringLiteral("label_3"), QRect(20, 108, 70, 32), QLatin1String(kBadgeStyle), tr("1GB"), this);
+    label_4 =
+        makeLabel(QStringLiteral("label_4"), QRect(100, 108, 70, 32), QLatin1String(kBadgeStyle), tr("5次"), this);
+    label_3->setAlignment(Qt::AlignCenter);
+    label_4->setAlignment(Qt::AlignCenter);
+    timeLab = makeLabel(QStringLiteral("timeLab"), QRect(470, 108, 250, 32), QStringLiteral("color: #444444;"),
+                        tr("已用时：00：00：00"), this);
+    timeLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pushButton = makeButton(QStringLiteral("pushButton"), tr("开始测试"), QRect(738, 106, 130, 36),
+                            QLatin1String(kStartStyle), this);
+    progressBar = makeBar(QStringLiteral("progressBar"), QRect(20, 156, 848, 4), 100, kOverallStyle, this);
+    label_5 = makeLabel(QStringLiteral("label_5"), QRect(20, 176, 848, 1),
+                        QStringLiteral("background-color: rgb(68, 68, 68);"), this);
+    label_6 = makeLabel(QStringLiteral("label_6"), QRect(20, 196, 200, 30),
+                        QStringLiteral("color: #444444; font-size: 18px; font-weight: bold;"), tr("结果"), this);
+
+    struct RowForm {
+        work::TestType_E test;
+        const char *caption;
+        const char *result;
+        const char *gauge;
+    };
+    const RowForm rows[] = {
+        {work::SequenceRead, "label_7", "sequenceReadLab", "sequenceReadProgressBar"},
+        {work::SequenceWrite, "label_10", "sequenceWriteLab", "sequenceWriteProgressBar"},
+        {work::RandomRead, "label_12", "randomReadLab", "randomReadProgressBar"},
+        {work::RandomWrite, "label_14", "randomWriteLab", "randomWriteProgressBar"},
+    };
+    const QString captions[] = {tr("顺序读取"), tr("顺序写入"), tr("随机读取"), tr("随机写入")};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 250 + 80 * i;
+        makeLabel(QLatin1String(rows[i].caption), QRect(40, y, 150, 30), QLatin1String(kCaptionStyle), captions[i],
+                  this);
+        Row &row = m_rows[rows[i].test];
+        row.gauge = makeBar(QLatin1String(rows[i].gauge), QRect(200, y + 8, 460, 14), 150, kGaugeStyle, this);
+        row.result = makeLabel(QLatin1String(rows[i].result), QRect(690, y, 178, 30), QLatin1String(kResultStyle),
+                               QStringLiteral("TextLabel"), this);
+    }
+}
+
+void PerformanceTestWidget::on_pushButton_clicked()
+{
+    if (m_testRunning) {
+        stopTest();
+    } else {
+        startTest();
+    }
+}
+
+void PerformanceTestWidget::startTest()
+{
+    if (!myWidget::setTaskRunning(true)) {
+        return;
+    }
+    auto *worker = new work;
+    worker->setTask(work::TaskPerformanceTest);
+    // The drive's facts as they are now; a later refresh of the registry cannot change them.
+    if (GlobalMap *map = GlobalMap::instance()) {
+        worker->setTarget(map->currentTarget());
+    }
+    worker->setBenchmarkSettings(m_settings);
+    connect(worker, &work::sigPerformanceFinish, this, &PerformanceTestWidget::testFinish);
+    connect(worker, &work::sigPerformanceFail, this, &PerformanceTestWidget::testFail);
+    connect(worker, &work::sigPerformanceTestFinish, this, &PerformanceTestWidget::setTestVal);
+    m_worker = work::start(worker);
+    connect(m_worker->thread(), &QThread::finished, this, []() { qDebug() << "性能测试线程退出"; });
+    setTestRunning(true);
+    for (int i = 0; i < 4; ++i) {
+        m_testDone[i] = false;
+        m_rows[i].result->hide();
+    }
+}
+
+void PerformanceTestWidget::stopTest()
+{
+    // The worker may have deleted itself since its last signal; the guarded pointer is then null.
+    if (m_worker) {
+        m_worker->stop();
+    }
+    endTest();
+}
+
+void PerformanceTestWidget::endTest()
+{
+    setTestRunning(false);
+    myWidget::setTaskRunning(false);
+}
+
+void PerformanceTestWidget::setTestRunning(bool running)
+{
+    if (running) {
+        pushButton->setText(tr("停止测试"));
+        m_tickCount = 0;
+        m_timer->start(500);
+        progressBar->setValue(0);
+        timeLab->setText(tr("已用时:00:00:00"));
+        timeLab->show();
+        progressBar->show();
+    } else {
+        m_timer->stop();
+        timeLab->hide();
+        progressBar->hide();
+        pushButton->setText(tr("开始测试"));
+    }
+    m_testRunning = running;
+}
+
+void PerformanceTestWidget::timeOut()
+{
+    ++m_tickCount;
+    const int value = static_cast<int>(m_tickCount % 10) * 15 + 15;
+    for (work::TestType_E test : {work::RandomRead, work::RandomWrite, work::SequenceRead, work::SequenceWrite}) {
+        if (!m_testDone[test]) {
+            m_rows[test].gauge->setValue(value);
+        }
+    }
+    if (m_tickCount % 2 == 0) {
+        const unsigned s = m_tickCount / 2;
+        timeLab->setText(tr("已用时:%1:%2:%3").arg(twoDigits(s / 3600), twoDigits(s % 3600 / 60), twoDigits(s % 60)));
+    }
+}
+
+void PerformanceTestWidget::testFinish()
+{
+    endTest();
+}
+
+void PerformanceTestWidget::testFail()
+{
+    endTest();
+    wMessageDialog dialog(this);
+    dialog.setText(tr("性能测试失败"), 0);
+    dialog.exec();
+}
+
+void PerformanceTestWidget::setTestVal(work::TestType_E test, double val, uint progress)
+{
+    progressBar->setValue(progressBar->value() + 25);
+    if (test < work::SequenceRead || test > work::RandomWrite) {
+        return;
+    }
+    const bool random = test == work::RandomRead || test == work::RandomWrite;
+    Row &row = m_rows[test];
+    row.result->setText((random ? QStringLiteral("%1 IOPS") : QStringLiteral("%1 MB/S")).arg(val));
+    row.result->show();
+    m_testDone[test] = true;
+    row.gauge->setValue(static_cast<int>(progress));
 }

@@ -14,6 +14,62 @@
         <source>性能测试</source>
         <translation>性能测试</translation>
     </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;检测驱动器的性能。为保证检测结果的准确性，过程中建议不要进行其他操作&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;检测驱动器的性能。为保证检测结果的准确性，过程中建议不要进行其他操作&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>1GB</source>
+        <translation>1GB</translation>
+    </message>
+    <message>
+        <source>5次</source>
+        <translation>5次</translation>
+    </message>
+    <message>
+        <source>已用时：00：00：00</source>
+        <translation>已用时：00：00：00</translation>
+    </message>
+    <message>
+        <source>开始测试</source>
+        <translation>开始测试</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>顺序读取</source>
+        <translation>顺序读取</translation>
+    </message>
+    <message>
+        <source>顺序写入</source>
+        <translation>顺序写入</translation>
+    </message>
+    <message>
+        <source>随机读取</source>
+        <translation>随机读取</translation>
+    </message>
+    <message>
+        <source>随机写入</source>
+        <translation>随机写入</translation>
+    </message>
+    <message>
+        <source>停止测试</source>
+        <translation>停止测试</translation>
+    </message>
+    <message>
+        <source>已用时:00:00:00</source>
+        <translation>已用时:00:00:00</translation>
+    </message>
+    <message>
+        <source>已用时:%1:%2:%3</source>
+        <translation>已用时:%1:%2:%3</translation>
+    </message>
+    <message>
+        <source>性能测试失败</source>
+        <translation>性能测试失败</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

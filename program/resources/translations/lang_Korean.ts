@@ -14,6 +14,62 @@
         <source>性能测试</source>
         <translation>성능 테스트</translation>
     </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;检测驱动器的性能。为保证检测结果的准确性，过程中建议不要进行其他操作&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;드라이브의 성능을 측정합니다. 정확한 결과를 위해 측정 중에는 다른 작업을 하지 않는 것이 좋습니다&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>1GB</source>
+        <translation>1GB</translation>
+    </message>
+    <message>
+        <source>5次</source>
+        <translation>5회</translation>
+    </message>
+    <message>
+        <source>已用时：00：00：00</source>
+        <translation>경과 시간: 00:00:00</translation>
+    </message>
+    <message>
+        <source>开始测试</source>
+        <translation>테스트 시작</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>결과</translation>
+    </message>
+    <message>
+        <source>顺序读取</source>
+        <translation>순차 읽기</translation>
+    </message>
+    <message>
+        <source>顺序写入</source>
+        <translation>순차 쓰기</translation>
+    </message>
+    <message>
+        <source>随机读取</source>
+        <translation>랜덤 읽기</translation>
+    </message>
+    <message>
+        <source>随机写入</source>
+        <translation>랜덤 쓰기</translation>
+    </message>
+    <message>
+        <source>停止测试</source>
+        <translation>테스트 중지</translation>
+    </message>
+    <message>
+        <source>已用时:00:00:00</source>
+        <translation>경과 시간: 00:00:00</translation>
+    </message>
+    <message>
+        <source>已用时:%1:%2:%3</source>
+        <translation>경과 시간: %1:%2:%3</translation>
+    </message>
+    <message>
+        <source>性能测试失败</source>
+        <translation>성능 테스트 실패</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
