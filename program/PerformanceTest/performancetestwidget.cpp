@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 #include "MainWindow/widgetform.h"
@@ -132,8 +131,10 @@ void PerformanceTestWidget::startTest()
     connect(worker, &work::sigPerformanceFinish, this, &PerformanceTestWidget::testFinish);
     connect(worker, &work::sigPerformanceFail, this, &PerformanceTestWidget::testFail);
     connect(worker, &work::sigPerformanceTestFinish, this, &PerformanceTestWidget::setTestVal);
-    m_worker = work::start(worker);
-    connect(m_worker->thread(), &QThread::finished, this, []() { qDebug() << "性能测试线程退出"; });
+    // Connected before the start: a worker that fails at once may be gone when start() returns.
+    connect(worker, &QObject::destroyed, this, []() { qDebug() << "性能测试线程退出"; });
+    m_control = worker->control();
+    work::start(worker);
     setTestRunning(true);
     for (int i = 0; i < 4; ++i) {
         m_testDone[i] = false;
@@ -143,9 +144,10 @@ void PerformanceTestWidget::startTest()
 
 void PerformanceTestWidget::stopTest()
 {
-    // The worker may have deleted itself since its last signal; the guarded pointer is then null.
-    if (m_worker) {
-        m_worker->stop();
+    // The worker may have deleted itself since its last signal, in its own thread; its stop control
+    // outlives it, so that a stop in that interval does nothing instead of reaching a deleted object.
+    if (m_control) {
+        m_control->stop();
     }
     endTest();
 }

@@ -2,7 +2,7 @@
 // result gauges while it runs, shows the elapsed time and each test's result as it arrives.
 #pragma once
 
-#include <QPointer>
+#include <memory>
 
 #include "MainWindow/mywidget.h"
 #include "work/work.h"
@@ -57,6 +57,6 @@ private:
     unsigned m_tickCount = 0;
     bool m_testDone[4] = {false, false, false, false};
     QTimer *m_timer = nullptr;
-    QPointer<work> m_worker;
+    std::shared_ptr<WorkControl> m_control; // of the last benchmark started here
     BenchmarkSettings m_settings;
 };
