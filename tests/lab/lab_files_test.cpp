@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -295,9 +296,15 @@ TEST(LabFiles, MicrocodeDownloadOpensOnlyARegularFile)
         s.make();
         WriteWatch watch({device.path, target, out});
         ASSERT_TRUE(watch.ok());
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(download(), ERR_DEVICE);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        auto pending = std::async(std::launch::async, download);
+        const bool prompt = pending.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(prompt) << "the download waits on the FIFO";
+        // A reader lets a download that waits on the FIFO go on, so that the test ends either way.
+        const int release = prompt ? -1 : ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_EQ(pending.get(), ERR_DEVICE);
+        if (release >= 0) {
+            ::close(release);
+        }
         EXPECT_EQ(watch.writes(), 0);
         EXPECT_EQ(fileBytes(target), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
         if (reader >= 0) {
