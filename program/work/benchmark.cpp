@@ -37,12 +37,15 @@ public:
     ResultBlock()
     {
         std::snprintf(name_, sizeof name_, "/Tarnwell%08X", static_cast<unsigned>(getpid()));
-        const int fd = shm_open(name_, O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        // A block left by an earlier process with our ID must not pass its figures to us, and one
+        // that someone else made in its place must not be used: always a new one, ours alone.
+        shm_unlink(name_);
+        const int fd = shm_open(name_, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0) {
             return;
         }
-        // A block left by an earlier process with our ID must not pass its figures to us.
-        if (ftruncate(fd, 0) == 0 && ftruncate(fd, kResultBlockBytes) == 0) {
+        owned_ = true;
+        if (ftruncate(fd, kResultBlockBytes) == 0) {
             void *view = mmap(nullptr, kResultBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
             view_ = view == MAP_FAILED ? nullptr : static_cast<unsigned char *>(view);
         }
@@ -53,7 +56,9 @@ public:
         if (view_ != nullptr) {
             munmap(view_, kResultBlockBytes);
         }
-        shm_unlink(name_);
+        if (owned_) {
+            shm_unlink(name_);
+        }
     }
     ResultBlock(const ResultBlock &) = delete;
     ResultBlock &operator=(const ResultBlock &) = delete;
@@ -71,6 +76,7 @@ public:
 
 private:
     char name_[32];
+    bool owned_ = false;
     unsigned char *view_ = nullptr;
 };
 
@@ -219,21 +225,29 @@ RunResult Runner::runDiskSpd(const QStringList &args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // The child starts with no blocked signals and default handlers, whatever this thread holds.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
     {
         std::lock_guard<std::mutex> lock(childMutex_);
-        if (stopped()) {
-            posix_spawn_file_actions_destroy(&actions);
-            return {};
+        if (!stopped() && posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ) == 0) {
+            child_ = pid;
         }
-        if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            return {};
-        }
-        child_ = pid;
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (pid <= 0) {
+        return {};
+    }
 
     // Wait without reaping, so that the process ID cannot be reused while a stop may still signal it.
     siginfo_t info{};

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "program_test_support.h"
@@ -248,7 +250,16 @@ TEST_F(BenchmarkWorker, aWholeBenchmark)
     setUpLab(roomyVolume(), {"4000000 0.001"});
     auto worker = makeWorker();
     Recorder recorder(worker.get());
-    runToEnd(*worker);
+    // A thread that holds signals back (as tarnwell-cli's does) does not pass that on to the child.
+    std::thread task([&worker]() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &held, nullptr);
+        worker->doWork();
+    });
+    task.join();
 
     EXPECT_EQ(recorder.events(), QStringList({"result 0", "result 2", "result 1", "result 3", "finish", "end"}));
     const QList<Result> expected = {{work::SequenceRead, 400.0, 108},
@@ -262,7 +273,8 @@ TEST_F(BenchmarkWorker, aWholeBenchmark)
     const QString file = runs.first().section(" | ", 0, 0).section(' ', -1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("/mnt/sdb1/TarnwellBench[0-9A-F]{8}$")).match(file).hasMatch())
         << file.toStdString();
-    const QString tail = QStringLiteral(" -d5 -A%1 -L %2 | size=4194304").arg(getpid()).arg(file);
+    const QString tail =
+        QStringLiteral(" -d5 -A%1 -L %2 | size=4194304 | blocked=0000000000000000").arg(getpid()).arg(file);
     const QStringList lines = {"-b1024K -o8 -t1 -W0 -S -w0 -ag", "-b4K -o32 -t1 -W0 -S -w0 -r -ag",
                                "-b1024K -o8 -t1 -W0 -S -w100 -Z1024K -ag", "-b4K -o32 -t1 -W0 -S -w100 -r -Z4K -ag"};
     for (int i = 0; i < 20; ++i) {

@@ -1,5 +1,5 @@
 // A stand-in for the benchmark child in the engine tests. Every run appends one line to the log
-// named by FAKE_DISKSPD_LOG: its arguments and the size of its target file. What the run does is
+// named by FAKE_DISKSPD_LOG: its arguments, the size of its target file and its blocked signals. What the run does is
 // line n of FAKE_DISKSPD_SCRIPT for the nth run (the last line once they run out):
 //   THROUGHPUT LATENCY [exit=N] [hang]
 // THROUGHPUT (units of 100 bytes per second) and LATENCY (seconds) go into the result block named
@@ -50,6 +50,11 @@ int main(int argc, char **argv)
     }
     struct stat st {};
     logLine << " | size=" << (stat(argv[argc - 1], &st) == 0 ? static_cast<long long>(st.st_size) : -1LL);
+    for (const std::string &status : lines("/proc/self/status")) {
+        if (status.rfind("SigBlk:", 0) == 0) {
+            logLine << " | blocked=" << status.substr(status.find_first_not_of(" \t", 7));
+        }
+    }
     const bool hang = plan.find("hang") != std::string::npos;
     {
         std::ofstream log(logPath, std::ios::app);
