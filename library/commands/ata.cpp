@@ -1,4 +1,5 @@
 // ATA command set over ATA pass-through (BUS_SATA): one table row per export, one shared path.
+#include <algorithm>
 #include <cstring>
 
 #include "commands/ata_commands.h"
@@ -148,12 +149,33 @@ void fillSecurityDataBlock(uint8_t *block)
     block[0] = 0x01;
 }
 
+uint32_t securityEraseTimeoutSec(const uint8_t *identify, bool enhanced)
+{
+    constexpr uint32_t kUnreportedSec = 30 * 60;
+    const int word = enhanced ? 90 : 89;
+    const uint32_t value = static_cast<uint32_t>(identify[2 * word] | identify[2 * word + 1] << 8);
+    const uint32_t units = (value & 0x8000) != 0 ? value & 0x7FFF : value & 0xFF;
+    if (units == 0) {
+        return kUnreportedSec;
+    }
+    const uint32_t reported = units * 2 * 60;
+    return std::max(kCommandTimeoutSec, reported + std::max<uint32_t>(reported / 2, 60));
+}
+
 } // namespace ostra::ata
 
 using ostra::ata::Command;
 using ostra::ata::runExport;
 
 extern "C" {
+
+OSTRA_API int ostra_security_erase_timeout(const unsigned char *identify, int enhanced)
+{
+    if (identify == nullptr) {
+        return 0;
+    }
+    return static_cast<int>(ostra::ata::securityEraseTimeoutSec(identify, enhanced != 0));
+}
 
 OSTRA_API int ostra_opsata_ata_cfa_erase_sectors(DEVICE_HANDLE handle, unsigned char *buf, int len)
 {

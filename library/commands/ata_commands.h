@@ -28,6 +28,7 @@ constexpr uint8_t kCmdSecuritySetPassword = 0xF1;
 constexpr uint8_t kCmdSecurityUnlock = 0xF2;
 constexpr uint8_t kCmdSecurityErasePrepare = 0xF3;
 constexpr uint8_t kCmdSecurityEraseUnit = 0xF4;
+constexpr uint8_t kCmdSecurityDisablePassword = 0xF6;
 
 // Register values that go with them.
 constexpr uint8_t kDsmTrim = 0x01;                 // features of DATA SET MANAGEMENT
@@ -95,5 +96,11 @@ AtaCmd buildVendorDataPhase(int direction, uint8_t sectors, uint8_t lbaLow);
 
 // Byte 0 = 01h (master password; a normal erase), the other 511 bytes and the password field 0.
 void fillSecurityDataBlock(uint8_t *block);
+
+// How long a host may wait for SECURITY ERASE UNIT, in seconds, from the erase time that IDENTIFY
+// DEVICE data reports (word 89 for the normal erase, 90 for the enhanced one; two minutes a unit,
+// bits 7:0, or bits 14:0 when bit 15 is set): half as long again as reported and at least a minute
+// more, never less than the usual 30 seconds; half an hour when the drive reports no time.
+uint32_t securityEraseTimeoutSec(const uint8_t *identify, bool enhanced);
 
 } // namespace ostra::ata

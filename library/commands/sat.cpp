@@ -39,12 +39,15 @@ constexpr CommandSpec kCommands[] = {
     {"ostra_scsi_ata_translation_sleep", kProtoNonData, 0, 0, 0, 0, 0, kE0, 0, ata::kCmdSleep, false, Data::None},
     {"ostra_scsi_ata_translation_standby_immediate", kProtoNonData, 0, 0, 0, 0, 0, kE0, 0, ata::kCmdStandbyImmediate,
      false, Data::None},
+    {"ostra_scsi_ata_translation_security_disable_password", kProtoPioDataOut, kBlocks | kLengthInSectorCount, 0, 1, 0,
+     0, 0, kE0, ata::kCmdSecurityDisablePassword, false, Data::OutSecurity},
 };
 
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::StandbyImmediate) + 1,
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::SecurityDisablePassword) + 1,
               "one table row per SAT export");
 
-int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len)
+int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len,
+              uint32_t timeoutSec = kCommandTimeoutSec)
 {
     const CommandSpec &row = commandSpec(command);
     log_trace("%s", row.exportName);
@@ -73,21 +76,18 @@ int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len
     const ScsiCommand cdb = buildCommand(command, len);
     switch (row.data) {
     case Data::In512:
-        return os_readscsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf, ata::kBlockSize);
+        return os_readscsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, buf, ata::kBlockSize);
     case Data::InCaller:
-        return os_readscsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf,
-                                  static_cast<uint32_t>(len));
+        return os_readscsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, buf, static_cast<uint32_t>(len));
     case Data::OutSecurity:
         ata::fillSecurityDataBlock(buf);
-        return os_writescsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf,
-                                   static_cast<uint32_t>(len));
+        return os_writescsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, buf, static_cast<uint32_t>(len));
     case Data::OutCaller:
-        return os_writescsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf,
-                                   static_cast<uint32_t>(len));
+        return os_writescsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, buf, static_cast<uint32_t>(len));
     case Data::None:
         break;
     }
-    return os_writescsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, nullptr, 0);
+    return os_writescsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, nullptr, 0);
 }
 
 } // namespace
@@ -150,6 +150,20 @@ OSTRA_API int ostra_scsi_ata_translation_security_erase_perpare(DEVICE_HANDLE ha
 OSTRA_API int ostra_scsi_ata_translation_security_erase_unit(DEVICE_HANDLE handle, unsigned char *buf, int len)
 {
     return runExport(Command::SecurityEraseUnit, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_security_erase_unit_timed(DEVICE_HANDLE handle, unsigned char *buf, int len,
+                                                                   int timeoutSec)
+{
+    if (timeoutSec <= 0) {
+        return ERR_RANGE;
+    }
+    return runExport(Command::SecurityEraseUnit, handle, buf, len, static_cast<uint32_t>(timeoutSec));
+}
+
+OSTRA_API int ostra_scsi_ata_translation_security_disable_password(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SecurityDisablePassword, handle, buf, len);
 }
 
 OSTRA_API int ostra_scsi_ata_translation_flush_cache(DEVICE_HANDLE handle, unsigned char *buf, int len)

@@ -29,7 +29,7 @@ constexpr int kByteFeatures = 3;
 constexpr int kByteSectorCount = 4;
 constexpr int kByteCommand = 9;
 
-// The ten SAT exports, in the order of their table.
+// The SAT exports, in the order of their table.
 enum class Command {
     IdentifyDevice,
     SmartReadData,
@@ -41,6 +41,7 @@ enum class Command {
     IdleImmediate,
     Sleep,
     StandbyImmediate,
+    SecurityDisablePassword,
 };
 
 // What an export hands the SCSI transport.

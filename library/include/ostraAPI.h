@@ -438,6 +438,20 @@ OSTRA_API int ostra_set_log_handler(OstraLogHandler handler, void *context);
  * lab then lists no drive), ST_OK with an empty text when it loaded or when the process runs on this
  * machine's drives. ERR_NULL_ARG for a null text, ERR_BUFFER_SIZE for len <= 0. */
 OSTRA_API int ostra_get_lab_error(char *text, int len);
+/* SECURITY ERASE UNIT through SCSI/ATA translation as ostra_scsi_ata_translation_security_erase_unit,
+ * with the host's wait given in seconds: an erase outlives the usual 30 seconds on many drives, and
+ * a host that stops waiting aborts it. ERR_RANGE for timeoutSec <= 0. */
+OSTRA_API int ostra_scsi_ata_translation_security_erase_unit_timed(DEVICE_HANDLE handle, unsigned char *buf, int len,
+                                                                   int timeoutSec);
+/* SECURITY DISABLE PASSWORD through SCSI/ATA translation, with the security data block of the other
+ * security exports built in buf (512 bytes): takes back a password that
+ * ostra_scsi_ata_translation_security_set_password set, so that a drive whose erase did not run does
+ * not come up locked at its next power-up. */
+OSTRA_API int ostra_scsi_ata_translation_security_disable_password(DEVICE_HANDLE handle, unsigned char *buf, int len);
+/* How long to wait for SECURITY ERASE UNIT from a drive's 512-byte IDENTIFY DEVICE data (words 89
+ * and 90): half as long again as the erase time the drive reports and at least a minute more, at
+ * least 30 seconds, and 1800 seconds when it reports none. 0 for a null identify. */
+OSTRA_API int ostra_security_erase_timeout(const unsigned char *identify, int enhanced);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "widgetform.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 QLabel *makeLabel(const QString &name, const QRect &geometry, const QString &style, QWidget *parent)
@@ -58,4 +59,17 @@ QLabel *makePageTitle(const QString &text, const QRect &geometry, QWidget *paren
         label->resize(label->sizeHint().width(), geometry.height());
     }
     return label;
+}
+
+QProgressBar *makeProgressBar(const QString &name, const QRect &geometry, int maximum, const QString &style,
+                              QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setGeometry(geometry);
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setStyleSheet(style);
+    return bar;
 }

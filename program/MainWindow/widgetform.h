@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -20,3 +21,6 @@ QPushButton *makeButton(const QString &name, const QString &text, const QRect &g
 QString iconButtonStyle(const QString &image);
 // The title of a page: 22 px bold, #444444.
 QLabel *makePageTitle(const QString &text, const QRect &geometry, QWidget *parent);
+// A progress bar without text, from 0 to maximum, starting at 0.
+QProgressBar *makeProgressBar(const QString &name, const QRect &geometry, int maximum, const QString &style,
+                              QWidget *parent);

@@ -1,8 +1,141 @@
 #include "SecureEraseWidget/secureerasewidget.h"
 
-#include "MainWindow/pageplaceholder.h"
+#include <QDebug>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include "MainWindow/widgetform.h"
+#include "MainWindow/wmessagedialog.h"
+#include "globalmap.h"
+#include "trace.h"
+#include "work/work.h"
+
+namespace {
+
+const char kTextStyle[] = "font-size: 14px;color: #444444;border: 0px;";
+const char kEraseButtonStyle[] = "QPushButton{background-color: #FE635F;color: #FFFFFF;border-radius: 22px;"
+                                 "border: none;font-size: 16px;}"
+                                 "QPushButton:hover{background-color: #FF7A76;}"
+                                 "QPushButton:pressed{background-color: #E0504C;}";
+const char kBarStyle[] = "QProgressBar{background-color: #E4E8F1;border: none;border-radius: 4px;}"
+                         "QProgressBar::chunk{border-radius: 4px;background-color: #1289FF;}";
+
+} // namespace
 
 secureEraseWidget::secureEraseWidget(QWidget *parent) : myWidget(parent)
 {
-    buildPagePlaceholder(this, "secureEraseWidget", tr("安全擦除"));
+    setObjectName(QStringLiteral("secureEraseWidget"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(888, 616);
+    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+
+    label = makePageTitle(tr("安全擦除"), QRect(20, 30, 211, 30), this);
+    label_2 = makeLabel(QStringLiteral("label_2"), QRect(40, 110, 16, 16), QStringLiteral("image: url(:/warning.png);"),
+                        this);
+    label_5 = makeLabel(QStringLiteral("label_5"), QRect(66, 100, 780, 36), QLatin1String(kTextStyle),
+                        tr("单击【安全擦除】按钮，将永久删除该SSD的所有数据，大约需要10秒"), this);
+    label_5->setWordWrap(true);
+    pushButton = makeButton(QStringLiteral("pushButton"), tr("安全擦除"), QRect(344, 260, 200, 44),
+                            QLatin1String(kEraseButtonStyle), this);
+    pushButton->setCursor(Qt::PointingHandCursor);
+    label_4 = makeLabel(QStringLiteral("label_4"), QRect(40, 220, 808, 24), QLatin1String(kTextStyle),
+                        tr("正在擦除数据…"), this);
+    label_4->setAlignment(Qt::AlignCenter);
+    m_progressBar =
+        makeProgressBar(QStringLiteral("progressBar"), QRect(40, 260, 808, 8), 100, QLatin1String(kBarStyle), this);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(300);
+    connect(m_timer, &QTimer::timeout, this, &secureEraseWidget::progressTick);
+    QMetaObject::connectSlotsByName(this);
+    showErasing(false);
+}
+
+void secureEraseWidget::showErasing(bool erasing)
+{
+    m_erasing = erasing;
+    pushButton->setVisible(!erasing);
+    label_2->setVisible(!erasing);
+    label_5->setVisible(!erasing);
+    label_4->setVisible(erasing);
+    m_progressBar->setVisible(erasing);
+    if (!erasing) {
+        m_progressBar->setValue(100);
+    }
+}
+
+work *secureEraseWidget::createWorker()
+{
+    return new work;
+}
+
+void secureEraseWidget::on_pushButton_clicked()
+{
+    {
+        wMessageDialog dialog(this);
+        dialog.setText(tr("确定要进行【安全擦除】？该SSD上的所有数据将被删除"), 1);
+        dialog.exec();
+        if (!dialog.isConfirmed()) {
+            qDebug().noquote() << "取消键按下";
+            return;
+        }
+    }
+    if (!myWidget::setTaskRunning(true)) {
+        return;
+    }
+    work *worker = createWorker();
+    worker->setTask(work::TaskSecureErase);
+    // The drive as it is selected now; a later refresh of the registry cannot change it.
+    worker->setTarget(GlobalMap::instance()->currentTarget());
+    connect(worker, &work::sigSecureEraseFinish, this, &secureEraseWidget::eraseSuccess);
+    connect(worker, &work::sigSecureEraseFail, this, &secureEraseWidget::eraseFail);
+    connect(worker, &work::sigFailWithText, this, &secureEraseWidget::eraseFailWithText);
+    m_timer->start();
+    m_worker = work::start(worker);
+    showErasing(true);
+    m_progressBar->setValue(0);
+}
+
+// The bar creeps towards 99 over about 30 seconds and waits there for the result: the erase
+// reports no progress of its own.
+void secureEraseWidget::progressTick()
+{
+    const int value = m_progressBar->value();
+    m_progressBar->setValue(value + 1);
+    if (value == 98) {
+        m_timer->stop();
+    }
+}
+
+void secureEraseWidget::endWithMessage(const QString &text)
+{
+    m_timer->stop();
+    myWidget::setTaskRunning(false);
+    {
+        wMessageDialog dialog(this);
+        dialog.setText(text, 0);
+        dialog.exec();
+    }
+    showErasing(false);
+}
+
+void secureEraseWidget::eraseSuccess()
+{
+    TW_TRACE("SecureEraseWidget/secureerasewidget", "secureEraseWidget::eraseSuccess");
+    m_progressBar->setValue(100);
+    endWithMessage(tr("擦除成功"));
+}
+
+void secureEraseWidget::eraseFail()
+{
+    TW_TRACE("SecureEraseWidget/secureerasewidget", "secureEraseWidget::eraseFail");
+    endWithMessage(tr("擦除失败"));
+}
+
+void secureEraseWidget::eraseFailWithText(const QString &text)
+{
+    endWithMessage(text);
 }

@@ -1,11 +1,52 @@
-// The secure erase page: erases every byte of a drive other than the system disk.
+// The secure-erase page: wipes the drive selected in the disk selector with the ATA security erase
+// feature set, after a confirmation, on a worker thread under the task lock.
 #pragma once
 
+#include <QPointer>
+
 #include "MainWindow/mywidget.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class work;
 
 class secureEraseWidget : public myWidget {
     Q_OBJECT
 
 public:
     explicit secureEraseWidget(QWidget *parent = nullptr);
+
+    QProgressBar *progressBar() const { return m_progressBar; }
+    QTimer *progressTimer() const { return m_timer; }
+    bool isErasing() const { return m_erasing; }
+
+public slots:
+    // One step of the bar (every 300 ms while erasing).
+    void progressTick();
+    void eraseSuccess();
+    void eraseFail();
+    void eraseFailWithText(const QString &text);
+
+private slots:
+    void on_pushButton_clicked();
+
+protected:
+    // The worker for one erase; tests give a stand-in.
+    virtual work *createWorker();
+
+private:
+    void showErasing(bool erasing);
+    void endWithMessage(const QString &text);
+
+    QLabel *label = nullptr;
+    QPushButton *pushButton = nullptr;
+    QLabel *label_2 = nullptr;
+    QLabel *label_4 = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *label_5 = nullptr;
+    QTimer *m_timer = nullptr;
+    QPointer<work> m_worker;
+    bool m_erasing = false;
 };

@@ -1,9 +1,11 @@
 #include "work/work.h"
 
+#include <QDebug>
 #include <QMetaType>
 #include <QThread>
 
 #include "trace.h"
+#include "work/secureerase.h"
 
 bool WorkControl::begin()
 {
@@ -84,9 +86,37 @@ void work::doWork()
 
 void work::doSecureErase()
 {
+    TW_TRACE("work/work", "work::doSecureErase");
+    qDebug() << "doEraseSecure"
+             << "threadID : " << QThread::currentThread();
     if (!beginTask()) {
         return;
     }
-    // The erase sequence belongs to the secure-erase engine; without it nothing is erased.
-    emit sigFailWithText(tr("安全擦除功能尚未提供"));
+    const EraseResult result = runSecureErase(m_target);
+    switch (result.outcome) {
+    case EraseOutcome::Erased:
+        emit sigSecureEraseFinish();
+        break;
+    case EraseOutcome::SystemDisk:
+        qDebug().noquote() << systemDiskEraseText();
+        emit sigFailWithText(systemDiskEraseText());
+        break;
+    case EraseOutcome::Busy:
+        qDebug().noquote() << "partition in use:" << result.busyPartition;
+        emit sigFailWithText(tr("分区 %1 正在使用中，请先卸载该SSD上的所有分区").arg(result.busyPartition));
+        break;
+    case EraseOutcome::OpenFailed:
+        emit sigSecureEraseFail();
+        qDebug().noquote() << "打开设备失败";
+        break;
+    case EraseOutcome::CommandFailed:
+        qDebug().noquote() << result.failedExport + QStringLiteral(" err");
+        if (result.passwordLeftSet) {
+            // The user must know: the drive will ask for the password at its next power-up.
+            emit sigFailWithText(tr("擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定"));
+        } else {
+            emit sigSecureEraseFail();
+        }
+        break;
+    }
 }

@@ -58,6 +58,8 @@ TEST_F(SatExports, EveryExportSendsItsBlockTransportAndData)
          Sent::Nothing},
         {"standby immediate", ostra_scsi_ata_translation_standby_immediate, "A1 06 00 00 00 00 00 E0 00 E0 00 00",
          DataDirection::Out, 0, Sent::Nothing},
+        {"disable password", ostra_scsi_ata_translation_security_disable_password,
+         "A1 0A 06 00 01 00 00 00 E0 F6 00 00", DataDirection::Out, 1024, Sent::SecurityBlock},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +98,52 @@ TEST_F(SatExports, EveryExportSendsItsBlockTransportAndData)
         }
         }
     }
+}
+
+// The erase with the host's wait given: the same block and data, the wait as asked; no wait at all
+// is refused before anything is sent.
+TEST_F(SatExports, TimedEraseUnitWaitsAsLongAsAsked)
+{
+    std::vector<uint8_t> buf(512, 0x55);
+    EXPECT_EQ(ostra_scsi_ata_translation_security_erase_unit_timed(fakeHandle(), buf.data(), 512, 5400), ST_OK);
+    ASSERT_EQ(rec->calls.size(), 1u);
+    EXPECT_EQ(hex(rec->calls[0].command), "A1 0A 06 00 01 00 00 00 E0 F4 00 00");
+    EXPECT_EQ(rec->calls[0].timeoutSec, 5400u);
+    EXPECT_EQ(rec->calls[0].dataOut[0], 0x01);
+    for (int wait : {0, -1}) {
+        EXPECT_EQ(ostra_scsi_ata_translation_security_erase_unit_timed(fakeHandle(), buf.data(), 512, wait), ERR_RANGE);
+    }
+    EXPECT_EQ(rec->calls.size(), 1u);
+}
+
+// Words 89 (normal) and 90 (enhanced): two minutes a unit, bits 7:0 or, with bit 15, bits 14:0.
+TEST(SecurityEraseTimeout, FollowsTheEraseTimeTheDriveReports)
+{
+    const struct {
+        const char *name;
+        uint16_t word89, word90;
+        int enhanced;
+        int seconds;
+    } cases[] = {
+        {"not reported", 0, 0, 0, 1800},
+        {"two minutes", 1, 0, 0, 180},   // 120 + 60 (at least a minute more)
+        {"four minutes", 2, 0, 0, 360},  // 240 + 120
+        {"254 units", 254, 0, 0, 45720}, // 508 minutes and half again
+        {"old format ignores bits 15:8", 0x7F02, 0, 0, 360},
+        {"extended format", 0x8000 | 600, 0, 0, 108000},
+        {"enhanced time from word 90", 2, 30, 1, 5400},
+        {"enhanced not reported", 2, 0, 1, 1800},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t identify[512] = {};
+        identify[178] = static_cast<uint8_t>(c.word89);
+        identify[179] = static_cast<uint8_t>(c.word89 >> 8);
+        identify[180] = static_cast<uint8_t>(c.word90);
+        identify[181] = static_cast<uint8_t>(c.word90 >> 8);
+        EXPECT_EQ(ostra_security_erase_timeout(identify, c.enhanced), c.seconds);
+    }
+    EXPECT_EQ(ostra_security_erase_timeout(nullptr, 0), 0);
 }
 
 TEST_F(SatExports, IdentifyReads512BytesWhateverTheLength)

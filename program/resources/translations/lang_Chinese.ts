@@ -335,6 +335,26 @@
         <source>安全擦除</source>
         <translation>安全擦除</translation>
     </message>
+    <message>
+        <source>单击【安全擦除】按钮，将永久删除该SSD的所有数据，大约需要10秒</source>
+        <translation>单击【安全擦除】按钮，将永久删除该SSD的所有数据，大约需要10秒</translation>
+    </message>
+    <message>
+        <source>正在擦除数据…</source>
+        <translation>正在擦除数据…</translation>
+    </message>
+    <message>
+        <source>确定要进行【安全擦除】？该SSD上的所有数据将被删除</source>
+        <translation>确定要进行【安全擦除】？该SSD上的所有数据将被删除</translation>
+    </message>
+    <message>
+        <source>擦除成功</source>
+        <translation>擦除成功</translation>
+    </message>
+    <message>
+        <source>擦除失败</source>
+        <translation>擦除失败</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>
@@ -496,8 +516,12 @@
 <context>
     <name>work</name>
     <message>
-        <source>安全擦除功能尚未提供</source>
-        <translation>安全擦除功能尚未提供</translation>
+        <source>分区 %1 正在使用中，请先卸载该SSD上的所有分区</source>
+        <translation>分区 %1 正在使用中，请先卸载该SSD上的所有分区</translation>
+    </message>
+    <message>
+        <source>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</source>
+        <translation>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</translation>
     </message>
 </context>
 </TS>

@@ -16,7 +16,7 @@
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;检测驱动器的性能。为保证检测结果的准确性，过程中建议不要进行其他操作&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Measures the drive's performance. For accurate results, avoid other operations while the test runs&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Measures the drive&apos;s performance. For accurate results, avoid other operations while the test runs&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>1GB</source>
@@ -335,6 +335,26 @@
         <source>安全擦除</source>
         <translation>Secure erase</translation>
     </message>
+    <message>
+        <source>单击【安全擦除】按钮，将永久删除该SSD的所有数据，大约需要10秒</source>
+        <translation>Clicking [Secure Erase] permanently deletes all data on this SSD. It takes about 10 seconds.</translation>
+    </message>
+    <message>
+        <source>正在擦除数据…</source>
+        <translation>Erasing data…</translation>
+    </message>
+    <message>
+        <source>确定要进行【安全擦除】？该SSD上的所有数据将被删除</source>
+        <translation>Carry out [Secure Erase]? All data on this SSD will be deleted.</translation>
+    </message>
+    <message>
+        <source>擦除成功</source>
+        <translation>Erase succeeded</translation>
+    </message>
+    <message>
+        <source>擦除失败</source>
+        <translation>Erase failed</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>
@@ -496,8 +516,12 @@
 <context>
     <name>work</name>
     <message>
-        <source>安全擦除功能尚未提供</source>
-        <translation>Secure erase is not available yet.</translation>
+        <source>分区 %1 正在使用中，请先卸载该SSD上的所有分区</source>
+        <translation>Partition %1 is in use. Unmount every partition of this SSD first.</translation>
+    </message>
+    <message>
+        <source>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</source>
+        <translation>Erase failed, and the security password of this SSD could not be removed: it may be locked at its next power-up.</translation>
     </message>
 </context>
 </TS>

@@ -335,6 +335,26 @@
         <source>安全擦除</source>
         <translation>보안 삭제</translation>
     </message>
+    <message>
+        <source>单击【安全擦除】按钮，将永久删除该SSD的所有数据，大约需要10秒</source>
+        <translation>[보안 삭제] 버튼을 클릭하면 이 SSD의 모든 데이터가 영구적으로 삭제됩니다. 약 10초가 걸립니다.</translation>
+    </message>
+    <message>
+        <source>正在擦除数据…</source>
+        <translation>데이터 삭제 중…</translation>
+    </message>
+    <message>
+        <source>确定要进行【安全擦除】？该SSD上的所有数据将被删除</source>
+        <translation>[보안 삭제]를 진행하시겠습니까? 이 SSD의 모든 데이터가 삭제됩니다.</translation>
+    </message>
+    <message>
+        <source>擦除成功</source>
+        <translation>삭제 성공</translation>
+    </message>
+    <message>
+        <source>擦除失败</source>
+        <translation>삭제 실패</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>
@@ -496,8 +516,12 @@
 <context>
     <name>work</name>
     <message>
-        <source>安全擦除功能尚未提供</source>
-        <translation>보안 삭제 기능은 아직 제공되지 않습니다.</translation>
+        <source>分区 %1 正在使用中，请先卸载该SSD上的所有分区</source>
+        <translation>파티션 %1이(가) 사용 중입니다. 먼저 이 SSD의 모든 파티션을 마운트 해제하십시오.</translation>
+    </message>
+    <message>
+        <source>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</source>
+        <translation>삭제에 실패했으며 이 SSD의 보안 암호를 해제하지 못했습니다. 다음 전원 투입 시 잠길 수 있습니다.</translation>
     </message>
 </context>
 </TS>

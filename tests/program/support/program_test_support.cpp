@@ -50,8 +50,18 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
         if (!volumes.isEmpty()) {
             o["volumes"] = volumes;
         }
+        QJsonObject faults;
         if (!d.failCommands.isEmpty()) {
-            o["faults"] = QJsonObject{{"failCommands", QJsonArray::fromStringList(d.failCommands)}};
+            faults["failCommands"] = QJsonArray::fromStringList(d.failCommands);
+        }
+        if (d.securityFrozen) {
+            faults["securityFrozen"] = true;
+        }
+        if (d.openRefused) {
+            faults["openRefused"] = true;
+        }
+        if (!faults.isEmpty()) {
+            o["faults"] = faults;
         }
         list.append(o);
     }

@@ -26,6 +26,8 @@ struct LabDrive {
     };
     QList<Volume> volumes;
     QStringList failCommands; // "ata:B0", ...
+    bool securityFrozen = false;
+    bool openRefused = false;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.

@@ -1,0 +1,134 @@
+#include "work/secureerase.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ostraAPI.h"
+#include "platform/diskbusy.h"
+
+namespace {
+
+constexpr int kBlock = 512;
+
+// An open handle that is closed on every way out.
+class Handle {
+public:
+    explicit Handle(const QByteArray &path) { opened_ = ostra_open_file(path.constData(), &handle_) == ST_OK; }
+    ~Handle()
+    {
+        if (opened_) {
+            ostra_close_file(handle_);
+        }
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    bool opened() const { return opened_; }
+    DEVICE_HANDLE get() const { return handle_; }
+
+private:
+    DEVICE_HANDLE handle_{};
+    bool opened_ = false;
+};
+
+// A partition of a real disk in use, by name; the whole disk's name when the kernel refuses it
+// exclusively without naming a partition. Empty for a free disk and for lab drives.
+QString partitionInUse(const QByteArray &path)
+{
+    if (!path.startsWith("/dev/")) {
+        return QString();
+    }
+    const QString named = busyPartition(QString::fromUtf8(path));
+    if (!named.isEmpty()) {
+        return named;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return QString();
+    }
+    return errno == EBUSY ? QString::fromUtf8(path.mid(5)) : QString();
+}
+
+} // namespace
+
+QString systemDiskEraseText()
+{
+    return QStringLiteral("系统盘不能进行安全擦除");
+}
+
+EraseResult runSecureErase(const DiskTarget &target, const std::function<void(const char *)> &step)
+{
+    auto tell = [&step](const char *name) {
+        if (step) {
+            step(name);
+        }
+    };
+    EraseResult result;
+    if (target.diskNumber == target.systemDiskNumber) {
+        result.outcome = EraseOutcome::SystemDisk;
+        return result;
+    }
+    result.busyPartition = partitionInUse(target.diskPath);
+    if (!result.busyPartition.isEmpty()) {
+        result.outcome = EraseOutcome::Busy;
+        return result;
+    }
+
+    tell("open");
+    Handle handle(target.diskPath);
+    if (!handle.opened()) {
+        result.outcome = EraseOutcome::OpenFailed;
+        return result;
+    }
+
+    // The erase time the drive reports sets how long to wait for the erase; a drive that does not
+    // answer gets the default, and the sequence below reports its failure.
+    tell("identify");
+    std::array<unsigned char, kBlock> identify{};
+    if (ostra_scsi_ata_translation_identify_device(handle.get(), identify.data(), kBlock) != ST_OK) {
+        identify.fill(0);
+    }
+    const int eraseTimeout = ostra_security_erase_timeout(identify.data(), 0);
+
+    std::array<unsigned char, kBlock> buffer{};
+    struct Stage {
+        const char *step;
+        const char *exportName;
+        std::function<int()> call;
+    };
+    const Stage stages[] = {
+        {"set password", "ostra_scsi_ata_translation_security_set_password",
+         [&] { return ostra_scsi_ata_translation_security_set_password(handle.get(), buffer.data(), kBlock); }},
+        {"erase prepare", "ostra_scsi_ata_translation_security_erase_perpare",
+         [&] { return ostra_scsi_ata_translation_security_erase_perpare(handle.get(), buffer.data(), kBlock); }},
+        {"erase unit", "ostra_scsi_ata_translation_security_erase_unit",
+         [&] {
+             return ostra_scsi_ata_translation_security_erase_unit_timed(handle.get(), buffer.data(), kBlock,
+                                                                         eraseTimeout);
+         }},
+    };
+    for (std::size_t i = 0; i < sizeof stages / sizeof stages[0]; ++i) {
+        tell(stages[i].step);
+        buffer.fill(0);
+        if (stages[i].call() == ST_OK) {
+            continue;
+        }
+        result.outcome = EraseOutcome::CommandFailed;
+        result.failedExport = QString::fromLatin1(stages[i].exportName);
+        if (i > 0) {
+            // The password is set: take it back, or the drive locks at its next power-up.
+            tell("disable password");
+            buffer.fill(0);
+            result.passwordLeftSet =
+                ostra_scsi_ata_translation_security_disable_password(handle.get(), buffer.data(), kBlock) != ST_OK;
+        }
+        return result;
+    }
+    result.outcome = EraseOutcome::Erased;
+    return result;
+}

@@ -1,0 +1,282 @@
+// The secure erase on lab drives: the engine's outcomes and what reaches the drive, and the page's
+// confirmation, task lock, progress bar and result messages.
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "MainWindow/mywidget.h"
+#include "SecureEraseWidget/secureerasewidget.h"
+#include "globalmap.h"
+#include "ostraAPI.h"
+#include "program_test_support.h"
+#include "work/secureerase.h"
+
+#ifdef TARNWELL_HAVE_RESOURCES
+#include "tarnwell_resources.h"
+#endif
+
+using tarnwelltest::LabDrive;
+using tarnwelltest::TestLab;
+
+namespace {
+
+constexpr quint64 kDriveBytes = 4ull << 20;
+
+// Drive 0 is the system disk; drive 1 is the one erased, with its image full of a pattern.
+std::unique_ptr<TestLab> labWith(const LabDrive &drive)
+{
+    LabDrive system;
+    system.number = 0;
+    system.sizeBytes = kDriveBytes;
+    LabDrive erased = drive;
+    erased.number = 1;
+    erased.sizeBytes = kDriveBytes;
+    auto lab = std::make_unique<TestLab>(QList<LabDrive>{system, erased});
+    for (int n : {0, 1}) {
+        QFile image(lab->dir() + QStringLiteral("/disk%1.img").arg(n));
+        if (image.open(QIODevice::WriteOnly)) {
+            image.write(QByteArray(static_cast<int>(kDriveBytes), char(0xA5)));
+        }
+    }
+    lab->install();
+    return lab;
+}
+
+QByteArray image(const TestLab &lab, int n)
+{
+    QFile file(lab.dir() + QStringLiteral("/disk%1.img").arg(n));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool allZero(const QByteArray &bytes)
+{
+    return !bytes.isEmpty() && bytes.count('\0') == bytes.size();
+}
+
+DiskTarget targetOf(int diskNumber)
+{
+    DiskTarget target;
+    target.diskNumber = diskNumber;
+    target.diskPath = QByteArray("\\\\.\\PHYSICALDRIVE") + QByteArray::number(diskNumber);
+    target.diskSize = kDriveBytes;
+    target.busType = BUS_SATA;
+    target.systemDiskNumber = 0;
+    return target;
+}
+
+// Identify word 128 bit 1: security enabled (a password is set).
+bool securityEnabled(int diskNumber)
+{
+    const QByteArray path = targetOf(diskNumber).diskPath;
+    DEVICE_HANDLE handle{};
+    if (ostra_open_file(path.constData(), &handle) != ST_OK) {
+        return true;
+    }
+    unsigned char identify[512] = {};
+    const int status = ostra_opsata_ata_identify_device(handle, identify, 512);
+    ostra_close_file(handle);
+    return status != ST_OK || (identify[256] & 0x02) != 0;
+}
+
+} // namespace
+
+class SecureEraseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+#ifdef TARNWELL_HAVE_RESOURCES
+        tarnwellInitResources();
+#endif
+    }
+    void init()
+    {
+        GlobalMap::instance()->resetForTesting();
+        myWidget::setTaskRunning(false);
+    }
+
+    void engine_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::addColumn<QStringList>("failCommands");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("openRefused");
+        QTest::addColumn<int>("diskNumber");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("failedExport");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("passwordLeftSet");
+
+        const QStringList all{"open", "identify", "set password", "erase prepare", "erase unit"};
+        QTest::newRow("erased") << QStringLiteral("sata") << QStringList() << false << false << 1
+                                << int(EraseOutcome::Erased) << QStringLiteral("") << all << false;
+        QTest::newRow("system disk") << QStringLiteral("sata") << QStringList() << false << false << 0
+                                     << int(EraseOutcome::SystemDisk) << QStringLiteral("") << QStringList() << false;
+        QTest::newRow("cannot open") << QStringLiteral("sata") << QStringList() << false << true << 1
+                                     << int(EraseOutcome::OpenFailed) << QStringLiteral("") << QStringList{"open"}
+                                     << false;
+        QTest::newRow("frozen") << QStringLiteral("sata") << QStringList() << true << false << 1
+                                << int(EraseOutcome::CommandFailed)
+                                << QStringLiteral("ostra_scsi_ata_translation_security_set_password")
+                                << QStringList(all.mid(0, 3)) << false;
+        // After the password was set, a failure takes it back.
+        QTest::newRow("prepare fails") << QStringLiteral("sata") << QStringList{"ata:F3"} << false << false << 1
+                                       << int(EraseOutcome::CommandFailed)
+                                       << QStringLiteral("ostra_scsi_ata_translation_security_erase_perpare")
+                                       << QStringList(all.mid(0, 4) << QStringLiteral("disable password")) << false;
+        QTest::newRow("erase unit fails")
+            << QStringLiteral("sata") << QStringList{"ata:F4"} << false << false << 1
+            << int(EraseOutcome::CommandFailed) << QStringLiteral("ostra_scsi_ata_translation_security_erase_unit")
+            << (QStringList(all) << QStringLiteral("disable password")) << false;
+        QTest::newRow("password cannot be taken back")
+            << QStringLiteral("sata") << QStringList{"ata:F4", "ata:F6"} << false << false << 1
+            << int(EraseOutcome::CommandFailed) << QStringLiteral("ostra_scsi_ata_translation_security_erase_unit")
+            << (QStringList(all) << QStringLiteral("disable password")) << true;
+        QTest::newRow("nvme drive") << QStringLiteral("nvme") << QStringList() << false << false << 1
+                                    << int(EraseOutcome::CommandFailed)
+                                    << QStringLiteral("ostra_scsi_ata_translation_security_set_password")
+                                    << QStringList(all.mid(0, 3)) << false;
+    }
+
+    void engine()
+    {
+        QFETCH(QString, bus);
+        QFETCH(QStringList, failCommands);
+        QFETCH(bool, frozen);
+        QFETCH(bool, openRefused);
+        QFETCH(int, diskNumber);
+        QFETCH(int, outcome);
+        QFETCH(QString, failedExport);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, passwordLeftSet);
+        LabDrive drive;
+        drive.bus = bus;
+        drive.failCommands = failCommands;
+        drive.securityFrozen = frozen;
+        drive.openRefused = openRefused;
+        const auto lab = labWith(drive);
+
+        QStringList seen;
+        const EraseResult result =
+            runSecureErase(targetOf(diskNumber), [&seen](const char *step) { seen << QLatin1String(step); });
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.failedExport, failedExport);
+        QCOMPARE(seen, steps);
+        QCOMPARE(result.passwordLeftSet, passwordLeftSet);
+        // Only a finished erase changes the drive's data; the system disk is never touched.
+        QCOMPARE(allZero(image(*lab, 1)), outcome == int(EraseOutcome::Erased));
+        QCOMPARE(image(*lab, 0), QByteArray(static_cast<int>(kDriveBytes), char(0xA5)));
+        if (bus == QLatin1String("sata") && !openRefused) {
+            QCOMPARE(securityEnabled(1), passwordLeftSet);
+        }
+    }
+
+    void pageDeclined()
+    {
+        const auto lab = labWith(LabDrive());
+        GlobalMap::instance()->refreshDiskMap();
+        secureEraseWidget page;
+        QVERIFY(!page.progressBar()->isVisibleTo(&page));
+        QCOMPARE(page.progressBar()->value(), 100);
+        QString question;
+        tarnwelltest::answerNextDialog(false,
+                                       [&question](QWidget *dialog) { question = tarnwelltest::dialogText(dialog); });
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QVERIFY(question.contains(QStringLiteral("确定要进行【安全擦除】？该SSD上的所有数据将被删除")));
+        QVERIFY(!page.isErasing());
+        QVERIFY(!myWidget::taskRunning());
+        QVERIFY(!allZero(image(*lab, 1)));
+    }
+
+    // The whole flow on the selected drive: the erasing look, then the result message, then idle
+    // with the lock free again.
+    void pageResults_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("failCommands");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("erased");
+        QTest::newRow("success") << 1 << QStringList() << QStringLiteral("擦除成功") << true;
+        QTest::newRow("system disk") << 0 << QStringList() << QStringLiteral("系统盘不能进行安全擦除") << false;
+        QTest::newRow("failure") << 1 << QStringList{"ata:F4"} << QStringLiteral("擦除失败") << false;
+        QTest::newRow("password left set")
+            << 1 << QStringList{"ata:F4", "ata:F6"}
+            << QStringLiteral("擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定") << false;
+    }
+
+    void pageResults()
+    {
+        QFETCH(int, selected);
+        QFETCH(QStringList, failCommands);
+        QFETCH(QString, message);
+        QFETCH(bool, erased);
+        LabDrive drive;
+        drive.failCommands = failCommands;
+        const auto lab = labWith(drive);
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        map->setCurrentIndex(static_cast<uint>(selected));
+        QCOMPARE(map->currentTarget().diskNumber, selected);
+
+        secureEraseWidget page;
+        QString shown;
+        tarnwelltest::answerNextDialog(true);
+        // The result dialog comes after the confirmation.
+        QTimer::singleShot(0, [&shown] {
+            tarnwelltest::answerNextDialog(true,
+                                           [&shown](QWidget *dialog) { shown = tarnwelltest::dialogText(dialog); });
+        });
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, message, 20000);
+        QTRY_VERIFY(!page.isErasing());
+        QVERIFY(!myWidget::taskRunning());
+        QVERIFY(!page.progressTimer()->isActive());
+        QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton"))->isVisibleTo(&page));
+        QVERIFY(!page.progressBar()->isVisibleTo(&page));
+        QCOMPARE(page.progressBar()->value(), 100);
+        QCOMPARE(allZero(image(*lab, 1)), erased);
+    }
+
+    void refusedWhileAnotherTaskRuns()
+    {
+        const auto lab = labWith(LabDrive());
+        GlobalMap::instance()->refreshDiskMap();
+        QVERIFY(myWidget::setTaskRunning(true)); // a benchmark, say
+        secureEraseWidget page;
+        QString refusal;
+        tarnwelltest::answerNextDialog(true);
+        QTimer::singleShot(0, [&refusal] {
+            tarnwelltest::answerNextDialog(true,
+                                           [&refusal](QWidget *dialog) { refusal = tarnwelltest::dialogText(dialog); });
+        });
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QVERIFY(!refusal.isEmpty());
+        QVERIFY(!page.isErasing());
+        QVERIFY(myWidget::taskRunning()); // still the other task's
+        myWidget::setTaskRunning(false);
+        QVERIFY(!allZero(image(*lab, 1)));
+    }
+
+    // The bar creeps by one every tick and stops at 99 until the result arrives.
+    void progressStopsAt99()
+    {
+        secureEraseWidget page;
+        page.progressBar()->setValue(97);
+        page.progressTimer()->start();
+        page.progressTick();
+        QCOMPARE(page.progressBar()->value(), 98);
+        QVERIFY(page.progressTimer()->isActive());
+        page.progressTick();
+        QCOMPARE(page.progressBar()->value(), 99);
+        QVERIFY(!page.progressTimer()->isActive());
+        QCOMPARE(page.progressTimer()->interval(), 300);
+    }
+};
+
+QTEST_MAIN(SecureEraseTest)
+#include "secureerase_test.moc"
