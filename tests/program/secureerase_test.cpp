@@ -183,6 +183,11 @@ private slots:
         secureEraseWidget page;
         QVERIFY(!page.progressBar()->isVisibleTo(&page));
         QCOMPARE(page.progressBar()->value(), 100);
+        // For looking at the page: TARNWELL_SCREENSHOT_DIR=DIR saves it there.
+        const QString shots = qEnvironmentVariable("TARNWELL_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            page.grab().save(shots + QStringLiteral("/secure-erase.png"));
+        }
         QString question;
         tarnwelltest::answerNextDialog(false,
                                        [&question](QWidget *dialog) { question = tarnwelltest::dialogText(dialog); });

@@ -94,6 +94,8 @@ const cli::Command kCommands[] = {
     {"update", "N IMAGE [--fw REV] --yes", "write the firmware IMAGE to maker drive N", cli::cmdUpdate},
     {"bench", "N [--runs R] [--json]",
      "the program's benchmark of drive N: a 1 GiB test file on its first volume with room", cli::cmdBench},
+    {"erase", "N --yes", "securely erase every byte of drive N (ATA security erase); not the system disk",
+     cli::cmdErase},
 };
 
 void usage(FILE *to)

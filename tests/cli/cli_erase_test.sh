@@ -1,0 +1,53 @@
+#!/bin/sh
+# tarnwell-cli erase on a fresh demo lab: nothing happens without --yes, the SATA drive is zeroed
+# with --yes (a pattern written at both ends of its image first), the system disk and a drive
+# without the ATA security feature set are refused and keep their data.
+# Usage: cli_erase_test.sh CLI MAKE_LAB
+set -u
+cli="$1"
+make_lab="$2"
+. "$(dirname "$0")/cli_test_lib.sh"
+
+lab=$("$make_lab" "$tmp/lab") || { echo "make-lab failed"; exit 1; }
+dir=$(dirname "$lab")
+# mark IMAGE: a pattern at the first and the last sector.
+mark() {
+    size=$(stat -c %s "$1")
+    printf 'TARNWELL-PATTERN' | dd of="$1" bs=1 seek=0 conv=notrunc status=none
+    printf 'TARNWELL-PATTERN' | dd of="$1" bs=1 seek=$((size - 512)) conv=notrunc status=none
+}
+marked() {
+    size=$(stat -c %s "$1")
+    [ "$(dd if="$1" bs=1 count=16 status=none)" = TARNWELL-PATTERN ] &&
+        [ "$(dd if="$1" bs=1 skip=$((size - 512)) count=16 status=none)" = TARNWELL-PATTERN ]
+}
+for n in 0 1 2; do mark "$dir/disk$n.img"; done
+size1=$(stat -c %s "$dir/disk1.img")
+
+expect 2 without-yes "$cli" --lab "$lab" erase 1
+grep -q "would destroy every byte on drive 1" "$tmp/without-yes.err" || fail "without --yes: says what would be destroyed"
+marked "$dir/disk1.img" || fail "without --yes: the drive keeps its data"
+
+expect 0 erase "$cli" --lab "$lab" erase 1 --yes
+grep -q "Drive 1: erase succeeded" "$tmp/erase.out" || fail "erase: success reported"
+[ "$(head -n 1 "$tmp/erase.err")" = open ] && grep -q -x "erase unit" "$tmp/erase.err" || fail "erase: a line per step"
+marked "$dir/disk1.img" && fail "erase: the drive was not zeroed"
+[ "$(stat -c %s "$dir/disk1.img")" = "$size1" ] || fail "erase: the image kept its size"
+cmp -s -n 1048576 "$dir/disk1.img" /dev/zero || fail "erase: the first MiB reads zero"
+
+expect 1 system-disk "$cli" --lab "$lab" erase 0 --yes
+grep -q "the system disk cannot be securely erased" "$tmp/system-disk.err" || fail "system disk: refused"
+marked "$dir/disk0.img" || fail "system disk: keeps its data"
+
+expect 1 nvme "$cli" --lab "$lab" --json erase 2 --yes
+grep -q '"erased":[[:space:]]*false' "$tmp/nvme.out" || fail "nvme: JSON says not erased"
+marked "$dir/disk2.img" || fail "nvme: keeps its data"
+
+expect 2 no-drive "$cli" --lab "$lab" erase --yes
+expect 2 bad-flag "$cli" --lab "$lab" erase 1 --force
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "tarnwell-cli erase checks passed"
