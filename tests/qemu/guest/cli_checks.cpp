@@ -1,4 +1,6 @@
 // tarnwell-cli inside the guest, once the build has it: its JSON disk list beside the kernel's view.
+#include <cstdio>
+
 #include <unistd.h>
 
 #include "checks.h"
@@ -125,6 +127,45 @@ void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
     }
 }
 
+// The first MiB of a disk, read straight from its device node.
+std::string firstMiB(const std::string &path)
+{
+    std::string data(1u << 20, '\0');
+    FILE *disk = std::fopen(path.c_str(), "rb");
+    const std::size_t got = disk != nullptr ? std::fread(&data[0], 1, data.size(), disk) : 0;
+    if (disk != nullptr) {
+        std::fclose(disk);
+    }
+    data.resize(got);
+    return data;
+}
+
+// "tarnwell-cli erase N": without --yes nothing happens; with it, QEMU's SATA disk, which has no
+// security feature set, refuses SECURITY SET PASSWORD and keeps every byte.
+void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
+{
+    const int sata = cliNumberOf(list, disks.sata);
+    if (sata < 0) {
+        report.expect("tarnwell-cli erase (sata)", false, "the SATA disk is not listed", "listed");
+        return;
+    }
+    const std::string before = firstMiB(disks.sata);
+    const std::string number = std::to_string(sata);
+    const ToolRun dry = runTool({kCli, "erase", number});
+    report.expect("tarnwell-cli erase without --yes",
+                  dry.exitCode == 2 && dry.err.find("would destroy") != std::string::npos,
+                  format("exit %d: %s", dry.exitCode, trim(dry.err).c_str()), "exit 2, says what would be destroyed");
+    const ToolRun erase = runTool({kCli, "erase", number, "--yes"});
+    report.expect(
+        "tarnwell-cli erase (sata, no security feature set)",
+        erase.exitCode == 1 && erase.err.find("security_set_password failed") != std::string::npos,
+        format("exit %d: %s", erase.exitCode, trim(erase.err.substr(trim(erase.err).rfind('\n') + 1)).c_str()),
+        "exit 1, SECURITY SET PASSWORD refused");
+    report.expect("tarnwell-cli erase (sata): the disk keeps its data",
+                  !before.empty() && firstMiB(disks.sata) == before, before.empty() ? "unreadable" : "compared",
+                  "the first MiB unchanged");
+}
+
 } // namespace
 
 void runCliChecks(Report &report, const GuestDisks &disks)
@@ -155,6 +196,7 @@ void runCliChecks(Report &report, const GuestDisks &disks)
                     "blockdev --getsize64", size);
     }
     checkCliSmart(report, parsed.get(), disks);
+    checkCliErase(report, parsed.get(), disks);
 }
 
 } // namespace qemuguest
