@@ -23,13 +23,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TARNWELL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "toolbox for solid-state drives")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tarnwell reads the identity and S.M.A.R.T. data of SATA, NVMe and USB-bridged solid-state drives,
-rates their health, measures their speed, erases them securely, copies a system to another drive
-and updates the firmware of the maker's drives.
+    "Tarnwell reads the identity and S.M.A.R.T. data of SATA, NVMe and USB-bridged
+solid-state drives, rates their health, measures their speed, erases them
+securely, copies a system to another drive and updates the firmware of the
+maker's drives.
 .
-This package holds the desktop program Tarnwell (Qt 5), the command-line front end tarnwell-cli,
-the benchmark child they start, and the device library libostraAPI_w with its C header and
-pkg-config file.")
+This package holds the desktop program Tarnwell (Qt 5), the command-line front
+end tarnwell-cli, the benchmark child they start, and the device library
+libostraAPI_w with its C header and pkg-config file.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 
@@ -47,5 +48,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 # The package carries a shared library: its shlibs file and the ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -6,7 +6,7 @@
 # Usage: installed_package_test.sh DEB MAKE_LAB
 set -u
 deb=$(realpath "$1")
-make_lab=$2
+make_lab=$(realpath "$2")
 if dpkg-query -W -f='${Status}' tarnwell 2>/dev/null | grep -q "install ok installed"; then
     echo "installed package test: tarnwell is installed on this machine already; remove it first" >&2
     exit 1
@@ -32,11 +32,14 @@ echo "installed $(dpkg-query -W -f='${Package} ${Version}, ${Installed-Size} KiB
 cd /
 lab=$("$make_lab" "$tmp/lab" | tail -n 1)
 command -v tarnwell-cli | grep -qx /usr/bin/tarnwell-cli || fail "tarnwell-cli is not /usr/bin/tarnwell-cli"
-if tarnwell-cli --lab "$lab" list >"$tmp/list.out" 2>"$tmp/list.err"; then
-    sed 's/^/  /' "$tmp/list.out"
-else
-    fail "tarnwell-cli --lab list: $(cat "$tmp/list.err")"
-fi
+# It reads the S.M.A.R.T. configurations in /usr/share/tarnwell: the lab's SATA and NVMe drives
+# are rated (the demo lab's last drive answers no probe: exit status 1).
+tarnwell-cli --lab "$lab" list >"$tmp/list.out" 2>"$tmp/list.err"
+code=$?
+sed 's/^/  /' "$tmp/list.out"
+[ "$code" = 1 ] || fail "tarnwell-cli --lab list ended with $code: $(cat "$tmp/list.err")"
+[ "$(grep -c ' well ' "$tmp/list.out")" = 3 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
+    fail "tarnwell-cli list did not rate the lab's drives"
 tarnwell-cli --help >/dev/null || fail "tarnwell-cli --help"
 /usr/libexec/tarnwell/diskspd --help >/dev/null || fail "diskspd --help"
 man -w tarnwell-cli >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man does not find tarnwell-cli(1)"
@@ -45,7 +48,7 @@ man -w tarnwell-cli >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man 
 # paints the lab's drives, and keeps running for a few seconds.
 TARNWELL_LAB="$lab" QT_QPA_PLATFORM=offscreen TARNWELL_STARTUP_PROBE=1 timeout 60 /usr/bin/Tarnwell \
     >"$tmp/probe.out" 2>"$tmp/probe.err" || fail "Tarnwell (probe) ended with $?: $(cat "$tmp/probe.err")"
-grep -q '^first-paint disks=[1-9]' "$tmp/probe.out" || fail "Tarnwell did not paint the lab's drives"
+grep -q 'first-paint disks=[1-9]' "$tmp/probe.out" || fail "Tarnwell did not paint the lab's drives"
 grep -q 'Noto Sans CJK' "$tmp/probe.err" || fail "Tarnwell did not register its fonts: $(cat "$tmp/probe.err")"
 ! grep -q 'no data folder' "$tmp/probe.err" || fail "Tarnwell found no data folder"
 TARNWELL_LAB="$lab" QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/Tarnwell >/dev/null 2>"$tmp/run.err"

@@ -117,8 +117,12 @@ expect 0 consumer env TARNWELL_LAB="$lab" "$tmp/consumer"
 [ "$(cat "$tmp/consumer.out")" -gt 0 ] 2>/dev/null || fail "the C program saw no lab drive: $(cat "$tmp/consumer.out")"
 
 # The staged tarnwell-cli on the lab, and its benchmark with the installed child (here the stand-in).
-expect 0 list "$root/bin/tarnwell-cli" --lab "$lab" list
-grep -q 'NVMe' "$tmp/list.out" || fail "tarnwell-cli list: $(cat "$tmp/list.out")"
+# Run from elsewhere, it reads the S.M.A.R.T. configurations of the staged data folder: the lab's
+# SATA and NVMe drives are rated (the demo lab's last drive answers no probe: exit status 1).
+cd "$tmp" || exit 1
+expect 1 list "$root/bin/tarnwell-cli" --lab "$lab" list
+[ "$(grep -c ' well ' "$tmp/list.out")" = 3 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
+    fail "tarnwell-cli list did not rate the drives: $(cat "$tmp/list.out")"
 cp "$fake" "$root/libexec/tarnwell/diskspd"
 mkdir -p "$tmp/bench/mnt/v1"
 printf '{ "systemDisk": 0, "drives": [ { "number": 0, "bus": "sata", "image": "d0.img", "sizeBytes": 500107862016, "volumes": [ { "name": "sda1", "mountDir": "mnt/v1", "totalBytes": 500000000000, "freeBytes": 300000000000 } ] } ] }\n' >"$tmp/bench/lab.json"
@@ -126,11 +130,11 @@ echo '4000000 0.001' >"$tmp/script"
 expect 0 bench env FAKE_DISKSPD_LOG="$tmp/runs.log" FAKE_DISKSPD_SCRIPT="$tmp/script" "$root/bin/tarnwell-cli" --lab "$tmp/bench/lab.json" bench 0 --runs 1
 [ "$(wc -l <"$tmp/runs.log" 2>/dev/null)" = 4 ] || fail "bench did not start the installed child four times"
 
-# The staged program finds its data folder (fonts registered) and paints the lab's drives.
+# The staged program finds its data folder and paints the lab's drives. (Its font links lead out of
+# the staging folder, to where they will be once installed: the installed package's test sees them.)
 expect 0 program env QT_QPA_PLATFORM=offscreen TARNWELL_STARTUP_PROBE=1 TARNWELL_LAB="$lab" \
     timeout 60 "$root/bin/Tarnwell"
-grep -q '^first-paint disks=[1-9]' "$tmp/program.out" || fail "Tarnwell did not paint: $(cat "$tmp/program.out")"
-grep -q 'Noto Sans CJK' "$tmp/program.err" || fail "Tarnwell did not register its fonts: $(cat "$tmp/program.err")"
+grep -q 'first-paint disks=[1-9]' "$tmp/program.out" || fail "Tarnwell did not paint: $(cat "$tmp/program.out")"
 ! grep -q 'no data folder' "$tmp/program.err" || fail "Tarnwell found no data folder"
 
 [ "$failures" -eq 0 ] || exit 1
