@@ -28,6 +28,7 @@
 #include "SysInfoWidget/sysinfowidget.h"
 #include "SysMigration/migrationwidget.h"
 #include "globalmap.h"
+#include "platform/datadir.h"
 #include "platform/devicemonitor.h"
 #include "trace.h"
 #include "update/updatewidget.h"
@@ -89,6 +90,13 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     auto *updatePage = new updateWidget(stackedWidget);
     auto *smart = new smartWidget(stackedWidget);
     auto *performance = new PerformanceTestWidget(stackedWidget);
+    // The child lives beside the program in a build tree and under libexec when installed.
+    const QString benchmarkChild = findBenchmarkChild(QCoreApplication::applicationDirPath());
+    if (!benchmarkChild.isEmpty()) {
+        BenchmarkSettings benchmark;
+        benchmark.program = benchmarkChild;
+        performance->setBenchmarkSettings(benchmark);
+    }
     auto *moreTools = new moreToolsWidget(stackedWidget);
     auto *sysInfo = new sysInfoWidget(stackedWidget);
     for (QWidget *page :

@@ -15,3 +15,17 @@ QString findDataDir(const QString &programDir)
     }
     return QString();
 }
+
+QString findBenchmarkChild(const QString &programDir)
+{
+    const QDir dir(programDir);
+    const QStringList candidates{dir.absoluteFilePath(QStringLiteral("diskspd/diskspd")),
+                                 dir.absoluteFilePath(QStringLiteral("../libexec/tarnwell/diskspd"))};
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable()) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return QString();
+}

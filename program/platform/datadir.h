@@ -6,3 +6,8 @@
 
 // The first of the candidate folders that holds the data; an empty string when none does.
 QString findDataDir(const QString &programDir);
+
+// The benchmark child: diskspd/diskspd in the program's folder of a build tree, or
+// ../libexec/tarnwell/diskspd of an installed tree (a program, so not among the shared data files).
+// An empty string when neither is an executable file.
+QString findBenchmarkChild(const QString &programDir);

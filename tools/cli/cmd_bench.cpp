@@ -1,6 +1,5 @@
 // bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
 // with room, four tests of R runs of the benchmark child each), through the program's engine.
-#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -39,15 +38,15 @@ bool isRandom(work::TestType_E test)
     return test == work::RandomRead || test == work::RandomWrite;
 }
 
-// The child beside the data files of this installation; TARNWELL_DISKSPD names another one.
+// The child of this build tree or installation; TARNWELL_DISKSPD names another one. Empty when
+// there is none.
 QString childProgram()
 {
     if (const char *own = std::getenv("TARNWELL_DISKSPD")) {
         return QString::fromLocal8Bit(own);
     }
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString dataDir = findDataDir(QFileInfo(exe).absolutePath());
-    return QDir(dataDir.isEmpty() ? QFileInfo(exe).absolutePath() : dataDir).filePath("diskspd/diskspd");
+    return findBenchmarkChild(QFileInfo(exe).absolutePath());
 }
 
 // Turns Ctrl-C and SIGTERM into a stop of the task while it runs, so that the test file is deleted.
@@ -112,6 +111,12 @@ int cmdBench(const Options &options, const Args &args)
     if (found != kExitOk) {
         return found;
     }
+    const QString child = childProgram();
+    if (child.isEmpty()) {
+        std::fprintf(stderr, "tarnwell-cli: bench: the benchmark child is missing (diskspd/diskspd beside "
+                             "tarnwell-cli, or ../libexec/tarnwell/diskspd); TARNWELL_DISKSPD names another one\n");
+        return kExitFailed;
+    }
 
     // The engine's diagnostics are the program's log; here they belong to --verbose.
     if (!options.verbose) {
@@ -128,7 +133,7 @@ int cmdBench(const Options &options, const Args &args)
     target.diskPath = QByteArray(disk.diskPath);
     worker.setTarget(target);
     BenchmarkSettings settings;
-    settings.program = childProgram();
+    settings.program = child;
     settings.runs = runs;
     worker.setBenchmarkSettings(settings);
 

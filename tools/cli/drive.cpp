@@ -1,4 +1,8 @@
 // Reading drives through the library, in the order the program's disk registry uses.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,6 +11,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "platform/datadir.h"
 
 namespace cli {
 
@@ -14,22 +19,16 @@ namespace {
 
 constexpr int kSmartSize = 512;
 
-// The configuration files sit beside the executable in the build and install trees; the working
-// directory is the fall-back, as for the program.
+// The configuration files are in the data folder of the build or install tree (beside the
+// executable, or ../share/tarnwell); the working directory is the fall-back, as for the program.
 std::string configPath(const char *name)
 {
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n > 0) {
-        exe[n] = '\0';
-        std::string dir(exe);
-        dir.erase(dir.find_last_of('/'));
-        const std::string beside = dir + "/" + name;
-        if (access(beside.c_str(), R_OK) == 0) {
-            return beside;
-        }
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString dataDir = findDataDir(QFileInfo(exe).absolutePath());
+    if (dataDir.isEmpty()) {
+        return std::string("./") + name;
     }
-    return std::string("./") + name;
+    return QFile::encodeName(QDir(dataDir).filePath(QString::fromLatin1(name))).toStdString();
 }
 
 Failure failure(int status, const char *step)
