@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/smart_analysis.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "ostraAPI.h"
+
+namespace ostra::smart {
 
 namespace {
 
@@ -26,8 +29,6 @@ constexpr uint8_t kNvmeCriticalWarningBits = 0x1F;
 constexpr std::size_t kDescribeSize = sizeof(SmartAttr::describe);
 // Far above any real configuration; keeps a wrong path (a device, a huge file) from being slurped.
 constexpr long kMaxConfigBytes = 4L * 1024 * 1024;
-
-enum class Protocol { Sata, Nvme };
 
 struct Special {
     const char *temperature;
@@ -45,14 +46,6 @@ const Special &specialOf(Protocol p)
     static const Special nvme{"Composite Temperature", "", "Percentage Used", "Unknown Describe!"};
     return p == Protocol::Sata ? sata : nvme;
 }
-
-struct ConfEntry {
-    int id = 0;
-    int start = 0;
-    int end = 0;
-    int offset = 0;
-    std::string describe;
-};
 
 bool readWholeFile(const char *path, std::string &text)
 {
@@ -144,7 +137,8 @@ std::string checkEntry(const cJSON *item, Protocol p, ConfEntry &e)
     return {};
 }
 
-// Loads one family of a configuration file. 0, or ERR_NOT_SUPPORTED with one log line.
+} // namespace
+
 int loadFamily(const char *path, const char *smarttype, Protocol p, std::vector<ConfEntry> &entries)
 {
     std::string text;
@@ -203,6 +197,8 @@ int loadFamily(const char *path, const char *smarttype, Protocol p, std::vector<
     }
     return ST_OK;
 }
+
+namespace {
 
 // The value of raw[start..end] as the analysis reads it: little-endian, with shift counts taken
 // modulo the width of the arithmetic. Bytes past the six raw bytes read as the zero that follows
@@ -328,6 +324,32 @@ void synthesizeTable(const uint8_t *logPage, const std::vector<ConfEntry> &entri
 
 } // namespace
 
+void analyseSata(const uint8_t *buf, SmartInfo *out, const std::vector<ConfEntry> &entries)
+{
+    analyse(buf, out, entries, Protocol::Sata);
+}
+
+void analyseNvme(uint8_t *buf, SmartInfo *out, const std::vector<ConfEntry> &entries)
+{
+    const bool criticalWarning = (buf[0] & kNvmeCriticalWarningBits) != 0;
+    uint8_t psmart[kSmartDataSize];
+    synthesizeTable(buf, entries, psmart);
+    // Callers read the synthesized table afterwards (the maker check looks at its bytes 400-408).
+    std::memcpy(buf, psmart, kSmartDataSize);
+    analyse(buf, out, entries, Protocol::Nvme);
+    if (criticalWarning) {
+        // A drive that reports itself failing is never shown as healthy, however much life it has left.
+        out->healthState = HEALTH_WARNING;
+    }
+}
+
+} // namespace ostra::smart
+
+using ostra::smart::ConfEntry;
+using ostra::smart::kSmartDataSize;
+using ostra::smart::loadFamily;
+using ostra::smart::Protocol;
+
 extern "C" {
 
 OSTRA_API int ostra_opsata_analyse_smart_data_withconf(const unsigned char *buf, SmartInfo *out,
@@ -341,7 +363,7 @@ OSTRA_API int ostra_opsata_analyse_smart_data_withconf(const unsigned char *buf,
     if (status != ST_OK) {
         return status;
     }
-    analyse(buf, out, entries, Protocol::Sata);
+    ostra::smart::analyseSata(buf, out, entries);
     return ST_OK;
 }
 
@@ -356,16 +378,7 @@ OSTRA_API int ostra_opnvme_analyse_smart_data_withconf(unsigned char *buf, Smart
     if (status != ST_OK) {
         return status;
     }
-    const bool criticalWarning = (buf[0] & kNvmeCriticalWarningBits) != 0;
-    uint8_t psmart[kSmartDataSize];
-    synthesizeTable(buf, entries, psmart);
-    // Callers read the synthesized table afterwards (the maker check looks at its bytes 400-408).
-    std::memcpy(buf, psmart, kSmartDataSize);
-    analyse(buf, out, entries, Protocol::Nvme);
-    if (criticalWarning) {
-        // A drive that reports itself failing is never shown as healthy, however much life it has left.
-        out->healthState = HEALTH_WARNING;
-    }
+    ostra::smart::analyseNvme(buf, out, entries);
     return ST_OK;
 }
 
