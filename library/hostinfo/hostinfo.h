@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "ostraAPI.h"
+
 namespace ostra::hostinfo {
+
+// The three steps of ostraapi_getcomputerinfo: 0, or ERR_HOST_INFO with the error slot set and the
+// step's own line written.
+int fillOs(ComputerInfo *info);
+int fillHostName(ComputerInfo *info);
+int fillUserName(ComputerInfo *info);
 
 // Size of the buffer one dmidecode query is read into; longer output is read and dropped.
 constexpr std::size_t kToolOutputSize = 8192;
@@ -19,7 +27,8 @@ extern const char *const kDmidecodeCandidates[3];
 // Runs dmidecode with the given switches and copies at most fieldSize - 1 bytes of its standard
 // output into field (which the caller has cleared). Returns 0, ERR_READ when the tool cannot be
 // started, or ERR_NOT_SUPPORTED when it gave no output, failed or did not finish in time; the
-// failure lines are written here.
+// failure lines are written here. On Windows no tool runs: the same text is made from the SMBIOS
+// table that the firmware hands over (smbios_text.h); ERR_READ when the table cannot be read.
 int runDmidecodeQuery(const std::vector<const char *> &switches, char *field, std::size_t fieldSize);
 
 // Tests point the library at a stand-in tool and shorten the wait. An empty path restores the

@@ -16,8 +16,10 @@ struct Families {
     std::vector<ostra::smart::ConfEntry> maker, sata, nvme;
     Families()
     {
+#ifndef _WIN32
         // The NVMe analysis prints its figures on standard output.
         std::freopen("/dev/null", "w", stdout);
+#endif
         using ostra::smart::loadFamily;
         using ostra::smart::Protocol;
         if (loadFamily(TARNWELL_DATA_DIR "/smart_config.json", "Q482", Protocol::Sata, maker) != ST_OK ||

@@ -13,6 +13,7 @@
 #include "analysis/firmware_image.h"
 #include "ostraAPI.h"
 #include "platform/backend.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 namespace fw = ostra::firmware;
@@ -46,9 +47,8 @@ class FirmwareLab : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarnwell-fwlab-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = ostra::testing::makeTempDir("tarnwell-fwlab");
+        ASSERT_FALSE(dir.empty());
 
         info.assign(4096, 0);
         std::memcpy(info.data() + 720, "BINOR", 5);
@@ -75,7 +75,7 @@ protected:
       "model": "OTHER SSD 512", "firmware": "Q482A013", "vendor": { "microcodeOut": "disk1.microcode" } }
   ]
 })";
-        ostra::setBackendForTesting(ostra::makeLabBackend((dir / "lab.json").c_str()));
+        ostra::setBackendForTesting(ostra::makeLabBackend((dir / "lab.json").string().c_str()));
     }
     void TearDown() override
     {

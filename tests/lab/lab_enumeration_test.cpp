@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include "lab/lab_drives.h"
 #include "platform/enumeration.h"
@@ -227,6 +229,8 @@ TEST_F(LabEnumeration, HandlesAreLabOwned)
     EXPECT_EQ(os_closehandle(b, &slot), ST_OK);
 }
 
+// scripts/make-lab is a POSIX shell script (tests/windows/excluded.txt).
+#ifndef _WIN32
 TEST(LabDemo, MakeLabWritesALabThatLoads)
 {
     const char *data = std::getenv("TARNWELL_TEST_DATA");
@@ -295,3 +299,4 @@ TEST(LabDemo, MakeLabWritesALabThatLoads)
     ASSERT_EQ(::stat((lab.dir() + "/demo/disk0.img").c_str(), &st), 0);
     EXPECT_LT(st.st_blocks * 512, 1 << 20);
 }
+#endif

@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace ostra::testing {
 
 class TempLab {
 public:
-    TempLab()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwell-lab-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            dir_ = pattern;
-        }
-    }
+    TempLab() { dir_ = makeTempDir("tarnwell-lab"); }
     ~TempLab()
     {
         std::error_code ec;
@@ -56,21 +52,49 @@ private:
 
 // A buffer aligned as O_DIRECT transfers need.
 struct AlignedBuffer {
-    explicit AlignedBuffer(size_t n) : size(n), data(static_cast<uint8_t *>(std::aligned_alloc(4096, roundUp(n))))
+#ifdef _WIN32
+    static void *allocate(size_t n)
+    {
+        return _aligned_malloc(n, 4096);
+    }
+    static void release(void *p)
+    {
+        _aligned_free(p);
+    }
+#else
+    static void *allocate(size_t n)
+    {
+        return std::aligned_alloc(4096, n);
+    }
+    static void release(void *p)
+    {
+        std::free(p);
+    }
+#endif
+    explicit AlignedBuffer(size_t n) : size(n), data(static_cast<uint8_t *>(allocate(roundUp(n))))
     {
         std::fill(data.get(), data.get() + size, 0);
     }
-    uint8_t *get() const { return data.get(); }
-    uint8_t &operator[](size_t i) const { return data.get()[i]; }
+    uint8_t *get() const
+    {
+        return data.get();
+    }
+    uint8_t &operator[](size_t i) const
+    {
+        return data.get()[i];
+    }
 
     size_t size;
     struct Free {
-        void operator()(uint8_t *p) const { std::free(p); }
+        void operator()(uint8_t *p) const { release(p); }
     };
     std::unique_ptr<uint8_t, Free> data;
 
 private:
-    static size_t roundUp(size_t n) { return (n + 4095) / 4096 * 4096 + 4096; }
+    static size_t roundUp(size_t n)
+    {
+        return (n + 4095) / 4096 * 4096 + 4096;
+    }
 };
 
 } // namespace ostra::testing

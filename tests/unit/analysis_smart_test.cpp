@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "ostraAPI.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,9 +19,8 @@ class SmartAnalysis : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/smart-conf-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = ostra::testing::makeTempDir("smart-conf");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override
     {

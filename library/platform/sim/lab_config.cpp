@@ -32,8 +32,6 @@
 #include <memory>
 
 #include <cjson/cJSON.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/sim/lab_file.h"
 
@@ -66,10 +64,7 @@ private:
     void parseVolumes(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive);
 
-    std::string resolve(const std::string &path) const
-    {
-        return !path.empty() && path[0] == '/' ? path : labDir_ + "/" + path;
-    }
+    std::string resolve(const std::string &path) const { return isAbsolutePath(path) ? path : labDir_ + "/" + path; }
     std::vector<uint8_t> readSideFile(const std::string &field, const std::string &relPath) const;
 
     std::string labDir_;
@@ -305,17 +300,14 @@ bool readRegularFile(const OpenRequest &request, std::vector<uint8_t> &data, std
         return false;
     }
     data.assign(static_cast<size_t>(file.size()), 0);
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::read(file.fd(), data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            why = "cannot read " + request.path + ": " + std::strerror(n < 0 ? errno : EIO);
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    uint64_t got = 0;
+    if (const int err = file.readAt(0, data.data(), data.size(), got)) {
+        why = "cannot read " + request.path + ": " + errorText(err);
+        return false;
+    }
+    if (got != data.size()) {
+        why = "cannot read " + request.path + ": it became shorter while it was read";
+        return false;
     }
     return true;
 }
@@ -515,18 +507,6 @@ void Parser::parseFaults(const cJSON *json, const std::string &where, DriveConfi
     drive.faults.openRefused = flag(json, "openRefused", where);
 }
 
-std::string directoryOf(const std::string &file)
-{
-    char *real = ::realpath(file.c_str(), nullptr);
-    std::string absolute = real != nullptr ? real : file;
-    std::free(real);
-    const size_t slash = absolute.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : absolute.substr(0, slash);
-}
-
 } // namespace
 
 std::string drivePath(int number)
@@ -573,7 +553,7 @@ bool parseLabFile(const std::string &path, LabConfig &config, std::string &error
         return false;
     }
     try {
-        config.labDir = directoryOf(path);
+        config.labDir = folderOf(path);
         Parser parser(config.labDir);
         parser.parse(root.get(), config);
     } catch (const ParseError &e) {

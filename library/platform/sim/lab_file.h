@@ -1,16 +1,26 @@
 // Opening the files a lab file names: images, side files, the microcode output and the lab file
-// itself. Nothing but a regular file is ever opened for reading or writing. A path is first taken as
-// a bare reference (O_PATH: it reaches no driver and never blocks on a FIFO), the reference is
-// checked with fstat, and only a regular file is then reopened through that same reference, so that
-// a path swapped between the check and the open cannot lead anywhere else. A symbolic link as the
-// last component is refused; below the lab's folder no component may be one.
+// itself. Nothing but a regular file is ever opened for reading or writing, a missing file is created
+// only inside the lab's folder, a link as the last component is refused (except for the lab file
+// itself), and below the lab's folder no component may be one.
+//
+// Linux (lab_file_posix.cpp): a path is first taken as a bare reference (O_PATH: it reaches no driver
+// and never blocks on a FIFO), the reference is checked with fstat, and only a regular file is then
+// reopened through that same reference, so that a path swapped between the check and the open cannot
+// lead anywhere else.
+// Windows (lab_file_windows.cpp): device namespaces and reserved device names are refused by name;
+// the folders below the lab's folder are held open without delete sharing while the file is opened,
+// so that none can be renamed or replaced by a link meanwhile; the file is opened without following
+// a reparse point and then checked through its handle (a disk file, no folder, no reparse point).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace ostra::lab {
 
@@ -24,7 +34,19 @@ struct OpenRequest {
     bool followLink = false; // the last component may be a symbolic link (the lab file itself)
 };
 
-// An open regular file; closes its descriptor when it goes.
+#ifdef _WIN32
+using NativeFile = void *; // HANDLE
+#else
+using NativeFile = int;
+#endif
+#ifdef _WIN32
+inline NativeFile const kNoFile = reinterpret_cast<void *>(static_cast<intptr_t>(-1)); // INVALID_HANDLE_VALUE
+#else
+constexpr NativeFile kNoFile = -1;
+#endif
+
+// An open regular file; closes it when it goes. The transfers return 0 or the platform's error code
+// (errno, or the Windows last-error value).
 class RegularFile {
 public:
     RegularFile() = default;
@@ -34,16 +56,26 @@ public:
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;
 
-    int fd() const { return fd_; }
+    bool isOpen() const;
     uint64_t size() const { return size_; }
     bool created() const { return created_; } // this open created it (empty)
-    int release();                            // hands the descriptor over
+
+    // Reads up to len bytes at offset; got is less than len only at the end of the file.
+    int readAt(uint64_t offset, uint8_t *buf, uint64_t len, uint64_t &got) const;
+    // Writes all len bytes at offset.
+    int writeAt(uint64_t offset, const uint8_t *buf, uint64_t len);
+    int truncate(uint64_t length);
+    // Frees the range so that it reads as zeros, keeping the size; an error where the file system
+    // cannot (the caller then writes zeros).
+    int punchHole(uint64_t offset, uint64_t len);
 
     // Opens request.path as a regular file; false with why set (naming the path) otherwise.
     static bool open(const OpenRequest &request, RegularFile &file, std::string &why);
 
 private:
-    int fd_ = -1;
+    void reset();
+
+    NativeFile file_ = kNoFile;
     uint64_t size_ = 0;
     bool created_ = false;
 };
@@ -52,11 +84,23 @@ private:
 // a missing one that request.create allows to make. False with why set.
 bool canOpen(const OpenRequest &request, std::string &why);
 
+// True for a path that does not depend on the working directory.
+bool isAbsolutePath(const std::string &path);
+
+// The absolute, canonical folder that holds file (on Linux with its links resolved).
+std::string folderOf(const std::string &file);
+
+// The platform's text for an error code of the transfers above.
+std::string errorText(int error);
+
+#ifndef _WIN32
 // What a non-regular file is, for messages: "a directory", "a FIFO", "a block device", ...
 const char *fileKind(mode_t mode);
+#endif
 
 // The components of path below dir ("sub", "d0.img") when path lies in dir; nullopt when it lies
-// elsewhere or climbs out with "..". Both are absolute; "." and empty components are dropped.
+// elsewhere or climbs out with "..". Both are absolute; "." and empty components are dropped. On
+// Windows a backslash separates components as a slash does.
 std::optional<std::vector<std::string>> pathBelow(const std::string &dir, const std::string &path);
 
 } // namespace ostra::lab

@@ -1,23 +1,11 @@
 #include "platform/sim/lab_image.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/sim/lab_file.h"
-
 namespace ostra::lab {
-
-Image::~Image()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
 
 bool Image::open(const std::string &path, const std::string &labDir, uint64_t sizeBytes, std::string &why)
 {
@@ -26,8 +14,8 @@ bool Image::open(const std::string &path, const std::string &labDir, uint64_t si
         return false;
     }
     if (file.created()) {
-        if (ftruncate(file.fd(), static_cast<off_t>(sizeBytes)) != 0) {
-            why = "cannot size " + path + ": " + std::strerror(errno);
+        if (const int err = file.truncate(sizeBytes)) {
+            why = "cannot size " + path + ": " + errorText(err);
             return false;
         }
     } else if (file.size() < sizeBytes) {
@@ -35,46 +23,25 @@ bool Image::open(const std::string &path, const std::string &labDir, uint64_t si
               std::to_string(sizeBytes) + " (an existing image is never extended)";
         return false;
     }
-    fd_ = file.release();
+    file_ = std::move(file);
     size_ = sizeBytes;
     return true;
 }
 
 int Image::read(uint64_t offset, uint8_t *buf, uint64_t len) const
 {
-    uint64_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::pread(fd_, buf + done, len - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return errno;
-        }
-        if (n == 0) {
-            // A file shorter than the drive (truncated behind our back) reads as zeros.
-            std::memset(buf + done, 0, len - done);
-            break;
-        }
-        done += static_cast<uint64_t>(n);
+    uint64_t got = 0;
+    if (const int err = file_.readAt(offset, buf, len, got)) {
+        return err;
     }
+    // A file shorter than the drive (truncated behind our back) reads as zeros.
+    std::memset(buf + got, 0, len - got);
     return 0;
 }
 
 int Image::write(uint64_t offset, const uint8_t *buf, uint64_t len)
 {
-    uint64_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::pwrite(fd_, buf + done, len - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : EIO;
-        }
-        done += static_cast<uint64_t>(n);
-    }
-    return 0;
+    return file_.writeAt(offset, buf, len);
 }
 
 int Image::zero(uint64_t offset, uint64_t len)
@@ -82,8 +49,7 @@ int Image::zero(uint64_t offset, uint64_t len)
     if (len == 0) {
         return 0;
     }
-    if (fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                  static_cast<off_t>(len)) == 0) {
+    if (file_.punchHole(offset, len) == 0) {
         return 0;
     }
     // File systems without hole punching get the zeros written.

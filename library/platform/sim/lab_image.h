@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sim/lab_file.h"
+
 namespace ostra::lab {
 
 class Image {
 public:
-    Image() = default;
-    ~Image();
-    Image(const Image &) = delete;
-    Image &operator=(const Image &) = delete;
-
     // Opens the image, a regular file (see lab_file.h), so that a lab never reaches a real device.
     // A missing image is created sparse with sizeBytes when the lab's folder holds it; an existing
     // one is never changed here: a file shorter than sizeBytes is refused, a longer one keeps its
@@ -21,7 +18,7 @@ public:
 
     uint64_t size() const { return size_; }
 
-    // 0 or an errno. Callers keep the range inside the image.
+    // 0 or the platform's error code. Callers keep the range inside the image.
     int read(uint64_t offset, uint8_t *buf, uint64_t len) const;
     int write(uint64_t offset, const uint8_t *buf, uint64_t len);
     // Reads back as zeros afterwards; punches a hole where the file system can.
@@ -30,7 +27,7 @@ public:
     int zeroAll();
 
 private:
-    int fd_ = -1;
+    RegularFile file_;
     uint64_t size_ = 0;
 };
 

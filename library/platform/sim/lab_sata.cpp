@@ -486,7 +486,7 @@ void SataModel::discardMicrocode()
     RegularFile file;
     std::string why;
     if (RegularFile::open({drive_.config.microcodeOut, drive_.labDir, Access::Write, false, false}, file, why)) {
-        (void)ftruncate(file.fd(), 0);
+        (void)file.truncate(0);
     }
 }
 
@@ -512,16 +512,8 @@ bool SataModel::downloadMicrocode(const uint8_t regs[8], DataDirection dir, cons
         return false;
     }
     // The first chunk starts a new file, so that it holds exactly the blocks of this download.
-    bool written = !starts || ftruncate(file.fd(), 0) == 0;
-    const uint64_t at = static_cast<uint64_t>(offset) * 512;
-    for (uint32_t done = 0; written && done < blocks * 512;) {
-        const ssize_t n = ::pwrite(file.fd(), buf + done, blocks * 512 - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        written = n > 0;
-        done += written ? static_cast<uint32_t>(n) : 0;
-    }
+    const bool written = (!starts || file.truncate(0) == 0) &&
+                         file.writeAt(static_cast<uint64_t>(offset) * 512, buf, uint64_t{blocks} * 512) == 0;
     file = RegularFile{};
     if (!written) {
         discardMicrocode();

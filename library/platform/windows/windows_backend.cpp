@@ -11,7 +11,6 @@
 #include <winioctl.h>
 
 #include "core/log.h"
-#include "platform/null_backend.h"
 #include "platform/windows/windows_enum.h"
 
 namespace ostra::windev {
@@ -305,14 +304,6 @@ namespace ostra {
 std::unique_ptr<Backend> makeNativeBackend()
 {
     return std::make_unique<windev::WindowsBackend>();
-}
-
-// The lab simulates drives over POSIX files and does not exist in Windows builds.
-std::unique_ptr<Backend> makeLabBackend(const char *labFile)
-{
-    log_error("Virtual lab is not available on Windows, ignoring TARNWELL_LAB=%s; no drives are listed.",
-              labFile != nullptr ? labFile : "");
-    return std::make_unique<NullBackend>();
 }
 
 } // namespace ostra

@@ -16,6 +16,7 @@ namespace {
 static_assert(sizeof(PARTITION_INFORMATION_EX) == 144, "PARTITION_INFORMATION_EX size");
 static_assert(sizeof(STORAGE_DEVICE_NUMBER) == 12, "STORAGE_DEVICE_NUMBER size");
 static_assert(sizeof(STORAGE_PROPERTY_QUERY) == 12, "STORAGE_PROPERTY_QUERY size");
+static_assert(sizeof(STORAGE_DEVICE_DESCRIPTOR) <= 551, "STORAGE_DEVICE_DESCRIPTOR fits the 551-byte answer");
 static_assert(BusTypeUsb == static_cast<int>(StorageBus::Usb), "BusTypeUsb");
 static_assert(BusTypeSata == static_cast<int>(StorageBus::Sata), "BusTypeSata");
 static_assert(BusTypeNvme == static_cast<int>(StorageBus::Nvme), "BusTypeNvme");
