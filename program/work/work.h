@@ -48,7 +48,9 @@ class work : public QObject {
     Q_OBJECT
 
 public:
-    enum TestType_E { SequenceRead = 0, SequenceWrite = 1, RandomRead = 2, RandomWrite = 3 };
+    // A fixed underlying type: a number out of the range (a stale or foreign signal) stays a
+    // valid value that the receivers can refuse.
+    enum TestType_E : int { SequenceRead = 0, SequenceWrite = 1, RandomRead = 2, RandomWrite = 3 };
     Q_ENUM(TestType_E)
 
     enum { TaskSecureErase = 0, TaskPerformanceTest = 1 };
