@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/backend.h"
@@ -19,7 +21,7 @@
 
 namespace tarnwelltest {
 
-TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
+TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartition)
 {
     QJsonArray list;
     for (const LabDrive &d : drives) {
@@ -50,15 +52,32 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
         if (!volumes.isEmpty()) {
             o["volumes"] = volumes;
         }
+        QJsonObject faults;
         if (!d.failCommands.isEmpty()) {
-            o["faults"] = QJsonObject{{"failCommands", QJsonArray::fromStringList(d.failCommands)}};
+            faults["failCommands"] = QJsonArray::fromStringList(d.failCommands);
+        }
+        const auto sectorList = [](const QList<quint64> &sectors) {
+            QJsonArray list;
+            for (quint64 s : sectors) {
+                list.append(static_cast<double>(s));
+            }
+            return list;
+        };
+        if (!d.readErrorSectors.isEmpty()) {
+            faults["readErrorSectors"] = sectorList(d.readErrorSectors);
+        }
+        if (!d.writeErrorSectors.isEmpty()) {
+            faults["writeErrorSectors"] = sectorList(d.writeErrorSectors);
+        }
+        if (!faults.isEmpty()) {
+            o["faults"] = faults;
         }
         list.append(o);
     }
     QJsonObject root{{"drives", list}};
     if (systemDisk >= 0) {
         root["systemDisk"] = systemDisk;
-        root["systemPartition"] = 1;
+        root["systemPartition"] = systemPartition;
     }
     QFile f(labFile());
     if (f.open(QIODevice::WriteOnly)) {
@@ -80,6 +99,57 @@ void installLabFile(const QString &labFile)
 {
     ostra::setBackendForTesting(ostra::makeLabBackend(labFile.toLocal8Bit().constData()));
     ostra::resetSystemDiskForTesting();
+}
+
+namespace {
+
+// Direct I/O wants aligned memory.
+struct AlignedSectors {
+    explicit AlignedSectors(size_t bytes)
+        : size(bytes), p(static_cast<char *>(std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096)))
+    {
+    }
+    ~AlignedSectors() { std::free(p); }
+    AlignedSectors(const AlignedSectors &) = delete;
+    AlignedSectors &operator=(const AlignedSectors &) = delete;
+    size_t size;
+    char *p;
+};
+
+QByteArray labPath(int number)
+{
+    return QByteArray("\\\\.\\PHYSICALDRIVE") + QByteArray::number(number);
+}
+
+} // namespace
+
+bool writeLabSectors(int number, quint64 firstSector, const QByteArray &bytes)
+{
+    DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
+    if (ostra_open_file(labPath(number).constData(), &h) != ST_OK) {
+        return false;
+    }
+    AlignedSectors buf(static_cast<size_t>(bytes.size()));
+    std::memcpy(buf.p, bytes.constData(), buf.size);
+    uint32_t written = 0;
+    const bool ok = ostra_opsata_write_phydiskfile(h, reinterpret_cast<unsigned char *>(buf.p), bytes.size(),
+                                                   firstSector, &written) == ST_OK;
+    ostra_close_file(h);
+    return ok && written == static_cast<uint32_t>(bytes.size());
+}
+
+QByteArray readLabSectors(int number, quint64 firstSector, quint32 sectors)
+{
+    DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
+    if (ostra_open_file(labPath(number).constData(), &h) != ST_OK) {
+        return {};
+    }
+    AlignedSectors buf(static_cast<size_t>(sectors) * 512);
+    uint32_t read = 0;
+    const bool ok = ostra_opsata_read_phydiskfile(h, reinterpret_cast<unsigned char *>(buf.p), sectors * 512,
+                                                  firstSector, 0, nullptr, &read) == ST_OK;
+    ostra_close_file(h);
+    return ok ? QByteArray(buf.p, static_cast<int>(read)) : QByteArray();
 }
 
 QList<LabDrive> sataDrives(int n)

@@ -26,12 +26,14 @@ struct LabDrive {
     };
     QList<Volume> volumes;
     QStringList failCommands; // "ata:B0", ...
+    QList<quint64> readErrorSectors;
+    QList<quint64> writeErrorSectors;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.
 class TestLab {
 public:
-    explicit TestLab(const QList<LabDrive> &drives, int systemDisk = 0);
+    explicit TestLab(const QList<LabDrive> &drives, int systemDisk = 0, int systemPartition = 1);
     QString labFile() const;
     QString dir() const { return dir_.path(); }
     // Makes this lab the library's backend for the rest of the process (or until the next install).
@@ -43,6 +45,11 @@ private:
 
 // Drives 0..n-1 of the given bus with models "Lab SSD <n>".
 QList<LabDrive> sataDrives(int n);
+
+// Raw sectors of a drive of the installed lab, through the library; false when the drive cannot be
+// opened or the transfer fails.
+bool writeLabSectors(int number, quint64 firstSector, const QByteArray &bytes);
+QByteArray readLabSectors(int number, quint64 firstSector, quint32 sectors);
 
 // Makes a lab file written elsewhere the library's backend.
 void installLabFile(const QString &labFile);
