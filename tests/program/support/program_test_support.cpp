@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "globalmap.h"
 #include "platform/backend.h"
 #include "platform/enumeration.h"
 #include "platform/null_backend.h"
@@ -30,7 +31,7 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartit
         o["bus"] = d.bus;
         o["image"] = QStringLiteral("disk%1.img").arg(d.number);
         o["sizeBytes"] = static_cast<double>(d.sizeBytes);
-        o["sectorSize"] = 512;
+        o["sectorSize"] = d.sectorSize;
         o["model"] = d.model;
         o["serial"] = d.serial;
         o["firmware"] = d.firmware;
@@ -122,6 +123,13 @@ QByteArray labPath(int number)
 }
 
 } // namespace
+
+void loadRegistry(const TestLab &lab)
+{
+    lab.install();
+    GlobalMap::instance()->resetForTesting();
+    GlobalMap::instance()->refreshDiskMap();
+}
 
 bool writeLabSectors(int number, quint64 firstSector, const QByteArray &bytes)
 {

@@ -17,6 +17,7 @@ struct LabDrive {
     QString firmware = QStringLiteral("FW01");
     QString wwn; // empty: none
     quint64 sizeBytes = 500107862016ull;
+    int sectorSize = 512;
     int pcieLinkWidth = 0; // 0: not given
     // name, totalBytes, freeBytes
     struct Volume {
@@ -45,6 +46,9 @@ private:
 
 // Drives 0..n-1 of the given bus with models "Lab SSD <n>".
 QList<LabDrive> sataDrives(int n);
+
+// Installs the lab and has the registry list its drives afresh.
+void loadRegistry(const TestLab &lab);
 
 // Raw sectors of a drive of the installed lab, through the library; false when the drive cannot be
 // opened or the transfer fails.
