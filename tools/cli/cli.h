@@ -43,6 +43,7 @@ int cmdSysinfo(const Options &, const Args &);
 int cmdFirmwareLog(const Options &, const Args &);
 int cmdUpdate(const Options &, const Args &);
 int cmdBench(const Options &, const Args &);
+int cmdClone(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 

@@ -94,6 +94,8 @@ const cli::Command kCommands[] = {
     {"update", "N IMAGE [--fw REV] --yes", "write the firmware IMAGE to maker drive N", cli::cmdUpdate},
     {"bench", "N [--runs R] [--json]",
      "the program's benchmark of drive N: a 1 GiB test file on its first volume with room", cli::cmdBench},
+    {"clone", "--source N --target M --mode system|whole --yes",
+     "copy the partitions of drive N onto drive M at the same sectors (destroys drive M's contents)", cli::cmdClone},
 };
 
 void usage(FILE *to)
