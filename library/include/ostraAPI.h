@@ -440,11 +440,15 @@ OSTRA_API int ostra_get_system_partition(int *partitionNumber);
 OSTRA_API int ostra_get_sector_size(DEVICE_HANDLE handle, uint32_t *bytes);
 /* Opens a whole disk to rewrite its partition layout: exclusively, so that it is refused while any
  * of its partitions is mounted or held (swap, RAID, LVM), and locked against probing by udev until
- * it is closed with ostra_close_file. ERR_OPEN when refused; busy (when not null and len > 0) then
- * names the partition in use ("sdb1"), or is empty when none can be named. */
+ * it is closed with ostra_close_file. Transfers are unbuffered, as with ostra_open_file. ERR_OPEN
+ * when refused; busy (when not null and len > 0) then names the partition in use ("sdb1"), or is
+ * empty when none can be named. */
 OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle, char *busy, int len);
-/* Writes the drive's cached data out and has the system re-read its partition table. ERR_IOCTL
- * when either fails (the system then still uses the table it had). */
+/* Has the drive write out what it holds in its own cache. ERR_IOCTL when that fails: then some of
+ * what was written may not have reached the medium. */
+OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle);
+/* Has the system re-read the drive's partition table. ERR_IOCTL when that fails (the system then
+ * still uses the table it had). */
 OSTRA_API int ostra_reload_partition_table(DEVICE_HANDLE handle);
 typedef void (*OstraLogHandler)(const char *line, void *context);
 OSTRA_API int ostra_set_log_handler(OstraLogHandler handler, void *context);

@@ -37,6 +37,11 @@ int Backend::openExclusive(const char *, DEVICE_HANDLE *handle, std::string &, i
     return ERR_NOT_SUPPORTED;
 }
 
+int Backend::flush(DEVICE_HANDLE, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
 int Backend::reloadLayout(DEVICE_HANDLE, int *)
 {
     return ERR_NOT_SUPPORTED;

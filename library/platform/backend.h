@@ -112,7 +112,9 @@ public:
     // Opens a whole disk exclusively, locked against probing while it is open; refused (ERR_OPEN)
     // while a partition of it is in use, which busy then names when it can.
     virtual int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError);
-    // Writes cached data out and has the system re-read the partition table.
+    // Has the drive write its cache out.
+    virtual int flush(DEVICE_HANDLE handle, int *osError);
+    // Has the system re-read the partition table.
     virtual int reloadLayout(DEVICE_HANDLE handle, int *osError);
 };
 

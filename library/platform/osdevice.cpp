@@ -269,6 +269,17 @@ OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle,
     return status;
 }
 
+OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle)
+{
+    int osError = 0;
+    const int status = ostra::backend().flush(handle, &osError);
+    if (status != ST_OK) {
+        ostra::fail(&ostra::zelerror, osError);
+        ostra::log_error("flush Fail!!! LastError:%d", osError);
+    }
+    return status;
+}
+
 OSTRA_API int ostra_reload_partition_table(DEVICE_HANDLE handle)
 {
     int osError = 0;

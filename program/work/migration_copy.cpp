@@ -244,7 +244,11 @@ Result CopyWriter::run()
     if (result == Result::Done) {
         result = writeChunks(target.get());
     }
-    if (result == Result::Done && ostra_reload_partition_table(target.get()) != ST_OK) {
+    // Success only once the clone is on the medium, not in the drive's cache.
+    if (result == Result::Done && ostra_flush_disk(target.get()) != ST_OK) {
+        result = fail(WriteFailure::Flush);
+    }
+    if (result == Result::Done && job_.reloadLayout && ostra_reload_partition_table(target.get()) != ST_OK) {
         result = fail(WriteFailure::Reload);
     }
     if (result == Result::Stopped) {
@@ -285,7 +289,7 @@ Result CopyWriter::prepare(DEVICE_HANDLE target)
         !writeSectors(target, t - tailSectors, zeros.data(), tailSectors)) {
         return running_.load() ? fail(WriteFailure::Layout) : Result::Stopped;
     }
-    if (ostra_reload_partition_table(target) != ST_OK) {
+    if (ostra_flush_disk(target) != ST_OK || (job_.reloadLayout && ostra_reload_partition_table(target) != ST_OK)) {
         return fail(WriteFailure::Layout);
     }
     return Result::Done;

@@ -140,10 +140,12 @@ struct TargetJob {
     uint64_t totalSectors = 0;
     uint64_t targetSectors = 0;
     std::chrono::milliseconds retryPause{1000};
+    // A drive's new layout is handed to the system; a file (a benchmark's) has none to hand over.
+    bool reloadLayout = true;
 };
 
 // Where a writer failed.
-enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Reload };
+enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload };
 
 class CopyWriter {
 public:

@@ -388,10 +388,18 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
     return ST_OK;
 }
 
+int LinuxBackend::flush(DEVICE_HANDLE handle, int *osError)
+{
+    if (::fsync(fdOf(handle)) != 0) {
+        *osError = errno;
+        return ERR_IOCTL;
+    }
+    return ST_OK;
+}
+
 int LinuxBackend::reloadLayout(DEVICE_HANDLE handle, int *osError)
 {
-    const int fd = fdOf(handle);
-    if (::fsync(fd) != 0 || kernel_.ioctl(fd, BLKRRPART, nullptr) != 0) {
+    if (kernel_.ioctl(fdOf(handle), BLKRRPART, nullptr) != 0) {
         *osError = errno;
         return ERR_IOCTL;
     }

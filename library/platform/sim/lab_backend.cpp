@@ -55,6 +55,7 @@ public:
     int systemPartition(int *number) override;
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
+    int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
 
     int systemPartition() const { return config_.systemPartition; }
@@ -488,6 +489,11 @@ int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::stri
 }
 
 // The image's writes are in the file already, and no system keeps a lab drive's table.
+int LabBackend::flush(DEVICE_HANDLE handle, int *osError)
+{
+    return reloadLayout(handle, osError);
+}
+
 int LabBackend::reloadLayout(DEVICE_HANDLE handle, int *osError)
 {
     if (driveOf(handle) == nullptr) {
