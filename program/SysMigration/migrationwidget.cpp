@@ -22,6 +22,7 @@ constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 const char kComboStyle[] = "QComboBox{border: 1px solid #D3DCEB;border-radius: 8px;padding-left: 12px;"
                            "font-size: 14px;color: #2D2D2D;background: #FFFFFF;}"
                            "QComboBox::drop-down{border: none;width: 30px;}"
+                           "QComboBox::down-arrow{image: url(:/diskDown.png);width: 16px;height: 16px;}"
                            "QComboBox QAbstractItemView{border: 1px solid #D3DCEB;border-radius: 8px;"
                            "background: #FFFFFF;outline: none;}"
                            "QComboBox QAbstractItemView::item{height: 32px;padding-left: 12px;color: #2D2D2D;}"
