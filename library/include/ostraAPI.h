@@ -431,6 +431,25 @@ OSTRA_API int ostra_get_volume_mountpoint(int diskNumber, const char *volume, ch
  * (prefix and newline included) is passed to handler(line, context) instead, on the thread that
  * logs it; a null handler restores standard error. Progress lines (standard output) and trace lines
  * stay where they are. Returns ST_OK. */
+/* The 1-based number of the partition that holds the root file system on the system disk (the
+ * lab's systemPartition). ERR_NOT_SUPPORTED when the root file system is not a partition of a
+ * listed disk (a device-mapper, md or network root); ERR_NULL_ARG for a null pointer. */
+OSTRA_API int ostra_get_system_partition(int *partitionNumber);
+/* The logical sector size of an open drive in bytes. ERR_IOCTL when the system cannot tell it,
+ * ERR_NULL_ARG for a null pointer. */
+OSTRA_API int ostra_get_sector_size(DEVICE_HANDLE handle, uint32_t *bytes);
+/* Opens a whole disk to rewrite its partition layout: exclusively, so that it is refused while any
+ * of its partitions is mounted or held (swap, RAID, LVM), and locked against probing by udev until
+ * it is closed with ostra_close_file. Transfers are unbuffered, as with ostra_open_file. ERR_OPEN
+ * when refused; busy (when not null and len > 0) then names the partition in use ("sdb1"), or is
+ * empty when none can be named. */
+OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle, char *busy, int len);
+/* Has the drive write out what it holds in its own cache. ERR_IOCTL when that fails: then some of
+ * what was written may not have reached the medium. */
+OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle);
+/* Has the system re-read the drive's partition table. ERR_IOCTL when that fails (the system then
+ * still uses the table it had). */
+OSTRA_API int ostra_reload_partition_table(DEVICE_HANDLE handle);
 typedef void (*OstraLogHandler)(const char *line, void *context);
 OSTRA_API int ostra_set_log_handler(OstraLogHandler handler, void *context);
 /* Why the virtual lab the process runs on (TARNWELL_LAB) cannot be used, as one NUL-terminated line

@@ -21,6 +21,32 @@ std::mutex &slotMutex()
 
 } // namespace
 
+int Backend::systemPartition(int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
+int Backend::sectorSize(DEVICE_HANDLE, uint32_t *, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
+int Backend::openExclusive(const char *, DEVICE_HANDLE *handle, std::string &, int *)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    return ERR_NOT_SUPPORTED;
+}
+
+int Backend::flush(DEVICE_HANDLE, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
+int Backend::reloadLayout(DEVICE_HANDLE, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
 std::unique_ptr<Backend> makeDefaultBackend()
 {
     const char *lab = std::getenv("TARNWELL_LAB");

@@ -102,6 +102,20 @@ public:
     virtual int storageBus(const char *path, StorageBus *bus, int *osError) = 0;
     // Current PCIe link width of an NVMe drive's controller, 0 when unknown.
     virtual int pcieLinkWidth(int diskNumber) = 0;
+
+    // Rewriting a whole disk's layout (a clone). A backend without them refuses with
+    // ERR_NOT_SUPPORTED.
+    // The 1-based number of the partition holding the running system on the system disk.
+    virtual int systemPartition(int *number);
+    // The logical sector size of an open drive.
+    virtual int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError);
+    // Opens a whole disk exclusively, locked against probing while it is open; refused (ERR_OPEN)
+    // while a partition of it is in use, which busy then names when it can.
+    virtual int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError);
+    // Has the drive write its cache out.
+    virtual int flush(DEVICE_HANDLE handle, int *osError);
+    // Has the system re-read the partition table.
+    virtual int reloadLayout(DEVICE_HANDLE handle, int *osError);
 };
 
 // The process's backend (created on first use).

@@ -1,6 +1,8 @@
 #include "platform/osdevice.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/errorslot.h"
 #include "core/log.h"
@@ -224,6 +226,69 @@ OSTRA_API int ostra_open_file(const char *path, DEVICE_HANDLE *handle)
 OSTRA_API int ostra_close_file(DEVICE_HANDLE handle)
 {
     return ostra::os_closehandle(handle, &ostra::zelerror);
+}
+
+OSTRA_API int ostra_get_system_partition(int *partitionNumber)
+{
+    if (partitionNumber == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    return ostra::backend().systemPartition(partitionNumber);
+}
+
+OSTRA_API int ostra_get_sector_size(DEVICE_HANDLE handle, uint32_t *bytes)
+{
+    if (bytes == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    int osError = 0;
+    const int status = ostra::backend().sectorSize(handle, bytes, &osError);
+    if (status != ST_OK) {
+        ostra::fail(&ostra::zelerror, osError);
+    }
+    return status;
+}
+
+OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle, char *busy, int len)
+{
+    if (path == nullptr || handle == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    std::string busyName;
+    int osError = 0;
+    const int status = ostra::backend().openExclusive(path, handle, busyName, &osError);
+    if (busy != nullptr && len > 0) {
+        const size_t n = std::min(busyName.size(), static_cast<size_t>(len) - 1);
+        std::memcpy(busy, busyName.data(), n);
+        busy[n] = '\0';
+    }
+    if (status != ST_OK) {
+        ostra::fail(&ostra::zelerror, osError);
+        ostra::log_error("OpenHandle Fail!!! LastError:%d", osError);
+    }
+    return status;
+}
+
+OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle)
+{
+    int osError = 0;
+    const int status = ostra::backend().flush(handle, &osError);
+    if (status != ST_OK) {
+        ostra::fail(&ostra::zelerror, osError);
+        ostra::log_error("flush Fail!!! LastError:%d", osError);
+    }
+    return status;
+}
+
+OSTRA_API int ostra_reload_partition_table(DEVICE_HANDLE handle)
+{
+    int osError = 0;
+    const int status = ostra::backend().reloadLayout(handle, &osError);
+    if (status != ST_OK) {
+        ostra::fail(&ostra::zelerror, osError);
+        ostra::log_error("reload partition table Fail!!! LastError:%d", osError);
+    }
+    return status;
 }
 
 } // extern "C"

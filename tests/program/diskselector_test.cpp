@@ -66,13 +66,6 @@ QList<LabDrive> drivesWithModel(int n, const QString &model)
     return drives;
 }
 
-void load(const TestLab &lab)
-{
-    lab.install();
-    GlobalMap::instance()->resetForTesting();
-    GlobalMap::instance()->refreshDiskMap();
-}
-
 QString driveLabel(int number)
 {
     return QStringLiteral("物理磁盘%1 Lab SSD %1").arg(number);
@@ -109,7 +102,7 @@ private slots:
         // From two drives, so that a look left over from before shows.
         Selector s;
         TestLab before(tarnwelltest::sataDrives(2));
-        load(before);
+        tarnwelltest::loadRegistry(before);
         TestLab lab(readableDrives(drives));
         lab.install();
         GlobalMap::instance()->refreshDiskMap();
@@ -143,7 +136,7 @@ private slots:
     {
         Selector s;
         TestLab lab(tarnwelltest::sataDrives(2));
-        load(lab);
+        tarnwelltest::loadRegistry(lab);
         QSignalSpy current(GlobalMap::instance(), &GlobalMap::sigCurrentDiskChange);
         diskSelectBt *first = s.bar->button(0);
         diskSelectBt *second = s.bar->button(1);
@@ -178,7 +171,7 @@ private slots:
     {
         Selector s;
         TestLab lab(tarnwelltest::sataDrives(2));
-        load(lab);
+        tarnwelltest::loadRegistry(lab);
         QEvent enter(QEvent::Enter);
         QEvent leave(QEvent::Leave);
 
@@ -198,7 +191,7 @@ private slots:
     {
         Selector s;
         TestLab lab(tarnwelltest::sataDrives(4));
-        load(lab);
+        tarnwelltest::loadRegistry(lab);
         wComboBox *combo = s.bar->comboBox();
         QSignalSpy current(GlobalMap::instance(), &GlobalMap::sigCurrentDiskChange);
 
@@ -234,7 +227,7 @@ private slots:
     {
         Selector s;
         TestLab lab(tarnwelltest::sataDrives(3));
-        load(lab);
+        tarnwelltest::loadRegistry(lab);
         QSignalSpy shown(s.bar, &mainDiskSelectBar::sigItemsShow);
         QSignalSpy hidden(s.bar, &mainDiskSelectBar::sigItemsHide);
 
@@ -251,7 +244,7 @@ private slots:
     {
         Selector s;
         TestLab lab(tarnwelltest::sataDrives(3));
-        load(lab);
+        tarnwelltest::loadRegistry(lab);
         wComboBoxItem *chosen = s.list->items().at(0);
         wComboBoxItem *other = s.list->items().at(1);
         QEvent enter(QEvent::Enter);
@@ -281,7 +274,7 @@ private slots:
 
         Selector s;
         TestLab lab(drivesWithModel(drives, model));
-        load(lab);
+        tarnwelltest::loadRegistry(lab);
 
         // The list's entries are rebuilt on every refresh.
         const auto labels = [&s, drives]() {
@@ -299,7 +292,7 @@ private slots:
 
         // A short label afterwards carries no stale tool tip.
         TestLab shortLab(tarnwelltest::sataDrives(drives));
-        load(shortLab);
+        tarnwelltest::loadRegistry(shortLab);
         for (QLabel *label : labels()) {
             QCOMPARE(label->text(), driveLabel(0));
             QVERIFY(label->toolTip().isEmpty());
@@ -310,7 +303,7 @@ private slots:
     {
         Selector s;
         TestLab lab(tarnwelltest::sataDrives(4));
-        load(lab);
+        tarnwelltest::loadRegistry(lab);
         GlobalMap::instance()->setCurrentIndex(2);
         QSignalSpy counted(GlobalMap::instance(), &GlobalMap::sigDiskNumChange);
 
@@ -326,7 +319,7 @@ private slots:
     {
         Selector s;
         TestLab four(tarnwelltest::sataDrives(4));
-        load(four);
+        tarnwelltest::loadRegistry(four);
         GlobalMap::instance()->setCurrentIndex(2);
 
         TestLab none(readableDrives(0));
@@ -347,7 +340,7 @@ private slots:
     {
         Selector s;
         TestLab two(tarnwelltest::sataDrives(2));
-        load(two);
+        tarnwelltest::loadRegistry(two);
         QTest::mouseClick(s.bar->button(1), Qt::LeftButton);
 
         // Drive 1, the current one, stays; drive 0 goes.

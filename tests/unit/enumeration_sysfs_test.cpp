@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -463,4 +464,51 @@ TEST_F(FakeSysfs, PcieLinkWidthOfTheDisksController)
     EXPECT_EQ(e.pcieLinkWidth(2), 2); // multipath: the controller follows from the name
     EXPECT_EQ(e.pcieLinkWidth(3), 0);
     EXPECT_EQ(e.pcieLinkWidth(9), 0);
+}
+
+TEST_F(FakeSysfs, SystemPartitionAndWhatKeepsACloneTargetBusy)
+{
+    addDisk("sda", "8:0");
+    addPartition("sda", "sda1", "8:1");
+    write(addPartition("sda", "sda2", "8:2") + "/partition", "2");
+    addDisk("sdb", "8:16");
+    addPartition("sdb", "sdb1", "8:17");
+    const std::string sdb3 = addPartition("sdb", "sdb3", "8:19");
+    addStacked("dm-0", "254:0", {"sdb3"});
+    mkdirs(sdb3 + "/holders");
+    link(root + "/class/block/dm-0", sdb3 + "/holders/dm-0");
+    addDisk("sdc", "8:32");
+    addPartition("sdc", "sdc1", "8:33");
+    const std::string data = mountDir("data");
+
+    mounts({"8:2 / / rw - ext4 /dev/sda2 rw", "8:17 / " + data + " rw - ext4 /dev/sdb1 rw"});
+    DiskEnumeration e(src);
+    int number = 0;
+    EXPECT_EQ(e.systemPartition(&number), ST_OK);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(e.busyPartition("/dev/sdb"), "sdb1"); // mounted
+    EXPECT_EQ(e.busyPartition("/dev/sdc"), "");
+
+    mounts({"254:0 / / rw - ext4 /dev/mapper/root rw"});
+    EXPECT_EQ(e.busyPartition("/dev/sdb"), "sdb3"); // held by a stacked device
+    number = 0;
+    EXPECT_EQ(e.systemPartition(&number), ERR_NOT_SUPPORTED); // a root that is no partition
+    EXPECT_EQ(number, 0);
+
+    // The whole-disk open that finds a partition in use names it.
+    ostra::testing::FakeKernel kernel;
+    linuxdev::LinuxBackend backend(kernel, e);
+    ostra::testing::KernelAnswer busy;
+    busy.ret = -1;
+    busy.err = EBUSY;
+    kernel.answers.push_back(busy);
+    DEVICE_HANDLE handle = nullptr;
+    std::string name;
+    int osError = 0;
+    EXPECT_EQ(backend.openExclusive("/dev/sdb", &handle, name, &osError), ERR_OPEN);
+    EXPECT_EQ(osError, EBUSY);
+    EXPECT_EQ(name, "sdb3");
+    EXPECT_EQ(handle, OSTRA_INVALID_HANDLE);
+    ASSERT_EQ(kernel.requests.size(), 1u);
+    EXPECT_NE(kernel.requests[0].flags & O_EXCL, 0);
 }

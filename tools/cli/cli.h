@@ -44,6 +44,7 @@ int cmdFirmwareLog(const Options &, const Args &);
 int cmdUpdate(const Options &, const Args &);
 int cmdBench(const Options &, const Args &);
 int cmdErase(const Options &, const Args &);
+int cmdClone(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 

@@ -3,15 +3,13 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
-#include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
 #include "cli.h"
+#include "engine.h"
 #include "platform/datadir.h"
+#include "stop_on_signal.h"
 #include "work/benchmark.h"
 
 namespace cli {
@@ -49,41 +47,6 @@ QString childProgram()
     return findBenchmarkChild(QFileInfo(exe).absolutePath());
 }
 
-// Turns Ctrl-C and SIGTERM into a stop of the task while it runs, so that the test file is deleted.
-class StopOnSignal {
-public:
-    explicit StopOnSignal(work &worker)
-    {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, &old_);
-        waiter_ = std::thread([this, &worker]() {
-            int signal = 0;
-            sigwait(&set_, &signal);
-            if (!done_.load()) {
-                interrupted_ = true;
-                worker.stop();
-            }
-        });
-    }
-    ~StopOnSignal()
-    {
-        done_ = true;
-        pthread_kill(waiter_.native_handle(), SIGTERM);
-        waiter_.join();
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    bool interrupted() const { return interrupted_.load(); }
-
-private:
-    sigset_t set_;
-    sigset_t old_;
-    std::atomic<bool> done_{false};
-    std::atomic<bool> interrupted_{false};
-    std::thread waiter_;
-};
-
 } // namespace
 
 int cmdBench(const Options &options, const Args &args)
@@ -118,14 +81,7 @@ int cmdBench(const Options &options, const Args &args)
         return kExitFailed;
     }
 
-    // The engine's diagnostics are the program's log; here they belong to --verbose.
-    if (!options.verbose) {
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-            if (type != QtDebugMsg && type != QtInfoMsg) {
-                std::fprintf(stderr, "%s\n", qPrintable(message));
-            }
-        });
-    }
+    engineDiagnosticsOnlyWhenVerbose(options);
     work worker;
     worker.setTask(work::TaskPerformanceTest);
     DiskTarget target;
@@ -186,7 +142,7 @@ int cmdBench(const Options &options, const Args &args)
 
     bool interrupted = false;
     {
-        StopOnSignal stopper(worker);
+        StopOnSignal stopper([&worker]() { worker.stop(); });
         worker.doWork();
         interrupted = stopper.interrupted();
     }

@@ -5,7 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/ioctl.h>
 #include <linux/nvme_ioctl.h>
 #include <scsi/sg.h>
@@ -335,6 +341,69 @@ int LinuxBackend::storageBus(const char *path, StorageBus *bus, int *osError)
 int LinuxBackend::pcieLinkWidth(int diskNumber)
 {
     return enumeration_.pcieLinkWidth(diskNumber);
+}
+
+int LinuxBackend::systemPartition(int *number)
+{
+    return enumeration_.systemPartition(number);
+}
+
+int LinuxBackend::sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError)
+{
+    int size = 0;
+    if (kernel_.ioctl(fdOf(handle), BLKSSZGET, &size) != 0 || size <= 0) {
+        *osError = errno;
+        return ERR_IOCTL;
+    }
+    *bytes = static_cast<uint32_t>(size);
+    return ST_OK;
+}
+
+int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    // O_EXCL on a block device fails with EBUSY while a partition is mounted or held.
+    const int fd = kernel_.open(path, O_RDWR | O_DIRECT | O_CLOEXEC | O_EXCL);
+    if (fd < 0) {
+        *osError = errno;
+        if (errno == EBUSY) {
+            busy = enumeration_.busyPartition(path);
+        }
+        return ERR_OPEN;
+    }
+    // udev holds a shared lock only while it probes: wait a little for it, not for ever.
+    constexpr int kLockAttempts = 50;
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            break;
+        }
+        if (errno != EWOULDBLOCK || attempt + 1 == kLockAttempts) {
+            *osError = errno;
+            kernel_.close(fd);
+            return ERR_OPEN;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    *handle = handleOf(fd);
+    return ST_OK;
+}
+
+int LinuxBackend::flush(DEVICE_HANDLE handle, int *osError)
+{
+    if (::fsync(fdOf(handle)) != 0) {
+        *osError = errno;
+        return ERR_IOCTL;
+    }
+    return ST_OK;
+}
+
+int LinuxBackend::reloadLayout(DEVICE_HANDLE handle, int *osError)
+{
+    if (kernel_.ioctl(fdOf(handle), BLKRRPART, nullptr) != 0) {
+        *osError = errno;
+        return ERR_IOCTL;
+    }
+    return ST_OK;
 }
 
 } // namespace ostra::linuxdev

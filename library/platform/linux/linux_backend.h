@@ -35,6 +35,11 @@ public:
     int volumes(int diskNumber, std::vector<VolumeEntry> &out) override;
     int storageBus(const char *path, StorageBus *bus, int *osError) override;
     int pcieLinkWidth(int diskNumber) override;
+    int systemPartition(int *number) override;
+    int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
+    int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
+    int flush(DEVICE_HANDLE handle, int *osError) override;
+    int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
 
 private:
     NvmeOutcome nvme(unsigned long request, DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,

@@ -318,6 +318,18 @@ std::vector<DiskEntry> DiskEnumeration::listDisks()
 
 namespace {
 
+// The last mount on "/", the one in effect; null when there is none.
+const Mount *rootMount(const std::vector<Mount> &mounts)
+{
+    const Mount *root = nullptr;
+    for (const auto &m : mounts) {
+        if (m.mountPoint == "/") {
+            root = &m;
+        }
+    }
+    return root;
+}
+
 // The sysfs folder of the block device that a mount stands on: by its device number, else (a
 // btrfs root reports an anonymous 0:n) by the kernel name of its /dev source.
 std::string blockFolderOfMount(const std::string &sysRoot, const Mount &m)
@@ -363,13 +375,7 @@ int DiskEnumeration::systemDisk(int *number)
         log_error("GetSystemDirectory Error,Can't find System logic!");
         return ERR_NOT_SUPPORTED;
     }
-    // The last mount on "/" is the one in effect.
-    const Mount *root = nullptr;
-    for (const auto &m : mounts) {
-        if (m.mountPoint == "/") {
-            root = &m;
-        }
-    }
+    const Mount *root = rootMount(mounts);
     if (root == nullptr) {
         log_trace("the mount table %s has no root file system", src_.mountInfo.c_str());
         log_error("GetSystemDirectory Error,Can't find System logic!");
@@ -507,6 +513,54 @@ int DiskEnumeration::pcieLinkWidth(int diskNumber)
         return 0;
     }
     return std::atoi(width.c_str());
+}
+
+int DiskEnumeration::systemPartition(int *number)
+{
+    std::vector<Mount> mounts;
+    if (!readMounts(src_.mountInfo, mounts)) {
+        return ERR_NOT_SUPPORTED;
+    }
+    const Mount *root = rootMount(mounts);
+    if (root == nullptr) {
+        return ERR_NOT_SUPPORTED;
+    }
+    const std::string dir = blockFolderOfMount(src_.sysRoot, *root);
+    std::string partition;
+    if (dir.empty() || !readFirstLine(dir + "/partition", partition)) {
+        log_trace("the root file system is not a partition");
+        return ERR_NOT_SUPPORTED;
+    }
+    *number = std::atoi(partition.c_str());
+    return *number > 0 ? ST_OK : ERR_NOT_SUPPORTED;
+}
+
+std::string DiskEnumeration::busyPartition(const std::string &diskPath)
+{
+    const std::string disk = baseName(diskPath);
+    std::vector<Mount> mounts;
+    readMounts(src_.mountInfo, mounts);
+    std::vector<std::string> partitions;
+    for (const auto &name : entriesOf(src_.sysRoot + "/block/" + disk)) {
+        if (exists(src_.sysRoot + "/block/" + disk + "/" + name + "/partition")) {
+            partitions.push_back(name);
+        }
+    }
+    std::sort(partitions.begin(), partitions.end(), naturalLess);
+    for (const auto &m : mounts) {
+        const std::string dir = blockFolderOfMount(src_.sysRoot, m);
+        for (const auto &p : partitions) {
+            if (baseName(dir) == p) {
+                return p;
+            }
+        }
+    }
+    for (const auto &p : partitions) {
+        if (!entriesOf(src_.sysRoot + "/block/" + disk + "/" + p + "/holders").empty()) {
+            return p;
+        }
+    }
+    return {};
 }
 
 DiskEnumeration &systemEnumeration()

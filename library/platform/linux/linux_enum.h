@@ -35,6 +35,12 @@ public:
     // ERR_OPEN when the path does not open, ERR_IOCTL when it is not a block device known to sysfs.
     int storageBus(const char *path, StorageBus *bus, int *osError);
     int pcieLinkWidth(int diskNumber);
+    // The partition number of the root file system when it is a partition of a listed disk;
+    // ERR_NOT_SUPPORTED otherwise (a dm, md or network root) or when the mount table cannot be read.
+    int systemPartition(int *number);
+    // Why a whole disk (by its /dev path) is busy: the first of its partitions that is mounted or
+    // held by another block device (dm, md), by kernel name; empty when none is.
+    std::string busyPartition(const std::string &diskPath);
 
     // The bus of the block device whose sysfs folder (resolved) is given.
     static StorageBus busOfDevicePath(const std::string &resolvedSysfsPath);

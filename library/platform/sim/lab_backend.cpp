@@ -52,6 +52,11 @@ public:
     int volumes(int diskNumber, std::vector<VolumeEntry> &out) override;
     int storageBus(const char *path, StorageBus *bus, int *osError) override;
     int pcieLinkWidth(int diskNumber) override;
+    int systemPartition(int *number) override;
+    int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
+    int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
+    int flush(DEVICE_HANDLE handle, int *osError) override;
+    int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
 
     int systemPartition() const { return config_.systemPartition; }
     const std::string &loadError() const { return loadError_; }
@@ -75,6 +80,7 @@ private:
     std::vector<std::unique_ptr<Drive>> drives_; // ascending number; fixed after construction
     std::mutex handlesMutex_;
     std::map<uintptr_t, Drive *> handles_;
+    std::map<uintptr_t, Drive *> exclusive_; // the handles of openExclusive, a subset of handles_
     uintptr_t nextHandle_ = kFirstHandle;
 };
 
@@ -171,6 +177,7 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
         *osError = EBADF;
         return false;
     }
+    exclusive_.erase(reinterpret_cast<uintptr_t>(handle));
     return true;
 }
 
@@ -427,6 +434,73 @@ int LabBackend::pcieLinkWidth(int diskNumber)
 {
     const Drive *drive = driveByNumber(diskNumber);
     return drive != nullptr ? drive->config.pcieLinkWidth : 0;
+}
+
+int LabBackend::systemPartition(int *number)
+{
+    if (config_.systemPartition <= 0) {
+        return ERR_NOT_SUPPORTED;
+    }
+    *number = config_.systemPartition;
+    return ST_OK;
+}
+
+int LabBackend::sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError)
+{
+    const Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        *osError = EBADF;
+        return ERR_IOCTL;
+    }
+    *bytes = drive->config.sectorSize;
+    return ST_OK;
+}
+
+// A lab drive's volumes stand for mounted partitions: while it has any, it is busy, as is a drive
+// that another exclusive handle holds.
+int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    Drive *drive = driveByPath(path);
+    if (drive == nullptr) {
+        *osError = ENOENT;
+        return ERR_OPEN;
+    }
+    if (!drive->config.volumes.empty()) {
+        busy = drive->config.volumes.front().name;
+        *osError = EBUSY;
+        return ERR_OPEN;
+    }
+    {
+        std::lock_guard<std::mutex> lock(handlesMutex_);
+        const bool held = std::any_of(exclusive_.begin(), exclusive_.end(),
+                                      [&](const std::pair<const uintptr_t, Drive *> &h) { return h.second == drive; });
+        if (held) {
+            *osError = EBUSY;
+            return ERR_OPEN;
+        }
+    }
+    if (!open(path, handle, osError)) {
+        return ERR_OPEN;
+    }
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    exclusive_[reinterpret_cast<uintptr_t>(*handle)] = drive;
+    return ST_OK;
+}
+
+// The image's writes are in the file already, and no system keeps a lab drive's table.
+int LabBackend::flush(DEVICE_HANDLE handle, int *osError)
+{
+    return reloadLayout(handle, osError);
+}
+
+int LabBackend::reloadLayout(DEVICE_HANDLE handle, int *osError)
+{
+    if (driveOf(handle) == nullptr) {
+        *osError = EBADF;
+        return ERR_IOCTL;
+    }
+    return ST_OK;
 }
 
 } // namespace

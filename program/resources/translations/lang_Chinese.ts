@@ -7,6 +7,94 @@
         <source>系统迁移</source>
         <translation>系统迁移</translation>
     </message>
+    <message>
+        <source>迁移模式</source>
+        <translation>迁移模式</translation>
+    </message>
+    <message>
+        <source>全盘迁移</source>
+        <translation>全盘迁移</translation>
+    </message>
+    <message>
+        <source>源磁盘</source>
+        <translation>源磁盘</translation>
+    </message>
+    <message>
+        <source>目标磁盘</source>
+        <translation>目标磁盘</translation>
+    </message>
+    <message>
+        <source>开始迁移</source>
+        <translation>开始迁移</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;如果您在迁移时遇到了问题，请点击右上角关于我们进行反馈&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;如果您在迁移时遇到了问题，请点击右上角关于我们进行反馈&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>已用时：</source>
+        <translation>已用时：</translation>
+    </message>
+    <message>
+        <source>00:00:00</source>
+        <translation>00:00:00</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>物理磁盘%1 %2</translation>
+    </message>
+    <message>
+        <source>停止迁移</source>
+        <translation>停止迁移</translation>
+    </message>
+    <message>
+        <source>源盘不是系统盘，不能进行系统迁移</source>
+        <translation>源盘不是系统盘，不能进行系统迁移</translation>
+    </message>
+    <message>
+        <source>源盘与目标盘不能相同</source>
+        <translation>源盘与目标盘不能相同</translation>
+    </message>
+    <message>
+        <source>系统盘不能作为目标盘</source>
+        <translation>系统盘不能作为目标盘</translation>
+    </message>
+    <message>
+        <source>获取系统盘分区失败</source>
+        <translation>获取系统盘分区失败</translation>
+    </message>
+    <message>
+        <source>获取源盘信息失败</source>
+        <translation>获取源盘信息失败</translation>
+    </message>
+    <message>
+        <source>目标盘容量不足以用来迁移</source>
+        <translation>目标盘容量不足以用来迁移</translation>
+    </message>
+    <message>
+        <source>目标盘的分区%1正在使用中（已挂载或被占用），请先卸载后再迁移</source>
+        <translation>目标盘的分区%1正在使用中（已挂载或被占用），请先卸载后再迁移</translation>
+    </message>
+    <message>
+        <source>目标盘正在使用中（已挂载或被占用），请先卸载后再迁移</source>
+        <translation>目标盘正在使用中（已挂载或被占用），请先卸载后再迁移</translation>
+    </message>
+    <message>
+        <source>迁移失败，请检查源磁盘</source>
+        <translation>迁移失败，请检查源磁盘</translation>
+    </message>
+    <message>
+        <source>迁移失败，请检查目标磁盘</source>
+        <translation>迁移失败，请检查目标磁盘</translation>
+    </message>
+    <message>
+        <source>迁移成功,请重新插拔该盘</source>
+        <translation>迁移成功,请重新插拔该盘</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>

@@ -7,6 +7,94 @@
         <source>系统迁移</source>
         <translation>System migration</translation>
     </message>
+    <message>
+        <source>迁移模式</source>
+        <translation>Migration mode</translation>
+    </message>
+    <message>
+        <source>全盘迁移</source>
+        <translation>Whole-disk migration</translation>
+    </message>
+    <message>
+        <source>源磁盘</source>
+        <translation>Source disk</translation>
+    </message>
+    <message>
+        <source>目标磁盘</source>
+        <translation>Target disk</translation>
+    </message>
+    <message>
+        <source>开始迁移</source>
+        <translation>Start migration</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The target disk is formatted by the migration: back up its data first. (Windows 10 only)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;如果您在迁移时遇到了问题，请点击右上角关于我们进行反馈&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;If you meet a problem during the migration, give us feedback through About us at the top right.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>已用时：</source>
+        <translation>Elapsed:</translation>
+    </message>
+    <message>
+        <source>00:00:00</source>
+        <translation>00:00:00</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>Physical disk %1 %2</translation>
+    </message>
+    <message>
+        <source>停止迁移</source>
+        <translation>Stop migration</translation>
+    </message>
+    <message>
+        <source>源盘不是系统盘，不能进行系统迁移</source>
+        <translation>The source is not the system disk: system migration is not possible</translation>
+    </message>
+    <message>
+        <source>源盘与目标盘不能相同</source>
+        <translation>The source and the target must be different disks</translation>
+    </message>
+    <message>
+        <source>系统盘不能作为目标盘</source>
+        <translation>The system disk cannot be the target</translation>
+    </message>
+    <message>
+        <source>获取系统盘分区失败</source>
+        <translation>The system partition could not be found</translation>
+    </message>
+    <message>
+        <source>获取源盘信息失败</source>
+        <translation>The source disk's information could not be read</translation>
+    </message>
+    <message>
+        <source>目标盘容量不足以用来迁移</source>
+        <translation>The target disk is too small for the migration</translation>
+    </message>
+    <message>
+        <source>目标盘的分区%1正在使用中（已挂载或被占用），请先卸载后再迁移</source>
+        <translation>Partition %1 of the target disk is in use (mounted or held): unmount it before the migration</translation>
+    </message>
+    <message>
+        <source>目标盘正在使用中（已挂载或被占用），请先卸载后再迁移</source>
+        <translation>The target disk is in use (mounted or held): unmount it before the migration</translation>
+    </message>
+    <message>
+        <source>迁移失败，请检查源磁盘</source>
+        <translation>Migration failed: check the source disk</translation>
+    </message>
+    <message>
+        <source>迁移失败，请检查目标磁盘</source>
+        <translation>Migration failed: check the target disk</translation>
+    </message>
+    <message>
+        <source>迁移成功,请重新插拔该盘</source>
+        <translation>Migration succeeded: please unplug and reconnect the disk</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>

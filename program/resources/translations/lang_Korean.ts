@@ -7,6 +7,94 @@
         <source>系统迁移</source>
         <translation>시스템 마이그레이션</translation>
     </message>
+    <message>
+        <source>迁移模式</source>
+        <translation>마이그레이션 모드</translation>
+    </message>
+    <message>
+        <source>全盘迁移</source>
+        <translation>전체 디스크 마이그레이션</translation>
+    </message>
+    <message>
+        <source>源磁盘</source>
+        <translation>원본 디스크</translation>
+    </message>
+    <message>
+        <source>目标磁盘</source>
+        <translation>대상 디스크</translation>
+    </message>
+    <message>
+        <source>开始迁移</source>
+        <translation>마이그레이션 시작</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;마이그레이션하면 대상 디스크가 포맷됩니다. 먼저 데이터를 백업하십시오. (Windows 10만 지원)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;如果您在迁移时遇到了问题，请点击右上角关于我们进行反馈&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;마이그레이션 중 문제가 발생하면 오른쪽 위의 회사 소개를 통해 알려 주십시오.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>已用时：</source>
+        <translation>경과 시간:</translation>
+    </message>
+    <message>
+        <source>00:00:00</source>
+        <translation>00:00:00</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>물리 디스크%1 %2</translation>
+    </message>
+    <message>
+        <source>停止迁移</source>
+        <translation>마이그레이션 중지</translation>
+    </message>
+    <message>
+        <source>源盘不是系统盘，不能进行系统迁移</source>
+        <translation>원본 디스크가 시스템 디스크가 아니므로 시스템 마이그레이션을 할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>源盘与目标盘不能相同</source>
+        <translation>원본 디스크와 대상 디스크는 같을 수 없습니다</translation>
+    </message>
+    <message>
+        <source>系统盘不能作为目标盘</source>
+        <translation>시스템 디스크는 대상 디스크가 될 수 없습니다</translation>
+    </message>
+    <message>
+        <source>获取系统盘分区失败</source>
+        <translation>시스템 파티션을 찾지 못했습니다</translation>
+    </message>
+    <message>
+        <source>获取源盘信息失败</source>
+        <translation>원본 디스크 정보를 읽지 못했습니다</translation>
+    </message>
+    <message>
+        <source>目标盘容量不足以用来迁移</source>
+        <translation>대상 디스크 용량이 마이그레이션에 부족합니다</translation>
+    </message>
+    <message>
+        <source>目标盘的分区%1正在使用中（已挂载或被占用），请先卸载后再迁移</source>
+        <translation>대상 디스크의 파티션 %1이(가) 사용 중입니다(마운트 또는 점유됨). 마이그레이션 전에 마운트를 해제하십시오</translation>
+    </message>
+    <message>
+        <source>目标盘正在使用中（已挂载或被占用），请先卸载后再迁移</source>
+        <translation>대상 디스크가 사용 중입니다(마운트 또는 점유됨). 마이그레이션 전에 마운트를 해제하십시오</translation>
+    </message>
+    <message>
+        <source>迁移失败，请检查源磁盘</source>
+        <translation>마이그레이션 실패: 원본 디스크를 확인하십시오</translation>
+    </message>
+    <message>
+        <source>迁移失败，请检查目标磁盘</source>
+        <translation>마이그레이션 실패: 대상 디스크를 확인하십시오</translation>
+    </message>
+    <message>
+        <source>迁移成功,请重新插拔该盘</source>
+        <translation>마이그레이션 성공: 디스크를 분리했다가 다시 연결하십시오</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>

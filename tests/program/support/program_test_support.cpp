@@ -11,15 +11,18 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "globalmap.h"
 #include "platform/backend.h"
 #include "platform/enumeration.h"
 #include "platform/null_backend.h"
 
 namespace tarnwelltest {
 
-TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
+TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartition)
 {
     QJsonArray list;
     for (const LabDrive &d : drives) {
@@ -28,7 +31,7 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
         o["bus"] = d.bus;
         o["image"] = QStringLiteral("disk%1.img").arg(d.number);
         o["sizeBytes"] = static_cast<double>(d.sizeBytes);
-        o["sectorSize"] = 512;
+        o["sectorSize"] = d.sectorSize;
         o["model"] = d.model;
         o["serial"] = d.serial;
         o["firmware"] = d.firmware;
@@ -60,6 +63,19 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
         if (d.openRefused) {
             faults["openRefused"] = true;
         }
+        const auto sectorList = [](const QList<quint64> &sectors) {
+            QJsonArray list;
+            for (quint64 s : sectors) {
+                list.append(static_cast<double>(s));
+            }
+            return list;
+        };
+        if (!d.readErrorSectors.isEmpty()) {
+            faults["readErrorSectors"] = sectorList(d.readErrorSectors);
+        }
+        if (!d.writeErrorSectors.isEmpty()) {
+            faults["writeErrorSectors"] = sectorList(d.writeErrorSectors);
+        }
         if (!faults.isEmpty()) {
             o["faults"] = faults;
         }
@@ -68,7 +84,7 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk)
     QJsonObject root{{"drives", list}};
     if (systemDisk >= 0) {
         root["systemDisk"] = systemDisk;
-        root["systemPartition"] = 1;
+        root["systemPartition"] = systemPartition;
     }
     QFile f(labFile());
     if (f.open(QIODevice::WriteOnly)) {
@@ -90,6 +106,64 @@ void installLabFile(const QString &labFile)
 {
     ostra::setBackendForTesting(ostra::makeLabBackend(labFile.toLocal8Bit().constData()));
     ostra::resetSystemDiskForTesting();
+}
+
+namespace {
+
+// Direct I/O wants aligned memory.
+struct AlignedSectors {
+    explicit AlignedSectors(size_t bytes)
+        : size(bytes), p(static_cast<char *>(std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096)))
+    {
+    }
+    ~AlignedSectors() { std::free(p); }
+    AlignedSectors(const AlignedSectors &) = delete;
+    AlignedSectors &operator=(const AlignedSectors &) = delete;
+    size_t size;
+    char *p;
+};
+
+QByteArray labPath(int number)
+{
+    return QByteArray("\\\\.\\PHYSICALDRIVE") + QByteArray::number(number);
+}
+
+} // namespace
+
+void loadRegistry(const TestLab &lab)
+{
+    lab.install();
+    GlobalMap::instance()->resetForTesting();
+    GlobalMap::instance()->refreshDiskMap();
+}
+
+bool writeLabSectors(int number, quint64 firstSector, const QByteArray &bytes)
+{
+    DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
+    if (ostra_open_file(labPath(number).constData(), &h) != ST_OK) {
+        return false;
+    }
+    AlignedSectors buf(static_cast<size_t>(bytes.size()));
+    std::memcpy(buf.p, bytes.constData(), buf.size);
+    uint32_t written = 0;
+    const bool ok = ostra_opsata_write_phydiskfile(h, reinterpret_cast<unsigned char *>(buf.p), bytes.size(),
+                                                   firstSector, &written) == ST_OK;
+    ostra_close_file(h);
+    return ok && written == static_cast<uint32_t>(bytes.size());
+}
+
+QByteArray readLabSectors(int number, quint64 firstSector, quint32 sectors)
+{
+    DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
+    if (ostra_open_file(labPath(number).constData(), &h) != ST_OK) {
+        return {};
+    }
+    AlignedSectors buf(static_cast<size_t>(sectors) * 512);
+    uint32_t read = 0;
+    const bool ok = ostra_opsata_read_phydiskfile(h, reinterpret_cast<unsigned char *>(buf.p), sectors * 512,
+                                                  firstSector, 0, nullptr, &read) == ST_OK;
+    ostra_close_file(h);
+    return ok ? QByteArray(buf.p, static_cast<int>(read)) : QByteArray();
 }
 
 QList<LabDrive> sataDrives(int n)

@@ -17,6 +17,7 @@ struct LabDrive {
     QString firmware = QStringLiteral("FW01");
     QString wwn; // empty: none
     quint64 sizeBytes = 500107862016ull;
+    int sectorSize = 512;
     int pcieLinkWidth = 0; // 0: not given
     // name, totalBytes, freeBytes
     struct Volume {
@@ -28,12 +29,14 @@ struct LabDrive {
     QStringList failCommands; // "ata:B0", ...
     bool securityFrozen = false;
     bool openRefused = false;
+    QList<quint64> readErrorSectors;
+    QList<quint64> writeErrorSectors;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.
 class TestLab {
 public:
-    explicit TestLab(const QList<LabDrive> &drives, int systemDisk = 0);
+    explicit TestLab(const QList<LabDrive> &drives, int systemDisk = 0, int systemPartition = 1);
     QString labFile() const;
     QString dir() const { return dir_.path(); }
     // Makes this lab the library's backend for the rest of the process (or until the next install).
@@ -45,6 +48,14 @@ private:
 
 // Drives 0..n-1 of the given bus with models "Lab SSD <n>".
 QList<LabDrive> sataDrives(int n);
+
+// Installs the lab and has the registry list its drives afresh.
+void loadRegistry(const TestLab &lab);
+
+// Raw sectors of a drive of the installed lab, through the library; false when the drive cannot be
+// opened or the transfer fails.
+bool writeLabSectors(int number, quint64 firstSector, const QByteArray &bytes);
+QByteArray readLabSectors(int number, quint64 firstSector, quint32 sectors);
 
 // Makes a lab file written elsewhere the library's backend.
 void installLabFile(const QString &labFile);

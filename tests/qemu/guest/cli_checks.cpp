@@ -1,9 +1,11 @@
 // tarnwell-cli inside the guest, once the build has it: its JSON disk list beside the kernel's view.
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
 
 #include "checks.h"
+#include <cstring>
 #include "ostraAPI.h"
 #include "reference.h"
 
@@ -166,7 +168,79 @@ void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
                   "the first MiB unchanged");
 }
 
+// The clone's source partitions lie after the raw checks' pattern (sectors 8192 on), which the
+// host still looks for in both images.
+constexpr uint64_t kCloneFirst = 16384;
+constexpr uint64_t kCloneLast = 65535;
+constexpr uint32_t kCloneChunk = 1 << 20;
+constexpr uint8_t kCloneTag = 0xC1;
+
+// Fills the source's partitions with the pattern, or compares the target's sectors with it;
+// returns the first sector that differs (or could not be moved), kCloneLast + 1 when none.
+uint64_t clonePattern(const std::string &path, bool write)
+{
+    OpenDisk disk(path);
+    DeviceBuffer expected(kCloneChunk);
+    DeviceBuffer actual(kCloneChunk);
+    for (uint64_t sector = kCloneFirst; sector <= kCloneLast; sector += kCloneChunk / 512) {
+        const uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(kCloneChunk, (kCloneLast - sector + 1) * 512));
+        fillPattern(expected.data(), bytes, sector, kCloneTag);
+        uint32_t moved = 0;
+        const int status =
+            !disk.ok() ? ERR_OPEN
+            : write    ? ostra_opsata_write_phydiskfile(disk.handle(), expected.data(), static_cast<int>(bytes), sector,
+                                                        &moved)
+                       : ostra_opsata_read_phydiskfile(disk.handle(), actual.data(), bytes, sector, 0, nullptr, &moved);
+        if (status != ST_OK || moved != bytes || (!write && std::memcmp(expected.data(), actual.data(), bytes) != 0)) {
+            return sector;
+        }
+    }
+    return kCloneLast + 1;
+}
+
 } // namespace
+
+void runCloneChecks(Report &report, const GuestDisks &disks)
+{
+    if (access(kCli, X_OK) != 0) {
+        report.info("tarnwell-cli is not in this build yet: the clone check waits for it");
+        return;
+    }
+    const ToolRun layout =
+        runTool({"sgdisk", "-o", "-n", format("1:%llu:+8M", static_cast<unsigned long long>(kCloneFirst)), "-n",
+                 "2:0:+16M", disks.sata});
+    report.expect("clone: sgdisk writes a GPT on " + disks.sata, layout.exitCode == 0,
+                  format("exit %d %s", layout.exitCode, trim(layout.err).c_str()), "exit 0");
+    const uint64_t written = clonePattern(disks.sata, true);
+    report.expect("clone: source partitions filled", written > kCloneLast,
+                  format("stopped at sector %llu", static_cast<unsigned long long>(written)), "all written");
+
+    const Json list = parseJson(runTool({kCli, "--json", "list"}).out);
+    const std::string source = std::to_string(cliNumberOf(list.get(), disks.sata));
+    const std::string target = std::to_string(cliNumberOf(list.get(), disks.nvme));
+    // The guest's root is the initramfs, on no disk: a system clone has no system disk to copy.
+    const ToolRun system =
+        runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "system", "--yes"});
+    report.expect("clone: system mode refused without a system disk",
+                  system.exitCode == 1 && (system.err.find("not the system disk") != std::string::npos ||
+                                           system.err.find("源盘不是系统盘") != std::string::npos),
+                  format("exit %d %s", system.exitCode, trim(system.err).c_str()), "exit 1, not the system disk");
+
+    const ToolRun clone = runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "whole", "--yes"});
+    report.expect("tarnwell-cli clone " + disks.sata + " onto " + disks.nvme, clone.exitCode == 0,
+                  format("exit %d %s", clone.exitCode, trim(clone.err).c_str()), "exit 0");
+    const ToolRun verify = runTool({"sgdisk", "-v", disks.nvme});
+    report.expect("clone: sgdisk -v on the target", verify.out.find("No problems found") != std::string::npos,
+                  trim(verify.out), "No problems found");
+    const uint64_t differs = clonePattern(disks.nvme, false);
+    report.expect("clone: the copied sectors are equal", differs > kCloneLast,
+                  format("sector %llu differs", static_cast<unsigned long long>(differs)), "sectors 16384 to 65535");
+    const ToolRun partitions = runTool({"sgdisk", "-p", disks.nvme});
+    report.expect("clone: the target lists both partitions",
+                  partitions.out.find("   1           16384") != std::string::npos &&
+                      partitions.out.find("   2           32768") != std::string::npos,
+                  trim(partitions.out), "partitions 1 and 2 at 16384 and 32768");
+}
 
 void runCliChecks(Report &report, const GuestDisks &disks)
 {

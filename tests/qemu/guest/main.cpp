@@ -36,7 +36,8 @@ int main(int argc, char **argv)
     // host to find in the image files.
     runRawChecks(report, disks);
 
-    // Clone between two guest disks, checked with sgdisk -v: comes with the migration exports.
+    // The clone writes after the raw checks' pattern, which stays for the host.
+    runCloneChecks(report, disks);
 
     report.info(format("guest checks: %d passed, %d failed", report.passed(), report.failed()));
     return report.failed() == 0 ? 0 : 1;

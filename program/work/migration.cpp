@@ -1,0 +1,272 @@
+#include "work/migration.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <cerrno>
+
+#include "ostraAPI.h"
+#include "trace.h"
+#include "work/migration_copy.h"
+#include "work/migrationthread.h"
+
+using migration::Mode;
+using migration::PlanError;
+using migration::Style;
+
+namespace {
+
+// The page's texts, translated in its context.
+const char *const kContext = "MigrationWidget";
+const char *const kSourceNotSystem = QT_TRANSLATE_NOOP("MigrationWidget", "源盘不是系统盘，不能进行系统迁移");
+const char *const kSameDisk = QT_TRANSLATE_NOOP("MigrationWidget", "源盘与目标盘不能相同");
+const char *const kTargetIsSystem = QT_TRANSLATE_NOOP("MigrationWidget", "系统盘不能作为目标盘");
+const char *const kNoSystemPartition = QT_TRANSLATE_NOOP("MigrationWidget", "获取系统盘分区失败");
+const char *const kSourceInfo = QT_TRANSLATE_NOOP("MigrationWidget", "获取源盘信息失败");
+const char *const kTargetTooSmall = QT_TRANSLATE_NOOP("MigrationWidget", "目标盘容量不足以用来迁移");
+const char *const kTargetBusy =
+    QT_TRANSLATE_NOOP("MigrationWidget", "目标盘的分区%1正在使用中（已挂载或被占用），请先卸载后再迁移");
+const char *const kTargetBusyUnnamed =
+    QT_TRANSLATE_NOOP("MigrationWidget", "目标盘正在使用中（已挂载或被占用），请先卸载后再迁移");
+const char *const kSourceFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查源磁盘");
+const char *const kTargetFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查目标磁盘");
+const char *const kSuccess = QT_TRANSLATE_NOOP("MigrationWidget", "迁移成功,请重新插拔该盘");
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate(kContext, text);
+}
+
+bool hasSectorSize512(const migration::ScopedDisk &disk)
+{
+    uint32_t bytes = 0;
+    return disk.isOpen() && ostra_get_sector_size(disk.get(), &bytes) == ST_OK && bytes == migration::kSectorBytes;
+}
+
+// The source's layout and copy range; SourceInfo or NoSystemPartition when it cannot be planned.
+MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan)
+{
+    migration::ScopedDisk source;
+    if (!source.open(request.source.diskPath.toStdString())) {
+        qDebug() << "打开源盘句柄失败";
+        return MigrationRefusal::SourceInfo;
+    }
+    migration::ScopedDisk target;
+    target.open(request.target.diskPath.toStdString());
+    if (!hasSectorSize512(source) || !hasSectorSize512(target)) {
+        qDebug() << "扇区大小不为512";
+        return MigrationRefusal::SourceInfo;
+    }
+    migration::SectorBuffer head(migration::kGptHeadBytes);
+    uint32_t bytes = 0;
+    if (ostra_opsata_read_phydiskfile(source.get(), head.data(), migration::kGptHeadBytes, 0, 0, nullptr, &bytes) !=
+            ST_OK ||
+        bytes != migration::kGptHeadBytes) {
+        return MigrationRefusal::SourceInfo;
+    }
+    plan.style = migration::detectStyle(head.data(), head.size());
+    PlanError error = PlanError::BadTable;
+    if (plan.style == Style::Gpt) {
+        error = migration::planGpt(head.data(), request.mode, plan.sysPartition, plan.range);
+    } else if (plan.style == Style::Mbr) {
+        error = migration::planMbr(head.data(), request.mode, plan.sysPartition, plan.range);
+    }
+    if (error == PlanError::SystemPartitionOutside) {
+        qDebug() << "m_sysPartition =" << plan.sysPartition;
+        return MigrationRefusal::NoSystemPartition;
+    }
+    if (error != PlanError::None) {
+        qDebug() << (plan.style == Style::Gpt ? "获取GPT分区信息失败" : "获取MBR分区信息失败");
+        return MigrationRefusal::SourceInfo;
+    }
+    qDebug() << "m_startSector =" << plan.range.start << "m_endSector =" << plan.range.end;
+    return MigrationRefusal::None;
+}
+
+} // namespace
+
+MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &plan, QString *busyPartition)
+{
+    plan = MigrationPlan{};
+    const bool system = request.mode == Mode::System;
+    if (system && request.source.diskNumber != request.systemDiskNumber) {
+        return MigrationRefusal::SourceNotSystem;
+    }
+    if (request.source.diskNumber == request.target.diskNumber) {
+        return MigrationRefusal::SameDisk;
+    }
+    if (request.target.diskNumber == request.systemDiskNumber) {
+        return MigrationRefusal::TargetIsSystem;
+    }
+    if (system && (ostra_get_system_partition(&plan.sysPartition) != ST_OK || plan.sysPartition <= 0)) {
+        qDebug() << "m_sysPartition =" << plan.sysPartition;
+        return MigrationRefusal::NoSystemPartition;
+    }
+    const MigrationRefusal sourceRefusal = readSource(request, plan);
+    if (sourceRefusal != MigrationRefusal::None) {
+        return sourceRefusal;
+    }
+    plan.targetSectors = request.target.diskSize / migration::kSectorBytes;
+    plan.needSectors = migration::sectorsToWrite(plan.style, plan.range);
+    qDebug() << "needSize sector" << plan.needSectors;
+    // The range lands at the same sectors on the target, so its end must lie there.
+    if (!migration::rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
+        qDebug().noquote() << QStringLiteral("needsize(%1) >  phyDiskCapacity(%2)")
+                                  .arg((plan.range.end + 1) * migration::kSectorBytes)
+                                  .arg(request.target.diskSize);
+        return MigrationRefusal::TargetTooSmall;
+    }
+    // Refused now, before anything is written, if a partition of the target is in use.
+    migration::ScopedDisk probe;
+    char busy[64] = {};
+    if (ostra_open_disk_exclusive(request.target.diskPath.constData(), probe.slot(), busy, sizeof(busy)) != ST_OK) {
+        if (busyPartition != nullptr) {
+            *busyPartition = QString::fromLocal8Bit(busy);
+        }
+        return ostra_get_syserror() == EBUSY ? MigrationRefusal::TargetBusy : MigrationRefusal::SourceInfo;
+    }
+    return MigrationRefusal::None;
+}
+
+QString migrationRefusalText(MigrationRefusal refusal, const QString &busyPartition)
+{
+    switch (refusal) {
+    case MigrationRefusal::None:
+        return {};
+    case MigrationRefusal::SourceNotSystem:
+        return translated(kSourceNotSystem);
+    case MigrationRefusal::SameDisk:
+        return translated(kSameDisk);
+    case MigrationRefusal::TargetIsSystem:
+        return translated(kTargetIsSystem);
+    case MigrationRefusal::NoSystemPartition:
+        return translated(kNoSystemPartition);
+    case MigrationRefusal::SourceInfo:
+        return translated(kSourceInfo);
+    case MigrationRefusal::TargetTooSmall:
+        return translated(kTargetTooSmall);
+    case MigrationRefusal::TargetBusy:
+        return busyPartition.isEmpty() ? translated(kTargetBusyUnnamed) : translated(kTargetBusy).arg(busyPartition);
+    }
+    return {};
+}
+
+QString migrationSourceFailText()
+{
+    return translated(kSourceFail);
+}
+
+QString migrationTargetFailText()
+{
+    return translated(kTargetFail);
+}
+
+QString migrationSuccessText()
+{
+    return translated(kSuccess);
+}
+
+Migration::Migration(QObject *parent) : QObject(parent) {}
+
+Migration::~Migration()
+{
+    stop();
+    wait();
+}
+
+void Migration::start(const MigrationRequest &request, const MigrationPlan &plan)
+{
+    TW_TRACE("work/migration", "Migration::start");
+    auto ring = std::make_shared<migration::ChunkRing>();
+    migration::SourceJob source;
+    source.path = request.source.diskPath.toStdString();
+    source.mode = request.mode;
+    source.style = plan.style;
+    source.range = plan.range;
+    source.keepPartitions = plan.sysPartition;
+    source.targetSectors = plan.targetSectors;
+    migration::TargetJob target;
+    target.path = request.target.diskPath.toStdString();
+    target.totalSectors = plan.needSectors;
+    target.targetSectors = plan.targetSectors;
+
+    reader_ = new ReadThread(ring, source, this);
+    writer_ = new WriteThread(ring, target, this);
+    reported_ = false;
+    endedThreads_ = 0;
+    // Queued: the slots run in this object's thread, in the order the threads emitted.
+    connect(writer_, &WriteThread::sigProgressUpdate, this, &Migration::progress, Qt::QueuedConnection);
+    connect(
+        writer_, &WriteThread::sigWriteFinish, this,
+        [this] {
+            if (!reported_) {
+                reported_ = true;
+                emit succeeded();
+            }
+        },
+        Qt::QueuedConnection);
+    connect(
+        writer_, &WriteThread::sigWriteFail, this,
+        [this, writer = writer_] {
+            if (reader_) {
+                reader_->writeThreadFail();
+            }
+            const bool busy = writer && writer->failure() == migration::WriteFailure::Busy;
+            fail(busy ? migrationRefusalText(MigrationRefusal::TargetBusy, writer->busyPartition())
+                      : migrationTargetFailText());
+        },
+        Qt::QueuedConnection);
+    connect(
+        reader_, &ReadThread::sigReadFail, this,
+        [this] {
+            if (writer_) {
+                writer_->readThreadFail();
+            }
+            fail(migrationSourceFailText());
+        },
+        Qt::QueuedConnection);
+    connect(reader_, &QThread::finished, this, &Migration::threadEnded, Qt::QueuedConnection);
+    connect(writer_, &QThread::finished, this, &Migration::threadEnded, Qt::QueuedConnection);
+    reader_->start(QThread::InheritPriority);
+    writer_->start(QThread::InheritPriority);
+}
+
+void Migration::fail(const QString &text)
+{
+    if (!reported_) {
+        reported_ = true;
+        emit failed(text);
+    }
+}
+
+void Migration::threadEnded()
+{
+    if (++endedThreads_ == 2) {
+        emit ended();
+    }
+}
+
+void Migration::stop()
+{
+    reported_ = true; // a stopped clone reports nothing more
+    if (reader_) {
+        reader_->writeThreadFail();
+    }
+    if (writer_) {
+        writer_->readThreadFail();
+    }
+}
+
+void Migration::wait()
+{
+    if (reader_) {
+        reader_->wait();
+    }
+    if (writer_) {
+        writer_->wait();
+    }
+}
+
+bool Migration::isRunning() const
+{
+    return (reader_ && reader_->isRunning()) || (writer_ && writer_->isRunning());
+}

@@ -1,0 +1,324 @@
+#include "work/migration_copy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace migration {
+
+namespace {
+
+constexpr size_t kDirectAlignment = 4096;
+constexpr size_t kBusyNameBytes = 64;
+
+} // namespace
+
+ScopedDisk::~ScopedDisk()
+{
+    if (isOpen()) {
+        ostra_close_file(handle_);
+    }
+}
+
+bool ScopedDisk::open(const std::string &path)
+{
+    if (ostra_open_file(path.c_str(), &handle_) != ST_OK) {
+        handle_ = OSTRA_INVALID_HANDLE;
+    }
+    return isOpen();
+}
+
+SectorBuffer::SectorBuffer(size_t bytes) : size_(bytes)
+{
+    const size_t rounded = (bytes + kDirectAlignment - 1) / kDirectAlignment * kDirectAlignment;
+    void *p = std::aligned_alloc(kDirectAlignment, rounded);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::memset(p, 0, rounded);
+    bytes_.reset(static_cast<uint8_t *>(p));
+}
+
+void SectorBuffer::Free::operator()(uint8_t *p) const
+{
+    std::free(p);
+}
+
+void SectorBuffer::swap(SectorBuffer &other) noexcept
+{
+    bytes_.swap(other.bytes_);
+    std::swap(size_, other.size_);
+}
+
+bool ChunkRing::put(Chunk &chunk)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || filled_ < kRingSlots; });
+    if (closed_) {
+        return false;
+    }
+    Chunk &slot = slots_[putIndex_ % kRingSlots];
+    slot.startSector = chunk.startSector;
+    slot.sectorCount = chunk.sectorCount;
+    slot.data.swap(chunk.data);
+    ++putIndex_;
+    ++filled_;
+    changed_.notify_all();
+    return true;
+}
+
+bool ChunkRing::take(Chunk &chunk)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || filled_ > 0 || finished_; });
+    if (closed_ || filled_ == 0) {
+        return false;
+    }
+    Chunk &slot = slots_[takeIndex_ % kRingSlots];
+    chunk.startSector = slot.startSector;
+    chunk.sectorCount = slot.sectorCount;
+    chunk.data.swap(slot.data);
+    ++takeIndex_;
+    --filled_;
+    changed_.notify_all();
+    return true;
+}
+
+void ChunkRing::finishPutting()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+}
+
+void ChunkRing::close()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+}
+
+bool ChunkRing::isClosed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_;
+}
+
+bool ChunkRing::pause(std::chrono::milliseconds time)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !changed_.wait_for(lock, time, [&] { return closed_; });
+}
+
+CopyReader::CopyReader(std::shared_ptr<ChunkRing> ring, SourceJob job) : ring_(std::move(ring)), job_(std::move(job)) {}
+
+void CopyReader::stop()
+{
+    running_ = false;
+    ring_->close();
+}
+
+Result CopyReader::run()
+{
+    ScopedDisk source;
+    Result result = Result::Failed;
+    if (source.open(job_.path)) {
+        Chunk chunk;
+        result = putTables(source.get(), chunk);
+        if (result == Result::Done) {
+            result = putRange(source.get(), chunk);
+        }
+    }
+    if (result == Result::Done) {
+        ring_->finishPutting();
+    } else {
+        running_ = false;
+        ring_->close();
+    }
+    return result;
+}
+
+bool CopyReader::readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        uint32_t bytes = 0;
+        if (ostra_opsata_read_phydiskfile(source, buf, sectors * kSectorBytes, first, 0, nullptr, &bytes) == ST_OK &&
+            bytes == sectors * kSectorBytes) {
+            return true;
+        }
+        if (!ring_->pause(job_.retryPause)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// A read that gave up because the clone ended elsewhere is no failure of the source.
+Result CopyReader::readFailure() const
+{
+    return running_.load() && !ring_->isClosed() ? Result::Failed : Result::Stopped;
+}
+
+bool CopyReader::hand(Chunk &chunk)
+{
+    return running_.load() && ring_->put(chunk);
+}
+
+Result CopyReader::putTables(DEVICE_HANDLE source, Chunk &chunk)
+{
+    const bool gpt = job_.style == Style::Gpt;
+    if (!readSectors(source, 0, chunk.data.data(), gpt ? kGptHeadSectors : 1)) {
+        return readFailure();
+    }
+    if (!gpt) {
+        const std::vector<uint8_t> sector = mbrTargetSector(chunk.data.data(), job_.mode, job_.keepPartitions);
+        std::memcpy(chunk.data.data(), sector.data(), sector.size());
+        chunk.startSector = 0;
+        chunk.sectorCount = 1;
+        return hand(chunk) ? Result::Done : Result::Stopped;
+    }
+    const GptTargetArea area = gptTargetArea(chunk.data.data(), job_.targetSectors, job_.mode, job_.keepPartitions);
+    std::memcpy(chunk.data.data(), area.head.data(), area.head.size());
+    chunk.startSector = 0;
+    chunk.sectorCount = kGptHeadSectors;
+    if (!hand(chunk)) {
+        return Result::Stopped;
+    }
+    std::memcpy(chunk.data.data(), area.backup.data(), area.backup.size());
+    chunk.startSector = area.backupStart;
+    chunk.sectorCount = kGptBackupSectors;
+    return hand(chunk) ? Result::Done : Result::Stopped;
+}
+
+Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk)
+{
+    uint64_t next = job_.range.start;
+    while (next <= job_.range.end) {
+        if (!running_.load()) {
+            return Result::Stopped;
+        }
+        const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, job_.range.end - next + 1));
+        if (!readSectors(source, next, chunk.data.data(), sectors)) {
+            return readFailure();
+        }
+        chunk.startSector = next;
+        chunk.sectorCount = sectors;
+        if (!hand(chunk)) {
+            return Result::Stopped;
+        }
+        next += sectors;
+    }
+    return Result::Done;
+}
+
+CopyWriter::CopyWriter(std::shared_ptr<ChunkRing> ring, TargetJob job, std::function<void(float)> progress)
+    : ring_(std::move(ring)), job_(std::move(job)), progress_(std::move(progress))
+{
+}
+
+void CopyWriter::stop()
+{
+    running_ = false;
+    ring_->close();
+}
+
+Result CopyWriter::fail(WriteFailure failure)
+{
+    failure_ = failure;
+    running_ = false;
+    ring_->close();
+    return Result::Failed;
+}
+
+Result CopyWriter::run()
+{
+    ScopedDisk target;
+    char busy[kBusyNameBytes] = {};
+    if (ostra_open_disk_exclusive(job_.path.c_str(), target.slot(), busy, sizeof(busy)) != ST_OK) {
+        busy_ = busy;
+        return fail(ostra_get_syserror() == EBUSY ? WriteFailure::Busy : WriteFailure::Open);
+    }
+    Result result = prepare(target.get());
+    if (result == Result::Done) {
+        result = writeChunks(target.get());
+    }
+    // Success only once the clone is on the medium, not in the drive's cache.
+    if (result == Result::Done && ostra_flush_disk(target.get()) != ST_OK) {
+        result = fail(WriteFailure::Flush);
+    }
+    if (result == Result::Done && job_.reloadLayout && ostra_reload_partition_table(target.get()) != ST_OK) {
+        result = fail(WriteFailure::Reload);
+    }
+    if (result == Result::Stopped) {
+        running_ = false;
+        ring_->close();
+    }
+    return result;
+}
+
+bool CopyWriter::writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!running_.load()) {
+            return false;
+        }
+        uint32_t bytes = 0;
+        if (ostra_opsata_write_phydiskfile(target, buf, static_cast<int>(sectors * kSectorBytes), first, &bytes) ==
+                ST_OK &&
+            bytes == sectors * kSectorBytes) {
+            return true;
+        }
+        if (!ring_->pause(job_.retryPause)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The old layout goes first: the table areas at both ends of the target are zeroed and the system
+// is told, so that nothing mounts a stale partition while the clone is written.
+Result CopyWriter::prepare(DEVICE_HANDLE target)
+{
+    const SectorBuffer zeros(kGptHeadBytes);
+    const uint64_t t = job_.targetSectors;
+    const uint32_t headSectors = static_cast<uint32_t>(std::min<uint64_t>(kGptHeadSectors, t));
+    const uint32_t tailSectors = static_cast<uint32_t>(std::min<uint64_t>(kGptBackupSectors, t));
+    if (!writeSectors(target, 0, zeros.data(), headSectors) ||
+        !writeSectors(target, t - tailSectors, zeros.data(), tailSectors)) {
+        return running_.load() ? fail(WriteFailure::Layout) : Result::Stopped;
+    }
+    if (ostra_flush_disk(target) != ST_OK || (job_.reloadLayout && ostra_reload_partition_table(target) != ST_OK)) {
+        return fail(WriteFailure::Layout);
+    }
+    return Result::Done;
+}
+
+Result CopyWriter::writeChunks(DEVICE_HANDLE target)
+{
+    Chunk chunk;
+    while (written_ < job_.totalSectors) {
+        if (!running_.load()) {
+            return Result::Stopped;
+        }
+        if (progress_) {
+            progress_(static_cast<float>(written_) / static_cast<float>(job_.totalSectors) * 100.0f);
+        }
+        if (!ring_->take(chunk)) {
+            // A closed ring is a stop or the reader's failure; a reader that ended with fewer
+            // sectors than planned is this side's failure, not a success.
+            return ring_->isClosed() || !running_.load() ? Result::Stopped : fail(WriteFailure::Short);
+        }
+        if (!running_.load()) {
+            return Result::Stopped;
+        }
+        if (!writeSectors(target, chunk.startSector, chunk.data.data(), chunk.sectorCount)) {
+            return running_.load() && !ring_->isClosed() ? fail(WriteFailure::Write) : Result::Stopped;
+        }
+        written_ += chunk.sectorCount;
+    }
+    return Result::Done;
+}
+
+} // namespace migration

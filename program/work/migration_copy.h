@@ -1,0 +1,178 @@
+// The copy of a clone: a reader that produces chunks of at most 2048 sectors, each tagged with its
+// sector position, and a writer that puts every chunk at the same position on the target. They
+// meet in a ring of ten slots, so the reader runs at most ten chunks ahead.
+//
+// Plain standard threads' primitives, no Qt: the thread sanitizer sees every hand-over, and the
+// command line uses the same code. One ring serves one clone; either side that ends early closes
+// it, which wakes the other side, and a closed ring hands out nothing more.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ostraAPI.h"
+#include "work/migration_layout.h"
+
+namespace migration {
+
+constexpr uint32_t kChunkSectors = 2048;
+constexpr uint32_t kChunkBytes = kChunkSectors * kSectorBytes;
+constexpr size_t kRingSlots = 10;
+constexpr int kAttempts = 5;
+
+// Sector memory aligned for direct I/O, zeroed when allocated.
+class SectorBuffer {
+public:
+    explicit SectorBuffer(size_t bytes = kChunkBytes);
+    uint8_t *data() { return bytes_.get(); }
+    const uint8_t *data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    void swap(SectorBuffer &other) noexcept;
+
+private:
+    struct Free {
+        void operator()(uint8_t *p) const;
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+    size_t size_ = 0;
+};
+
+// A drive handle of the library, closed when the scope ends.
+class ScopedDisk {
+public:
+    ScopedDisk() = default;
+    ~ScopedDisk();
+    ScopedDisk(const ScopedDisk &) = delete;
+    ScopedDisk &operator=(const ScopedDisk &) = delete;
+    // Opens path with ostra_open_file; false when it cannot be opened.
+    bool open(const std::string &path);
+    // Where an opening export stores the handle.
+    DEVICE_HANDLE *slot() { return &handle_; }
+    DEVICE_HANDLE get() const { return handle_; }
+    bool isOpen() const { return handle_ != OSTRA_INVALID_HANDLE; }
+
+private:
+    DEVICE_HANDLE handle_ = OSTRA_INVALID_HANDLE;
+};
+
+struct Chunk {
+    uint64_t startSector = 0;
+    uint32_t sectorCount = 0;
+    SectorBuffer data;
+};
+
+class ChunkRing {
+public:
+    ChunkRing() = default;
+    ChunkRing(const ChunkRing &) = delete;
+    ChunkRing &operator=(const ChunkRing &) = delete;
+
+    // Waits for a free slot and hands the chunk over (its buffer is exchanged with the slot's,
+    // without copying); false, with nothing handed over, once the ring is closed.
+    bool put(Chunk &chunk);
+    // Waits for the next chunk in order; false once the ring is closed, or when the reader has
+    // finished and every chunk it put has been taken.
+    bool take(Chunk &chunk);
+    // The reader has put its last chunk.
+    void finishPutting();
+    // Ends the clone early: both sides are woken and get nothing more.
+    void close();
+    bool isClosed() const;
+    // Waits for the time given unless the ring is closed first; false when it is closed.
+    bool pause(std::chrono::milliseconds time);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Chunk, kRingSlots> slots_;
+    size_t filled_ = 0;
+    size_t putIndex_ = 0;
+    size_t takeIndex_ = 0;
+    bool finished_ = false;
+    bool closed_ = false;
+};
+
+enum class Result { Done = 0, Failed = 1, Stopped = 2 };
+
+// What the reader copies: the source's table area and the sectors range.start..range.end.
+struct SourceJob {
+    std::string path;
+    Mode mode = Mode::WholeDisk;
+    Style style = Style::Mbr;
+    Range range;
+    int keepPartitions = 0;     // system mode: the table entries the target keeps
+    uint64_t targetSectors = 0; // the target's size, where its backup GPT goes
+    std::chrono::milliseconds retryPause{1000};
+};
+
+class CopyReader {
+public:
+    CopyReader(std::shared_ptr<ChunkRing> ring, SourceJob job);
+    // Opens the source, puts the target's table area and then the range into the ring. Any early
+    // end closes the ring.
+    Result run();
+    // From another thread: the reader ends at its next step and wakes the writer.
+    void stop();
+    bool isRunning() const { return running_.load(); }
+
+private:
+    bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors);
+    Result putTables(DEVICE_HANDLE source, Chunk &chunk);
+    Result putRange(DEVICE_HANDLE source, Chunk &chunk);
+    bool hand(Chunk &chunk);
+    Result readFailure() const;
+
+    std::shared_ptr<ChunkRing> ring_;
+    SourceJob job_;
+    std::atomic<bool> running_{true};
+};
+
+// What the writer writes: totalSectors sectors in all, on a target of targetSectors sectors.
+struct TargetJob {
+    std::string path;
+    uint64_t totalSectors = 0;
+    uint64_t targetSectors = 0;
+    std::chrono::milliseconds retryPause{1000};
+    // A drive's new layout is handed to the system; a file (a benchmark's) has none to hand over.
+    bool reloadLayout = true;
+};
+
+// Where a writer failed.
+enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload };
+
+class CopyWriter {
+public:
+    // progress is called on the writer's thread with the percentage written before each chunk.
+    CopyWriter(std::shared_ptr<ChunkRing> ring, TargetJob job, std::function<void(float)> progress = {});
+    // Claims the target, deletes its layout, writes every chunk and has the new layout read.
+    Result run();
+    void stop();
+    bool isRunning() const { return running_.load(); }
+    WriteFailure failure() const { return failure_; }
+    // The partition that kept the target busy (failure Busy), when one could be named.
+    const std::string &busyPartition() const { return busy_; }
+    uint64_t writtenSectors() const { return written_.load(); }
+
+private:
+    bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors);
+    Result fail(WriteFailure failure);
+    Result prepare(DEVICE_HANDLE target);
+    Result writeChunks(DEVICE_HANDLE target);
+
+    std::shared_ptr<ChunkRing> ring_;
+    TargetJob job_;
+    std::function<void(float)> progress_;
+    std::atomic<bool> running_{true};
+    WriteFailure failure_ = WriteFailure::None;
+    std::string busy_;
+    std::atomic<uint64_t> written_{0};
+};
+
+} // namespace migration

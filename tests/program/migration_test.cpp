@@ -1,0 +1,271 @@
+// The migration page against lab drives: the refusals before anything is written, a whole-disk
+// clone of a GPT disk and a system clone of an MBR disk, a failing target, the stop button and the
+// task lock.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <cstring>
+
+#include "MainWindow/mywidget.h"
+#include "MainWindow/wroundprogressbar.h"
+#include "SysMigration/migrationwidget.h"
+#include "globalmap.h"
+#include "partition_fixture.h"
+#include "program_test_support.h"
+#include "tarnwell_resources.h"
+#include "work/migration_layout.h"
+
+using tarnwelltest::LabDrive;
+using tarnwelltest::readLabSectors;
+using tarnwelltest::TestLab;
+using tarnwelltest::writeLabSectors;
+
+namespace {
+
+constexpr quint64 kMiB = 1ull << 20;
+
+QByteArray toBytes(const std::vector<uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), static_cast<int>(v.size()));
+}
+
+QList<LabDrive> drives(int n, quint64 sizeBytes = 64 * kMiB)
+{
+    QList<LabDrive> list = tarnwelltest::sataDrives(n);
+    for (LabDrive &d : list) {
+        d.sizeBytes = sizeBytes;
+    }
+    return list;
+}
+
+// Sectors filled with a byte per sector number, so that a misplaced sector shows.
+QByteArray content(quint64 first, quint32 sectors)
+{
+    QByteArray bytes(static_cast<int>(sectors) * 512, '\0');
+    for (quint32 i = 0; i < sectors; ++i) {
+        std::memset(bytes.data() + i * 512, static_cast<int>((first + i) * 7 % 251 + 1), 512);
+    }
+    return bytes;
+}
+
+struct Page {
+    MigrationWidget widget;
+    QComboBox *combo(const char *name) { return widget.findChild<QComboBox *>(QLatin1String(name)); }
+    QPushButton *button() { return widget.findChild<QPushButton *>(QStringLiteral("migrateBt")); }
+    void choose(int mode, int source, int target)
+    {
+        combo("modeComboBox")->setCurrentIndex(mode);
+        combo("sourceComboBox")->setCurrentIndex(source);
+        combo("targeComboBox")->setCurrentIndex(target);
+    }
+    // Clicks start, answers the dialog that follows and gives its text.
+    QString startAndAnswer(int timeoutMs = 30000)
+    {
+        QString text;
+        tarnwelltest::answerNextDialog(true, [&](QWidget *d) { text = tarnwelltest::dialogText(d); });
+        button()->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (text.isEmpty() && waited.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return text;
+    }
+};
+
+} // namespace
+
+class MigrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { tarnwellInitResources(); }
+    void cleanup() { myWidget::setTaskRunning(false); }
+
+    void refusals_data();
+    void refusals();
+    void wholeDiskCloneOfAGptDisk();
+    void systemCloneOfAnMbrDiskKeepsTheEntriesUpToTheSystemPartition();
+    void aFailingTargetShowsOneDialogAndFreesTheLock();
+    void stopReturnsToIdleAtOnceWithoutADialog();
+    void anotherTaskKeepsTheMigrationFromStarting();
+    void aRefreshKeepsTheSelectedDisks();
+};
+
+void MigrationTest::refusals_data()
+{
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one disk listed") << 0 << 0 << 0 << 0 << QStringLiteral("源盘与目标盘不能相同");
+    QTest::newRow("system mode, source not the system disk")
+        << 1 << 0 << 1 << 2 << QStringLiteral("源盘不是系统盘，不能进行系统迁移");
+    QTest::newRow("whole disk, target is the system disk")
+        << 1 << 1 << 1 << 0 << QStringLiteral("系统盘不能作为目标盘");
+    QTest::newRow("source without a partition table") << 1 << 1 << 1 << 2 << QStringLiteral("获取源盘信息失败");
+    QTest::newRow("GPT target with 4096-byte sectors") << 2 << 1 << 1 << 2 << QStringLiteral("获取源盘信息失败");
+    QTest::newRow("target smaller than the partitions' end")
+        << 3 << 1 << 1 << 2 << QStringLiteral("目标盘容量不足以用来迁移");
+    QTest::newRow("target with a mounted partition")
+        << 4 << 1 << 1 << 2 << QStringLiteral("目标盘的分区sdc1正在使用中（已挂载或被占用），请先卸载后再迁移");
+    QTest::newRow("system partition in a logical partition")
+        << 5 << 0 << 0 << 2 << QStringLiteral("获取系统盘分区失败");
+}
+
+void MigrationTest::refusals()
+{
+    QFETCH(int, scenario);
+    QFETCH(int, mode);
+    QFETCH(int, source);
+    QFETCH(int, target);
+    QFETCH(QString, message);
+
+    QList<LabDrive> list = drives(scenario == 0 ? 1 : 3);
+    if (scenario == 2) {
+        list[2].sectorSize = 4096;
+    } else if (scenario == 3) {
+        list[2].sizeBytes = 16 * kMiB;
+    } else if (scenario == 4) {
+        list[2].volumes = {{QStringLiteral("sdc1"), kMiB, kMiB / 2}};
+    }
+    TestLab lab(list, 0, scenario == 5 ? 5 : 1);
+    tarnwelltest::loadRegistry(lab);
+    const auto head = tarnwelltest::gptHead(64 * kMiB / 512, {{2048, 40000}});
+    if (scenario >= 2 && scenario <= 4) {
+        QVERIFY(writeLabSectors(1, 0, toBytes(head)));
+    }
+    if (scenario == 5) {
+        QVERIFY(writeLabSectors(0, 0, toBytes(tarnwelltest::mbrSector({{2048, 4095}, {4096, 9999}}))));
+    }
+    Page page;
+    page.choose(mode, source, target);
+    QCOMPARE(page.startAndAnswer(), message);
+    QVERIFY(!page.widget.isMigrating());
+    QVERIFY(!myWidget::taskRunning());
+    if (scenario != 0 && scenario != 2) {
+        QCOMPARE(readLabSectors(target, 0, 1), QByteArray(512, '\0'));
+    }
+}
+
+void MigrationTest::wholeDiskCloneOfAGptDisk()
+{
+    QList<LabDrive> list = drives(3);
+    list[2].sizeBytes = 96 * kMiB;
+    TestLab lab(list);
+    tarnwelltest::loadRegistry(lab);
+    const quint64 sourceSectors = 64 * kMiB / 512;
+    const auto head = tarnwelltest::gptHead(sourceSectors, {{2048, 20479}, {20480, 60000}});
+    QVERIFY(writeLabSectors(1, 0, toBytes(head)));
+    QVERIFY(writeLabSectors(1, 2048, content(2048, 60000 - 2048 + 1)));
+    QVERIFY(writeLabSectors(1, 60001, QByteArray(512, 'X'))); // past the last partition: not copied
+
+    Page page;
+    page.choose(1, 1, 2);
+    auto *gauge = page.widget.findChild<wRoundProgressBar *>(QStringLiteral("progressBar"));
+    QCOMPARE(page.startAndAnswer(), QStringLiteral("迁移成功,请重新插拔该盘"));
+    QCOMPARE(gauge->value(), 100.0f);
+    QTRY_VERIFY(!page.widget.isMigrating());
+    QVERIFY(!myWidget::taskRunning());
+    QCOMPARE(page.button()->text(), QStringLiteral("开始迁移"));
+    QCOMPARE(page.widget.plan().needSectors, quint64(60000 - 2048 + 68));
+
+    const quint64 t = 96 * kMiB / 512;
+    QCOMPARE(readLabSectors(2, 2048, 60000 - 2048 + 1), content(2048, 60000 - 2048 + 1));
+    QCOMPARE(readLabSectors(2, 60001, 1), QByteArray(512, '\0'));
+    const migration::GptTargetArea area = migration::gptTargetArea(head.data(), t, migration::Mode::WholeDisk, 0);
+    QCOMPARE(readLabSectors(2, 0, 34), toBytes(area.head));
+    QCOMPARE(readLabSectors(2, t - 33, 33), toBytes(area.backup));
+}
+
+void MigrationTest::systemCloneOfAnMbrDiskKeepsTheEntriesUpToTheSystemPartition()
+{
+    TestLab lab(drives(3), 0, 2);
+    tarnwelltest::loadRegistry(lab);
+    const auto mbr = tarnwelltest::mbrSector({{2048, 4095}, {4096, 12000}, {12001, 30000}});
+    QVERIFY(writeLabSectors(0, 0, toBytes(mbr)));
+    QVERIFY(writeLabSectors(0, 2048, content(2048, 30000 - 2048 + 1)));
+
+    Page page;
+    page.choose(0, 0, 2);
+    QCOMPARE(page.startAndAnswer(), QStringLiteral("迁移成功,请重新插拔该盘"));
+    QCOMPARE(readLabSectors(2, 2048, 12000 - 2048 + 1), content(2048, 12000 - 2048 + 1));
+    QCOMPARE(readLabSectors(2, 12001, 1), QByteArray(512, '\0'));
+    QCOMPARE(readLabSectors(2, 0, 1), toBytes(migration::mbrTargetSector(mbr.data(), migration::Mode::System, 2)));
+}
+
+void MigrationTest::aFailingTargetShowsOneDialogAndFreesTheLock()
+{
+    QList<LabDrive> list = drives(3);
+    list[2].writeErrorSectors = {5000};
+    TestLab lab(list);
+    tarnwelltest::loadRegistry(lab);
+    QVERIFY(writeLabSectors(1, 0, toBytes(tarnwelltest::mbrSector({{2048, 30000}}))));
+
+    Page page;
+    page.choose(1, 1, 2);
+    QCOMPARE(page.startAndAnswer(60000), QStringLiteral("迁移失败，请检查目标磁盘"));
+    QTRY_VERIFY(!page.widget.isMigrating());
+    QVERIFY(!myWidget::taskRunning());
+    QTest::qWait(200);
+    QVERIFY(QApplication::activeModalWidget() == nullptr); // no second dialog
+}
+
+void MigrationTest::stopReturnsToIdleAtOnceWithoutADialog()
+{
+    QList<LabDrive> list = drives(3);
+    list[2].writeErrorSectors = {2048}; // the writer retries there until stopped
+    TestLab lab(list);
+    tarnwelltest::loadRegistry(lab);
+    QVERIFY(writeLabSectors(1, 0, toBytes(tarnwelltest::mbrSector({{2048, 30000}}))));
+
+    Page page;
+    page.choose(1, 1, 2);
+    page.button()->click();
+    QVERIFY(page.widget.isMigrating());
+    QVERIFY(myWidget::taskRunning());
+    QCOMPARE(page.button()->text(), QStringLiteral("停止迁移"));
+    page.button()->click();
+    QVERIFY(!page.widget.isMigrating());
+    QVERIFY(!myWidget::taskRunning());
+    QCOMPARE(page.button()->text(), QStringLiteral("开始迁移"));
+    QVERIFY(!page.widget.findChild<QLabel *>(QStringLiteral("timeLab"))->isVisible());
+    QTest::qWait(300);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void MigrationTest::anotherTaskKeepsTheMigrationFromStarting()
+{
+    TestLab lab(drives(3));
+    tarnwelltest::loadRegistry(lab);
+    QVERIFY(writeLabSectors(1, 0, toBytes(tarnwelltest::mbrSector({{2048, 30000}}))));
+    QVERIFY(myWidget::setTaskRunning(true));
+    Page page;
+    page.choose(1, 1, 2);
+    QCOMPARE(page.startAndAnswer(), QStringLiteral("当前有其他任务正在进行，无法进行本次操作"));
+    QVERIFY(!page.widget.isMigrating());
+    QCOMPARE(readLabSectors(2, 0, 1), QByteArray(512, '\0'));
+}
+
+void MigrationTest::aRefreshKeepsTheSelectedDisks()
+{
+    TestLab lab(drives(4));
+    tarnwelltest::loadRegistry(lab);
+    Page page;
+    page.choose(1, 3, 1);
+    GlobalMap::instance()->refreshDiskMap();
+    QCOMPARE(page.combo("sourceComboBox")->currentText(), QStringLiteral("物理磁盘3 Lab SSD 3"));
+    QCOMPARE(page.combo("targeComboBox")->currentText(), QStringLiteral("物理磁盘1 Lab SSD 1"));
+    QCOMPARE(page.widget.findChild<QLabel *>(QStringLiteral("sourceCapLab"))->text(), QStringLiteral("0.06GB"));
+
+    TestLab fewer(drives(2));
+    tarnwelltest::loadRegistry(fewer);
+    QCOMPARE(page.combo("sourceComboBox")->currentIndex(), 0);
+    QCOMPARE(page.combo("targeComboBox")->currentText(), QStringLiteral("物理磁盘1 Lab SSD 1"));
+}
+
+QTEST_MAIN(MigrationTest)
+#include "migration_test.moc"
