@@ -24,18 +24,6 @@ const char kStartStyle[] = "QPushButton{background-color: #1289FF; color: white;
                            "QPushButton:pressed{background-color: #0E6FD0;}";
 const char kBadgeStyle[] = "background-color: #F3F6FC; color: #444444; border-radius: 4px; font-size: 14px;";
 
-QProgressBar *makeBar(const QString &name, const QRect &geometry, int maximum, const char *style, QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setGeometry(geometry);
-    bar->setRange(0, maximum);
-    bar->setValue(0);
-    bar->setTextVisible(false);
-    bar->setStyleSheet(QLatin1String(style));
-    return bar;
-}
-
 QString twoDigits(unsigned value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -77,7 +65,8 @@ void PerformanceTestWidget::setupUi()
     timeLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pushButton = makeButton(QStringLiteral("pushButton"), tr("开始测试"), QRect(738, 106, 130, 36),
                             QLatin1String(kStartStyle), this);
-    progressBar = makeBar(QStringLiteral("progressBar"), QRect(20, 156, 848, 4), 100, kOverallStyle, this);
+    progressBar =
+        makeProgressBar(QStringLiteral("progressBar"), QRect(20, 156, 848, 4), 100, QLatin1String(kOverallStyle), this);
     label_5 = makeLabel(QStringLiteral("label_5"), QRect(20, 176, 848, 1),
                         QStringLiteral("background-color: rgb(68, 68, 68);"), this);
     label_6 = makeLabel(QStringLiteral("label_6"), QRect(20, 196, 200, 30),
@@ -101,7 +90,8 @@ void PerformanceTestWidget::setupUi()
         makeLabel(QLatin1String(rows[i].caption), QRect(40, y, 150, 30), QLatin1String(kCaptionStyle), captions[i],
                   this);
         Row &row = m_rows[rows[i].test];
-        row.gauge = makeBar(QLatin1String(rows[i].gauge), QRect(200, y + 8, 460, 14), 150, kGaugeStyle, this);
+        row.gauge = makeProgressBar(QLatin1String(rows[i].gauge), QRect(200, y + 8, 460, 14), 150,
+                                    QLatin1String(kGaugeStyle), this);
         row.result = makeLabel(QLatin1String(rows[i].result), QRect(690, y, 178, 30), QLatin1String(kResultStyle),
                                QStringLiteral("TextLabel"), this);
     }
