@@ -146,6 +146,12 @@ int loadFamily(const char *path, const char *smarttype, Protocol p, std::vector<
         ostra::log_error("open conf file: %s ,error!\n", path != nullptr ? path : "(null)");
         return ERR_NOT_SUPPORTED;
     }
+    return loadFamilyFromText(text, path, smarttype, p, entries);
+}
+
+int loadFamilyFromText(const std::string &text, const char *path, const char *smarttype, Protocol p,
+                       std::vector<ConfEntry> &entries)
+{
     cJSON *root = cJSON_Parse(text.c_str());
     if (root == nullptr) {
         ostra::log_error("get cJSON_Parse error!\n");

@@ -24,6 +24,9 @@ struct ConfEntry {
 
 // Loads one family of a configuration file: 0, or ERR_NOT_SUPPORTED with one log line.
 int loadFamily(const char *path, const char *smarttype, Protocol p, std::vector<ConfEntry> &entries);
+// The same for a configuration's text that was read already; path names it in the log lines.
+int loadFamilyFromText(const std::string &text, const char *path, const char *smarttype, Protocol p,
+                       std::vector<ConfEntry> &entries);
 
 // Rates a 512-byte S.M.A.R.T. data table.
 void analyseSata(const uint8_t *buf, SmartInfo *out, const std::vector<ConfEntry> &entries);

@@ -1,24 +1,18 @@
-// Lab files: any text must give a parsed lab or one error line, never a crash.
+// Lab files: any text must give a parsed lab or one error line, never a crash. The text is parsed
+// in memory, as if it had been read from a lab file in the corpus folder.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/sim/lab_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string path = "/tmp/tarnwell-fuzz-lab-" + std::to_string(::getpid()) + ".json";
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return 0;
-    }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string text(reinterpret_cast<const char *>(data), size);
     ostra::lab::LabConfig config;
     std::string error;
-    ostra::lab::parseLabFile(path, config, error);
+    if (!ostra::lab::parseLabText(text, "/nonexistent/tarnwell-fuzz/lab.json", config, error) && error.empty()) {
+        __builtin_trap(); // a refusal always says why
+    }
     return 0;
 }

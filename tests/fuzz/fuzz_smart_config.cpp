@@ -1,37 +1,44 @@
-// S.M.A.R.T. configuration files: any text, applied to a full attribute table and a health log.
+// S.M.A.R.T. configuration files: any text, loaded as a SATA and an NVMe family and applied to a
+// full attribute table and a health log. The text stays in memory and the log lines go to a handler
+// that drops them, so that each input costs the parsing and the rating only.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
-
+#include "analysis/smart_analysis.h"
 #include "ostraAPI.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string path = "/tmp/tarnwell-fuzz-smart-config-" + std::to_string(::getpid()) + ".json";
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return 0;
-    }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    using namespace ostra::smart;
+    static const bool quiet = [] {
+        ostra_set_log_handler([](const char *, void *) {}, nullptr);
+        return true;
+    }();
+    (void)quiet;
+    const std::string text(reinterpret_cast<const char *>(data), size);
 
-    unsigned char table[512] = {};
-    for (int slot = 0; slot < 30; ++slot) {
-        unsigned char *entry = table + 2 + 12 * slot;
-        entry[0] = static_cast<unsigned char>(slot == 0 ? 194 : slot * 7 + 1);
-        for (int b = 1; b < 12; ++b) {
-            entry[b] = static_cast<unsigned char>(slot * 13 + b);
-        }
-    }
     static SmartInfo info;
-    ostra_opsata_analyse_smart_data_withconf(table, &info, path.c_str(), "Q482");
-    unsigned char log[512];
-    for (int i = 0; i < 512; ++i) {
-        log[i] = static_cast<unsigned char>(i * 31);
+    std::vector<ConfEntry> entries;
+    if (loadFamilyFromText(text, "fuzz.json", "Q482", Protocol::Sata, entries) == ST_OK) {
+        unsigned char table[512] = {};
+        for (int slot = 0; slot < 30; ++slot) {
+            unsigned char *entry = table + 2 + 12 * slot;
+            entry[0] = static_cast<unsigned char>(slot == 0 ? 194 : slot * 7 + 1);
+            for (int b = 1; b < 12; ++b) {
+                entry[b] = static_cast<unsigned char>(slot * 13 + b);
+            }
+        }
+        analyseSata(table, &info, entries);
     }
-    ostra_opnvme_analyse_smart_data_withconf(log, &info, path.c_str(), "normal");
+    entries.clear();
+    if (loadFamilyFromText(text, "fuzz.json", "normal", Protocol::Nvme, entries) == ST_OK) {
+        unsigned char log[512];
+        for (int i = 0; i < 512; ++i) {
+            log[i] = static_cast<unsigned char>(i * 31);
+        }
+        analyseNvme(log, &info, entries);
+    }
     return 0;
 }

@@ -11,9 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using ostra::hostinfo::SmbiosTable;
     static const std::vector<std::vector<const char *>> kQueries = {
-        {"-s", "baseboard-product-name"}, {"-s", "baseboard-serial-number"}, {"-s", "baseboard-version"},
-        {"-s", "bios-version"},           {"-s", "bios-release-date"},       {"-s", "bios-vendor"},
-        {"-s", "processor-version"},      {"-s", "processor-frequency"},     {"-t", "processor"},
+        {"-s", "baseboard-product-name"},
+        {"-s", "baseboard-serial-number"},
+        {"-s", "baseboard-version"},
+        {"-s", "bios-version"},
+        {"-s", "bios-release-date"},
+        {"-s", "bios-vendor"},
+        {"-s", "processor-version"},
+        {"-s", "processor-frequency"},
+        {"-t", "processor"},
         {"-t", "memory"},
     };
     SmbiosTable table;

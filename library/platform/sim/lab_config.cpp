@@ -531,18 +531,10 @@ const char *busName(Bus bus)
     return "other";
 }
 
-bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
+bool parseLabText(const std::string &text, const std::string &path, LabConfig &config, std::string &error)
 {
     config = LabConfig{};
     config.file = path;
-    std::vector<uint8_t> bytes;
-    std::string why;
-    // The lab file itself may be reached through a link; the files it names may not.
-    if (!readRegularFile({path, "", Access::Read, false, true}, bytes, why)) {
-        error = "lab " + path + ": cannot read the lab file: " + why;
-        return false;
-    }
-    const std::string text(bytes.begin(), bytes.end());
     std::unique_ptr<cJSON, CjsonDeleter> root(cJSON_ParseWithLength(text.data(), text.size()));
     if (!root) {
         const char *where = cJSON_GetErrorPtr();
@@ -563,6 +555,20 @@ bool parseLabFile(const std::string &path, LabConfig &config, std::string &error
         return false;
     }
     return true;
+}
+
+bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
+{
+    std::vector<uint8_t> bytes;
+    std::string why;
+    // The lab file itself may be reached through a link; the files it names may not.
+    if (!readRegularFile({path, "", Access::Read, false, true}, bytes, why)) {
+        config = LabConfig{};
+        config.file = path;
+        error = "lab " + path + ": cannot read the lab file: " + why;
+        return false;
+    }
+    return parseLabText(std::string(bytes.begin(), bytes.end()), path, config, error);
 }
 
 } // namespace ostra::lab
