@@ -1,12 +1,11 @@
 #include "engine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
-
-#include <QFile>
 
 #include "locale_rules.h"
 #include "platform.h"
