@@ -180,20 +180,23 @@ int splitMemoryDump(MemInfo *memory)
 void queryHostSummary(HostSummary *summary, const IdeControllerSources &ideSources)
 {
     summary->computerStatus = ostraapi_getcomputerinfo(&summary->computer);
-    summary->hasComputer = summary->computerStatus == 0;
     summary->boardStatus = ostraapi_getboardinfo(&summary->board);
-    summary->hasBoard = summary->boardStatus == 0;
     summary->biosStatus = ostraapi_getbiosinfo(&summary->bios);
-    summary->hasBios = summary->biosStatus == 0;
     summary->cpuStatus = ostraapi_getcpuinfo(&summary->cpu);
-    if (summary->cpuStatus == 0) {
-        splitProcessorDump(&summary->cpu);
-        summary->hasCpu = true;
-    }
     summary->memoryStatus = ostraapi_getmeminfo(&summary->memory);
-    if (summary->memoryStatus == 0) {
-        summary->hasMemory = splitMemoryDump(&summary->memory) > 0;
+    completeHostSummary(summary, ideSources);
+}
+
+void completeHostSummary(HostSummary *summary, const IdeControllerSources &ideSources)
+{
+    summary->hasComputer = summary->computerStatus == 0;
+    summary->hasBoard = summary->boardStatus == 0;
+    summary->hasBios = summary->biosStatus == 0;
+    summary->hasCpu = summary->cpuStatus == 0;
+    if (summary->hasCpu) {
+        splitProcessorDump(&summary->cpu);
     }
+    summary->hasMemory = summary->memoryStatus == 0 && splitMemoryDump(&summary->memory) > 0;
     summary->hasIde = queryIdeController(&summary->ide, ideSources);
 }
 

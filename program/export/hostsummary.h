@@ -41,6 +41,9 @@ struct HostSummary {
 // Runs the five host queries of the library and the controller lookup, in that order, and splits
 // the dumps of the processor and memory records.
 void queryHostSummary(HostSummary *summary, const IdeControllerSources &ideSources = IdeControllerSources());
+// The same for records that the five queries already filled (with their statuses): the has-flags,
+// the split dumps and the controller lookup.
+void completeHostSummary(HostSummary *summary, const IdeControllerSources &ideSources = IdeControllerSources());
 
 // Fills coreCount and threadCount from the "Core Count:" and "Thread Count:" lines of the dump
 // (a later processor's line replaces an earlier one).

@@ -1,10 +1,8 @@
 // smart N [--xlsx FILE]: the S.M.A.R.T. attribute table of one drive, optionally also written as
 // the program's Excel workbook.
-#include <QString>
 #include <algorithm>
 
 #include "cli.h"
-#include "export/smarttable.h"
 
 namespace cli {
 
@@ -74,22 +72,6 @@ cJSON *smartJson(const DriveReport &r)
     return doc;
 }
 
-// The workbook the program's S.M.A.R.T. page exports; the reason on failure.
-bool writeWorkbook(const DriveReport &r, const std::string &path, std::string *error)
-{
-    const SmartTable table = smartTable(r.smart, r.ssd.busType);
-    if (table.header.isEmpty()) {
-        *error = "the drive's bus has no S.M.A.R.T. table";
-        return false;
-    }
-    QString reason;
-    if (!smartWorkbook(table.header, table.rows).save(QString::fromLocal8Bit(path.c_str()), &reason)) {
-        *error = reason.toLocal8Bit().toStdString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int cmdSmart(const Options &options, const Args &args)
@@ -101,6 +83,9 @@ int cmdSmart(const Options &options, const Args &args)
             if (i + 1 >= args.size() || args[i + 1].empty() || !xlsxPath.empty()) {
                 std::fprintf(stderr, "tarnwell-cli: smart: --xlsx needs one file name\n");
                 return kExitUsage;
+            }
+            if (!engineAvailable()) {
+                return notInThisBuild("smart --xlsx");
             }
             xlsxPath = args[++i];
         } else {
@@ -114,7 +99,7 @@ int cmdSmart(const Options &options, const Args &args)
     }
     const DriveReport r = readDrive(disk);
     std::string xlsxError;
-    const bool xlsxWritten = !xlsxPath.empty() && r.smartKnown && writeWorkbook(r, xlsxPath, &xlsxError);
+    const bool xlsxWritten = !xlsxPath.empty() && r.smartKnown && writeSmartWorkbook(r, xlsxPath, &xlsxError);
     if (options.json) {
         cJSON *doc = smartJson(r);
         if (xlsxWritten) {

@@ -1,61 +1,15 @@
 // sysinfo [--xlsx FILE]: the host's operating system, user and host name, mainboard, BIOS, processor
 // and memory, optionally also written as the program's Excel workbook of the system information.
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <iconv.h>
-#include <unistd.h>
-
-#include <QLocale>
-#include <QString>
-
 #include "cli.h"
-#include "export/hostsummary.h"
+#include "platform.h"
 
 namespace cli {
 
 namespace {
-
-// The library's UTF-16 operating-system name as UTF-8.
-std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits)
-{
-    std::size_t units = 0;
-    while (units < maxUnits && text[units] != 0) {
-        ++units;
-    }
-    std::string result;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
-#else
-    iconv_t cd = iconv_open("UTF-8", "UTF-16BE");
-#endif
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return result;
-    }
-    std::vector<char> in(reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(text + units));
-    std::vector<char> out(units * 3 + 1);
-    char *inPtr = in.data();
-    char *outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    while (inLeft > 0 && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-        if (errno != EILSEQ && errno != EINVAL) {
-            break;
-        }
-        // A lone surrogate: skip it and go on.
-        inPtr += 2;
-        inLeft = inLeft >= 2 ? inLeft - 2 : 0;
-        if (outLeft > 0) {
-            *outPtr++ = '?';
-            --outLeft;
-        }
-    }
-    iconv_close(cd);
-    result.assign(out.data(), static_cast<std::size_t>(outPtr - out.data()));
-    return result;
-}
 
 // A raw dmidecode text from a record field: up to its NUL, line feeds and tabs kept, other control
 // characters and non-ASCII bytes shown as '?', trailing line feeds dropped.
@@ -85,6 +39,15 @@ struct Section {
 
 } // namespace
 
+void queryHost(HostRecords *host)
+{
+    host->computerStatus = ostraapi_getcomputerinfo(&host->computer);
+    host->boardStatus = ostraapi_getboardinfo(&host->board);
+    host->biosStatus = ostraapi_getbiosinfo(&host->bios);
+    host->cpuStatus = ostraapi_getcpuinfo(&host->cpu);
+    host->memoryStatus = ostraapi_getmeminfo(&host->memory);
+}
+
 int cmdSysinfo(const Options &options, const Args &args)
 {
     std::string xlsxPath;
@@ -94,56 +57,58 @@ int cmdSysinfo(const Options &options, const Args &args)
             return kExitUsage;
         }
         xlsxPath = args[1];
+        if (!engineAvailable()) {
+            return notInThisBuild("sysinfo --xlsx");
+        }
     }
-    auto summary = std::make_unique<HostSummary>();
-    queryHostSummary(summary.get());
+    auto host = std::make_unique<HostRecords>();
+    queryHost(host.get());
     std::vector<Section> sections;
 
-    const ComputerInfo &computer = summary->computer;
+    const ComputerInfo &computer = host->computer;
     Section comp{"computer", "Computer", {}, {}};
-    comp.failure.status = summary->computerStatus;
+    comp.failure.status = host->computerStatus;
     comp.failure.step = "the computer information";
-    comp.fields = {{"os", utf8FromUtf16(computer.os, 200)},
+    comp.fields = {{"os", platform::utf8FromUtf16(computer.os, 200)},
                    {"hostName", toolText(computer.hostName)},
                    {"userName", toolText(computer.userName)}};
     sections.push_back(comp);
 
-    const BoardInfo &board = summary->board;
+    const BoardInfo &board = host->board;
     Section b{"board", "Mainboard", {}, {}};
-    b.failure.status = summary->boardStatus;
+    b.failure.status = host->boardStatus;
     b.failure.step = "the mainboard query";
     b.fields = {
         {"product", toolText(board.product)}, {"serial", toolText(board.serial)}, {"version", toolText(board.version)}};
     sections.push_back(b);
 
-    const BiosInfo &bios = summary->bios;
+    const BiosInfo &bios = host->bios;
     Section bi{"bios", "BIOS", {}, {}};
-    bi.failure.status = summary->biosStatus;
+    bi.failure.status = host->biosStatus;
     bi.failure.step = "the BIOS query";
     bi.fields = {{"vendor", toolText(bios.vendor)},
                  {"version", toolText(bios.version)},
                  {"releaseDate", toolText(bios.releaseDate)}};
     sections.push_back(bi);
 
-    const CpuInfo &cpu = summary->cpu;
+    const CpuInfo &cpu = host->cpu;
     Section c{"cpu", "Processor", {}, {}};
-    c.failure.status = summary->cpuStatus;
+    c.failure.status = host->cpuStatus;
     c.failure.step = "the processor query";
     c.fields = {
         {"version", toolText(cpu.version)}, {"frequency", toolText(cpu.frequency)}, {"dump", toolText(cpu.dump)}};
     sections.push_back(c);
 
-    const MemInfo &mem = summary->memory;
+    const MemInfo &mem = host->memory;
     Section m{"memory", "Memory", {}, {}};
-    m.failure.status = summary->memoryStatus;
+    m.failure.status = host->memoryStatus;
     m.failure.step = "the memory query";
     m.fields = {{"dump", toolText(mem.dump)}};
     sections.push_back(m);
 
     // The workbook holds what the queries returned, failed ones included, as the program's does.
-    QString xlsxError;
-    const bool xlsxWritten = !xlsxPath.empty() && hostWorkbook(*summary, languageForLocale(QLocale::system().name()))
-                                                      .save(QString::fromStdString(xlsxPath), &xlsxError);
+    std::string xlsxError;
+    const bool xlsxWritten = !xlsxPath.empty() && writeHostWorkbook(*host, xlsxPath, &xlsxError);
 
     for (Section &s : sections) {
         s.failure.hostQuery = true;
@@ -193,15 +158,13 @@ int cmdSysinfo(const Options &options, const Args &args)
         }
     }
     if (sections[1].failure.failed()) {
-        std::fprintf(stderr, geteuid() != 0 ? "tarnwell-cli: dmidecode needs root to read the SMBIOS tables\n"
-                                            : "tarnwell-cli: dmidecode found no SMBIOS data on this machine\n");
+        std::fprintf(stderr, "tarnwell-cli: %s\n", platform::hostTablesHint());
     }
     if (!options.json && xlsxWritten) {
         std::fprintf(out(), "Workbook written to %s\n", xlsxPath.c_str());
     }
     if (!xlsxPath.empty() && !xlsxWritten) {
-        std::fprintf(stderr, "tarnwell-cli: sysinfo: cannot write %s: %s\n", xlsxPath.c_str(),
-                     xlsxError.toStdString().c_str());
+        std::fprintf(stderr, "tarnwell-cli: sysinfo: cannot write %s: %s\n", xlsxPath.c_str(), xlsxError.c_str());
         return kExitFailed;
     }
     return anyFailed ? kExitFailed : kExitOk;

@@ -1,35 +1,16 @@
 // Reading drives through the library, in the order the program's disk registry uses.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-
-#include <unistd.h>
 
 #include "cli.h"
-#include "platform/datadir.h"
+#include "platform.h"
 
 namespace cli {
 
 namespace {
 
 constexpr int kSmartSize = 512;
-
-// The configuration files are in the data folder of the build or install tree (beside the
-// executable, or ../share/tarnwell); the working directory is the fall-back, as for the program.
-std::string configPath(const char *name)
-{
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString dataDir = findDataDir(QFileInfo(exe).absolutePath());
-    if (dataDir.isEmpty()) {
-        return std::string("./") + name;
-    }
-    return QFile::encodeName(QDir(dataDir).filePath(QString::fromLatin1(name))).toStdString();
-}
 
 Failure failure(int status, const char *step)
 {
@@ -56,7 +37,7 @@ void readSmart(DriveReport &r, unsigned char *smartData)
         r.failure = failure(status, "S.M.A.R.T. read");
     } else {
         const bool sata = bus == BUS_SATA;
-        const std::string conf = configPath(sata ? "smart_config.json" : "smart_nvme_config.json");
+        const std::string conf = platform::dataFilePath(sata ? "smart_config.json" : "smart_nvme_config.json");
         status =
             ostra_analyse_smart_data_withdescribe(bus, smartData, &r.smart, conf.c_str(), sata ? "Q482" : "normal");
         if (status != ST_OK) {
@@ -68,21 +49,21 @@ void readSmart(DriveReport &r, unsigned char *smartData)
     ostra_close_file(handle);
 }
 
-// What to do about drives the system refused to open: get the rights, or, as root, know that the
+// What to do about drives the system refused to open: get the rights, or, with them, know that the
 // system itself refuses.
-std::string rightsHint(int osError, bool root)
+std::string rightsHint(int osError, bool privileged)
 {
-    const std::string refused =
-        std::string("tarnwell-cli: no drive could be opened: ") + std::strerror(osError) + ".\n";
+    const std::string reason = platform::osErrorText(osError);
+    const std::string refused = "tarnwell-cli: no drive could be opened: " + reason + ".\n";
     const std::string lab =
         "try it on the simulated drives of a demo lab: tarnwell-cli --lab \"$(scripts/make-lab /tmp/lab)\" list\n";
-    if (root) {
-        return refused + "This runs as root, yet the system refused raw access to the drives (error " +
-               std::to_string(osError) + ", " + std::strerror(osError) +
+    if (privileged) {
+        return refused + "This runs as " + platform::privilegedName() +
+               ", yet the system refused raw access to the drives (error " + std::to_string(osError) + ", " + reason +
                "): a container or a security policy may forbid it.\nOr " + lab;
     }
-    return refused +
-           "Reading drives needs the rights to open block devices: run it as root (sudo tarnwell-cli ...),\nor " + lab;
+    return refused + "Reading drives needs the rights to open block devices: " + platform::howToGetRights() + ",\nor " +
+           lab;
 }
 
 } // namespace
@@ -156,14 +137,13 @@ void hintAboutRights(const std::vector<DriveReport> &reports)
         return;
     }
     for (const auto &r : reports) {
-        const bool refused =
-            r.failure.status == ERR_OPEN && (r.failure.osError == EACCES || r.failure.osError == EPERM);
+        const bool refused = r.failure.status == ERR_OPEN && platform::accessRefused(r.failure.osError);
         if (!refused) {
             return;
         }
     }
     const int osError = reports.front().failure.osError;
-    std::fprintf(stderr, "%s", rightsHint(osError, geteuid() == 0).c_str());
+    std::fprintf(stderr, "%s", rightsHint(osError, platform::privileged()).c_str());
 }
 
 } // namespace cli

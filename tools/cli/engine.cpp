@@ -1,21 +1,47 @@
 #include "engine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
 
 #include "locale_rules.h"
+#include "platform.h"
 #include "platform/datadir.h"
 
 namespace cli {
 
+namespace {
+
+QString programDir()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+} // namespace
+
+bool engineAvailable()
+{
+    return true;
+}
+
 QDir engineDataDir()
 {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString dataDir = findDataDir(QFileInfo(exe).absolutePath());
-    return QDir(dataDir.isEmpty() ? QFileInfo(exe).absolutePath() : dataDir);
+    const QString dataDir = findDataDir(programDir());
+    return QDir(dataDir.isEmpty() ? programDir() : dataDir);
+}
+
+// The S.M.A.R.T. configurations are looked up as the program looks up its data; the working
+// directory is the fall-back, as for the program.
+std::string platform::dataFilePath(const char *name)
+{
+    const QString dataDir = findDataDir(programDir());
+    if (dataDir.isEmpty()) {
+        return std::string("./") + name;
+    }
+    return QFile::encodeName(QDir(dataDir).filePath(QString::fromLatin1(name))).toStdString();
 }
 
 void engineDiagnosticsOnlyWhenVerbose(const Options &options)

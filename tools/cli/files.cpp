@@ -7,32 +7,15 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "platform.h"
 
 namespace cli {
 
 namespace {
 
-const char *fileKind(mode_t mode)
+std::string notRegular(const std::string &path, unsigned mode)
 {
-    switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return "a directory";
-    case S_IFIFO:
-        return "a FIFO";
-    case S_IFSOCK:
-        return "a socket";
-    case S_IFBLK:
-        return "a block device";
-    case S_IFCHR:
-        return "a character device";
-    default:
-        return "a special file";
-    }
-}
-
-std::string notRegular(const std::string &path, mode_t mode)
-{
-    return path + " is " + fileKind(mode) + ", not a regular file";
+    return path + " is " + platform::fileKind(mode) + ", not a regular file";
 }
 
 } // namespace
@@ -46,13 +29,12 @@ std::string notRegularFile(const std::string &path)
 int openRegular(const std::string &path, bool forWriting, std::string &why)
 {
     // Looked at first, so that a device is never opened at all; checked again on the descriptor,
-    // which O_NONBLOCK keeps from hanging on a FIFO swapped in meanwhile.
+    // which the open flags keep from hanging on a FIFO swapped in meanwhile.
     why = notRegularFile(path);
     if (!why.empty()) {
         return -1;
     }
-    const int flags = (forWriting ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags, 0644);
+    const int fd = ::open(path.c_str(), platform::openFlags(forWriting), 0644);
     if (fd < 0) {
         why = std::string("cannot ") + (forWriting ? "write " : "read ") + path + ": " + std::strerror(errno);
         return -1;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli.h"
+#include "platform.h"
 
 namespace cli {
 
@@ -119,9 +120,15 @@ std::string failureText(const Failure &f)
     std::string text = f.step + " failed: " + std::to_string(f.status) + " " + statusName(f.status) + " (" +
                        (f.hostQuery ? hostMeaning(f.status) : statusMeaning(f.status));
     if (f.osError != 0) {
-        text += std::string(": ") + std::strerror(f.osError);
+        text += ": " + platform::osErrorText(f.osError);
     }
     return text + ")";
+}
+
+int notInThisBuild(const char *what)
+{
+    std::fprintf(stderr, "tarnwell-cli: %s is not available in this build of tarnwell-cli\n", what);
+    return kExitFailed;
 }
 
 const char *busName(int busType)

@@ -5,10 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "cli.h"
+#include "platform.h"
 
 namespace cli {
 
@@ -25,26 +23,14 @@ FILE *out()
 
 namespace {
 
-// Keeps the real standard output for the command and points file descriptor 1, where the library
-// prints its progress lines, at standard error (verbose) or nowhere.
+// Keeps the real standard output for the command; the library's progress lines go to standard
+// error (verbose) or nowhere.
 bool separateLibraryOutput(bool verbose)
 {
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    if (saved < 0) {
-        return false;
-    }
-    FILE *own = fdopen(saved, "w");
+    FILE *own = cli::platform::separateStandardOutput(verbose);
     if (own == nullptr) {
-        close(saved);
         return false;
     }
-    const int target = verbose ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (target < 0 || dup2(target, STDOUT_FILENO) < 0) {
-        fclose(own);
-        return false;
-    }
-    close(target);
     cli::output = own;
     return true;
 }
@@ -130,12 +116,15 @@ int main(int argc, char **argv)
                 return cli::kExitUsage;
             }
             const char *lab = argv[++i];
-            if (access(lab, R_OK) != 0) {
-                std::fprintf(stderr, "tarnwell-cli: cannot read the lab file %s: %s\n", lab, std::strerror(errno));
+            if (const int err = cli::platform::readError(lab)) {
+                std::fprintf(stderr, "tarnwell-cli: cannot read the lab file %s: %s\n", lab, std::strerror(err));
                 return cli::kExitUsage;
             }
             // Read by the library when it first chooses its backend, so before any library call.
-            setenv("TARNWELL_LAB", lab, 1);
+            if (!cli::platform::setEnvironment("TARNWELL_LAB", lab)) {
+                std::fprintf(stderr, "tarnwell-cli: cannot use the lab file %s: %s\n", lab, std::strerror(errno));
+                return cli::kExitUsage;
+            }
         } else if (opt == "--verbose") {
             options.verbose = true;
         } else if (opt == "--help" || opt == "-h") {

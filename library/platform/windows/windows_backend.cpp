@@ -12,50 +12,92 @@
 
 #include "core/log.h"
 #include "platform/windows/windows_enum.h"
+#include "platform/windows/windows_requests.h"
 
 namespace ostra::windev {
 
 namespace {
 
-// The request structures travel to the driver by layout; pin what the requests below rely on.
-static_assert(sizeof(void *) != 8 || sizeof(ATA_PASS_THROUGH_DIRECT) == 48, "ATA_PASS_THROUGH_DIRECT size");
-static_assert(sizeof(void *) != 8 || sizeof(SCSI_PASS_THROUGH_DIRECT) == 56, "SCSI_PASS_THROUGH_DIRECT size");
-static_assert(sizeof(ATA_PASS_THROUGH_DIRECT::CurrentTaskFile) == 8, "ATA task file size");
-static_assert(sizeof(SCSI_PASS_THROUGH_DIRECT::Cdb) == 16, "SCSI CDB size");
-static_assert(sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA) == 40, "STORAGE_PROTOCOL_SPECIFIC_DATA size");
-static_assert(sizeof(STORAGE_PROTOCOL_DATA_DESCRIPTOR) == 48, "STORAGE_PROTOCOL_DATA_DESCRIPTOR size");
-static_assert(offsetof(STORAGE_PROTOCOL_DATA_DESCRIPTOR, ProtocolSpecificData) == 8, "descriptor data offset");
-static_assert(offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters) == 8, "query parameters offset");
-static_assert(StorageAdapterProtocolSpecificProperty == 49, "StorageAdapterProtocolSpecificProperty");
-static_assert(ProtocolTypeNvme == 3, "ProtocolTypeNvme");
+// The request structures of windows_requests.h are sent as the system's own: pin them to the
+// system headers, field by field.
+#define OSTRA_SAME_FIELD(Ours, ours, Sdk, sdk)                                                                         \
+    static_assert(offsetof(Ours, ours) == offsetof(Sdk, sdk) && sizeof(Ours::ours) == sizeof(Sdk::sdk),                \
+                  #Ours "::" #ours " lies where " #Sdk "::" #sdk " does")
 
-constexpr uint8_t kAtaVendorTransferIn = 0x86; // the vendor transfer commands move data by DMA
-constexpr uint8_t kAtaVendorTransferOut = 0x88;
-constexpr size_t kAtaCommandRegister = 6;
+static_assert(sizeof(AtaPassThroughDirect) == sizeof(ATA_PASS_THROUGH_DIRECT), "ATA_PASS_THROUGH_DIRECT size");
+OSTRA_SAME_FIELD(AtaPassThroughDirect, length, ATA_PASS_THROUGH_DIRECT, Length);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, ataFlags, ATA_PASS_THROUGH_DIRECT, AtaFlags);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, pathId, ATA_PASS_THROUGH_DIRECT, PathId);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, targetId, ATA_PASS_THROUGH_DIRECT, TargetId);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, lun, ATA_PASS_THROUGH_DIRECT, Lun);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, reservedAsUchar, ATA_PASS_THROUGH_DIRECT, ReservedAsUchar);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, dataTransferLength, ATA_PASS_THROUGH_DIRECT, DataTransferLength);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, timeOutValue, ATA_PASS_THROUGH_DIRECT, TimeOutValue);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, reservedAsUlong, ATA_PASS_THROUGH_DIRECT, ReservedAsUlong);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, dataBuffer, ATA_PASS_THROUGH_DIRECT, DataBuffer);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, previousTaskFile, ATA_PASS_THROUGH_DIRECT, PreviousTaskFile);
+OSTRA_SAME_FIELD(AtaPassThroughDirect, currentTaskFile, ATA_PASS_THROUGH_DIRECT, CurrentTaskFile);
+static_assert(kAtaFlagsDrdyRequired == ATA_FLAGS_DRDY_REQUIRED && kAtaFlagsDataIn == ATA_FLAGS_DATA_IN &&
+                  kAtaFlagsDataOut == ATA_FLAGS_DATA_OUT && kAtaFlags48BitCommand == ATA_FLAGS_48BIT_COMMAND &&
+                  kAtaFlagsUseDma == ATA_FLAGS_USE_DMA,
+              "ATA_FLAGS_*");
 
-// The vendor transfer commands are the only ones sent with the DMA flag; the direction flag follows
-// the transport variant, also for commands without data.
-USHORT ataFlags(DataDirection dir, uint8_t command)
-{
-    if (dir == DataDirection::In) {
-        USHORT flags = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_IN;
-        return command == kAtaVendorTransferIn ? static_cast<USHORT>(flags | ATA_FLAGS_USE_DMA) : flags;
-    }
-    USHORT flags = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT;
-    return command == kAtaVendorTransferOut ? static_cast<USHORT>(flags | ATA_FLAGS_USE_DMA) : flags;
-}
+static_assert(sizeof(ScsiPassThroughDirect) == sizeof(SCSI_PASS_THROUGH_DIRECT), "SCSI_PASS_THROUGH_DIRECT size");
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, length, SCSI_PASS_THROUGH_DIRECT, Length);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, scsiStatus, SCSI_PASS_THROUGH_DIRECT, ScsiStatus);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, pathId, SCSI_PASS_THROUGH_DIRECT, PathId);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, targetId, SCSI_PASS_THROUGH_DIRECT, TargetId);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, lun, SCSI_PASS_THROUGH_DIRECT, Lun);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, cdbLength, SCSI_PASS_THROUGH_DIRECT, CdbLength);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, senseInfoLength, SCSI_PASS_THROUGH_DIRECT, SenseInfoLength);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, dataIn, SCSI_PASS_THROUGH_DIRECT, DataIn);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, dataTransferLength, SCSI_PASS_THROUGH_DIRECT, DataTransferLength);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, timeOutValue, SCSI_PASS_THROUGH_DIRECT, TimeOutValue);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, dataBuffer, SCSI_PASS_THROUGH_DIRECT, DataBuffer);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, senseInfoOffset, SCSI_PASS_THROUGH_DIRECT, SenseInfoOffset);
+OSTRA_SAME_FIELD(ScsiPassThroughDirect, cdb, SCSI_PASS_THROUGH_DIRECT, Cdb);
+static_assert(kScsiDataIn == SCSI_IOCTL_DATA_IN && kScsiDataOut == SCSI_IOCTL_DATA_OUT, "SCSI_IOCTL_DATA_*");
 
-// The target id the SCSI requests have always carried; the port driver routes by handle.
-constexpr UCHAR kScsiTargetId = 1;
-// Past the structure; no sense data is requested (SenseInfoLength 0), so nothing lands there.
-constexpr ULONG kScsiSenseInfoOffset = 60;
+static_assert(sizeof(StoragePropertyQuery) == sizeof(STORAGE_PROPERTY_QUERY), "STORAGE_PROPERTY_QUERY size");
+OSTRA_SAME_FIELD(StoragePropertyQuery, propertyId, STORAGE_PROPERTY_QUERY, PropertyId);
+OSTRA_SAME_FIELD(StoragePropertyQuery, queryType, STORAGE_PROPERTY_QUERY, QueryType);
+static_assert(offsetof(StoragePropertyQuery, additionalParameters) ==
+                  offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters),
+              "STORAGE_PROPERTY_QUERY parameters");
+static_assert(kStorageDeviceProperty == StorageDeviceProperty &&
+                  kStorageAdapterProtocolSpecificProperty == StorageAdapterProtocolSpecificProperty &&
+                  kPropertyStandardQuery == PropertyStandardQuery,
+              "STORAGE_PROPERTY_ID, STORAGE_QUERY_TYPE");
 
-// The protocol query: a STORAGE_PROPERTY_QUERY whose parameters are a STORAGE_PROTOCOL_SPECIFIC_DATA
-// (from byte 8), with the data right behind that (offset 40 from it, byte 48 of the buffer).
-constexpr size_t kProtocolHeader = offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters);
-constexpr size_t kProtocolDataOffset = sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA);
-constexpr size_t kProtocolBufferOverhead = kProtocolHeader + kProtocolDataOffset;
-static_assert(kProtocolBufferOverhead == 48, "protocol query overhead");
+static_assert(sizeof(StorageProtocolSpecificData) == sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA),
+              "STORAGE_PROTOCOL_SPECIFIC_DATA size");
+OSTRA_SAME_FIELD(StorageProtocolSpecificData, protocolType, STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolType);
+OSTRA_SAME_FIELD(StorageProtocolSpecificData, dataType, STORAGE_PROTOCOL_SPECIFIC_DATA, DataType);
+OSTRA_SAME_FIELD(StorageProtocolSpecificData, protocolDataRequestValue, STORAGE_PROTOCOL_SPECIFIC_DATA,
+                 ProtocolDataRequestValue);
+OSTRA_SAME_FIELD(StorageProtocolSpecificData, protocolDataRequestSubValue, STORAGE_PROTOCOL_SPECIFIC_DATA,
+                 ProtocolDataRequestSubValue);
+OSTRA_SAME_FIELD(StorageProtocolSpecificData, protocolDataOffset, STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataOffset);
+OSTRA_SAME_FIELD(StorageProtocolSpecificData, protocolDataLength, STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataLength);
+OSTRA_SAME_FIELD(StorageProtocolSpecificData, fixedProtocolReturnData, STORAGE_PROTOCOL_SPECIFIC_DATA,
+                 FixedProtocolReturnData);
+static_assert(kProtocolTypeNvme == ProtocolTypeNvme, "ProtocolTypeNvme");
+static_assert(sizeof(StorageProtocolDataDescriptor) == sizeof(STORAGE_PROTOCOL_DATA_DESCRIPTOR),
+              "STORAGE_PROTOCOL_DATA_DESCRIPTOR size");
+OSTRA_SAME_FIELD(StorageProtocolDataDescriptor, version, STORAGE_PROTOCOL_DATA_DESCRIPTOR, Version);
+OSTRA_SAME_FIELD(StorageProtocolDataDescriptor, size, STORAGE_PROTOCOL_DATA_DESCRIPTOR, Size);
+OSTRA_SAME_FIELD(StorageProtocolDataDescriptor, protocolSpecificData, STORAGE_PROTOCOL_DATA_DESCRIPTOR,
+                 ProtocolSpecificData);
+
+static_assert(sizeof(StorageDeviceDescriptor) == sizeof(STORAGE_DEVICE_DESCRIPTOR), "STORAGE_DEVICE_DESCRIPTOR size");
+OSTRA_SAME_FIELD(StorageDeviceDescriptor, version, STORAGE_DEVICE_DESCRIPTOR, Version);
+OSTRA_SAME_FIELD(StorageDeviceDescriptor, size, STORAGE_DEVICE_DESCRIPTOR, Size);
+OSTRA_SAME_FIELD(StorageDeviceDescriptor, busType, STORAGE_DEVICE_DESCRIPTOR, BusType);
+static_assert(static_cast<int>(StorageBus::Usb) == BusTypeUsb && static_cast<int>(StorageBus::Sata) == BusTypeSata &&
+                  static_cast<int>(StorageBus::Nvme) == BusTypeNvme,
+              "STORAGE_BUS_TYPE");
+
+#undef OSTRA_SAME_FIELD
 
 HANDLE nativeOf(DEVICE_HANDLE handle)
 {
@@ -94,15 +136,7 @@ AtaOutcome WindowsBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const ui
                                uint32_t len, uint32_t timeoutSec)
 {
     AtaOutcome out;
-    ATA_PASS_THROUGH_DIRECT request;
-    std::memset(&request, 0, sizeof(request));
-    request.Length = sizeof(ATA_PASS_THROUGH_DIRECT);
-    request.AtaFlags = ataFlags(dir, regs[kAtaCommandRegister]);
-    request.DataTransferLength = len;
-    request.TimeOutValue = timeoutSec;
-    request.DataBuffer = buf;
-    std::memcpy(request.CurrentTaskFile, regs, sizeof(request.CurrentTaskFile));
-
+    AtaPassThroughDirect request = ataRequest(dir, regs, buf, len, timeoutSec);
     DWORD returnedBytes = 0;
     if (!DeviceIoControl(nativeOf(handle), IOCTL_ATA_PASS_THROUGH_DIRECT, &request, sizeof(request), &request,
                          sizeof(request), &returnedBytes, nullptr)) {
@@ -111,7 +145,7 @@ AtaOutcome WindowsBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const ui
         return out;
     }
     out.osError = lastError();
-    std::memcpy(out.returned, request.CurrentTaskFile, sizeof(out.returned));
+    std::memcpy(out.returned, request.currentTaskFile, sizeof(out.returned));
     return out;
 }
 
@@ -119,21 +153,8 @@ ScsiOutcome WindowsBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const 
                                  uint8_t *buf, uint32_t len, uint32_t timeoutSec)
 {
     ScsiOutcome out;
-    SCSI_PASS_THROUGH_DIRECT pcbw;
-    std::memset(&pcbw, 0, sizeof(pcbw));
-    pcbw.Length = sizeof(SCSI_PASS_THROUGH_DIRECT);
-    pcbw.TargetId = kScsiTargetId;
-    const size_t used = cdbLen < sizeof(pcbw.Cdb) ? cdbLen : sizeof(pcbw.Cdb);
-    pcbw.CdbLength = static_cast<UCHAR>(used);
-    pcbw.SenseInfoLength = 0;
-    pcbw.DataIn = dir == DataDirection::In ? SCSI_IOCTL_DATA_IN : SCSI_IOCTL_DATA_OUT;
-    pcbw.DataTransferLength = len;
-    pcbw.DataBuffer = buf;
-    pcbw.TimeOutValue = timeoutSec;
-    pcbw.SenseInfoOffset = kScsiSenseInfoOffset;
-    std::memcpy(pcbw.Cdb, cdb, used);
-
-    SCSI_PASS_THROUGH_DIRECT pabw_back;
+    ScsiPassThroughDirect pcbw = scsiRequest(dir, cdb, cdbLen, buf, len, timeoutSec);
+    ScsiPassThroughDirect pabw_back;
     std::memset(&pabw_back, 0, sizeof(pabw_back));
     DWORD returnedBytes = 0;
     if (!DeviceIoControl(nativeOf(handle), IOCTL_SCSI_PASS_THROUGH_DIRECT, &pcbw, sizeof(pcbw), &pabw_back,
@@ -143,7 +164,7 @@ ScsiOutcome WindowsBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const 
         return out;
     }
     out.osError = lastError();
-    out.scsiStatus = pabw_back.ScsiStatus;
+    out.scsiStatus = pabw_back.scsiStatus;
     return out;
 }
 
@@ -153,30 +174,13 @@ NvmeOutcome WindowsBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd & /*cm
                                       uint32_t /*timeoutSec*/, uint32_t dataType, uint32_t requestValue)
 {
     NvmeOutcome out;
-    if (len > MAXDWORD - kProtocolBufferOverhead) {
+    std::vector<uint8_t> buffer = nvmeProtocolQuery(dataType, requestValue, len);
+    if (buffer.empty()) {
         out.requestFailed = true; // the request buffer's size would not fit the request
         out.osError = ERROR_INVALID_PARAMETER;
         return out;
     }
-    const DWORD bufferLen = static_cast<DWORD>(len + kProtocolBufferOverhead);
-    std::vector<uint8_t> buffer(bufferLen, 0);
-
-    STORAGE_PROPERTY_QUERY query;
-    std::memset(&query, 0, sizeof(query));
-    query.PropertyId = StorageAdapterProtocolSpecificProperty;
-    query.QueryType = PropertyStandardQuery;
-    std::memcpy(buffer.data(), &query, kProtocolHeader);
-
-    STORAGE_PROTOCOL_SPECIFIC_DATA protocol;
-    std::memset(&protocol, 0, sizeof(protocol));
-    protocol.ProtocolType = ProtocolTypeNvme;
-    protocol.DataType = dataType;
-    protocol.ProtocolDataRequestValue = requestValue;
-    protocol.ProtocolDataRequestSubValue = 0;
-    protocol.ProtocolDataOffset = kProtocolDataOffset;
-    protocol.ProtocolDataLength = len;
-    std::memcpy(buffer.data() + kProtocolHeader, &protocol, sizeof(protocol));
-
+    const DWORD bufferLen = static_cast<DWORD>(buffer.size());
     DWORD returnedBytes = 0;
     if (!DeviceIoControl(nativeOf(handle), IOCTL_STORAGE_QUERY_PROPERTY, buffer.data(), bufferLen, buffer.data(),
                          bufferLen, &returnedBytes, nullptr)) {
@@ -184,23 +188,15 @@ NvmeOutcome WindowsBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd & /*cm
         out.osError = lastError();
         return out;
     }
-
-    STORAGE_PROTOCOL_DATA_DESCRIPTOR descriptor;
-    std::memcpy(&descriptor, buffer.data(), sizeof(descriptor));
     // A response whose header is not the descriptor we asked for cannot be trusted to say where the
-    // data lies: stop with a failed request instead of handing on whatever bytes sit there.
-    if (descriptor.Version != sizeof(STORAGE_PROTOCOL_DATA_DESCRIPTOR) ||
-        descriptor.Size != sizeof(STORAGE_PROTOCOL_DATA_DESCRIPTOR)) {
+    // data lies: stop with a failed request instead of handing on whatever bytes sit there. The data
+    // must lie wholly inside the response buffer.
+    std::size_t dataStart = 0;
+    const ProtocolAnswer answer = protocolDataStart(buffer, len, &dataStart);
+    if (answer == ProtocolAnswer::BadHeader) {
         std::fputs("[E] NVMeIdentifyController: Data Descriptor Header is not valid, stop.\n", stderr);
-        out.requestFailed = true;
-        out.osError = ERROR_INVALID_DATA;
-        return out;
     }
-    // The data starts where the returned offset says, counted from the protocol data; it must lie
-    // wholly inside the response buffer.
-    const uint64_t dataStart = offsetof(STORAGE_PROTOCOL_DATA_DESCRIPTOR, ProtocolSpecificData) +
-                               static_cast<uint64_t>(descriptor.ProtocolSpecificData.ProtocolDataOffset);
-    if (dataStart > bufferLen || len > bufferLen - dataStart) {
+    if (answer != ProtocolAnswer::Ok) {
         out.requestFailed = true;
         out.osError = ERROR_INVALID_DATA;
         return out;

@@ -8,6 +8,7 @@
 #include <winioctl.h>
 
 #include "core/log.h"
+#include "platform/windows/windows_requests.h"
 
 namespace ostra::windev {
 
@@ -15,16 +16,11 @@ namespace {
 
 static_assert(sizeof(PARTITION_INFORMATION_EX) == 144, "PARTITION_INFORMATION_EX size");
 static_assert(sizeof(STORAGE_DEVICE_NUMBER) == 12, "STORAGE_DEVICE_NUMBER size");
-static_assert(sizeof(STORAGE_PROPERTY_QUERY) == 12, "STORAGE_PROPERTY_QUERY size");
-static_assert(sizeof(STORAGE_DEVICE_DESCRIPTOR) <= 551, "STORAGE_DEVICE_DESCRIPTOR fits the 551-byte answer");
-static_assert(BusTypeUsb == static_cast<int>(StorageBus::Usb), "BusTypeUsb");
-static_assert(BusTypeSata == static_cast<int>(StorageBus::Sata), "BusTypeSata");
-static_assert(BusTypeNvme == static_cast<int>(StorageBus::Nvme), "BusTypeNvme");
+static_assert(sizeof(STORAGE_DEVICE_DESCRIPTOR) <= kDeviceDescriptorAnswerLen,
+              "STORAGE_DEVICE_DESCRIPTOR fits the answer");
 
 constexpr int kPathLen = 32;
 constexpr int kLetters = 26; // GetLogicalDrives reports A to Z in bits 0 to 25
-// Room for the descriptor and the identification strings behind it.
-constexpr DWORD kDeviceDescriptorLen = 551;
 
 // Opened for reading and writing, shared, without flags: what every lookup of this file needs.
 HANDLE openShared(const char *path, DWORD access)
@@ -144,41 +140,19 @@ int storageBus(const char *path, StorageBus *bus, int *osError)
         *osError = static_cast<int>(GetLastError());
         return ERR_OPEN;
     }
-    STORAGE_PROPERTY_QUERY query;
-    std::memset(&query, 0, sizeof(query));
-    query.PropertyId = StorageDeviceProperty;
-    query.QueryType = PropertyStandardQuery;
-
-    alignas(STORAGE_DEVICE_DESCRIPTOR) uint8_t response[kDeviceDescriptorLen] = {};
-    STORAGE_DEVICE_DESCRIPTOR header;
-    std::memset(&header, 0, sizeof(header));
-    header.Size = kDeviceDescriptorLen;
-    std::memcpy(response, &header, sizeof(header));
-
+    StoragePropertyQuery query = deviceDescriptorQuery();
+    // Room for the descriptor and the identification strings behind it.
+    std::vector<uint8_t> answer = deviceDescriptorAnswer();
     DWORD returnedBytes = 0;
-    const BOOL ok = DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), response, sizeof(response),
-                                    &returnedBytes, nullptr);
+    const BOOL ok = DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), answer.data(),
+                                    static_cast<DWORD>(answer.size()), &returnedBytes, nullptr);
     const int error = static_cast<int>(GetLastError());
     CloseHandle(h);
     if (!ok) {
         *osError = error;
         return ERR_IOCTL;
     }
-    std::memcpy(&header, response, sizeof(header));
-    switch (header.BusType) {
-    case BusTypeUsb:
-        *bus = StorageBus::Usb;
-        break;
-    case BusTypeSata:
-        *bus = StorageBus::Sata;
-        break;
-    case BusTypeNvme:
-        *bus = StorageBus::Nvme;
-        break;
-    default:
-        *bus = StorageBus::Other;
-        break;
-    }
+    *bus = storageBusOf(answer);
     return ST_OK;
 }
 

@@ -1,0 +1,50 @@
+// What tarnwell-cli asks of the operating system, one file per platform (platform_posix.cpp,
+// platform_windows.cpp), so that the commands themselves have no platform conditionals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace cli::platform {
+
+// Keeps the process's standard output for the command as a stream of its own and points file
+// descriptor 1, where the library prints its progress lines, at standard error (verbose) or at
+// the null device. nullptr, with errno set, when that fails.
+FILE *separateStandardOutput(bool verbose);
+
+// 0 when this process can read path, else the errno value that says why not.
+int readError(const char *path);
+
+// Sets a variable in this process's environment, where the library reads it.
+bool setEnvironment(const char *name, const char *value);
+
+// The data file name from this installation's data folder (beside the executable, or the share
+// folder of an installed tree), or from the working directory when there is none.
+std::string dataFilePath(const char *name);
+
+// Whether the process has the rights that raw drive access needs (root, an elevated
+// administrator), and how a user gets them.
+bool privileged();
+const char *privilegedName(); // "root"
+const char *howToGetRights(); // "run it as root (sudo tarnwell-cli ...)"
+
+// Whether the error code of a failed open is a refusal of access, and its text. The lab reports
+// errno values on every platform.
+bool accessRefused(int osError);
+std::string osErrorText(int osError);
+
+// What a failed mainboard query most likely means on this host.
+const char *hostTablesHint();
+
+// UTF-16 text (up to maxUnits or a NUL) as UTF-8; what cannot be converted becomes '?'.
+std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits);
+
+// Flags for opening a file named on the command line: binary, not inherited by child processes,
+// and never waiting (a FIFO) or taking a terminal.
+int openFlags(bool forWriting);
+// What a path that is not a regular file is, from its st_mode: "a directory", "a FIFO", ...
+const char *fileKind(unsigned mode);
+
+} // namespace cli::platform

@@ -1,0 +1,140 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli::platform {
+
+FILE *separateStandardOutput(bool verbose)
+{
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (saved < 0) {
+        return nullptr;
+    }
+    FILE *own = fdopen(saved, "w");
+    if (own == nullptr) {
+        close(saved);
+        return nullptr;
+    }
+    const int target = verbose ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (target < 0 || dup2(target, STDOUT_FILENO) < 0) {
+        const int err = errno;
+        fclose(own);
+        errno = err;
+        return nullptr;
+    }
+    close(target);
+    return own;
+}
+
+int readError(const char *path)
+{
+    return access(path, R_OK) == 0 ? 0 : errno;
+}
+
+bool setEnvironment(const char *name, const char *value)
+{
+    return setenv(name, value, 1) == 0;
+}
+
+bool privileged()
+{
+    return geteuid() == 0;
+}
+
+const char *privilegedName()
+{
+    return "root";
+}
+
+const char *howToGetRights()
+{
+    return "run it as root (sudo tarnwell-cli ...)";
+}
+
+bool accessRefused(int osError)
+{
+    return osError == EACCES || osError == EPERM;
+}
+
+std::string osErrorText(int osError)
+{
+    return std::strerror(osError);
+}
+
+const char *hostTablesHint()
+{
+    return privileged() ? "dmidecode found no SMBIOS data on this machine"
+                        : "dmidecode needs root to read the SMBIOS tables";
+}
+
+std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits)
+{
+    std::size_t units = 0;
+    while (units < maxUnits && text[units] != 0) {
+        ++units;
+    }
+    std::string result;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+#else
+    iconv_t cd = iconv_open("UTF-8", "UTF-16BE");
+#endif
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return result;
+    }
+    std::vector<char> in(reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(text + units));
+    std::vector<char> out(units * 3 + 1);
+    char *inPtr = in.data();
+    char *outPtr = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    while (inLeft > 0 && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+        if (errno != EILSEQ && errno != EINVAL) {
+            break;
+        }
+        // A lone surrogate: skip it and go on.
+        inPtr += 2;
+        inLeft = inLeft >= 2 ? inLeft - 2 : 0;
+        if (outLeft > 0) {
+            *outPtr++ = '?';
+            --outLeft;
+        }
+    }
+    iconv_close(cd);
+    result.assign(out.data(), static_cast<std::size_t>(outPtr - out.data()));
+    return result;
+}
+
+int openFlags(bool forWriting)
+{
+    return (forWriting ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+}
+
+const char *fileKind(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return "a directory";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFCHR:
+        return "a character device";
+    default:
+        return "a special file";
+    }
+}
+
+} // namespace cli::platform

@@ -1,0 +1,160 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace cli::platform {
+
+FILE *separateStandardOutput(bool verbose)
+{
+    std::fflush(stdout);
+    const int saved = _dup(_fileno(stdout));
+    if (saved < 0) {
+        return nullptr;
+    }
+    FILE *own = _fdopen(saved, "w");
+    if (own == nullptr) {
+        _close(saved);
+        return nullptr;
+    }
+    const int target = verbose ? _dup(_fileno(stderr)) : _open("NUL", _O_WRONLY | _O_NOINHERIT);
+    if (target < 0 || _dup2(target, _fileno(stdout)) < 0) {
+        const int err = errno;
+        std::fclose(own);
+        errno = err;
+        return nullptr;
+    }
+    _close(target);
+    return own;
+}
+
+int readError(const char *path)
+{
+    return _access(path, 4) == 0 ? 0 : errno; // 4: read permission
+}
+
+bool setEnvironment(const char *name, const char *value)
+{
+    return _putenv_s(name, value) == 0;
+}
+
+std::string dataFilePath(const char *name)
+{
+    // The data files sit beside the executable, in the build tree as in an installed folder.
+    char exe[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        std::string path(exe, length);
+        path.erase(path.find_last_of("\\/") + 1);
+        path += name;
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return path;
+        }
+    }
+    return std::string(".\\") + name;
+}
+
+bool privileged()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
+                          elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
+const char *privilegedName()
+{
+    return "an elevated administrator";
+}
+
+const char *howToGetRights()
+{
+    return "run it from a command prompt started as administrator";
+}
+
+bool accessRefused(int osError)
+{
+    return osError == ERROR_ACCESS_DENIED || (std::getenv("TARNWELL_LAB") != nullptr && osError == EACCES);
+}
+
+std::string osErrorText(int osError)
+{
+    // The lab's drives report errno values, the system's drives the system's error codes.
+    if (std::getenv("TARNWELL_LAB") != nullptr) {
+        return std::strerror(osError);
+    }
+    char text[512] = {};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(osError),
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof(text), nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message.empty() ? "system error " + std::to_string(osError) : message;
+}
+
+const char *hostTablesHint()
+{
+    return "the system firmware table holds no SMBIOS data on this machine";
+}
+
+std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits)
+{
+    std::size_t units = 0;
+    while (units < maxUnits && text[units] != 0) {
+        ++units;
+    }
+    if (units == 0) {
+        return {};
+    }
+    std::wstring wide(reinterpret_cast<const wchar_t *>(text), units);
+    // A lone surrogate would make the conversion fail as a whole: it becomes '?' first.
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const bool high = wide[i] >= 0xD800 && wide[i] <= 0xDBFF;
+        const bool low = wide[i] >= 0xDC00 && wide[i] <= 0xDFFF;
+        if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (high || low) {
+            wide[i] = L'?';
+        }
+    }
+    const int size = static_cast<int>(wide.size());
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, result.data(), bytes, nullptr, nullptr);
+    return result;
+}
+
+int openFlags(bool forWriting)
+{
+    return (forWriting ? _O_WRONLY | _O_CREAT : _O_RDONLY) | _O_BINARY | _O_NOINHERIT;
+}
+
+const char *fileKind(unsigned mode)
+{
+    switch (mode & _S_IFMT) {
+    case _S_IFDIR:
+        return "a directory";
+    case _S_IFIFO:
+        return "a pipe";
+    case _S_IFCHR:
+        return "a character device";
+    default:
+        return "a special file";
+    }
+}
+
+} // namespace cli::platform
