@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -367,4 +368,34 @@ TEST(MigrationSoakThread, registryRefreshesDuringAClone)
     EXPECT_EQ(lab.inspect().written, kChunks);
     std::printf("%d refreshes during the clone\n", refreshes);
     registry->resetForTesting();
+}
+
+// The copy threads failing at the same time, each on its own drive and with its own system error:
+// each reads back its own error code from the library, never the other thread's.
+TEST(MigrationSoakThread, eachFailingThreadReadsItsOwnErrorCode)
+{
+    LabDrive source = cloneDrive(0, kBytes);
+    source.readErrorSectors = {100};
+    LabPair pair(source, cloneDrive(1, kBytes));
+    const auto failRepeatedly = [](int number, bool read, int expected) {
+        ScopedDisk disk;
+        if (!disk.open(drivePath(number))) {
+            return false;
+        }
+        SectorBuffer buf(512);
+        bool own = true;
+        for (int i = 0; i < 300; ++i) {
+            uint32_t bytes = 0;
+            // A read of the faulty sector (EIO), a write past the end (ENOSPC).
+            const int status =
+                read ? ostra_opsata_read_phydiskfile(disk.get(), buf.data(), 512, 100, 0, nullptr, &bytes)
+                     : ostra_opsata_write_phydiskfile(disk.get(), buf.data(), 512, kT + 1, &bytes);
+            own = own && status != ST_OK && ostra_get_zelerror() == expected;
+        }
+        return own;
+    };
+    std::future<bool> reader = std::async(std::launch::async, failRepeatedly, 0, true, EIO);
+    std::future<bool> writer = std::async(std::launch::async, failRepeatedly, 1, false, ENOSPC);
+    EXPECT_TRUE(reader.get());
+    EXPECT_TRUE(writer.get());
 }
