@@ -63,7 +63,8 @@ MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan
         bytes != migration::kGptHeadBytes) {
         return MigrationRefusal::SourceInfo;
     }
-    const migration::SourcePlan layout = migration::planSource(head.data(), head.size(), request.mode, plan.sysPartition);
+    const migration::SourcePlan layout =
+        migration::planSource(head.data(), head.size(), request.mode, plan.sysPartition);
     plan.style = layout.style;
     plan.range = layout.range;
     const PlanError error = layout.error;

@@ -479,8 +479,10 @@ TEST_F(BenchmarkSoakStop, aStopAtARandomMomentLeavesNoFileAndNoChild)
         const QStringList events = recorder.events();
         // Cut short: some of the tests in order and the end; or the failure while the file was
         // written; or the whole benchmark when the stop came after it.
-        const bool cut = events.size() <= 4 && events.last() == "end" && events.mid(0, events.size() - 1) == whole.mid(0, events.size() - 1);
-        EXPECT_TRUE(cut || events == whole || events == QStringList({"fail", "end"})) << events.join(", ").toStdString();
+        const bool cut = events.size() <= 4 && events.last() == "end" &&
+                         events.mid(0, events.size() - 1) == whole.mid(0, events.size() - 1);
+        EXPECT_TRUE(cut || events == whole || events == QStringList({"fail", "end"}))
+            << events.join(", ").toStdString();
         EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
         EXPECT_EQ(childProcesses(), QStringList());
     }

@@ -112,7 +112,8 @@ public:
         seen.tailWritten = checkTable("tail", slice(now, tail, kGptBackupSectors), tableTail_, tail);
         EXPECT_TRUE(slice(now, kGptHeadSectors, kRange.start - kGptHeadSectors) ==
                     slice(old_, kGptHeadSectors, kRange.start - kGptHeadSectors));
-        EXPECT_TRUE(slice(now, kRange.end + 1, tail - kRange.end - 1) == slice(old_, kRange.end + 1, tail - kRange.end - 1));
+        EXPECT_TRUE(slice(now, kRange.end + 1, tail - kRange.end - 1) ==
+                    slice(old_, kRange.end + 1, tail - kRange.end - 1));
         bool oldSeen = false;
         for (uint64_t chunk = 0; chunk < kChunks; ++chunk) {
             const uint64_t first = kRange.start + chunk * kChunkSectors;
@@ -387,9 +388,9 @@ TEST(MigrationSoakThread, eachFailingThreadReadsItsOwnErrorCode)
         for (int i = 0; i < 300; ++i) {
             uint32_t bytes = 0;
             // A read of the faulty sector (EIO), a write past the end (ENOSPC).
-            const int status =
-                read ? ostra_opsata_read_phydiskfile(disk.get(), buf.data(), 512, 100, 0, nullptr, &bytes)
-                     : ostra_opsata_write_phydiskfile(disk.get(), buf.data(), 512, kT + 1, &bytes);
+            const int status = read
+                                   ? ostra_opsata_read_phydiskfile(disk.get(), buf.data(), 512, 100, 0, nullptr, &bytes)
+                                   : ostra_opsata_write_phydiskfile(disk.get(), buf.data(), 512, kT + 1, &bytes);
             own = own && status != ST_OK && ostra_get_zelerror() == expected;
         }
         return own;
