@@ -11,7 +11,7 @@
 
 namespace ostra {
 
-uint32_t zelerror = 0;
+thread_local uint32_t zelerror = 0;
 
 int lastOsError()
 {

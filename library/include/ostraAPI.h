@@ -242,6 +242,7 @@ typedef struct MemInfo {
 /* ---------------------------------------------------------------------------------------------
  * Status and errors
  * ------------------------------------------------------------------------------------------- */
+/* The system error code of the calling thread's last failed library call (0 before any failure). */
 OSTRA_API int ostra_get_zelerror(void);
 OSTRA_API int ostra_get_syserror(void);
 

@@ -63,13 +63,11 @@ MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan
         bytes != migration::kGptHeadBytes) {
         return MigrationRefusal::SourceInfo;
     }
-    plan.style = migration::detectStyle(head.data(), head.size());
-    PlanError error = PlanError::BadTable;
-    if (plan.style == Style::Gpt) {
-        error = migration::planGpt(head.data(), request.mode, plan.sysPartition, plan.range);
-    } else if (plan.style == Style::Mbr) {
-        error = migration::planMbr(head.data(), request.mode, plan.sysPartition, plan.range);
-    }
+    const migration::SourcePlan layout =
+        migration::planSource(head.data(), head.size(), request.mode, plan.sysPartition);
+    plan.style = layout.style;
+    plan.range = layout.range;
+    const PlanError error = layout.error;
     if (error == PlanError::SystemPartitionOutside) {
         qDebug() << "m_sysPartition =" << plan.sysPartition;
         return MigrationRefusal::NoSystemPartition;

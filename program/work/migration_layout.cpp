@@ -202,6 +202,18 @@ PlanError planGpt(const uint8_t *head, Mode mode, int sysPartition, Range &range
     return any ? PlanError::None : PlanError::NoPartitions;
 }
 
+SourcePlan planSource(const uint8_t *head, size_t len, Mode mode, int sysPartition)
+{
+    SourcePlan plan;
+    plan.style = detectStyle(head, len);
+    if (plan.style == Style::Gpt && len >= kGptHeadBytes) {
+        plan.error = planGpt(head, mode, sysPartition, plan.range);
+    } else if (plan.style == Style::Mbr) {
+        plan.error = planMbr(head, mode, sysPartition, plan.range);
+    }
+    return plan;
+}
+
 uint64_t sectorsToWrite(Style style, const Range &range)
 {
     const uint64_t tables = style == Style::Gpt ? kGptHeadSectors + kGptBackupSectors : 1;

@@ -49,6 +49,15 @@ PlanError planMbr(const uint8_t *sector0, Mode mode, int sysPartition, Range &ra
 // standard entry array at sector 2; otherwise as planMbr over the 128 entries.
 PlanError planGpt(const uint8_t *head, Mode mode, int sysPartition, Range &range);
 
+// The source's layout as detectStyle finds it in head (len bytes) and its plan: planGpt for a GPT
+// source (which needs all kGptHeadBytes), planMbr for an MBR one; BadTable for neither.
+struct SourcePlan {
+    Style style = Style::None;
+    Range range;
+    PlanError error = PlanError::BadTable;
+};
+SourcePlan planSource(const uint8_t *head, size_t len, Mode mode, int sysPartition);
+
 // The number of sectors the migration writes: the partition-table areas and the range.
 uint64_t sectorsToWrite(Style style, const Range &range);
 

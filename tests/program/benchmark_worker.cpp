@@ -11,13 +11,19 @@
 #include <QTemporaryDir>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <csignal>
 #include <pthread.h>
 #include <unistd.h>
 
+#include "globalmap.h"
 #include "program_test_support.h"
 #include "work/benchmark.h"
 
@@ -120,6 +126,30 @@ QStringList filesUnder(const QString &dir)
         files << it.next();
     }
     return files;
+}
+
+// The processes whose parent is this one (running or not yet reaped).
+QStringList childProcesses()
+{
+    QStringList children;
+    const QString self = QString::number(getpid());
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        std::ifstream stat((dir + "/stat").toStdString());
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...; comm may hold blanks, so read after its closing parenthesis.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        const QStringList fields = QString::fromStdString(line.substr(close + 2)).split(' ');
+        if (fields.size() > 1 && fields[1] == self) {
+            children << QString::fromStdString(line);
+        }
+    }
+    return children;
 }
 
 std::ostream &operator<<(std::ostream &os, const Result &r)
@@ -393,4 +423,90 @@ TEST_F(BenchmarkWorker, stopBeforeTheStart)
     EXPECT_EQ(recorder.events(), QStringList({"end"}));
     EXPECT_EQ(readLines(logPath()).size(), 0);
     EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+}
+
+// Soak tests: stops at random moments and registry refreshes while a benchmark runs.
+class BenchmarkSoak : public BenchmarkWorker {
+protected:
+    // Runs the task on a thread of its own; the test fails if it has not ended within a minute (a
+    // hang), and it is then stopped so that the test itself ends.
+    static void runUntil(work &worker, const std::function<void(std::future<void> &)> &meanwhile)
+    {
+        std::future<void> task = std::async(std::launch::async, [&worker]() { worker.doWork(); });
+        meanwhile(task);
+        if (task.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the benchmark did not end";
+            worker.stop();
+        }
+        task.get();
+    }
+};
+using BenchmarkSoakStop = BenchmarkSoak;
+using BenchmarkSoakThread = BenchmarkSoak;
+
+// Wherever the stop falls (before the start, while the file is written, during a run, between
+// tests, after the end): the events are those of a benchmark cut short at that point, the test file
+// is gone and no child is left.
+TEST_F(BenchmarkSoakStop, aStopAtARandomMomentLeavesNoFileAndNoChild)
+{
+    const char *given = std::getenv("BENCHMARK_SOAK_SEED");
+    const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                           : static_cast<unsigned>(std::random_device{}());
+    std::printf("BENCHMARK_SOAK_SEED=%u\n", seed);
+    std::mt19937 random(seed);
+    setUpLab(roomyVolume(), {"4000000 0.001"});
+    const QStringList whole = {"result 0", "result 2", "result 1", "result 3", "finish", "end"};
+    // How long a whole benchmark takes here, to spread the stops over it.
+    const auto begun = std::chrono::steady_clock::now();
+    {
+        auto worker = makeWorker();
+        Recorder recorder(worker.get());
+        runToEnd(*worker);
+        ASSERT_EQ(recorder.events(), whole);
+    }
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+    std::uniform_int_distribution<qint64> moment(0, span.count());
+
+    for (int round = 0; round < 10; ++round) {
+        const qint64 at = moment(random);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", stop after " << at << " us");
+        auto worker = makeWorker();
+        Recorder recorder(worker.get());
+        runUntil(*worker, [&](std::future<void> &) {
+            std::this_thread::sleep_for(std::chrono::microseconds(at));
+            worker->stop();
+        });
+        const QStringList events = recorder.events();
+        // Cut short: some of the tests in order and the end; or the failure while the file was
+        // written; or the whole benchmark when the stop came after it.
+        const bool cut = events.size() <= 4 && events.last() == "end" &&
+                         events.mid(0, events.size() - 1) == whole.mid(0, events.size() - 1);
+        EXPECT_TRUE(cut || events == whole || events == QStringList({"fail", "end"}))
+            << events.join(", ").toStdString();
+        EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+        EXPECT_EQ(childProcesses(), QStringList());
+    }
+}
+
+// The registry refreshed again and again from this thread while the benchmark runs on its own:
+// the benchmark ends as it would without them.
+TEST_F(BenchmarkSoakThread, registryRefreshesDuringABenchmark)
+{
+    setUpLab(roomyVolume(), {"4000000 0.001"});
+    GlobalMap *registry = GlobalMap::instance();
+    registry->resetForTesting();
+    auto worker = makeWorker();
+    Recorder recorder(worker.get());
+    int refreshes = 0;
+    runUntil(*worker, [&](std::future<void> &task) {
+        while (refreshes < 3 || task.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            registry->refreshDiskMap();
+            ++refreshes;
+            EXPECT_EQ(registry->diskCount, 1u);
+        }
+    });
+    std::printf("%d refreshes during the benchmark\n", refreshes);
+    EXPECT_EQ(recorder.events(), QStringList({"result 0", "result 2", "result 1", "result 3", "finish", "end"}));
+    EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+    registry->resetForTesting();
 }

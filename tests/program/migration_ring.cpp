@@ -4,108 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <future>
 #include <thread>
 #include <vector>
 
+#include "clone_lab.h"
 #include "partition_fixture.h"
-#include "program_test_support.h"
-#include "work/migration_copy.h"
 
 using namespace migration;
-using tarnwelltest::LabDrive;
-using tarnwelltest::readLabSectors;
-using tarnwelltest::TestLab;
-using tarnwelltest::writeLabSectors;
+using namespace tarnwelltest;
 
 namespace {
 
-constexpr quint64 kDiskBytes = 64ull << 20; // 131072 sectors
-constexpr uint64_t kDiskSectors = kDiskBytes / 512;
-// Longer than any of these clones takes, even under the sanitizer; only a hang reaches it.
-constexpr std::chrono::seconds kHangLimit{90};
-
-QByteArray toBytes(const std::vector<uint8_t> &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(v.data()), static_cast<int>(v.size()));
-}
-
-// Sectors whose bytes tell the sector and the source apart.
-QByteArray pattern(uint64_t first, uint32_t sectors, char source)
-{
-    QByteArray bytes(static_cast<int>(sectors) * 512, source);
-    for (uint32_t i = 0; i < sectors; ++i) {
-        const QByteArray number = QByteArray::number(static_cast<qulonglong>(first + i));
-        bytes.replace(static_cast<int>(i) * 512, number.size(), number);
-    }
-    return bytes;
-}
-
-// Drives 0 (source) and 1 (target), 64 MiB each, and whatever faults the test gives the target.
-struct LabPair {
-    explicit LabPair(LabDrive target = makeDrive(1)) : lab({makeDrive(0), target}) { lab.install(); }
-    static LabDrive makeDrive(int number)
-    {
-        LabDrive d;
-        d.number = number;
-        d.sizeBytes = kDiskBytes;
-        return d;
-    }
-    TestLab lab;
-};
-
-std::string path(int number)
-{
-    return "\\\\.\\PHYSICALDRIVE" + std::to_string(number);
-}
-
-SourceJob mbrJob(uint64_t start, uint64_t end)
-{
-    SourceJob job;
-    job.path = path(0);
-    job.style = Style::Mbr;
-    job.range = {start, end};
-    job.targetSectors = kDiskSectors;
-    return job;
-}
-
-TargetJob targetJob(uint64_t total)
-{
-    TargetJob job;
-    job.path = path(1);
-    job.totalSectors = total;
-    job.targetSectors = kDiskSectors;
-    return job;
-}
-
-// Runs a reader and a writer to their ends; a side that does not end within the hang limit fails
-// the test, and the ring is then closed so that the test itself ends.
-struct Clone {
-    Clone(SourceJob source, TargetJob target)
-        : ring(std::make_shared<ChunkRing>()), reader(ring, std::move(source)), writer(ring, std::move(target))
-    {
-    }
-    void start()
-    {
-        readerDone = std::async(std::launch::async, [this] { return reader.run(); });
-        writerDone = std::async(std::launch::async, [this] { return writer.run(); });
-    }
-    void finish()
-    {
-        if (readerDone.wait_for(kHangLimit) != std::future_status::ready ||
-            writerDone.wait_for(kHangLimit) != std::future_status::ready) {
-            ADD_FAILURE() << "a side of the clone did not end";
-            ring->close();
-        }
-        readerResult = readerDone.get();
-        writerResult = writerDone.get();
-    }
-    std::shared_ptr<ChunkRing> ring;
-    CopyReader reader;
-    CopyWriter writer;
-    std::future<Result> readerDone, writerDone;
-    Result readerResult = Result::Failed, writerResult = Result::Failed;
-};
+constexpr uint64_t kDiskSectors = tarnwelltest::kCloneDiskSectors;
 
 } // namespace
 
@@ -132,7 +42,7 @@ TEST(MigrationRing, aCloneCopiesEveryByteAndTheTargetTables)
     LabPair pair;
     const auto head = tarnwelltest::gptHead(kDiskSectors, {{2048, 20479}, {20480, 40000}});
     ASSERT_TRUE(writeLabSectors(0, 0, toBytes(head)));
-    ASSERT_TRUE(writeLabSectors(0, 2048, pattern(2048, 40000 - 2048 + 1, 'S')));
+    ASSERT_TRUE(writeLabSectors(0, 2048, sectorPattern(2048, 40000 - 2048 + 1, 'S')));
     // The target's size differs from the source's in its backup area only; give it an old table.
     ASSERT_TRUE(writeLabSectors(1, kDiskSectors - 33, QByteArray(33 * 512, 'O')));
 
@@ -145,7 +55,7 @@ TEST(MigrationRing, aCloneCopiesEveryByteAndTheTargetTables)
     ASSERT_EQ(clone.writerResult, Result::Done);
     EXPECT_EQ(clone.writer.writtenSectors(), sectorsToWrite(Style::Gpt, source.range));
 
-    EXPECT_EQ(readLabSectors(1, 2048, 40000 - 2048 + 1), pattern(2048, 40000 - 2048 + 1, 'S'));
+    EXPECT_EQ(readLabSectors(1, 2048, 40000 - 2048 + 1), sectorPattern(2048, 40000 - 2048 + 1, 'S'));
     const GptTargetArea area = gptTargetArea(head.data(), kDiskSectors, Mode::WholeDisk, 0);
     EXPECT_EQ(readLabSectors(1, 0, 34), toBytes(area.head));
     EXPECT_EQ(readLabSectors(1, kDiskSectors - 33, 33), toBytes(area.backup));
@@ -213,7 +123,7 @@ TEST(MigrationRing, aCloneAfterAStoppedOneWritesOnlyItsOwnChunks)
 {
     LabPair pair;
     ASSERT_TRUE(writeLabSectors(0, 0, toBytes(tarnwelltest::mbrSector({{2048, 60000}}))));
-    ASSERT_TRUE(writeLabSectors(0, 2048, pattern(2048, 60000 - 2048 + 1, 'A')));
+    ASSERT_TRUE(writeLabSectors(0, 2048, sectorPattern(2048, 60000 - 2048 + 1, 'A')));
     {
         // Stopped with the ring full: the writer never takes a chunk.
         Clone first(mbrJob(2048, 60000), targetJob(1 + 60000 - 2048 + 1));
@@ -223,13 +133,13 @@ TEST(MigrationRing, aCloneAfterAStoppedOneWritesOnlyItsOwnChunks)
         first.finish();
     }
     ASSERT_TRUE(writeLabSectors(1, 0, QByteArray(70000 * 512, '\0')));
-    ASSERT_TRUE(writeLabSectors(0, 30000, pattern(30000, 100, 'B')));
+    ASSERT_TRUE(writeLabSectors(0, 30000, sectorPattern(30000, 100, 'B')));
 
     Clone second(mbrJob(30000, 30099), targetJob(1 + 100));
     second.start();
     second.finish();
     ASSERT_EQ(second.writerResult, Result::Done);
-    EXPECT_EQ(readLabSectors(1, 30000, 100), pattern(30000, 100, 'B'));
+    EXPECT_EQ(readLabSectors(1, 30000, 100), sectorPattern(30000, 100, 'B'));
     EXPECT_EQ(readLabSectors(1, 1, 29999), QByteArray(29999 * 512, '\0'));
     EXPECT_EQ(readLabSectors(1, 30100, 70000 - 30100), QByteArray((70000 - 30100) * 512, '\0'));
 }

@@ -1,0 +1,402 @@
+// Clones on lab drives pushed where they break: a read or write fault at every kind of position,
+// stops at random moments, and registry refreshes while a clone runs. Plain standard threads (run
+// under the thread sanitizer). Whatever happens, every chunk of the target is either its old
+// content or the source's, the chunks written are the first ones in order, and none that was never
+// read is written.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "clone_lab.h"
+#include "globalmap.h"
+#include "partition_fixture.h"
+
+using namespace migration;
+using namespace tarnwelltest;
+
+namespace {
+
+// A source and a target of 12 MiB; the range is 11 chunks, the last one short: more than the ring
+// holds, so that the reader also waits for room.
+constexpr quint64 kBytes = 12ull << 20;
+constexpr uint64_t kT = kBytes / 512; // 24576 sectors
+constexpr Range kRange{2048, 24000};
+constexpr uint64_t kChunks = (kRange.end - kRange.start) / kChunkSectors + 1;
+constexpr uint64_t kMiddleChunk = kChunks / 2;
+
+uint64_t chunkOf(uint64_t sector)
+{
+    return (sector - kRange.start) / kChunkSectors;
+}
+
+uint64_t inChunk(uint64_t chunk, uint64_t offset = 7)
+{
+    return kRange.start + chunk * kChunkSectors + offset;
+}
+
+// Sectors of a disk's bytes, without a copy: fresh large blocks cost the thread sanitizer dearly.
+QByteArray slice(const QByteArray &disk, uint64_t first, uint64_t sectors)
+{
+    return QByteArray::fromRawData(disk.constData() + first * 512, static_cast<int>(sectors * 512));
+}
+
+// A source and a target on drives 0 and 1, the target filled with content of its own, and what
+// the target may hold after a clone.
+class CloneLab {
+public:
+    CloneLab(Style style, const QList<quint64> &readFaults = {}, const QList<quint64> &writeFaults = {})
+        : style_(style), pair_(drive(0, readFaults, {}), drive(1, {}, writeFaults))
+    {
+        const std::vector<uint8_t> head = style == Style::Gpt
+                                              ? gptHead(kT, {{kRange.start, 12287}, {12288, kRange.end}})
+                                              : mbrSector({{kRange.start, 12287}, {12288, kRange.end}});
+        static const QByteArray sourceContent = sectorPattern(0, kT, 'S');
+        static const QByteArray targetContent = sectorPattern(0, kT, 'O');
+        source_ = sourceContent;
+        source_.replace(0, static_cast<int>(head.size()), toBytes(head));
+        // Writes go around the faults, which refuse the whole request; a faulty sector of the target
+        // keeps the zeros of a new image.
+        EXPECT_TRUE(writeAround(0, source_, {}));
+        EXPECT_TRUE(writeAround(1, targetContent, writeFaults));
+        old_ = readLabSectors(1, 0, static_cast<quint32>(kT));
+        if (style == Style::Gpt) {
+            const GptTargetArea area = gptTargetArea(head.data(), kT, Mode::WholeDisk, 0);
+            tableHead_ = toBytes(area.head);
+            tableTail_ = toBytes(area.backup);
+        } else {
+            tableHead_ = toBytes(mbrTargetSector(head.data(), Mode::WholeDisk, 0)) + QByteArray(33 * 512, '\0');
+            tableTail_ = QByteArray(33 * 512, '\0');
+        }
+    }
+
+    SourceJob sourceJob() const
+    {
+        SourceJob job = mbrJob(kRange.start, kRange.end, kT);
+        job.style = style_;
+        job.retryPause = std::chrono::milliseconds(1);
+        return job;
+    }
+    TargetJob targetJobFor() const
+    {
+        TargetJob job = targetJob(sectorsToWrite(style_, kRange), kT);
+        job.retryPause = std::chrono::milliseconds(1);
+        return job;
+    }
+
+    // What the target holds now: each table area old, zeroed (the old layout deleted) or the new
+    // table; each chunk of the range old or the source's, the source's ones first; everything else
+    // old. written gives the number of chunks written, headWritten/tailWritten whether the new
+    // tables are there.
+    struct Seen {
+        uint64_t written = 0;
+        bool headWritten = false;
+        bool tailWritten = false;
+    };
+    Seen inspect() const
+    {
+        Seen seen;
+        const QByteArray now = readLabSectors(1, 0, static_cast<quint32>(kT));
+        if (now.size() != old_.size()) {
+            ADD_FAILURE() << "the target cannot be read back";
+            return seen;
+        }
+        const uint64_t tail = kT - kGptBackupSectors;
+        seen.headWritten = checkTable("head", slice(now, 0, kGptHeadSectors), tableHead_, 0);
+        seen.tailWritten = checkTable("tail", slice(now, tail, kGptBackupSectors), tableTail_, tail);
+        EXPECT_TRUE(slice(now, kGptHeadSectors, kRange.start - kGptHeadSectors) ==
+                    slice(old_, kGptHeadSectors, kRange.start - kGptHeadSectors));
+        EXPECT_TRUE(slice(now, kRange.end + 1, tail - kRange.end - 1) ==
+                    slice(old_, kRange.end + 1, tail - kRange.end - 1));
+        bool oldSeen = false;
+        for (uint64_t chunk = 0; chunk < kChunks; ++chunk) {
+            const uint64_t first = kRange.start + chunk * kChunkSectors;
+            const uint64_t sectors = std::min<uint64_t>(kChunkSectors, kRange.end - first + 1);
+            const QByteArray bytes = slice(now, first, sectors);
+            if (bytes == slice(source_, first, sectors)) {
+                EXPECT_FALSE(oldSeen) << "chunk " << chunk << " written after an unwritten one";
+                ++seen.written;
+            } else if (bytes == slice(old_, first, sectors)) {
+                oldSeen = true;
+            } else {
+                ADD_FAILURE() << "chunk " << chunk << " holds neither its old content nor the source's";
+            }
+        }
+        return seen;
+    }
+
+private:
+    static LabDrive drive(int number, const QList<quint64> &readFaults, const QList<quint64> &writeFaults)
+    {
+        LabDrive d = cloneDrive(number, kBytes);
+        d.readErrorSectors = readFaults;
+        d.writeErrorSectors = writeFaults;
+        return d;
+    }
+
+    // The content, in requests that leave out the faulty sectors.
+    static bool writeAround(int number, const QByteArray &content, const QList<quint64> &faults)
+    {
+        uint64_t first = 0;
+        bool ok = true;
+        QList<quint64> stops = faults;
+        std::sort(stops.begin(), stops.end());
+        stops << kT;
+        for (const quint64 fault : stops) {
+            if (fault > first) {
+                ok = writeLabSectors(number, first, slice(content, first, fault - first)) && ok;
+            }
+            first = fault + 1;
+        }
+        return ok;
+    }
+
+    bool checkTable(const char *name, const QByteArray &now, const QByteArray &table, uint64_t first) const
+    {
+        const QByteArray old = slice(old_, first, static_cast<uint64_t>(now.size() / 512));
+        EXPECT_TRUE(now == old || now == QByteArray(now.size(), '\0') || now == table)
+            << "the " << name << " table area holds something else";
+        return now == table;
+    }
+
+    Style style_;
+    LabPair pair_;
+    QByteArray source_;
+    QByteArray old_;
+    QByteArray tableHead_;
+    QByteArray tableTail_;
+};
+
+const char *resultName(Result r)
+{
+    return r == Result::Done ? "done" : r == Result::Failed ? "failed" : "stopped";
+}
+
+// A seed from MIGRATION_SOAK_SEED, else from the clock; printed, so that a failing run can be
+// repeated.
+unsigned soakSeed()
+{
+    const char *given = std::getenv("MIGRATION_SOAK_SEED");
+    const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                           : static_cast<unsigned>(std::random_device{}());
+    std::printf("MIGRATION_SOAK_SEED=%u\n", seed);
+    return seed;
+}
+
+} // namespace
+
+// A fault on either side ends the clone with that side's failure and the other side stopped, so
+// that the page shows the source's or the target's failure message; nothing is written past the
+// failure.
+TEST(MigrationSoakThread, aFaultAnywhereEndsTheCloneWithThatSidesFailure)
+{
+    enum Side { Read, Write };
+    struct Row {
+        const char *name;
+        Style style;
+        Side side;
+        uint64_t sector;
+        WriteFailure failure; // for write faults
+        int written;          // chunks written; -1: any number before the faulty one
+    };
+    const uint64_t last = kRange.end;
+    const Row rows[] = {
+        {"read: protective MBR", Style::Gpt, Read, 0, WriteFailure::None, 0},
+        {"read: GPT entry array", Style::Gpt, Read, 20, WriteFailure::None, 0},
+        {"read: MBR", Style::Mbr, Read, 0, WriteFailure::None, 0},
+        {"read: first chunk", Style::Gpt, Read, kRange.start, WriteFailure::None, 0},
+        {"read: middle chunk", Style::Gpt, Read, inChunk(kMiddleChunk), WriteFailure::None, -1},
+        {"read: middle chunk of an MBR disk", Style::Mbr, Read, inChunk(kMiddleChunk), WriteFailure::None, -1},
+        {"read: last chunk", Style::Gpt, Read, last, WriteFailure::None, -1},
+        {"write: head table area", Style::Gpt, Write, 0, WriteFailure::Layout, 0},
+        {"write: MBR", Style::Mbr, Write, 0, WriteFailure::Layout, 0},
+        {"write: backup GPT entry array", Style::Gpt, Write, kT - 20, WriteFailure::Layout, 0},
+        {"write: backup GPT header", Style::Gpt, Write, kT - 1, WriteFailure::Layout, 0},
+        {"write: first chunk", Style::Gpt, Write, kRange.start, WriteFailure::Write, 0},
+        {"write: middle chunk", Style::Gpt, Write, inChunk(kMiddleChunk), WriteFailure::Write,
+         static_cast<int>(kMiddleChunk)},
+        {"write: middle chunk of an MBR disk", Style::Mbr, Write, inChunk(kMiddleChunk), WriteFailure::Write,
+         static_cast<int>(kMiddleChunk)},
+        {"write: last chunk", Style::Gpt, Write, last, WriteFailure::Write, static_cast<int>(kChunks - 1)},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        CloneLab lab(r.style, r.side == Read ? QList<quint64>{r.sector} : QList<quint64>{},
+                     r.side == Write ? QList<quint64>{r.sector} : QList<quint64>{});
+        Clone clone(lab.sourceJob(), lab.targetJobFor());
+        clone.start();
+        clone.finish();
+        const CloneLab::Seen seen = lab.inspect();
+        if (r.side == Read) {
+            EXPECT_STREQ(resultName(clone.readerResult), "failed");
+            EXPECT_STREQ(resultName(clone.writerResult), "stopped");
+            EXPECT_EQ(clone.writer.failure(), WriteFailure::None);
+            // Chunks from the faulty one on were never read.
+            const uint64_t unread = r.sector < kRange.start ? 0 : chunkOf(r.sector);
+            EXPECT_LE(seen.written, unread);
+        } else {
+            EXPECT_STREQ(resultName(clone.writerResult), "failed");
+            // The reader may have put its last chunk before the writer failed.
+            EXPECT_STRNE(resultName(clone.readerResult), "failed");
+            EXPECT_EQ(clone.writer.failure(), r.failure);
+            EXPECT_EQ(seen.headWritten && seen.tailWritten, r.failure == WriteFailure::Write);
+        }
+        if (r.written >= 0) {
+            EXPECT_EQ(seen.written, static_cast<uint64_t>(r.written));
+        }
+    }
+}
+
+// Faults where the clone does not go: the source's own backup GPT is never read (the target's is
+// made from the primary), and a target sector between the range and the backup GPT is never
+// written.
+TEST(MigrationSoakThread, aFaultOutsideWhatIsCopiedDoesNotMatter)
+{
+    const struct {
+        const char *name;
+        QList<quint64> readFaults;
+        QList<quint64> writeFaults;
+    } rows[] = {
+        {"the source's backup GPT", {kT - 1, kT - 33}, {}},
+        {"the target past the range", {}, {kRange.end + 1, kT - 34}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        CloneLab lab(Style::Gpt, r.readFaults, r.writeFaults);
+        Clone clone(lab.sourceJob(), lab.targetJobFor());
+        clone.start();
+        clone.finish();
+        EXPECT_EQ(clone.readerResult, Result::Done);
+        EXPECT_EQ(clone.writerResult, Result::Done);
+        const CloneLab::Seen seen = lab.inspect();
+        EXPECT_EQ(seen.written, kChunks);
+        EXPECT_TRUE(seen.headWritten && seen.tailWritten);
+    }
+}
+
+// Both sides failing at the same moment: each ends, at least one with its failure, and neither
+// waits for the other.
+TEST(MigrationSoakThread, bothSidesFailingAtOnce)
+{
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        CloneLab lab(Style::Gpt, {0}, {0});
+        Clone clone(lab.sourceJob(), lab.targetJobFor());
+        clone.start();
+        clone.finish();
+        EXPECT_NE(clone.readerResult, Result::Done);
+        EXPECT_NE(clone.writerResult, Result::Done);
+        EXPECT_TRUE(clone.readerResult == Result::Failed || clone.writerResult == Result::Failed);
+        EXPECT_EQ(lab.inspect().written, 0u);
+    }
+}
+
+// Stops at random moments, from before the threads have begun to after they have ended: both
+// sides end, a stopped side reports no failure, and the target holds only chunks of this clone.
+TEST(MigrationSoakStop, aStopAtARandomMomentEndsBothSidesQuietly)
+{
+    std::mt19937 random(soakSeed());
+    CloneLab lab(Style::Gpt);
+    // How long a whole clone takes here, to spread the stops over it.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Clone whole(lab.sourceJob(), lab.targetJobFor());
+        whole.start();
+        whole.finish();
+        ASSERT_EQ(whole.writerResult, Result::Done);
+    }
+    const auto span = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    std::uniform_int_distribution<qint64> moment(0, span);
+    const QByteArray old = sectorPattern(0, kT, 'O');
+    ASSERT_TRUE(writeLabSectors(1, 0, old));
+
+    constexpr int kRounds = 10;
+    int stoppedMidway = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const qint64 at = moment(random);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", stop after " << at << " us");
+        Clone clone(lab.sourceJob(), lab.targetJobFor());
+        clone.start();
+        std::this_thread::sleep_for(std::chrono::microseconds(at));
+        clone.stop();
+        clone.finish();
+        EXPECT_NE(clone.readerResult, Result::Failed);
+        EXPECT_NE(clone.writerResult, Result::Failed);
+        EXPECT_EQ(clone.writer.failure(), WriteFailure::None);
+        if (clone.readerResult == Result::Stopped) {
+            EXPECT_EQ(clone.writerResult, Result::Stopped);
+        }
+        const CloneLab::Seen seen = lab.inspect();
+        if (clone.writerResult == Result::Done) {
+            EXPECT_EQ(seen.written, kChunks);
+        } else {
+            ++stoppedMidway;
+        }
+        // The next round starts from the old content again.
+        ASSERT_TRUE(writeLabSectors(1, 0, old));
+    }
+    std::printf("%d of %d clones stopped before their end\n", stoppedMidway, kRounds);
+}
+
+// The registry is refreshed (a device arrival) again and again while a clone runs on its threads:
+// the clone is not disturbed and the refreshes go on listing the drives.
+TEST(MigrationSoakThread, registryRefreshesDuringAClone)
+{
+    CloneLab lab(Style::Gpt);
+    GlobalMap *registry = GlobalMap::instance();
+    registry->resetForTesting();
+    Clone clone(lab.sourceJob(), lab.targetJobFor());
+    clone.start();
+    int refreshes = 0;
+    while (refreshes < 3 || clone.writer.isRunning() || clone.reader.isRunning()) {
+        registry->refreshDiskMap();
+        ++refreshes;
+        EXPECT_EQ(registry->diskCount, 2u);
+        if (clone.writerDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            break;
+        }
+    }
+    clone.finish();
+    EXPECT_EQ(clone.readerResult, Result::Done);
+    EXPECT_EQ(clone.writerResult, Result::Done);
+    EXPECT_EQ(lab.inspect().written, kChunks);
+    std::printf("%d refreshes during the clone\n", refreshes);
+    registry->resetForTesting();
+}
+
+// The copy threads failing at the same time, each on its own drive and with its own system error:
+// each reads back its own error code from the library, never the other thread's.
+TEST(MigrationSoakThread, eachFailingThreadReadsItsOwnErrorCode)
+{
+    LabDrive source = cloneDrive(0, kBytes);
+    source.readErrorSectors = {100};
+    LabPair pair(source, cloneDrive(1, kBytes));
+    const auto failRepeatedly = [](int number, bool read, int expected) {
+        ScopedDisk disk;
+        if (!disk.open(drivePath(number))) {
+            return false;
+        }
+        SectorBuffer buf(512);
+        bool own = true;
+        for (int i = 0; i < 300; ++i) {
+            uint32_t bytes = 0;
+            // A read of the faulty sector (EIO), a write past the end (ENOSPC).
+            const int status = read
+                                   ? ostra_opsata_read_phydiskfile(disk.get(), buf.data(), 512, 100, 0, nullptr, &bytes)
+                                   : ostra_opsata_write_phydiskfile(disk.get(), buf.data(), 512, kT + 1, &bytes);
+            own = own && status != ST_OK && ostra_get_zelerror() == expected;
+        }
+        return own;
+    };
+    std::future<bool> reader = std::async(std::launch::async, failRepeatedly, 0, true, EIO);
+    std::future<bool> writer = std::async(std::launch::async, failRepeatedly, 1, false, ENOSPC);
+    EXPECT_TRUE(reader.get());
+    EXPECT_TRUE(writer.get());
+}
