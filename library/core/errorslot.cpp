@@ -11,7 +11,17 @@
 
 namespace ostra {
 
-thread_local uint32_t zelerror = 0;
+uint32_t zelerror = 0;
+
+void storeError(uint32_t *slot, uint32_t code)
+{
+    __atomic_store_n(slot, code, __ATOMIC_RELAXED);
+}
+
+uint32_t loadError(const uint32_t *slot)
+{
+    return __atomic_load_n(slot, __ATOMIC_RELAXED);
+}
 
 int lastOsError()
 {
@@ -37,7 +47,7 @@ extern "C" {
 
 OSTRA_API int ostra_get_zelerror(void)
 {
-    return static_cast<int>(ostra::zelerror);
+    return static_cast<int>(ostra::loadError(&ostra::zelerror));
 }
 
 OSTRA_API int ostra_get_syserror(void)

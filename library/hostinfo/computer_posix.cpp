@@ -159,7 +159,7 @@ int fillOs(ComputerInfo *info)
     if (!readOsRelease(&text, &tried)) {
         const int error = lastOsError();
         log_error("cannot read %s, error code = %x", tried.c_str(), static_cast<unsigned>(error));
-        zelerror = static_cast<uint32_t>(error);
+        storeError(&zelerror, static_cast<uint32_t>(error));
         return ERR_HOST_INFO;
     }
     const std::vector<uint16_t> os = utf8ToUtf16(prettyNameFromOsRelease(text), 199);
@@ -174,7 +174,7 @@ int fillHostName(ComputerInfo *info)
     if (gethostname(name, sizeof(name) - 1) != 0) {
         const int error = lastOsError();
         log_error("Linux: gethostname failed, host name unavailable, error code = %x", static_cast<unsigned>(error));
-        zelerror = static_cast<uint32_t>(error);
+        storeError(&zelerror, static_cast<uint32_t>(error));
         return ERR_HOST_INFO;
     }
     copyField(info->hostName, name);
@@ -198,7 +198,7 @@ int fillUserName(ComputerInfo *info)
             error = ENOENT; // no account for this user id
         }
         log_trace("getpwuid_r(%u) failed: %d", static_cast<unsigned>(uid), error);
-        zelerror = static_cast<uint32_t>(error);
+        storeError(&zelerror, static_cast<uint32_t>(error));
         return ERR_HOST_INFO;
     }
     copyField(info->userName, found->pw_name);

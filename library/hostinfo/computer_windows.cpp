@@ -64,7 +64,7 @@ private:
 int failOs(const char *step, HRESULT result)
 {
     log_error("WMI: %s failed, error code = %lx", step, static_cast<unsigned long>(result));
-    zelerror = static_cast<uint32_t>(GetLastError());
+    storeError(&zelerror, static_cast<uint32_t>(GetLastError()));
     return ERR_HOST_INFO;
 }
 
@@ -137,7 +137,7 @@ int fillHostName(ComputerInfo *info)
     if (started != 0) {
         log_error("Win: Winsock initialisation failed, host name unavailable, error code = %x",
                   static_cast<unsigned>(started));
-        zelerror = static_cast<uint32_t>(started);
+        storeError(&zelerror, static_cast<uint32_t>(started));
         return ERR_HOST_INFO;
     }
     char name[sizeof(info->hostName) + 1] = {};
@@ -146,7 +146,7 @@ int fillHostName(ComputerInfo *info)
     WSACleanup();
     if (!named) {
         log_error("Win: reading the host name failed, error code = %x", static_cast<unsigned>(error));
-        zelerror = static_cast<uint32_t>(error);
+        storeError(&zelerror, static_cast<uint32_t>(error));
         return ERR_HOST_INFO;
     }
     copyField(info->hostName, name);
@@ -160,7 +160,7 @@ int fillUserName(ComputerInfo *info)
     if (!GetUserNameA(name, &size)) {
         const DWORD error = GetLastError();
         log_trace("GetUserNameA failed: %lu", static_cast<unsigned long>(error));
-        zelerror = static_cast<uint32_t>(error);
+        storeError(&zelerror, static_cast<uint32_t>(error));
         return ERR_HOST_INFO;
     }
     copyField(info->userName, name);

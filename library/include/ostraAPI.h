@@ -242,7 +242,8 @@ typedef struct MemInfo {
 /* ---------------------------------------------------------------------------------------------
  * Status and errors
  * ------------------------------------------------------------------------------------------- */
-/* The system error code of the calling thread's last failed library call (0 before any failure). */
+/* The system error code of the last failed library call in the process, whichever thread made it
+ * (0 before any failure). */
 OSTRA_API int ostra_get_zelerror(void);
 OSTRA_API int ostra_get_syserror(void);
 

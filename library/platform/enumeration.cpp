@@ -229,7 +229,7 @@ OSTRA_API int ostra_get_bus_type(const char *path, DEVICE_HANDLE handle, int *bu
     int osError = 0;
     const int status = backend().storageBus(path, &bus, &osError);
     if (status != ST_OK) {
-        zelerror = static_cast<uint32_t>(osError);
+        storeError(&zelerror, static_cast<uint32_t>(osError));
         setLastOsError(osError);
         if (status == ERR_OPEN) {
             log_error("OpenHandle Fail!!! LastError:%d", osError);

@@ -19,7 +19,7 @@ constexpr uint8_t kAtaStatusErr = 0x01;
 void fail(uint32_t *slot, int osError)
 {
     if (slot != nullptr) {
-        *slot = static_cast<uint32_t>(osError);
+        storeError(slot, static_cast<uint32_t>(osError));
     }
     setLastOsError(osError);
 }
