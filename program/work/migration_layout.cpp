@@ -142,8 +142,10 @@ PlanError planMbr(const uint8_t *sector0, Mode mode, int sysPartition, Range &ra
             return PlanError::SystemPartitionOutside;
         }
         kept = static_cast<uint32_t>(sysPartition);
+        // An entry without sectors, or one starting at sector 0 (over the MBR itself), is no
+        // partition: the copy range leaves it out, so it cannot be the one to copy.
         const uint8_t *sys = mbrEntry(sector0, kept - 1);
-        if (getLe(sys + kMbrEntryCount, 4) == 0) {
+        if (getLe(sys + kMbrEntryCount, 4) == 0 || getLe(sys + kMbrEntryStart, 4) == 0) {
             return PlanError::SystemPartitionOutside;
         }
     }

@@ -104,6 +104,13 @@ TEST(MigrationLayout, mbrPlans)
          0,
          0},
         {"system: partition entry empty", {{2048, 4095}}, Mode::System, 2, PlanError::SystemPartitionOutside, 0, 0},
+        {"system: partition entry starts at sector 0",
+         {{2048, 4095}, {0, 99}},
+         Mode::System,
+         2,
+         PlanError::SystemPartitionOutside,
+         0,
+         0},
         {"no partitions", {}, Mode::WholeDisk, 0, PlanError::NoPartitions, 0, 0},
     };
     for (const PlanCase &c : cases) {
