@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace migration {
 
 namespace {
@@ -35,22 +37,6 @@ constexpr size_t kEntryStartLba = 32;
 constexpr size_t kEntryEndLba = 40;
 
 constexpr int kMaxKeptMbrEntries = 4;
-
-const std::array<uint32_t, 256> &crcTable()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[i] = c;
-        }
-        return t;
-    }();
-    return table;
-}
 
 const uint8_t *mbrEntry(const uint8_t *sector0, uint32_t i)
 {
@@ -110,11 +96,7 @@ void putLe(uint8_t *p, uint64_t value, int bytes)
 
 uint32_t crc32(const uint8_t *bytes, size_t len)
 {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < len; ++i) {
-        c = crcTable()[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
+    return static_cast<uint32_t>(::crc32_z(::crc32_z(0, nullptr, 0), bytes, len));
 }
 
 Style detectStyle(const uint8_t *head, size_t len)
