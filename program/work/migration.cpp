@@ -29,6 +29,8 @@ const char *const kTargetBusyUnnamed =
     QT_TRANSLATE_NOOP("MigrationWidget", "目标盘正在使用中（已挂载或被占用），请先卸载后再迁移");
 const char *const kSourceFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查源磁盘");
 const char *const kTargetFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查目标磁盘");
+const char *const kVerifyFail =
+    QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：校验时目标盘第%1扇区与源盘不一致，请检查目标磁盘");
 const char *const kSuccess = QT_TRANSLATE_NOOP("MigrationWidget", "迁移成功,请重新插拔该盘");
 
 QString translated(const char *text)
@@ -158,6 +160,11 @@ QString migrationTargetFailText()
     return translated(kTargetFail);
 }
 
+QString migrationVerifyFailText(quint64 sector)
+{
+    return translated(kVerifyFail).arg(sector);
+}
+
 QString migrationSuccessText()
 {
     return translated(kSuccess);
@@ -182,10 +189,12 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
     source.range = plan.range;
     source.keepPartitions = plan.sysPartition;
     source.targetSectors = plan.targetSectors;
+    source.verify = request.verify;
     migration::TargetJob target;
     target.path = request.target.diskPath.toStdString();
     target.totalSectors = plan.needSectors;
     target.targetSectors = plan.targetSectors;
+    target.verify = request.verify;
 
     reader_ = new ReadThread(ring, source, this);
     writer_ = new WriteThread(ring, target, this);
@@ -193,6 +202,7 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
     endedThreads_ = 0;
     // Queued: the slots run in this object's thread, in the order the threads emitted.
     connect(writer_, &WriteThread::sigProgressUpdate, this, &Migration::progress, Qt::QueuedConnection);
+    connect(writer_, &WriteThread::sigVerifyProgress, this, &Migration::verifyProgress, Qt::QueuedConnection);
     connect(
         writer_, &WriteThread::sigWriteFinish, this,
         [this] {
@@ -208,9 +218,14 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
             if (reader_) {
                 reader_->writeThreadFail();
             }
-            const bool busy = writer && writer->failure() == migration::WriteFailure::Busy;
-            fail(busy ? migrationRefusalText(MigrationRefusal::TargetBusy, writer->busyPartition())
-                      : migrationTargetFailText());
+            const migration::WriteFailure failure = writer ? writer->failure() : migration::WriteFailure::None;
+            if (failure == migration::WriteFailure::Busy) {
+                fail(migrationRefusalText(MigrationRefusal::TargetBusy, writer->busyPartition()));
+            } else if (failure == migration::WriteFailure::Verify) {
+                fail(migrationVerifyFailText(writer->firstDifference()));
+            } else {
+                fail(migrationTargetFailText());
+            }
         },
         Qt::QueuedConnection);
     connect(
@@ -267,4 +282,9 @@ void Migration::wait()
 bool Migration::isRunning() const
 {
     return (reader_ && reader_->isRunning()) || (writer_ && writer_->isRunning());
+}
+
+bool Migration::targetTouched() const
+{
+    return writer_ && writer_->targetTouched();
 }

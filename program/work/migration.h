@@ -26,6 +26,9 @@ struct MigrationRequest {
     MigrationDisk source;
     MigrationDisk target;
     int systemDiskNumber = -1;
+    // The copied range is read back from the target and compared with the source before the new
+    // tables are written; a difference fails the clone.
+    bool verify = false;
 };
 
 // What the checks worked out.
@@ -56,6 +59,8 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
 QString migrationRefusalText(MigrationRefusal refusal, const QString &busyPartition = QString());
 QString migrationSourceFailText();
 QString migrationTargetFailText();
+// The read-back found sector of the target differing from the source.
+QString migrationVerifyFailText(quint64 sector);
 QString migrationSuccessText();
 
 // One clone on its two threads. Emits progress while it writes and ends with exactly one of
@@ -74,9 +79,13 @@ public:
     // Waits until both threads have ended.
     void wait();
     bool isRunning() const;
+    // Whether the clone has begun to change the target (its old layout deleted).
+    bool targetTouched() const;
 
 signals:
     void progress(float percent);
+    // With verify: the share of the copy read back and found equal, after progress reached its end.
+    void verifyProgress(float percent);
     void succeeded();
     void failed(QString text);
     void ended();

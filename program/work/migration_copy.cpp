@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace migration {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr size_t kDirectAlignment = 4096;
 constexpr size_t kBusyNameBytes = 64;
+constexpr uint32_t kVerifyPieceSectors = 256; // the target is read back in pieces of 128 KiB
 
 } // namespace
 
@@ -62,6 +64,9 @@ bool ChunkRing::put(Chunk &chunk)
     Chunk &slot = slots_[putIndex_ % kRingSlots];
     slot.startSector = chunk.startSector;
     slot.sectorCount = chunk.sectorCount;
+    slot.kind = chunk.kind;
+    slot.backupStart = chunk.backupStart;
+    slot.backupSectors = chunk.backupSectors;
     slot.data.swap(chunk.data);
     ++putIndex_;
     ++filled_;
@@ -79,6 +84,9 @@ bool ChunkRing::take(Chunk &chunk)
     Chunk &slot = slots_[takeIndex_ % kRingSlots];
     chunk.startSector = slot.startSector;
     chunk.sectorCount = slot.sectorCount;
+    chunk.kind = slot.kind;
+    chunk.backupStart = slot.backupStart;
+    chunk.backupSectors = slot.backupSectors;
     chunk.data.swap(slot.data);
     ++takeIndex_;
     --filled_;
@@ -126,9 +134,15 @@ Result CopyReader::run()
     Result result = Result::Failed;
     if (source.open(job_.path)) {
         Chunk chunk;
-        result = putTables(source.get(), chunk);
+        result = readTables(source.get(), chunk);
         if (result == Result::Done) {
-            result = putRange(source.get(), chunk);
+            result = putRange(source.get(), chunk, ChunkKind::Copy);
+        }
+        if (result == Result::Done && job_.verify) {
+            result = putRange(source.get(), chunk, ChunkKind::Verify);
+        }
+        if (result == Result::Done) {
+            result = putTables(chunk);
         }
     }
     if (result == Result::Done) {
@@ -166,33 +180,42 @@ bool CopyReader::hand(Chunk &chunk)
     return running_.load() && ring_->put(chunk);
 }
 
-Result CopyReader::putTables(DEVICE_HANDLE source, Chunk &chunk)
+// The target's tables are made from the source's before anything is copied, so that a source
+// whose tables cannot be read ends the clone before the target is touched.
+Result CopyReader::readTables(DEVICE_HANDLE source, Chunk &chunk)
 {
     const bool gpt = job_.style == Style::Gpt;
     if (!readSectors(source, 0, chunk.data.data(), gpt ? kGptHeadSectors : 1)) {
         return readFailure();
     }
     if (!gpt) {
-        const std::vector<uint8_t> sector = mbrTargetSector(chunk.data.data(), job_.mode, job_.keepPartitions);
-        std::memcpy(chunk.data.data(), sector.data(), sector.size());
-        chunk.startSector = 0;
-        chunk.sectorCount = 1;
-        return hand(chunk) ? Result::Done : Result::Stopped;
+        headTable_ = mbrTargetSector(chunk.data.data(), job_.mode, job_.keepPartitions);
+        backupTable_.clear();
+        return Result::Done;
     }
-    const GptTargetArea area = gptTargetArea(chunk.data.data(), job_.targetSectors, job_.mode, job_.keepPartitions);
-    std::memcpy(chunk.data.data(), area.head.data(), area.head.size());
+    GptTargetArea area = gptTargetArea(chunk.data.data(), job_.targetSectors, job_.mode, job_.keepPartitions);
+    headTable_ = std::move(area.head);
+    backupTable_ = std::move(area.backup);
+    backupStart_ = area.backupStart;
+    return Result::Done;
+}
+
+Result CopyReader::putTables(Chunk &chunk)
+{
+    if (headTable_.size() + backupTable_.size() > chunk.data.size()) {
+        return Result::Failed;
+    }
+    std::memcpy(chunk.data.data(), headTable_.data(), headTable_.size());
+    std::memcpy(chunk.data.data() + headTable_.size(), backupTable_.data(), backupTable_.size());
+    chunk.kind = ChunkKind::Layout;
     chunk.startSector = 0;
-    chunk.sectorCount = kGptHeadSectors;
-    if (!hand(chunk)) {
-        return Result::Stopped;
-    }
-    std::memcpy(chunk.data.data(), area.backup.data(), area.backup.size());
-    chunk.startSector = area.backupStart;
-    chunk.sectorCount = kGptBackupSectors;
+    chunk.sectorCount = static_cast<uint32_t>(headTable_.size() / kSectorBytes);
+    chunk.backupStart = backupStart_;
+    chunk.backupSectors = static_cast<uint32_t>(backupTable_.size() / kSectorBytes);
     return hand(chunk) ? Result::Done : Result::Stopped;
 }
 
-Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk)
+Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind)
 {
     uint64_t next = job_.range.start;
     while (next <= job_.range.end) {
@@ -203,8 +226,11 @@ Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk)
         if (!readSectors(source, next, chunk.data.data(), sectors)) {
             return readFailure();
         }
+        chunk.kind = kind;
         chunk.startSector = next;
         chunk.sectorCount = sectors;
+        chunk.backupStart = 0;
+        chunk.backupSectors = 0;
         if (!hand(chunk)) {
             return Result::Stopped;
         }
@@ -213,8 +239,10 @@ Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk)
     return Result::Done;
 }
 
-CopyWriter::CopyWriter(std::shared_ptr<ChunkRing> ring, TargetJob job, std::function<void(float)> progress)
-    : ring_(std::move(ring)), job_(std::move(job)), progress_(std::move(progress))
+CopyWriter::CopyWriter(std::shared_ptr<ChunkRing> ring, TargetJob job, std::function<void(float)> progress,
+                       std::function<void(float)> verifyProgress)
+    : ring_(std::move(ring)), job_(std::move(job)), progress_(std::move(progress)),
+      verifyProgress_(std::move(verifyProgress))
 {
 }
 
@@ -244,7 +272,7 @@ Result CopyWriter::run()
     if (result == Result::Done) {
         result = writeChunks(target.get());
     }
-    // Success only once the clone is on the medium, not in the drive's cache.
+    // Success only once the tables too are on the medium, not in the drive's cache.
     if (result == Result::Done && ostra_flush_disk(target.get()) != ST_OK) {
         result = fail(WriteFailure::Flush);
     }
@@ -258,20 +286,26 @@ Result CopyWriter::run()
     return result;
 }
 
-bool CopyWriter::writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors)
+bool CopyWriter::writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors,
+                              bool stoppable)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (!running_.load()) {
+        if (stoppable && !running_.load()) {
             return false;
         }
         uint32_t bytes = 0;
+        touched_ = true;
         if (ostra_opsata_write_phydiskfile(target, buf, static_cast<int>(sectors * kSectorBytes), first, &bytes) ==
                 ST_OK &&
             bytes == sectors * kSectorBytes) {
             return true;
         }
-        if (!ring_->pause(job_.retryPause)) {
-            return false;
+        if (stoppable) {
+            if (!ring_->pause(job_.retryPause)) {
+                return false;
+            }
+        } else if (attempt + 1 < kAttempts) {
+            std::this_thread::sleep_for(job_.retryPause);
         }
     }
     return false;
@@ -302,7 +336,7 @@ Result CopyWriter::writeChunks(DEVICE_HANDLE target)
         if (!running_.load()) {
             return Result::Stopped;
         }
-        if (progress_) {
+        if (progress_ && !dataFlushed_) {
             progress_(static_cast<float>(written_) / static_cast<float>(job_.totalSectors) * 100.0f);
         }
         if (!ring_->take(chunk)) {
@@ -313,11 +347,124 @@ Result CopyWriter::writeChunks(DEVICE_HANDLE target)
         if (!running_.load()) {
             return Result::Stopped;
         }
-        if (!writeSectors(target, chunk.startSector, chunk.data.data(), chunk.sectorCount)) {
-            return running_.load() && !ring_->isClosed() ? fail(WriteFailure::Write) : Result::Stopped;
+        Result step = Result::Done;
+        switch (chunk.kind) {
+        case ChunkKind::Copy:
+            if (dataFlushed_) {
+                return fail(WriteFailure::Short); // copy after verify: not a sequence this reader makes
+            }
+            if (!writeSectors(target, chunk.startSector, chunk.data.data(), chunk.sectorCount)) {
+                return running_.load() && !ring_->isClosed() ? fail(WriteFailure::Write) : Result::Stopped;
+            }
+            written_ += chunk.sectorCount;
+            copied_ += chunk.sectorCount;
+            break;
+        case ChunkKind::Verify:
+            step = verifyChunk(target, chunk);
+            break;
+        case ChunkKind::Layout:
+            step = writeLayout(target, chunk);
+            break;
         }
-        written_ += chunk.sectorCount;
+        if (step != Result::Done) {
+            return step;
+        }
     }
+    // A verifying clone whose reader sent fewer sectors to compare than it copied has not verified.
+    if (job_.verify && verified_ != copied_) {
+        return fail(WriteFailure::Short);
+    }
+    return Result::Done;
+}
+
+// Every copied sector on the medium before it is read back or given a layout.
+Result CopyWriter::flushData(DEVICE_HANDLE target)
+{
+    if (!dataFlushed_) {
+        if (ostra_flush_disk(target) != ST_OK) {
+            return fail(WriteFailure::Flush);
+        }
+        dataFlushed_ = true;
+    }
+    return Result::Done;
+}
+
+Result CopyWriter::verifyChunk(DEVICE_HANDLE target, const Chunk &chunk)
+{
+    if (!job_.verify) {
+        return fail(WriteFailure::Short);
+    }
+    const Result flushed = flushData(target);
+    if (flushed != Result::Done) {
+        return flushed;
+    }
+    if (!targetPiece_) {
+        targetPiece_ = std::make_unique<SectorBuffer>(kVerifyPieceSectors * kSectorBytes);
+    }
+    const uint64_t copied = copied_;
+    for (uint32_t done = 0; done < chunk.sectorCount;) {
+        const uint32_t sectors = std::min(kVerifyPieceSectors, chunk.sectorCount - done);
+        const uint64_t first = chunk.startSector + done;
+        if (!readTarget(target, first, targetPiece_->data(), sectors)) {
+            return running_.load() && !ring_->isClosed() ? fail(WriteFailure::VerifyRead) : Result::Stopped;
+        }
+        const uint8_t *source = chunk.data.data() + static_cast<size_t>(done) * kSectorBytes;
+        if (std::memcmp(source, targetPiece_->data(), static_cast<size_t>(sectors) * kSectorBytes) != 0) {
+            uint32_t sector = 0;
+            while (std::memcmp(source + static_cast<size_t>(sector) * kSectorBytes,
+                               targetPiece_->data() + static_cast<size_t>(sector) * kSectorBytes, kSectorBytes) == 0) {
+                ++sector;
+            }
+            firstDifference_ = first + sector;
+            return fail(WriteFailure::Verify);
+        }
+        done += sectors;
+    }
+    verified_ += chunk.sectorCount;
+    if (verifyProgress_ && copied > 0) {
+        verifyProgress_(static_cast<float>(verified_) / static_cast<float>(copied) * 100.0f);
+    }
+    return Result::Done;
+}
+
+bool CopyWriter::readTarget(DEVICE_HANDLE target, uint64_t first, uint8_t *buf, uint32_t sectors)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!running_.load()) {
+            return false;
+        }
+        uint32_t bytes = 0;
+        if (ostra_opsata_read_phydiskfile(target, buf, sectors * kSectorBytes, first, 0, nullptr, &bytes) == ST_OK &&
+            bytes == sectors * kSectorBytes) {
+            return true;
+        }
+        if (!ring_->pause(job_.retryPause)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The tables go last, over flushed data: the backup GPT first, then the head that makes the
+// layout. Once begun this step is not stopped, so that a stop leaves either no layout or the
+// finished clone.
+Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
+{
+    const Result flushed = flushData(target);
+    if (flushed != Result::Done) {
+        return flushed;
+    }
+    const uint8_t *backup = chunk.data.data() + static_cast<size_t>(chunk.sectorCount) * kSectorBytes;
+    if (chunk.backupSectors > 0 && !writeSectors(target, chunk.backupStart, backup, chunk.backupSectors, false)) {
+        return fail(WriteFailure::Write);
+    }
+    if (chunk.backupSectors > 0 && ostra_flush_disk(target) != ST_OK) {
+        return fail(WriteFailure::Flush);
+    }
+    if (!writeSectors(target, chunk.startSector, chunk.data.data(), chunk.sectorCount, false)) {
+        return fail(WriteFailure::Write);
+    }
+    written_ += chunk.sectorCount + chunk.backupSectors;
     return Result::Done;
 }
 

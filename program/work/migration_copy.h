@@ -2,6 +2,10 @@
 // sector position, and a writer that puts every chunk at the same position on the target. They
 // meet in a ring of ten slots, so the reader runs at most ten chunks ahead.
 //
+// The target's new partition tables travel last, in one chunk of their own, and are written only
+// once every copied sector is flushed (and, on request, read back and found equal): a clone that
+// ends early for any reason, a killed process included, leaves a target without a layout.
+//
 // Plain standard threads' primitives, no Qt: the thread sanitizer sees every hand-over, and the
 // command line uses the same code. One ring serves one clone; either side that ends early closes
 // it, which wakes the other side, and a closed ring hands out nothing more.
@@ -16,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ostraAPI.h"
 #include "work/migration_layout.h"
@@ -62,9 +67,19 @@ private:
     DEVICE_HANDLE handle_ = OSTRA_INVALID_HANDLE;
 };
 
+enum class ChunkKind {
+    Copy,   // sectors to write at startSector
+    Verify, // the source's sectors again, to compare with what the target now holds
+    Layout, // the new tables: the head at startSector, the backup GPT (if any) behind it in data
+};
+
 struct Chunk {
     uint64_t startSector = 0;
     uint32_t sectorCount = 0;
+    ChunkKind kind = ChunkKind::Copy;
+    // Layout: where the backup GPT goes and its size; its bytes follow the head's in data.
+    uint64_t backupStart = 0;
+    uint32_t backupSectors = 0;
     SectorBuffer data;
 };
 
@@ -110,13 +125,14 @@ struct SourceJob {
     int keepPartitions = 0;     // system mode: the table entries the target keeps
     uint64_t targetSectors = 0; // the target's size, where its backup GPT goes
     std::chrono::milliseconds retryPause{1000};
+    bool verify = false; // the range is read a second time for the writer to compare
 };
 
 class CopyReader {
 public:
     CopyReader(std::shared_ptr<ChunkRing> ring, SourceJob job);
-    // Opens the source, puts the target's table area and then the range into the ring. Any early
-    // end closes the ring.
+    // Opens the source, reads its tables, puts the range (twice when verifying) and then the
+    // target's new tables into the ring. Any early end closes the ring.
     Result run();
     // From another thread: the reader ends at its next step and wakes the writer.
     void stop();
@@ -124,20 +140,27 @@ public:
 
 private:
     bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors);
-    Result putTables(DEVICE_HANDLE source, Chunk &chunk);
-    Result putRange(DEVICE_HANDLE source, Chunk &chunk);
+    Result readTables(DEVICE_HANDLE source, Chunk &chunk);
+    Result putTables(Chunk &chunk);
+    Result putRange(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind);
     bool hand(Chunk &chunk);
     Result readFailure() const;
 
     std::shared_ptr<ChunkRing> ring_;
     SourceJob job_;
     std::atomic<bool> running_{true};
+    // The target's new tables, made from the source's before the copy and handed over after it.
+    std::vector<uint8_t> headTable_;
+    std::vector<uint8_t> backupTable_;
+    uint64_t backupStart_ = 0;
 };
 
-// What the writer writes: totalSectors sectors in all, on a target of targetSectors sectors.
+// What the writer writes: totalSectors sectors in all (the range and the tables), on a target of
+// targetSectors sectors; with verify, the range is compared too (the reader's job says so as well).
 struct TargetJob {
     std::string path;
     uint64_t totalSectors = 0;
+    bool verify = false;
     uint64_t targetSectors = 0;
     std::chrono::milliseconds retryPause{1000};
     // A drive's new layout is handed to the system; a file (a benchmark's) has none to hand over.
@@ -145,12 +168,16 @@ struct TargetJob {
 };
 
 // Where a writer failed.
-enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload };
+enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload, Verify, VerifyRead };
+
+enum class Phase { Copy, Verify };
 
 class CopyWriter {
 public:
-    // progress is called on the writer's thread with the percentage written before each chunk.
-    CopyWriter(std::shared_ptr<ChunkRing> ring, TargetJob job, std::function<void(float)> progress = {});
+    // progress is called on the writer's thread with the percentage written before each chunk;
+    // verifyProgress likewise with the percentage compared, while verifying.
+    CopyWriter(std::shared_ptr<ChunkRing> ring, TargetJob job, std::function<void(float)> progress = {},
+               std::function<void(float)> verifyProgress = {});
     // Claims the target, deletes its layout, writes every chunk and has the new layout read.
     Result run();
     void stop();
@@ -159,20 +186,37 @@ public:
     // The partition that kept the target busy (failure Busy), when one could be named.
     const std::string &busyPartition() const { return busy_; }
     uint64_t writtenSectors() const { return written_.load(); }
+    // Whether the first write to the target has been issued.
+    bool touched() const { return touched_.load(); }
+    // Failure Verify: the first sector of the target that differs from the source.
+    uint64_t firstDifference() const { return firstDifference_; }
 
 private:
-    bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors);
+    // stoppable false: the step runs to its end (or its failure) even when the clone is stopped.
+    bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors,
+                      bool stoppable = true);
     Result fail(WriteFailure failure);
     Result prepare(DEVICE_HANDLE target);
     Result writeChunks(DEVICE_HANDLE target);
+    Result flushData(DEVICE_HANDLE target);
+    Result verifyChunk(DEVICE_HANDLE target, const Chunk &chunk);
+    bool readTarget(DEVICE_HANDLE target, uint64_t first, uint8_t *buf, uint32_t sectors);
+    Result writeLayout(DEVICE_HANDLE target, const Chunk &chunk);
 
     std::shared_ptr<ChunkRing> ring_;
     TargetJob job_;
     std::function<void(float)> progress_;
+    std::function<void(float)> verifyProgress_;
+    bool dataFlushed_ = false;
+    uint64_t copied_ = 0;   // sectors of the range written
+    uint64_t verified_ = 0; // and compared
+    uint64_t firstDifference_ = 0;
+    std::unique_ptr<SectorBuffer> targetPiece_; // verify: a piece of the target, read back
     std::atomic<bool> running_{true};
     WriteFailure failure_ = WriteFailure::None;
     std::string busy_;
     std::atomic<uint64_t> written_{0};
+    std::atomic<bool> touched_{false};
 };
 
 } // namespace migration

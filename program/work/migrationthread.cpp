@@ -30,7 +30,9 @@ void ReadThread::run()
 }
 
 WriteThread::WriteThread(std::shared_ptr<migration::ChunkRing> ring, migration::TargetJob job, QObject *parent)
-    : QThread(parent), writer_(std::move(ring), std::move(job), [this](float p) { emit sigProgressUpdate(p); })
+    : QThread(parent), writer_(
+                           std::move(ring), std::move(job), [this](float p) { emit sigProgressUpdate(p); },
+                           [this](float p) { emit sigVerifyProgress(p); })
 {
     TW_TRACE("SysMigration/migrationthread", "WriteThread::WriteThread");
 }

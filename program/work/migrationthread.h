@@ -39,9 +39,12 @@ public:
     // Why the writer failed; read after sigWriteFail().
     migration::WriteFailure failure() const { return writer_.failure(); }
     QString busyPartition() const { return QString::fromStdString(writer_.busyPartition()); }
+    quint64 firstDifference() const { return writer_.firstDifference(); }
+    bool targetTouched() const { return writer_.touched(); }
 
 signals:
     void sigProgressUpdate(float progress);
+    void sigVerifyProgress(float progress);
     void sigWriteFail();
     void sigWriteFinish();
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <algorithm>
+#include <cstring>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -33,7 +36,8 @@ TEST(MigrationRing, aRangeIsCutIntoChunksOf2048Sectors)
     });
     EXPECT_EQ(reader.run(), Result::Done);
     taker.join();
-    const std::vector<std::pair<uint64_t, uint32_t>> expected = {{0, 1}, {2048, 2048}, {4096, 2048}, {6144, 904}};
+    // The target's table last, after every sector it describes.
+    const std::vector<std::pair<uint64_t, uint32_t>> expected = {{2048, 2048}, {4096, 2048}, {6144, 904}, {0, 1}};
     EXPECT_EQ(seen, expected);
 }
 
@@ -74,7 +78,7 @@ TEST(MigrationRing, aTargetThatKeepsFailingEndsBothSides)
     EXPECT_EQ(clone.writerResult, Result::Failed);
     EXPECT_EQ(clone.writer.failure(), WriteFailure::Write);
     EXPECT_EQ(clone.readerResult, Result::Stopped);
-    EXPECT_EQ(clone.writer.writtenSectors(), 1u + 2048u); // sector 0 and the first chunk
+    EXPECT_EQ(clone.writer.writtenSectors(), 2048u); // the first chunk; the table comes last
 }
 
 TEST(MigrationRing, aSourceThatFailsWakesTheWaitingWriter)
@@ -107,10 +111,12 @@ TEST(MigrationRing, aStopEndsBothSidesWhileTheWriterRetries)
     LabPair pair(target);
     Clone clone(mbrJob(2048, 100000), targetJob(1 + 100000 - 2048 + 1));
     clone.start();
-    // The writer is in its retries once sector 0 is written; stopping then must not wait them out.
-    while (clone.writer.writtenSectors() == 0 && clone.writer.isRunning()) {
+    // The writer is in its retries (a second apart) soon after it has deleted the old layout;
+    // stopping then must not wait them out.
+    while (!clone.writer.touched() && clone.writer.isRunning()) {
         std::this_thread::yield();
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     clone.reader.stop();
     clone.writer.stop();
     clone.finish();
@@ -169,4 +175,86 @@ TEST(MigrationRing, aBusyTargetIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(clone.writer.failure(), WriteFailure::Busy);
     EXPECT_EQ(clone.writer.busyPartition(), "sdb2");
     EXPECT_EQ(readLabSectors(1, 0, 1), QByteArray(512, '\0'));
+}
+
+// With verify the reader sends the range a second time; the writer flushes, reads the target back
+// and compares, and writes the tables only when every sector is equal. The test plays the reader,
+// so that a sector can differ on the way (a target that kept something other than what it was
+// given).
+TEST(MigrationRing, aVerifyingWriterComparesBeforeItWritesTheTables)
+{
+    constexpr uint64_t kFirst = 2048;
+    constexpr uint64_t kLast = 2048 + 5000 - 1;
+    const QByteArray data = sectorPattern(kFirst, kLast - kFirst + 1, 'S');
+    const struct {
+        const char *name;
+        int64_t differs; // the sector whose verify copy differs; -1 for none
+    } rows[] = {{"equal", -1}, {"first sector", 2048}, {"inside the second chunk", 4096 + 77}, {"last sector", kLast}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        LabPair pair;
+        auto ring = std::make_shared<ChunkRing>();
+        TargetJob job = targetJob(1 + kLast - kFirst + 1);
+        job.verify = true;
+        std::vector<float> verified;
+        CopyWriter writer(ring, job, {}, [&](float p) { verified.push_back(p); });
+        std::future<Result> written = std::async(std::launch::async, [&] { return writer.run(); });
+        Chunk chunk;
+        for (const ChunkKind kind : {ChunkKind::Copy, ChunkKind::Verify}) {
+            for (uint64_t first = kFirst; first <= kLast; first += kChunkSectors) {
+                chunk.kind = kind;
+                chunk.startSector = first;
+                chunk.sectorCount = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, kLast - first + 1));
+                std::memcpy(chunk.data.data(), data.constData() + (first - kFirst) * 512, chunk.sectorCount * 512);
+                if (kind == ChunkKind::Verify && r.differs >= static_cast<int64_t>(first) &&
+                    r.differs < static_cast<int64_t>(first + chunk.sectorCount)) {
+                    chunk.data.data()[(r.differs - first) * 512 + 100] ^= 0x01;
+                }
+                if (!ring->put(chunk)) {
+                    break;
+                }
+            }
+        }
+        chunk.kind = ChunkKind::Layout;
+        chunk.startSector = 0;
+        chunk.sectorCount = 1;
+        std::memset(chunk.data.data(), 'T', 512);
+        ring->put(chunk);
+        ring->finishPutting();
+        ASSERT_EQ(written.wait_for(kCloneHangLimit), std::future_status::ready);
+        const Result result = written.get();
+        EXPECT_EQ(readLabSectors(1, kFirst, kLast - kFirst + 1), data);
+        if (r.differs < 0) {
+            EXPECT_EQ(result, Result::Done);
+            EXPECT_EQ(readLabSectors(1, 0, 1), QByteArray(512, 'T'));
+            ASSERT_FALSE(verified.empty());
+            EXPECT_FLOAT_EQ(verified.back(), 100.0f);
+        } else {
+            EXPECT_EQ(result, Result::Failed);
+            EXPECT_EQ(writer.failure(), WriteFailure::Verify);
+            EXPECT_EQ(writer.firstDifference(), static_cast<uint64_t>(r.differs));
+            EXPECT_EQ(readLabSectors(1, 0, 1), QByteArray(512, '\0')) << "a table over a copy that differs";
+        }
+    }
+}
+
+// A whole verifying clone through the reader: the range read twice, compared, then the tables.
+TEST(MigrationRing, aVerifyingCloneEndsWithTheTables)
+{
+    LabPair pair;
+    ASSERT_TRUE(writeLabSectors(0, 0, toBytes(tarnwelltest::mbrSector({{2048, 12000}}))));
+    ASSERT_TRUE(writeLabSectors(0, 2048, sectorPattern(2048, 12000 - 2048 + 1, 'S')));
+    SourceJob source = mbrJob(2048, 12000);
+    source.verify = true;
+    TargetJob target = targetJob(1 + 12000 - 2048 + 1);
+    target.verify = true;
+    Clone clone(source, target);
+    clone.start();
+    clone.finish();
+    EXPECT_EQ(clone.readerResult, Result::Done);
+    EXPECT_EQ(clone.writerResult, Result::Done);
+    EXPECT_EQ(readLabSectors(1, 2048, 12000 - 2048 + 1), sectorPattern(2048, 12000 - 2048 + 1, 'S'));
+    EXPECT_EQ(readLabSectors(1, 0, 1),
+              toBytes(mbrTargetSector(reinterpret_cast<const uint8_t *>(readLabSectors(0, 0, 1).constData()),
+                                      Mode::WholeDisk, 0)));
 }

@@ -1,8 +1,8 @@
 // Clones on lab drives pushed where they break: a read or write fault at every kind of position,
 // stops at random moments, and registry refreshes while a clone runs. Plain standard threads (run
 // under the thread sanitizer). Whatever happens, every chunk of the target is either its old
-// content or the source's, the chunks written are the first ones in order, and none that was never
-// read is written.
+// content or the source's, the chunks written are the first ones in order, none that was never
+// read is written, and the new tables are there only over a finished copy.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -93,7 +93,7 @@ public:
     // What the target holds now: each table area old, zeroed (the old layout deleted) or the new
     // table; each chunk of the range old or the source's, the source's ones first; everything else
     // old. written gives the number of chunks written, headWritten/tailWritten whether the new
-    // tables are there.
+    // tables are there (tailWritten: the backup GPT).
     struct Seen {
         uint64_t written = 0;
         bool headWritten = false;
@@ -109,7 +109,9 @@ public:
         }
         const uint64_t tail = kT - kGptBackupSectors;
         seen.headWritten = checkTable("head", slice(now, 0, kGptHeadSectors), tableHead_, 0);
-        seen.tailWritten = checkTable("tail", slice(now, tail, kGptBackupSectors), tableTail_, tail);
+        // An MBR disk has no backup table: its zeroed tail area is no sign of a finished clone.
+        seen.tailWritten =
+            checkTable("tail", slice(now, tail, kGptBackupSectors), tableTail_, tail) && style_ == Style::Gpt;
         EXPECT_TRUE(slice(now, kGptHeadSectors, kRange.start - kGptHeadSectors) ==
                     slice(old_, kGptHeadSectors, kRange.start - kGptHeadSectors));
         EXPECT_TRUE(slice(now, kRange.end + 1, tail - kRange.end - 1) ==
@@ -127,6 +129,9 @@ public:
             } else {
                 ADD_FAILURE() << "chunk " << chunk << " holds neither its old content nor the source's";
             }
+        }
+        if (seen.headWritten || seen.tailWritten) {
+            EXPECT_EQ(seen.written, kChunks) << "a new table over an unfinished copy";
         }
         return seen;
     }
@@ -245,8 +250,9 @@ TEST(MigrationSoakThread, aFaultAnywhereEndsTheCloneWithThatSidesFailure)
             // The reader may have put its last chunk before the writer failed.
             EXPECT_STRNE(resultName(clone.readerResult), "failed");
             EXPECT_EQ(clone.writer.failure(), r.failure);
-            EXPECT_EQ(seen.headWritten && seen.tailWritten, r.failure == WriteFailure::Write);
         }
+        // A failed clone leaves the target without a layout: its old tables deleted, none new.
+        EXPECT_FALSE(seen.headWritten || seen.tailWritten);
         if (r.written >= 0) {
             EXPECT_EQ(seen.written, static_cast<uint64_t>(r.written));
         }
@@ -336,7 +342,10 @@ TEST(MigrationSoakStop, aStopAtARandomMomentEndsBothSidesQuietly)
         const CloneLab::Seen seen = lab.inspect();
         if (clone.writerResult == Result::Done) {
             EXPECT_EQ(seen.written, kChunks);
+            EXPECT_TRUE(seen.headWritten && seen.tailWritten);
         } else {
+            // Stopped: no layout, whatever part of the copy was written.
+            EXPECT_FALSE(seen.headWritten || seen.tailWritten);
             ++stoppedMidway;
         }
         // The next round starts from the old content again.

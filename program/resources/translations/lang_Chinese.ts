@@ -92,6 +92,10 @@
         <translation>迁移失败，请检查目标磁盘</translation>
     </message>
     <message>
+        <source>迁移失败：校验时目标盘第%1扇区与源盘不一致，请检查目标磁盘</source>
+        <translation>迁移失败：校验时目标盘第%1扇区与源盘不一致，请检查目标磁盘</translation>
+    </message>
+    <message>
         <source>迁移成功,请重新插拔该盘</source>
         <translation>迁移成功,请重新插拔该盘</translation>
     </message>

@@ -92,6 +92,10 @@
         <translation>Migration failed: check the target disk</translation>
     </message>
     <message>
+        <source>迁移失败：校验时目标盘第%1扇区与源盘不一致，请检查目标磁盘</source>
+        <translation>Migration failed: sector %1 of the target differs from the source when read back; check the target disk</translation>
+    </message>
+    <message>
         <source>迁移成功,请重新插拔该盘</source>
         <translation>Migration succeeded: please unplug and reconnect the disk</translation>
     </message>

@@ -92,6 +92,10 @@
         <translation>마이그레이션 실패: 대상 디스크를 확인하십시오</translation>
     </message>
     <message>
+        <source>迁移失败：校验时目标盘第%1扇区与源盘不一致，请检查目标磁盘</source>
+        <translation>마이그레이션 실패: 다시 읽은 대상 디스크의 섹터 %1이(가) 원본과 다릅니다. 대상 디스크를 확인하십시오</translation>
+    </message>
+    <message>
         <source>迁移成功,请重新插拔该盘</source>
         <translation>마이그레이션 성공: 디스크를 분리했다가 다시 연결하십시오</translation>
     </message>
