@@ -1,6 +1,7 @@
-// clone --source N --target M --mode system|whole --yes: the program's migration, through the same
-// engine: the same checks and messages, the same copy threads. Without --yes it says what the clone
-// would destroy and does nothing.
+// clone --source N --target M --mode system|whole [--verify] --yes: the program's migration, through
+// the same engine: the same checks and messages, the same copy threads. Without --yes it says what
+// the clone would destroy and does nothing. With --json the outcome is one JSON document on standard
+// output and the progress lines go to standard error.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -25,7 +26,7 @@ int usageError(const char *why)
 {
     std::fprintf(stderr,
                  "tarnwell-cli: clone: %s\n"
-                 "usage: tarnwell-cli clone --source N --target M --mode system|whole --yes\n",
+                 "usage: tarnwell-cli clone --source N --target M --mode system|whole [--verify] --yes\n",
                  why);
     return kExitUsage;
 }
@@ -46,36 +47,93 @@ std::string driveLine(const DiskInfo &info)
     return "drive " + std::to_string(info.diskNumber) + " (" + model + ", " + formatSize(info.diskSize) + ")";
 }
 
-// Progress as a bar on a terminal, as a line every ten per cent otherwise.
+// Progress as a bar on a terminal, as a line every ten per cent otherwise; the copy and the
+// read-back (verify) each as a phase of its own.
 class ProgressPrinter {
 public:
     explicit ProgressPrinter(FILE *to) : to_(to), terminal_(isatty(fileno(to)) != 0) {}
-    void show(float percent)
+    void show(float percent) { showPhase(false, percent); }
+    void showVerify(float percent) { showPhase(true, percent); }
+    void end()
     {
+        if (terminal_ && barShown_) {
+            std::fprintf(to_, "\n");
+        }
+        barShown_ = false;
+    }
+
+private:
+    void showPhase(bool verify, float percent)
+    {
+        if (verify != verifying_) {
+            end();
+            verifying_ = verify;
+            shown_ = 0;
+        }
         if (terminal_) {
             const int filled = static_cast<int>(percent / 100.0f * kBarWidth);
-            std::fprintf(to_, "\rcloning [%-*s] %5.1f%%", kBarWidth, std::string(filled, '#').c_str(), percent);
+            std::fprintf(to_, "\r%s [%-*s] %5.1f%%", verify ? "verifying" : "cloning  ", kBarWidth,
+                         std::string(filled, '#').c_str(), percent);
+            barShown_ = true;
         } else {
             const int step = static_cast<int>(percent) / kLineStep * kLineStep;
             if (step <= shown_) {
                 return;
             }
             shown_ = step;
-            std::fprintf(to_, "cloned %d%%\n", step);
+            std::fprintf(to_, "%s %d%%\n", verify ? "verified" : "cloned", step);
         }
         std::fflush(to_);
     }
-    void end()
+
+    FILE *to_;
+    bool terminal_;
+    bool verifying_ = false;
+    bool barShown_ = false;
+    int shown_ = 0;
+};
+
+// The outcome as one JSON document (--json), or nothing.
+class CloneReport {
+public:
+    explicit CloneReport(bool json) : doc_(json ? cJSON_CreateObject() : nullptr) {}
+    ~CloneReport() { cJSON_Delete(doc_); }
+    CloneReport(const CloneReport &) = delete;
+    CloneReport &operator=(const CloneReport &) = delete;
+    bool json() const { return doc_ != nullptr; }
+    void number(const char *key, double value)
     {
-        if (terminal_) {
-            std::fprintf(to_, "\n");
+        if (doc_ != nullptr) {
+            cJSON_AddNumberToObject(doc_, key, value);
         }
+    }
+    void text(const char *key, const std::string &value)
+    {
+        if (doc_ != nullptr) {
+            cJSON_AddStringToObject(doc_, key, value.c_str());
+        }
+    }
+    void flag(const char *key, bool value)
+    {
+        if (doc_ != nullptr) {
+            cJSON_AddBoolToObject(doc_, key, value);
+        }
+    }
+    // Prints the document with its result ("cloned", "dry-run", "refused", "failed", "stopped")
+    // and message, and returns code.
+    int end(const char *result, const std::string &message, int code)
+    {
+        if (doc_ != nullptr) {
+            text("result", result);
+            text("message", message);
+            printJson(doc_);
+            doc_ = nullptr;
+        }
+        return code;
     }
 
 private:
-    FILE *to_;
-    bool terminal_;
-    int shown_ = 0;
+    cJSON *doc_;
 };
 
 } // namespace
@@ -84,11 +142,14 @@ int cmdClone(const Options &options, const Args &args)
 {
     std::string sourceArg, targetArg, modeArg;
     bool yes = false;
+    bool verify = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         const bool valued = i + 1 < args.size();
         if (a == "--yes") {
             yes = true;
+        } else if (a == "--verify") {
+            verify = true;
         } else if (a == "--source" && valued) {
             sourceArg = args[++i];
         } else if (a == "--target" && valued) {
@@ -121,35 +182,50 @@ int cmdClone(const Options &options, const Args &args)
     request.mode = modeArg == "system" ? migration::Mode::System : migration::Mode::WholeDisk;
     request.source = diskOf(source);
     request.target = diskOf(target);
+    request.verify = verify;
     if (ostra_get_system_disk_number(&request.systemDiskNumber) != ST_OK) {
         request.systemDiskNumber = -1;
     }
+    CloneReport report(options.json);
+    report.number("source", source.diskNumber);
+    report.number("target", target.diskNumber);
+    report.text("mode", modeArg);
+    report.flag("verify", verify);
     MigrationPlan plan;
     QString busy;
     const MigrationRefusal refusal = planMigration(request, plan, &busy);
     if (refusal != MigrationRefusal::None) {
-        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", qPrintable(migrationRefusalText(refusal, busy)));
-        return kExitFailed;
+        const std::string text = migrationRefusalText(refusal, busy).toStdString();
+        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
+        return report.end("refused", text, kExitFailed);
     }
     const quint64 rangeSectors = plan.range.end - plan.range.start + 1;
+    report.number("firstSector", static_cast<double>(plan.range.start));
+    report.number("lastSector", static_cast<double>(plan.range.end));
+    report.number("bytes", static_cast<double>(plan.needSectors) * 512);
     if (!yes) {
-        std::fprintf(out(),
-                     "would clone %s onto %s, sectors %llu to %llu (%s) in %s mode: the partition table and "
-                     "everything on drive %d would be destroyed\nnothing was done; add --yes to clone\n",
-                     driveLine(source).c_str(), driveLine(target).c_str(),
-                     static_cast<unsigned long long>(plan.range.start), static_cast<unsigned long long>(plan.range.end),
-                     formatSize(rangeSectors * 512).c_str(), modeArg.c_str(), target.diskNumber);
-        return kExitOk;
+        const std::string text = "would clone " + driveLine(source) + " onto " + driveLine(target) + ", sectors " +
+                                 std::to_string(plan.range.start) + " to " + std::to_string(plan.range.end) + " (" +
+                                 formatSize(rangeSectors * 512) + ") in " + modeArg +
+                                 " mode: the partition table and everything on drive " +
+                                 std::to_string(target.diskNumber) + " would be destroyed";
+        if (!report.json()) {
+            std::fprintf(out(), "%s\nnothing was done; add --yes to clone\n", text.c_str());
+        }
+        return report.end("dry-run", text + "; nothing was done", kExitOk);
     }
 
     Migration migration;
-    ProgressPrinter progress(out());
+    ProgressPrinter progress(report.json() ? stderr : out());
     QString failure;
     bool succeeded = false;
     QObject::connect(&migration, &Migration::progress, [&](float percent) { progress.show(percent); });
+    QObject::connect(&migration, &Migration::verifyProgress, [&](float percent) { progress.showVerify(percent); });
     QObject::connect(&migration, &Migration::succeeded, [&]() {
         succeeded = true;
-        progress.show(100.0f);
+        if (!verify) {
+            progress.show(100.0f);
+        }
     });
     QObject::connect(&migration, &Migration::failed, [&](const QString &text) { failure = text; });
     QObject::connect(&migration, &Migration::ended, &app, &QCoreApplication::quit);
@@ -168,17 +244,37 @@ int cmdClone(const Options &options, const Args &args)
     migration.wait();
     progress.end();
     if (!failure.isEmpty()) {
-        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", qPrintable(failure));
-        return kExitFailed;
+        const std::string text = failure.toStdString();
+        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
+        return report.end("failed", text, kExitFailed);
     }
-    if (interrupted || !succeeded) {
-        std::fprintf(stderr, "tarnwell-cli: clone: stopped; drive %d holds part of the clone and no valid layout\n",
-                     target.diskNumber);
-        return kExitFailed;
+    // A stop that came after the last table was written found the clone finished: it is one.
+    if (!succeeded) {
+        const std::string text =
+            std::string(interrupted ? "stopped" : "ended early") + "; drive " + std::to_string(target.diskNumber) +
+            (migration.targetTouched() ? " holds part of the clone and no valid layout" : " was not changed");
+        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
+        return report.end("stopped", text, kExitFailed);
     }
     const double seconds = std::max(clock.elapsed(), qint64(1)) / 1000.0;
-    std::fprintf(out(), "cloned %s in %.1f s (%.1f MB/s): %s\n", formatSize(plan.needSectors * 512).c_str(), seconds,
-                 static_cast<double>(plan.needSectors) * 512 / 1e6 / seconds, qPrintable(migrationSuccessText()));
+    const double rate = static_cast<double>(plan.needSectors) * 512 / 1e6 / seconds;
+    char line[512];
+    std::snprintf(line, sizeof line, "cloned %s%s in %.1f s (%.1f MB/s): %s",
+                  formatSize(plan.needSectors * 512).c_str(), verify ? " and verified it" : "", seconds, rate,
+                  qPrintable(migrationSuccessText()));
+    report.number("seconds", seconds);
+    report.number("megabytesPerSecond", rate);
+    if (!report.json()) {
+        std::fprintf(out(), "%s\n", line);
+    }
+    report.end("cloned", line, kExitOk);
+    // The report may be lost (a full disk, a closed pipe); the clone is not.
+    if (std::fflush(out()) != 0 || std::ferror(out()) != 0) {
+        std::fprintf(stderr,
+                     "tarnwell-cli: clone: the clone of drive %d onto drive %d succeeded, but its report "
+                     "could not be written\n",
+                     source.diskNumber, target.diskNumber);
+    }
     return kExitOk;
 }
 

@@ -86,6 +86,17 @@ const cli::Command kCommands[] = {
      "copy the partitions of drive N onto drive M at the same sectors (destroys drive M's contents)", cli::cmdClone},
 };
 
+// The commands that change a disk or create files: a stop signal must not end them half-way.
+bool changesDisk(const std::string &command)
+{
+    for (const char *name : {"clone", "erase", "bench", "update"}) {
+        if (command == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void usage(FILE *to)
 {
     std::fprintf(to, "usage: tarnwell-cli [--json] [--lab FILE] [--verbose] COMMAND [ARGS]\n\n"
@@ -140,6 +151,10 @@ int main(int argc, char **argv)
         usage(stderr);
         return cli::kExitUsage;
     }
+    const std::string name = argv[i];
+    // Before any other thread exists, and kept until the command's last word has been written.
+    const std::shared_ptr<void> stopSignals =
+        changesDisk(name) ? cli::platform::holdStopSignals(name.c_str()) : nullptr;
     if (!separateLibraryOutput(options.verbose)) {
         std::fprintf(stderr, "tarnwell-cli: cannot set up standard output: %s\n", std::strerror(errno));
         return cli::kExitFailed;
@@ -150,7 +165,6 @@ int main(int argc, char **argv)
     if (!labUsable()) {
         return cli::kExitUsage;
     }
-    const std::string name = argv[i];
     const cli::Args args(argv + i + 1, argv + argc);
     for (const auto &c : kCommands) {
         if (name == c.name) {

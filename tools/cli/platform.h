@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace cli::platform {
@@ -46,5 +47,10 @@ std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits);
 int openFlags(bool forWriting);
 // What a path that is not a regular file is, from its st_mode: "a directory", "a FIFO", ...
 const char *fileKind(unsigned mode);
+
+// Held from before the command starts until it has ended and said so, for a command that changes a
+// disk or creates files: stop signals are taken and handled instead of ending the process by their
+// default action (stop_on_signal.h). nullptr where the platform needs nothing of the kind.
+std::shared_ptr<void> holdStopSignals(const char *command);
 
 } // namespace cli::platform

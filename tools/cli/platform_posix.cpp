@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "stop_on_signal.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -135,6 +136,11 @@ const char *fileKind(unsigned mode)
     default:
         return "a special file";
     }
+}
+
+std::shared_ptr<void> holdStopSignals(const char *command)
+{
+    return std::make_shared<StopSignals>(command);
 }
 
 } // namespace cli::platform

@@ -157,4 +157,11 @@ const char *fileKind(unsigned mode)
     }
 }
 
+// Clone, erase and bench are not in the Windows build; update there keeps the console's own
+// handling of Ctrl-C and of a closed window.
+std::shared_ptr<void> holdStopSignals(const char *)
+{
+    return nullptr;
+}
+
 } // namespace cli::platform
