@@ -4,7 +4,7 @@
 //     "drives": [ { "number": 0, "bus": "sata", "image": "disk0.img", "sizeBytes": 256060514304,
 //                   "sectorSize": 512, "identify": "disk0.identify", "smart": "disk0.smart",
 //                   "model": "...", "serial": "...", "firmware": "...", "wwn": "5002538E40A1B2C3",
-//                   "pcieLinkWidth": 4,
+//                   "pcieLinkWidth": 4, "throughputBytesPerSecond": 200000000,
 //                   "vendor": { "infoBlock": "disk0.info", "log": "disk0.log", "microcodeOut": "disk0.microcode" },
 //                   "volumes": [ { "name": "sda1", "mountDir": "vol0", "totalBytes": 1, "freeBytes": 0 } ],
 //                   "faults": { "readErrorSectors": [ 2048 ], "writeErrorSectors": [],
@@ -422,6 +422,9 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     }
     if (getInteger(json, "pcieLinkWidth", where, 0, 32, value)) {
         drive.pcieLinkWidth = static_cast<int>(value);
+    }
+    if (getInteger(json, "throughputBytesPerSecond", where, 0, kMaxExactJsonInteger, value)) {
+        drive.throughputBytesPerSecond = value;
     }
     if (const cJSON *vendor = optionalObject(json, "vendor", where)) {
         parseVendor(vendor, where + ".vendor", drive);

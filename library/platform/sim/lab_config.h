@@ -49,6 +49,9 @@ struct DriveConfig {
     bool hasWwn = false; // without a "wwn" the drive reports no world wide name
     uint8_t wwn[8] = {}; // NAA 5 name, most significant byte first
     int pcieLinkWidth = 0;
+    // Raw reads and writes together move at most this many bytes a second (one channel, as a
+    // drive's link is); 0: as fast as the image file allows.
+    uint64_t throughputBytesPerSecond = 0;
     bool hasVendor = false; // the maker's vendor channel answers only when the lab file gives "vendor"
     bool hasInfoBlock = false;
     bool hasLog = false;

@@ -1,5 +1,8 @@
 #include "platform/sim/lab_drive.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/sim/lab_nvme.h"
 #include "platform/sim/lab_sata.h"
 #include "platform/sim/lab_scsi.h"
@@ -24,6 +27,23 @@ Drive::Drive(DriveConfig cfg, std::string folder) : config(std::move(cfg)), labD
 }
 
 Drive::~Drive() = default;
+
+void Drive::occupyLink(uint64_t bytes)
+{
+    const uint64_t rate = config.throughputBytesPerSecond;
+    if (rate == 0 || bytes == 0) {
+        return;
+    }
+    const auto transfer = std::chrono::nanoseconds(static_cast<int64_t>(bytes * 1e9 / static_cast<double>(rate)));
+    std::chrono::steady_clock::time_point done;
+    {
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        linkFree_ = std::max(linkFree_, now) + transfer;
+        done = linkFree_;
+    }
+    std::this_thread::sleep_until(done);
+}
 
 bool Drive::touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t len)
 {

@@ -2,6 +2,7 @@
 // to a drive runs under the drive's own mutex, so that different drives work in parallel.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,11 @@ struct Drive {
     uint64_t readCommands = 0;
     uint64_t writeCommands = 0;
 
+private:
+    std::mutex linkMutex_;
+    std::chrono::steady_clock::time_point linkFree_{};
+
+public:
     uint64_t blockSize() const { return config.sectorSize; }
     uint64_t blockCount() const { return config.sizeBytes / config.sectorSize; }
     bool blocksInRange(uint64_t first, uint64_t count) const
@@ -46,6 +52,11 @@ struct Drive {
 
     // True when [offset, offset + len) touches one of the given 512-byte sectors.
     static bool touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t len);
+
+    // With a throughput limit: waits until a raw transfer of bytes, queued behind the ones before
+    // it, would have crossed the drive's link. Called without the drive's mutex held, so that the
+    // other side of a copy is not held up by the wait.
+    void occupyLink(uint64_t bytes);
 
     // Media access in logical blocks, counted; 0 or an errno.
     int readBlocks(uint64_t first, uint64_t count, uint8_t *buf);
