@@ -82,7 +82,7 @@ const cli::Command kCommands[] = {
      "the program's benchmark of drive N: a 1 GiB test file on its first volume with room", cli::cmdBench},
     {"erase", "N --yes", "securely erase every byte of drive N (ATA security erase); not the system disk",
      cli::cmdErase},
-    {"clone", "--source N --target M --mode system|whole --yes",
+    {"clone", "--source N --target M --mode system|whole [--verify] --yes",
      "copy the partitions of drive N onto drive M at the same sectors (destroys drive M's contents)", cli::cmdClone},
 };
 
