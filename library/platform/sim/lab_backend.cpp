@@ -308,7 +308,7 @@ RawOutcome LabBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, u
     const uint64_t offset = firstSector * 512;
     const uint64_t size = drive->config.sizeBytes;
     const uint64_t n = offset >= size ? 0 : std::min<uint64_t>(count, size - offset); // short read at the end
-    drive->occupyLink(n);
+    const lab::LinkTransfer transfer(*drive, n);
     std::lock_guard<std::mutex> lock(drive->mutex);
     if (lab::Drive::touches(drive->config.faults.readErrorSectors, offset, n)) {
         out.failed = true;
@@ -344,7 +344,7 @@ RawOutcome LabBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, 
         out.osError = ENOSPC;
         return out;
     }
-    drive->occupyLink(count);
+    const lab::LinkTransfer transfer(*drive, count);
     std::lock_guard<std::mutex> lock(drive->mutex);
     if (lab::Drive::touches(drive->config.faults.writeErrorSectors, offset, count)) {
         out.failed = true;

@@ -28,21 +28,23 @@ Drive::Drive(DriveConfig cfg, std::string folder) : config(std::move(cfg)), labD
 
 Drive::~Drive() = default;
 
-void Drive::occupyLink(uint64_t bytes)
+std::chrono::steady_clock::time_point Drive::reserveLink(uint64_t bytes)
 {
     const uint64_t rate = config.throughputBytesPerSecond;
     if (rate == 0 || bytes == 0) {
-        return;
+        return {};
     }
     const auto transfer = std::chrono::nanoseconds(static_cast<int64_t>(bytes * 1e9 / static_cast<double>(rate)));
-    std::chrono::steady_clock::time_point done;
-    {
-        std::lock_guard<std::mutex> lock(linkMutex_);
-        const auto now = std::chrono::steady_clock::now();
-        linkFree_ = std::max(linkFree_, now) + transfer;
-        done = linkFree_;
+    std::lock_guard<std::mutex> lock(linkMutex_);
+    linkFree_ = std::max(linkFree_, std::chrono::steady_clock::now()) + transfer;
+    return linkFree_;
+}
+
+LinkTransfer::~LinkTransfer()
+{
+    if (done_ != std::chrono::steady_clock::time_point{}) {
+        std::this_thread::sleep_until(done_);
     }
-    std::this_thread::sleep_until(done);
 }
 
 bool Drive::touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t len)

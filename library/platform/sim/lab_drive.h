@@ -53,15 +53,29 @@ public:
     // True when [offset, offset + len) touches one of the given 512-byte sectors.
     static bool touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t len);
 
-    // With a throughput limit: waits until a raw transfer of bytes, queued behind the ones before
-    // it, would have crossed the drive's link. Called without the drive's mutex held, so that the
-    // other side of a copy is not held up by the wait.
-    void occupyLink(uint64_t bytes);
+    // With a throughput limit: the moment a raw transfer of bytes, queued behind the ones before it,
+    // has crossed the drive's link (reads and writes share it); the time-point's epoch without one.
+    std::chrono::steady_clock::time_point reserveLink(uint64_t bytes);
 
     // Media access in logical blocks, counted; 0 or an errno.
     int readBlocks(uint64_t first, uint64_t count, uint8_t *buf);
     int writeBlocks(uint64_t first, uint64_t count, const uint8_t *buf);
     int zeroBlocks(uint64_t first, uint64_t count);
+};
+
+// One raw transfer's time on its drive's link: made before the drive's mutex is taken, it waits in
+// its destructor, after the mutex is released, until the transfer has crossed the link. The image
+// file's own time is thus hidden inside the link's, as a drive's media time is inside its
+// transfer, and the other side of a copy is not held up by the wait.
+class LinkTransfer {
+public:
+    LinkTransfer(Drive &drive, uint64_t bytes) : done_(drive.reserveLink(bytes)) {}
+    ~LinkTransfer();
+    LinkTransfer(const LinkTransfer &) = delete;
+    LinkTransfer &operator=(const LinkTransfer &) = delete;
+
+private:
+    std::chrono::steady_clock::time_point done_;
 };
 
 } // namespace ostra::lab
