@@ -144,7 +144,7 @@ TEST(LabFile, FullDriveEntryIsRead)
       "systemDisk": 7, "systemPartition": 3,
       "drives": [
         {"number": 7, "bus": "nvme", "image": "n.img", "sizeBytes": 8192, "sectorSize": 4096,
-         "identify": "n.identify", "pcieLinkWidth": 8, "model": "M", "serial": "S", "firmware": "F",
+         "identify": "n.identify", "pcieLinkWidth": 8, "throughputBytesPerSecond": 250000000, "model": "M", "serial": "S", "firmware": "F",
          "volumes": [{"name": "b", "mountDir": "vb", "totalBytes": 9, "freeBytes": 4},
                      {"name": "a", "mountDir": "/abs/va", "totalBytes": 5, "freeBytes": 5}],
          "faults": {"readErrorSectors": [9, 2], "failCommands": ["ata:b0", "nvme-admin:6", "nvme-io:02", "scsi:35"],
@@ -176,6 +176,8 @@ TEST(LabFile, FullDriveEntryIsRead)
     EXPECT_EQ(nvme.sectorSize, 4096u);
     EXPECT_EQ(nvme.identify, identify);
     EXPECT_EQ(nvme.pcieLinkWidth, 8);
+    EXPECT_EQ(nvme.throughputBytesPerSecond, 250000000u);
+    EXPECT_EQ(sata.throughputBytesPerSecond, 0u); // no limit unless given
     ASSERT_EQ(nvme.volumes.size(), 2u);
     EXPECT_EQ(nvme.volumes[0].name, "a");
     EXPECT_EQ(nvme.volumes[0].mountPoint, "/abs/va");
