@@ -370,10 +370,6 @@ Result CopyWriter::writeChunks(DEVICE_HANDLE target)
             return step;
         }
     }
-    // A verifying clone whose reader sent fewer sectors to compare than it copied has not verified.
-    if (job_.verify && verified_ != copied_) {
-        return fail(WriteFailure::Short);
-    }
     return Result::Done;
 }
 
@@ -393,6 +389,9 @@ Result CopyWriter::verifyChunk(DEVICE_HANDLE target, const Chunk &chunk)
 {
     if (!job_.verify) {
         return fail(WriteFailure::Short);
+    }
+    if (!dataFlushed_ && progress_) {
+        progress_(100.0f); // the copy phase is over; the read-back reports its own progress
     }
     const Result flushed = flushData(target);
     if (flushed != Result::Done) {
@@ -450,6 +449,10 @@ bool CopyWriter::readTarget(DEVICE_HANDLE target, uint64_t first, uint8_t *buf, 
 // finished clone.
 Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
 {
+    // A verifying clone whose reader sent fewer sectors to compare than it copied has not verified.
+    if (job_.verify && verified_ != copied_) {
+        return fail(WriteFailure::Short);
+    }
     const Result flushed = flushData(target);
     if (flushed != Result::Done) {
         return flushed;
