@@ -329,7 +329,7 @@ void mainWidget::closeTheWidget()
     if (!trayAvailable()) {
         // Hidden without a tray, the window could never be brought back.
         wMessageDialog question(this);
-        question.setText(tr("没有可用的系统托盘，无法最小化到托盘。退出程序？"), 1);
+        question.setText(tr("没有可用的系统托盘。退出程序？"), 1);
         question.exec();
         if (question.isConfirmed()) {
             close();

@@ -369,8 +369,8 @@
         <translation>最小化到系统托盘？</translation>
     </message>
     <message>
-        <source>没有可用的系统托盘，无法最小化到托盘。退出程序？</source>
-        <translation>没有可用的系统托盘，无法最小化到托盘。退出程序？</translation>
+        <source>没有可用的系统托盘。退出程序？</source>
+        <translation>没有可用的系统托盘。退出程序？</translation>
     </message>
     <message>
         <source>已最小化到系统托盘</source>

@@ -369,7 +369,7 @@
         <translation>Minimize to the system tray?</translation>
     </message>
     <message>
-        <source>没有可用的系统托盘，无法最小化到托盘。退出程序？</source>
+        <source>没有可用的系统托盘。退出程序？</source>
         <translation>There is no system tray to minimise the window to. Quit the program?</translation>
     </message>
     <message>

@@ -369,7 +369,7 @@
         <translation>시스템 트레이로 최소화하시겠습니까?</translation>
     </message>
     <message>
-        <source>没有可用的系统托盘，无法最小化到托盘。退出程序？</source>
+        <source>没有可用的系统托盘。退出程序？</source>
         <translation>창을 최소화할 시스템 트레이가 없습니다. 프로그램을 종료하시겠습니까?</translation>
     </message>
     <message>
