@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 #include <QtTest>
 
 #include "MainWindow/mainmenubar.h"
@@ -14,6 +15,7 @@
 #include "MainWindow/mywidget.h"
 #include "MainWindow/nodiskwidget.h"
 #include "MainWindow/wcomboboxitems.h"
+#include "SysMigration/migrationwidget.h"
 #include "globalmap.h"
 #include "locale_rules.h"
 #include "platform/backend.h"
@@ -255,6 +257,32 @@ private slots:
         tarnwelltest::installEmptyLab();
         GlobalMap::instance()->refreshDiskMap();
         QCOMPARE(visibleMenuEntries(all), QStringList({"0"}));
+    }
+
+    void theMigrationWarningSpeaksOfLinux_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("Chinese") << "translations/lang_Chinese";
+        QTest::newRow("Korean") << "translations/lang_Korean";
+        QTest::newRow("English") << "translations/lang_English";
+    }
+
+    void theMigrationWarningSpeaksOfLinux()
+    {
+        QFETCH(QString, translation);
+        QTranslator translator;
+        QVERIFY(translator.load(translation));
+        QCoreApplication::installTranslator(&translator);
+        QString warning;
+        {
+            MigrationWidget page;
+            warning = page.findChild<QLabel *>(QStringLiteral("label_4"))->text();
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY2(warning.contains(QStringLiteral("Linux")), qPrintable(warning));
+        for (const char *windowsOnly : {"Win10", "Windows"}) {
+            QVERIFY2(!warning.contains(QLatin1String(windowsOnly)), qPrintable(warning));
+        }
     }
 
     void aSecondTaskIsRefusedAndTheFirstHoldsRefreshes()
