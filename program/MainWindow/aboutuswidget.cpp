@@ -14,10 +14,20 @@ aboutUsWidget::aboutUsWidget(QWidget *parent) : QWidget(parent)
     const bool hasSupport = !supportAddress().isEmpty();
     m_label_3->setVisible(hasSupport);
     m_emailLab->setVisible(hasSupport);
-    // Without an address the notice moves up to the line's place.
-    m_label_2->setGeometry(10, hasSupport ? 116 : 78, 341, 54);
     m_label_2->setText(tr("本软件按现状提供，不作任何明示或暗示的保证。因使用本软件造成的数据丢失或其他损失，"
                           "开发者不承担责任。操作前请备份重要数据。"));
+    // Without an address the notice moves up to the line's place. A translation longer than the
+    // room left makes the panel taller rather than being cut off.
+    const int top = hasSupport ? 116 : 78;
+    // Measured in the style sheet's font.
+    m_label_2->ensurePolished();
+    m_label_2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int height = qMax(kHeight - 2 - top, m_label_2->heightForWidth(341));
+    m_label_2->setGeometry(10, top, 341, height);
+    if (top + height + 2 > kHeight) {
+        resize(kWidth, top + height + 2);
+        m_bgLab->resize(kWidth, top + height - 3);
+    }
 }
 
 QString aboutUsWidget::version()

@@ -96,7 +96,7 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     comboBoxItems->move(11, 105);
     comboBoxItems->hide();
     aboutUs = new aboutUsWidget(this);
-    aboutUs->setGeometry(kAboutPanelX, kAboutPanelY, aboutUsWidget::kWidth, aboutUsWidget::kHeight);
+    aboutUs->move(kAboutPanelX, kAboutPanelY);
     auto *shadow = new QGraphicsDropShadowEffect(aboutUs);
     parseBoxShadow(QStringLiteral("box-shadow: 0px 0px 4px rgba(0, 0, 0, 102);"), shadow);
     aboutUs->setGraphicsEffect(shadow);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTranslator>
 #include <QUrl>
 #include <QtTest>
 
@@ -46,7 +47,9 @@ private slots:
     {
         aboutUsWidget about;
         QCOMPARE(about.objectName(), QStringLiteral("aboutUsWidget"));
-        QCOMPARE(about.size(), QSize(aboutUsWidget::kWidth, aboutUsWidget::kHeight));
+        // Taller only where the notice needs it (the fonts here are not the program's).
+        QCOMPARE(about.width(), aboutUsWidget::kWidth);
+        QVERIFY(about.height() >= aboutUsWidget::kHeight);
         // The release the build was configured with, as the package and tarnwell-cli --version give it.
         QCOMPARE(textOf(&about, QStringLiteral("verLab")), QStringLiteral("当前版本 V" TARNWELL_VERSION));
         QCOMPARE(textOf(&about, QStringLiteral("label_3")), QStringLiteral("任何建议可以反馈到"));
@@ -66,6 +69,27 @@ private slots:
         // Inside the panel, below whatever is shown above it.
         QVERIFY(QRect(QPoint(0, 0), about.size()).contains(notice->geometry()));
         QVERIFY(notice->geometry().top() >= (email->isHidden() ? 67 : email->geometry().bottom()));
+    }
+
+    void aboutNoticeFitsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("Chinese") << "translations/lang_Chinese";
+        QTest::newRow("Korean") << "translations/lang_Korean";
+        QTest::newRow("English") << "translations/lang_English";
+    }
+
+    void aboutNoticeFitsInEveryLanguage()
+    {
+        QFETCH(QString, translation);
+        QTranslator translator;
+        QVERIFY(translator.load(translation));
+        QCoreApplication::installTranslator(&translator);
+        aboutUsWidget about;
+        QCoreApplication::removeTranslator(&translator);
+        auto *notice = about.findChild<QLabel *>(QStringLiteral("label_2"));
+        QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+        QVERIFY(QRect(QPoint(0, 0), about.size()).contains(notice->geometry()));
     }
 
     void helpOpensTheFaqOfTheSystemLanguage()
