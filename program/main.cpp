@@ -1,6 +1,8 @@
 // Tarnwell: start-up. Picks the interface language from the system locale, installs the
-// translation, the codec and the fonts, builds the main window and runs the event loop.
+// translation, the codec and the fonts, reads the options, builds the main window and runs the
+// event loop.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +17,8 @@
 #include "globalmap.h"
 #include "locale_rules.h"
 #include "platform/datadir.h"
+#include "platform/quitsignals.h"
+#include "tarnwell_version.h"
 
 #ifdef TARNWELL_HAVE_RESOURCES
 #include "tarnwell_resources.h"
@@ -107,6 +111,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("SSD toolbox for the desktop"));
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption allTools(QStringLiteral("all-tools"),
+                                      QStringLiteral("Also show the secure-erase page in the menu and the firmware "
+                                                     "section on the update page."));
+    options.addOption(allTools);
+    options.process(app);
 #ifdef TARNWELL_HAVE_RESOURCES
     tarnwellInitResources();
 #endif
@@ -124,6 +139,12 @@ int main(int argc, char *argv[])
 
     mainWidget window;
     window.setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    if (options.isSet(allTools)) {
+        window.showAllTools();
+    }
+    // Asked to end from outside: a running task is stopped and has ended before the program does.
+    QObject::connect(&window, &mainWidget::sigQuitReady, &app, &QCoreApplication::quit);
+    routeQuitSignals(&window, [&window]() { window.quitWhenIdle(); });
     std::unique_ptr<StartupProbe> probe;
     const int probeRefreshes = qEnvironmentVariableIntValue("TARNWELL_STARTUP_PROBE");
     if (probeRefreshes > 0) {

@@ -12,8 +12,16 @@ class aboutUsWidget : public QWidget {
 public:
     explicit aboutUsWidget(QWidget *parent = nullptr);
 
-    static QString version() { return QStringLiteral("V1.0.0"); }
-    static QString supportAddress() { return QStringLiteral("https://tarnwell.example/support"); }
+    static constexpr int kWidth = 360;
+    static constexpr int kHeight = 172;
+    // Where the pointer at the top edge sits, from the panel's left.
+    static constexpr int kTriangleX = 216;
+
+    // The release this build was configured with, as shown: "V0.1.0".
+    static QString version();
+    // Where suggestions go, as the build was configured; empty when it names none (then the
+    // panel shows no address and no line asking for one).
+    static QString supportAddress();
 
 private:
     void setupUi();

@@ -60,13 +60,25 @@ menuBt *mainMenuBar::button(menuBtMode_E mode) const
     return m_buttons[mode];
 }
 
-void mainMenuBar::setDiskPresent(bool present)
+void mainMenuBar::setDiskPresent(bool present, bool keepSelection)
 {
-    m_buttons[diskInfoMode]->click();
+    m_diskPresent = present;
+    bool selectionShown = false;
     for (menuBt *bt : m_buttons) {
         if (bt->mode() == diskInfoMode) {
+            selectionShown = selectionShown || bt->isSelected();
             continue;
         }
-        bt->setVisible(present && bt->mode() != secureEraseMode);
+        bt->setVisible(present && (bt->mode() != secureEraseMode || m_allTools));
+        selectionShown = selectionShown || (bt->isSelected() && !bt->isHidden());
     }
+    if (!keepSelection || !selectionShown) {
+        m_buttons[diskInfoMode]->click();
+    }
+}
+
+void mainMenuBar::setAllTools(bool allTools)
+{
+    m_allTools = allTools;
+    m_buttons[secureEraseMode]->setVisible(m_diskPresent && allTools);
 }

@@ -14,9 +14,12 @@ class mainMenuBar : public QWidget {
 public:
     explicit mainMenuBar(QWidget *parent = nullptr);
 
-    // Selects the overview entry (also when it is selected already) and shows the entries that
-    // need a drive only while one is present. The secure-erase entry stays hidden.
-    void setDiskPresent(bool present);
+    // Shows the entries that need a drive only while one is present, and selects the overview
+    // entry (also when it is selected already) unless keepSelection is set and the selected entry
+    // is still shown. The secure-erase entry stays hidden unless all tools are shown.
+    void setDiskPresent(bool present, bool keepSelection = false);
+    // Shows the secure-erase entry too (while a drive is present).
+    void setAllTools(bool allTools);
 
     menuBt *button(menuBtMode_E mode) const;
 
@@ -26,6 +29,8 @@ signals:
 private:
     static constexpr int kModeCount = 8;
     menuBt *m_buttons[kModeCount] = {};
+    bool m_diskPresent = false;
+    bool m_allTools = false;
     QLabel *m_lineLab = nullptr;
     QLabel *m_line2Lab = nullptr;
     QLabel *m_label = nullptr;

@@ -1,6 +1,8 @@
 #include "maintitlebar.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -11,6 +13,7 @@
 #include "locale_rules.h"
 #include "trace.h"
 #include "widgetform.h"
+#include "wmessagedialog.h"
 
 namespace {
 
@@ -23,7 +26,39 @@ QString imageButtonStyle(const QString &name)
         .arg(name);
 }
 
+std::function<bool()> &pdfReaderCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// Whether the desktop names a program for PDF documents (xdg-mime, from xdg-utils, which
+// QDesktopServices also goes through).
+bool desktopHasPdfReader()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        // Unknown: leave it to the desktop.
+        return query.error() != QProcess::FailedToStart;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 } // namespace
+
+QUrl mainTitleBar::helpDocumentUrl(const QString &localeName)
+{
+    return QUrl::fromLocalFile(QFileInfo(faqFileForLocale(localeName)).absoluteFilePath());
+}
+
+void mainTitleBar::setPdfReaderCheckForTesting(std::function<bool()> check)
+{
+    pdfReaderCheck() = std::move(check);
+}
 
 mainTitleBar::mainTitleBar(QWidget *parent) : QWidget(parent)
 {
@@ -96,5 +131,19 @@ void mainTitleBar::mouseReleaseEvent(QMouseEvent *event)
 void mainTitleBar::on_helpBt_clicked()
 {
     TW_TRACE("MainWindow/maintitlebar", "mainTitleBar::on_helpBt_clicked");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(faqFileForLocale(QLocale::system().name())));
+    // By its absolute path: the desktop's openers refuse a relative file URL.
+    const QUrl document = helpDocumentUrl(QLocale::system().name());
+    QString problem;
+    if (!QFileInfo::exists(document.toLocalFile())) {
+        problem = tr("找不到帮助文档：%1").arg(document.toLocalFile());
+    } else if (!(pdfReaderCheck() ? pdfReaderCheck()() : desktopHasPdfReader()) ||
+               !QDesktopServices::openUrl(document)) {
+        problem = tr("没有可以打开PDF文档的程序。请安装PDF阅读器（例如 evince 或 okular），或直接打开：%1")
+                      .arg(document.toLocalFile());
+    }
+    if (!problem.isEmpty()) {
+        wMessageDialog dialog(window());
+        dialog.setText(problem, 0);
+        dialog.exec();
+    }
 }

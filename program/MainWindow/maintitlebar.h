@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -13,6 +15,11 @@ class mainTitleBar : public QWidget {
 
 public:
     explicit mainTitleBar(QWidget *parent = nullptr);
+
+    // The help document of a locale's language as the desktop is given it: an absolute file URL.
+    static QUrl helpDocumentUrl(const QString &localeName);
+    // Replaces the question whether the desktop has a PDF reader; an empty function restores it.
+    static void setPdfReaderCheckForTesting(std::function<bool()> check);
 
 signals:
     void sigMinBtClicked();
@@ -25,7 +32,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private slots:
-    // Opens the FAQ document of the system's language with the desktop's handler.
+    // Opens the FAQ document of the system's language with the desktop's handler, or says why it
+    // cannot.
     void on_helpBt_clicked();
 
 private:

@@ -2,7 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QTimer>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -32,6 +39,7 @@
 #include "platform/devicemonitor.h"
 #include "trace.h"
 #include "update/updatewidget.h"
+#include "work/work.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -42,6 +50,22 @@ namespace {
 constexpr unsigned kWmDeviceChange = 0x0219;
 constexpr quintptr kDbtDeviceArrival = 0x8000;
 constexpr quintptr kDbtDeviceRemoveComplete = 0x8004;
+// The about panel hangs under the title bar's link, its pointer under the link's middle.
+constexpr int kAboutPanelX = 923 - aboutUsWidget::kTriangleX - 7;
+constexpr int kAboutPanelY = 34;
+
+std::function<bool()> &trayCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// No task holds the lock and no worker thread is still finishing (deleting its files, ending its
+// child).
+bool idle()
+{
+    return !myWidget::taskRunning() && work::liveCount() == 0;
+}
 
 } // namespace
 
@@ -72,7 +96,7 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     comboBoxItems->move(11, 105);
     comboBoxItems->hide();
     aboutUs = new aboutUsWidget(this);
-    aboutUs->setGeometry(800, 34, 260, 210);
+    aboutUs->move(kAboutPanelX, kAboutPanelY);
     auto *shadow = new QGraphicsDropShadowEffect(aboutUs);
     parseBoxShadow(QStringLiteral("box-shadow: 0px 0px 4px rgba(0, 0, 0, 102);"), shadow);
     aboutUs->setGraphicsEffect(shadow);
@@ -87,7 +111,7 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     auto *overview = new diskInfoWidget(stackedWidget);
     auto *migration = new MigrationWidget(stackedWidget);
     auto *erase = new secureEraseWidget(stackedWidget);
-    auto *updatePage = new updateWidget(stackedWidget);
+    updatePage = new updateWidget(stackedWidget);
     auto *smart = new smartWidget(stackedWidget);
     auto *performance = new PerformanceTestWidget(stackedWidget);
     // The child lives beside the program in a build tree and under libexec when installed.
@@ -112,6 +136,12 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     connect(titleBar, &mainTitleBar::sigMinBtClicked, this, &QWidget::showMinimized);
     connect(titleBar, &mainTitleBar::sigCloseBtClicked, this, &mainWidget::closeTheWidget);
     connect(titleBar, &mainTitleBar::sigAboutUsBtClicked, this, &mainWidget::aboutUsShow);
+    connect(map, &GlobalMap::sigCurrentDiskChange, this, [this]() {
+        // A refresh that lost the current drive says so right before its count; the mark lasts
+        // until the event loop runs again, so a choice in the selector does not leave it behind.
+        currentDiskReplaced = true;
+        QTimer::singleShot(0, this, [this]() { currentDiskReplaced = false; });
+    });
     connect(map, &GlobalMap::sigDiskNumChange, this, &mainWidget::diskNumChange);
     connect(map, &GlobalMap::sigDiskNumChange, comboBoxItems, &wComboBoxItems::refreshDisks);
     connect(diskSelectBar, &mainDiskSelectBar::sigItemsShow, comboBoxItems, &QWidget::show);
@@ -138,6 +168,34 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
                                                "font-size: 12px;font-weight: bold;"));
         labBadge->show();
     }
+
+    // The about panel closes with Esc or a click anywhere else.
+    qApp->installEventFilter(this);
+    // A session that ends (logout, shutdown) while a task runs: the task is stopped and the
+    // program ends after it.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        if (!idle()) {
+            connect(this, &mainWidget::sigQuitReady, qApp, &QCoreApplication::quit, Qt::UniqueConnection);
+            quitWhenIdle();
+        }
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this]() {
+        if (idle()) {
+            return;
+        }
+        // Quit came from elsewhere while a task ran: stop it and let it end before main returns.
+        quitting = true;
+        stopRunningTask();
+        QEventLoop wait;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &wait, [&wait]() {
+            if (idle()) {
+                wait.quit();
+            }
+        });
+        poll.start(50);
+        wait.exec();
+    });
 
     update();
     map->refreshDiskMap();
@@ -166,10 +224,32 @@ bool mainWidget::isDeviceArrivalOrRemoval(unsigned message, quintptr wParam)
     return message == kWmDeviceChange && (wParam == kDbtDeviceArrival || wParam == kDbtDeviceRemoveComplete);
 }
 
+bool mainWidget::trayAvailable()
+{
+    if (trayCheck()) {
+        return trayCheck()();
+    }
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void mainWidget::setTrayCheckForTesting(std::function<bool()> check)
+{
+    trayCheck() = std::move(check);
+}
+
+void mainWidget::showAllTools()
+{
+    menuBar->setAllTools(true);
+    updatePage->enableFirmwareSection();
+}
+
 void mainWidget::diskNumChange()
 {
     GlobalMap *map = GlobalMap::instance();
     const int n = map->disks.size();
+    // The page stays when the drive it shows is still there.
+    const bool keepPage = !stackedWidget->isHidden() && !currentDiskReplaced;
+    currentDiskReplaced = false;
     comboBoxItems->hide();
     if (n == 0) {
         stackedWidget->hide();
@@ -179,7 +259,7 @@ void mainWidget::diskNumChange()
         return;
     }
     stackedWidget->show();
-    menuBar->setDiskPresent(true);
+    menuBar->setDiskPresent(true, keepPage);
     noDisk->hide();
     if (n > 2) {
         comboBoxItems->resize(386, dropDownHeight(n));
@@ -215,22 +295,45 @@ void mainWidget::createTray()
         action->setFont(font);
     }
     connect(showAction, &QAction::triggered, this, &mainWidget::onTrayIconShowMain);
-    connect(quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(quitAction, &QAction::triggered, this, [this]() {
+        if (myWidget::taskRunning()) {
+            onTrayIconShowMain();
+            refuseWhileTaskRuns();
+            return;
+        }
+        QCoreApplication::quit();
+    });
 
+    // The menu's own look; the window's style sheet (and with it every text's weight) stays.
     trayMenu = new QMenu(this);
-    setStyleSheet(QStringLiteral("border: 0px;font-size: 14px;font-weight: bold;line-height: 14px;color: rgba(0, 0, "
-                                 "0, 1);"));
+    trayMenu->setStyleSheet(
+        QStringLiteral("border: 0px;font-size: 14px;font-weight: bold;line-height: 14px;color: rgba(0, 0, 0, 1);"));
     trayMenu->addAction(showAction);
     trayMenu->addAction(quitAction);
     trayIcon->setContextMenu(trayMenu);
 }
 
+void mainWidget::refuseWhileTaskRuns()
+{
+    wMessageDialog refusal(this);
+    refusal.setText(tr("有其他任务正在进行中，当前窗口无法关闭"), 0);
+    refusal.exec();
+}
+
 void mainWidget::closeTheWidget()
 {
     if (myWidget::taskRunning()) {
-        wMessageDialog refusal(this);
-        refusal.setText(tr("有其他任务正在进行中，当前窗口无法关闭"), 0);
-        refusal.exec();
+        refuseWhileTaskRuns();
+        return;
+    }
+    if (!trayAvailable()) {
+        // Hidden without a tray, the window could never be brought back.
+        wMessageDialog question(this);
+        question.setText(tr("没有可用的系统托盘。退出程序？"), 1);
+        question.exec();
+        if (question.isConfirmed()) {
+            close();
+        }
         return;
     }
     wMessageDialog question(this);
@@ -240,13 +343,86 @@ void mainWidget::closeTheWidget()
         createTray();
         trayIcon->setVisible(true);
         hide();
-        trayIcon->showMessage(QStringLiteral("应用程序"), QStringLiteral("已最小化到系统托盘"),
-                              QIcon(QStringLiteral(":/zelIcon1.png")), 500);
-        trayIcon->setVisible(true);
+        trayIcon->showMessage(tr("Tarnwell"), tr("已最小化到系统托盘"), QIcon(QStringLiteral(":/zelIcon1.png")), 500);
         return;
     }
     qDebug() << "取消键按下";
     close();
+}
+
+void mainWidget::closeEvent(QCloseEvent *event)
+{
+    if (myWidget::taskRunning()) {
+        event->ignore();
+        // Ending anyway (SIGTERM, the session): the task is being stopped, no question.
+        if (!quitting) {
+            refuseWhileTaskRuns();
+        }
+        return;
+    }
+    if (trayIcon != nullptr) {
+        trayIcon->setVisible(false);
+    }
+    event->accept();
+}
+
+void mainWidget::stopRunningTask()
+{
+    // The benchmark and the migration stop at their pages' stop buttons; a secure erase runs in
+    // the drive and ends by itself.
+    if (auto *performance = stackedWidget->findChild<PerformanceTestWidget *>();
+        performance != nullptr && performance->isTestRunning()) {
+        if (auto *button = performance->findChild<QPushButton *>(QStringLiteral("pushButton"))) {
+            button->click();
+        }
+    }
+    if (auto *migration = stackedWidget->findChild<MigrationWidget *>();
+        migration != nullptr && migration->isMigrating()) {
+        migration->startMigrationBtClicked();
+    }
+}
+
+void mainWidget::quitWhenIdle()
+{
+    quitting = true;
+    stopRunningTask();
+    if (quitPoll == nullptr) {
+        quitPoll = new QTimer(this);
+        connect(quitPoll, &QTimer::timeout, this, &mainWidget::quitIfIdle);
+        quitPoll->start(50);
+    }
+    quitIfIdle();
+}
+
+void mainWidget::quitIfIdle()
+{
+    if (idle()) {
+        quitPoll->stop();
+        emit sigQuitReady();
+    }
+}
+
+bool mainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!aboutUs->isHidden() && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+            widget->window() == this) {
+            aboutUs->hide();
+            return true;
+        }
+        // A press outside the panel closes it; the title bar's link toggles it by itself. Judged by
+        // where the press is, as the filter also sees it on each parent it propagates to.
+        if (event->type() == QEvent::MouseButtonPress && widget->window() == this) {
+            const QPoint global = static_cast<QMouseEvent *>(event)->globalPos();
+            const auto *link = titleBar->findChild<QWidget *>(QStringLiteral("aboutUsBt"));
+            const bool onLink = link != nullptr && link->rect().contains(link->mapFromGlobal(global));
+            if (!aboutUs->rect().contains(aboutUs->mapFromGlobal(global)) && !onLink) {
+                aboutUs->hide();
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void mainWidget::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)

@@ -4,11 +4,14 @@
 
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTimer;
+class updateWidget;
 class DeviceMonitor;
 class MaskWidget;
 class aboutUsWidget;
@@ -31,6 +34,23 @@ public:
     // The lab file the library runs on instead of real drives, or an empty string.
     static QString labFile();
 
+    // Whether the desktop shows tray icons (QSystemTrayIcon::isSystemTrayAvailable()); a test puts
+    // its own answer in, an empty function restores the real one.
+    static bool trayAvailable();
+    static void setTrayCheckForTesting(std::function<bool()> check);
+
+    // The tools hidden by default: the secure-erase menu entry and the update page's firmware
+    // section (the start option --all-tools).
+    void showAllTools();
+
+    // Ends the program the way a session end or SIGTERM asks: a running benchmark or migration is
+    // stopped, a secure erase (which the drive cannot break off) runs to its end, and
+    // sigQuitReady() follows once no task and no worker is left (start-up connects it to quit).
+    void quitWhenIdle();
+
+signals:
+    void sigQuitReady();
+
 public slots:
     void diskNumChange();
     void aboutUsShow();
@@ -39,11 +59,18 @@ public slots:
     void onTrayIconShowMain();
 
 protected:
+    // Every way of closing (the title bar, Alt+F4, the taskbar, the session) is refused while a
+    // task runs.
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
     void createTray();
+    void refuseWhileTaskRuns();
+    void stopRunningTask();
+    void quitIfIdle();
 
     mainTitleBar *titleBar;
     mainDiskSelectBar *diskSelectBar;
@@ -55,6 +82,12 @@ private:
     QStackedWidget *stackedWidget;
     QLabel *labBadge = nullptr;
     DeviceMonitor *deviceMonitor;
+    updateWidget *updatePage = nullptr;
+    // Set when the registry's current drive changed and cleared from the event loop, so that a
+    // refresh that lost the shown drive goes back to the overview and any other keeps the page.
+    bool currentDiskReplaced = false;
+    bool quitting = false;
+    QTimer *quitPoll = nullptr;
 
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;

@@ -19,8 +19,8 @@ const QString kLinkStyle =
                    "font-size: 14px;line-height: 24px;color: #2D2D2D;}"
                    "QPushButton:hover{color: #1289FF;}");
 
-// One tool: its tag, its name and the link to its download page. The fourth row has no address and
-// stays hidden.
+// One tool: its tag, its name and the link to its package. The fourth row has no tool and stays
+// hidden.
 struct ToolRow {
     const char *tagName;
     QRect tagGeometry;
@@ -32,32 +32,34 @@ struct ToolRow {
     const char *address;
 };
 
+// Tools that run on this system, each from the Debian package named in its address. The rows sit
+// right under the section heading.
 const ToolRow kRows[] = {
     {"label_3",
-     {20, 229, 201, 26},
+     {20, 132, 201, 26},
      "label_7",
-     {231, 229, 121, 26},
-     "CrystalDiskInfo",
+     {231, 132, 200, 26},
+     "GSmartControl",
      "pushButton",
-     {20, 260, 351, 31},
-     "https://crystalmark.info/en/software/crystaldiskinfo/"},
+     {20, 163, 351, 31},
+     "https://packages.debian.org/gsmartcontrol"},
     {"label_4",
-     {460, 229, 201, 26},
+     {460, 132, 201, 26},
      "label_8",
-     {671, 229, 159, 26},
-     "DiskGenius",
+     {671, 132, 200, 26},
+     "GParted",
      "pushButton_2",
-     {460, 260, 351, 31},
-     "https://www.diskgenius.com/download.php"},
+     {460, 163, 351, 31},
+     "https://packages.debian.org/gparted"},
     {"label_5",
-     {20, 357, 201, 26},
+     {20, 240, 201, 26},
      "label_9",
-     {231, 357, 159, 26},
-     "CrystalDiskMark",
+     {231, 240, 200, 26},
+     "GNOME Disks",
      "pushButton_3",
-     {20, 386, 351, 31},
-     "https://crystalmark.info/en/software/crystaldiskmark/"},
-    {"label_6", {460, 357, 201, 26}, "label_10", {671, 357, 159, 26}, "MHDD", "pushButton_4", {460, 386, 351, 31}, ""},
+     {20, 271, 351, 31},
+     "https://packages.debian.org/gnome-disk-utility"},
+    {"label_6", {460, 240, 201, 26}, "label_10", {671, 240, 200, 26}, "", "pushButton_4", {460, 271, 351, 31}, ""},
 };
 
 } // namespace
@@ -82,9 +84,15 @@ void moreToolsWidget::setupUi()
     auto *title = makeLabel(QStringLiteral("label"), QRect(20, 30, 121, 30),
                             QStringLiteral("font-size: 22px;font-weight: bold;color: #444444;"), this);
     title->setText(tr("更多工具"));
-    auto *section = makeLabel(QStringLiteral("label_2"), QRect(20, 177, 141, 22),
+    auto *section = makeLabel(QStringLiteral("label_2"), QRect(20, 84, 141, 22),
                               QStringLiteral("font-size: 16px;color: #2D2D2D;"), this);
     section->setText(tr("第三方工具"));
+    auto *install = makeLabel(QStringLiteral("installLab"), QRect(20, 330, 848, 44),
+                              QStringLiteral("font-size: 14px;line-height: 22px;color: #2D2D2D;"), this);
+    install->setWordWrap(true);
+    install->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    install->setText(tr("以上工具均可从Debian软件源安装：") +
+                     QStringLiteral("sudo apt install gsmartcontrol gparted gnome-disk-utility"));
 
     const QString tags[] = {tr("硬盘信息读取工具"), tr("硬盘分区工具"), tr("硬盘性能测试工具"), tr("硬盘坏道测试工具")};
     for (int i = 0; i < 4; ++i) {

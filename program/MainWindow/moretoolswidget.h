@@ -1,4 +1,5 @@
-// The "more tools" page: other makers' disk tools, each with a link to its download page.
+// The "more tools" page: other disk tools that run on this system (health, partitioning,
+// benchmark), each with a link to its Debian package, and the command that installs them.
 #pragma once
 
 #include <QWidget>

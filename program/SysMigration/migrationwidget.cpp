@@ -78,10 +78,11 @@ MigrationWidget::MigrationWidget(QWidget *parent) : myWidget(parent)
                                           "QPushButton:pressed{background: #1400E0;}"),
                            this);
     makeLabel(QStringLiteral("label_7"), QRect(40, 530, 16, 16), QStringLiteral("image: url(:/warning.png);"), this);
-    auto *warning = makeLabel(
-        QStringLiteral("label_4"), QRect(64, 524, 800, 28), QStringLiteral("font-size: 13px;color: #FE635F;"),
-        tr("<html><head/><body><p>迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）</p></body></html>"),
-        this);
+    auto *warning =
+        makeLabel(QStringLiteral("label_4"), QRect(64, 524, 800, 28), QStringLiteral("font-size: 13px;color: #FE635F;"),
+                  tr("<html><head/><body><p>迁移时目标磁盘将被格式化，请提前做好信息备份。"
+                     "（Linux：目标磁盘的分区不能处于挂载状态）</p></body></html>"),
+                  this);
     warning->setWordWrap(true);
     auto *feedback = makeLabel(
         QStringLiteral("label_3"), QRect(64, 556, 800, 28), QStringLiteral("font-size: 13px;color: #919BB0;"),

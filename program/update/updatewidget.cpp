@@ -16,12 +16,10 @@
 #include "MainWindow/widgetform.h"
 #include "globalmap.h"
 #include "locale_rules.h"
+#include "tarnwell_version.h"
 
 namespace {
 
-constexpr char kVersion[] = "V1.0.0";
-constexpr char kChineseDownloadPage[] = "https://tarnwell.example/zh/download";
-constexpr char kEnglishDownloadPage[] = "https://tarnwell.example/en/download";
 // Firmware images are small (tens of KiB); anything far larger is not one.
 constexpr qint64 kMaxImageBytes = 64ll << 20;
 
@@ -44,7 +42,14 @@ updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
     makeLabel(QStringLiteral("label_4"), QRect(20, 102, 171, 22), heading, tr("软件更新"), this);
     softVerLab = makeLabel(QStringLiteral("softVerLab"), QRect(40, 174, 811, 16),
                            QStringLiteral("font-size: 14px;color: rgba(45, 45, 45, 0.6);background: #F3F6FC;"),
-                           tr("当前版本：%1").arg(QLatin1String(kVersion)), this);
+                           tr("当前版本：%1").arg(QStringLiteral("V") + QStringLiteral(TARNWELL_VERSION)), this);
+#ifdef Q_OS_LINUX
+    // Installed from a package, the program is updated with the rest of the system.
+    packageLab =
+        makeLabel(QStringLiteral("packageLab"), QRect(40, 196, 811, 20),
+                  QStringLiteral("font-size: 14px;color: #2D2D2D;background: #F3F6FC;"),
+                  tr("在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update && sudo apt upgrade）"), this);
+#endif
 
     jumpWebBt = new QPushButton(this);
     jumpWebBt->setObjectName(QStringLiteral("jumpWebBt"));
@@ -54,7 +59,10 @@ updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
     jumpWebBt->setStyleSheet(QStringLiteral("QPushButton{border: none;background: #F3F6FC;text-align: left;"
                                             "text-decoration: underline;font-size: 14px;color: #2D2D2D;}"
                                             "QPushButton:hover{color: #1289FF;}"));
-    jumpWebBt->setText(tr("更新软件下载地址：") + downloadAddress(QLocale::system().name()));
+    const QString address = downloadAddress(QLocale::system().name());
+    jumpWebBt->setText(tr("更新软件下载地址：") + address);
+    // A build without a download page shows no link.
+    jumpWebBt->setVisible(!address.isEmpty());
 
     label_3 = makeLabel(QStringLiteral("label_3"), QRect(20, 330, 848, 171), panel, this);
     label_5 = makeLabel(QStringLiteral("label_5"), QRect(20, 298, 191, 22), heading, tr("固件更新"), this);
@@ -78,8 +86,24 @@ updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
 
 QString updateWidget::downloadAddress(const QString &localeName)
 {
-    return QLatin1String(languageForLocale(localeName) == UiLanguage::Chinese ? kChineseDownloadPage
-                                                                              : kEnglishDownloadPage);
+    return downloadAddressFrom(QStringLiteral(TARNWELL_DOWNLOAD_URL), localeName);
+}
+
+QString updateWidget::downloadAddressFrom(const QString &configured, const QString &localeName)
+{
+    QString language = QStringLiteral("en");
+    switch (languageForLocale(localeName)) {
+    case UiLanguage::Chinese:
+        language = QStringLiteral("zh");
+        break;
+    case UiLanguage::Korean:
+        language = QStringLiteral("ko");
+        break;
+    case UiLanguage::English:
+        break;
+    }
+    QString address = configured.trimmed();
+    return address.replace(QLatin1String("{lang}"), language);
 }
 
 QByteArray updateWidget::revisionFromFileName(const QString &fileName)
@@ -105,7 +129,10 @@ void updateWidget::enableFirmwareSection()
 
 void updateWidget::jumpToZelWeb()
 {
-    QDesktopServices::openUrl(QUrl(downloadAddress(QLocale::system().name())));
+    const QString address = downloadAddress(QLocale::system().name());
+    if (!address.isEmpty()) {
+        QDesktopServices::openUrl(QUrl(address));
+    }
 }
 
 void updateWidget::seleceDiskChange()

@@ -1,6 +1,6 @@
-// The update page: the program's version and the link to newer versions. It also carries a
-// firmware-update section for the maker's drives, built hidden and not connected; the program
-// shows the software section only.
+// The update page: the program's version, where newer versions come from (on Linux the package
+// manager) and the download page if the build names one. It also carries a firmware-update section
+// for the maker's drives, built hidden and not connected; the program shows it with --all-tools.
 #pragma once
 
 #include <QByteArray>
@@ -16,8 +16,11 @@ class updateWidget : public QWidget {
 public:
     explicit updateWidget(QWidget *parent = nullptr);
 
-    // The download page for newer versions: the Chinese one for Chinese locales, else the English one.
+    // The download page for newer versions that the build was configured with, in the locale's
+    // language; empty when the build names none.
     static QString downloadAddress(const QString &localeName);
+    // The same from a configured address: "{lang}" becomes zh, ko or en after the locale.
+    static QString downloadAddressFrom(const QString &configured, const QString &localeName);
     // The new firmware revision carried in an image's file name: bytes 8 to 15 of its first 20.
     static QByteArray revisionFromFileName(const QString &fileName);
 
@@ -36,6 +39,7 @@ private:
     void showMessage(const QString &text);
 
     QLabel *softVerLab;
+    QLabel *packageLab = nullptr;
     QPushButton *jumpWebBt;
     QLabel *label_3;
     QLabel *label_5;

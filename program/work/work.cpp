@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QMetaType>
 #include <QThread>
+#include <atomic>
 
 #include "trace.h"
 #include "work/secureerase.h"
@@ -39,10 +40,28 @@ void WorkControl::setStopAction(std::function<void()> action)
     stopAction_ = std::move(action);
 }
 
+namespace {
+
+// Workers in existence on any thread; a program that ends waits for none to be left.
+std::atomic<int> g_liveWorkers{0};
+
+} // namespace
+
 work::work(QObject *parent) : QObject(parent), m_control(std::make_shared<WorkControl>())
 {
     qRegisterMetaType<work::TestType_E>("TestType_E");
     qRegisterMetaType<work::TestType_E>("work::TestType_E");
+    ++g_liveWorkers;
+}
+
+work::~work()
+{
+    --g_liveWorkers;
+}
+
+int work::liveCount()
+{
+    return g_liveWorkers.load();
 }
 
 void work::setTask(int task)

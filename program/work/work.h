@@ -56,6 +56,10 @@ public:
     enum { TaskSecureErase = 0, TaskPerformanceTest = 1 };
 
     explicit work(QObject *parent = nullptr);
+    ~work() override;
+
+    // How many workers exist: one from its creation until it has deleted itself after its task.
+    static int liveCount();
 
     void setTask(int task);
     int task() const { return m_task; }

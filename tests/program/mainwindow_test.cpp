@@ -2,8 +2,11 @@
 // size, device events, close while a task runs and the tray question, the lab marker, and the
 // language rules of start-up.
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 #include <QtTest>
 
 #include "MainWindow/mainmenubar.h"
@@ -12,6 +15,7 @@
 #include "MainWindow/mywidget.h"
 #include "MainWindow/nodiskwidget.h"
 #include "MainWindow/wcomboboxitems.h"
+#include "SysMigration/migrationwidget.h"
 #include "globalmap.h"
 #include "locale_rules.h"
 #include "platform/backend.h"
@@ -48,7 +52,10 @@ private slots:
         GlobalMap::instance()->resetForTesting();
         myWidget::setTaskRunning(false);
         qunsetenv("TARNWELL_LAB");
+        mainWidget::setTrayCheckForTesting([]() { return true; });
     }
+
+    void cleanupTestCase() { mainWidget::setTrayCheckForTesting({}); }
 
     void noDriveShowsThePanelUntilADriveArrives()
     {
@@ -139,6 +146,10 @@ private slots:
         QVERIFY(window.isVisible());
 
         QVERIFY(myWidget::setTaskRunning(false));
+        const QString styleBefore = window.styleSheet();
+        auto *serial = window.findChild<QLabel *>(QStringLiteral("SnLab"));
+        QVERIFY(serial != nullptr);
+        const QFont fontBefore = serial->font();
         tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
         window.closeTheWidget();
         QVERIFY2(seen.contains(QStringLiteral("最小化到系统托盘？")), qPrintable(seen));
@@ -152,12 +163,126 @@ private slots:
         window.onTrayIconActivated(QSystemTrayIcon::Trigger);
         QVERIFY(window.isVisible());
         QVERIFY(!tray->isVisible());
+        // Back from the tray the texts look as before: the tray menu's bold style is its own.
+        QCOMPARE(window.styleSheet(), styleBefore);
+        QCOMPARE(serial->font(), fontBefore);
+        QVERIFY(!serial->font().bold());
 
         // Cancelling the question closes the window; the tray is created only once.
         tarnwelltest::answerNextDialog(false);
         window.closeTheWidget();
         QVERIFY(!window.isVisible());
         QCOMPARE(window.findChildren<QSystemTrayIcon *>().size(), 1);
+    }
+
+    void withoutATrayCloseAsksWhetherToQuit()
+    {
+        mainWidget::setTrayCheckForTesting([]() { return false; });
+        TestLab lab(tarnwelltest::sataDrives(1));
+        lab.install();
+        mainWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QString seen;
+        tarnwelltest::answerNextDialog(false, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
+        window.closeTheWidget();
+        QVERIFY2(seen.contains(QStringLiteral("没有可用的系统托盘")), qPrintable(seen));
+        QVERIFY(!seen.contains(QStringLiteral("最小化到系统托盘？")));
+        QVERIFY(window.isVisible());
+
+        tarnwelltest::answerNextDialog(true);
+        window.closeTheWidget();
+        QVERIFY(!window.isVisible());
+        // Closed, not hidden into a tray that is not there.
+        QVERIFY(window.findChild<QSystemTrayIcon *>() == nullptr);
+
+        // A task still refuses first.
+        window.show();
+        QVERIFY(myWidget::setTaskRunning(true));
+        tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
+        window.closeTheWidget();
+        QVERIFY2(seen.contains(QStringLiteral("有其他任务正在进行中，当前窗口无法关闭")), qPrintable(seen));
+        QVERIFY(window.isVisible());
+        QVERIFY(myWidget::setTaskRunning(false));
+    }
+
+    void aRefreshKeepsThePageWhileTheDriveStays()
+    {
+        TestLab lab(tarnwelltest::sataDrives(2));
+        lab.install();
+        mainWidget window;
+        window.show();
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        auto *menu = window.findChild<mainMenuBar *>();
+        GlobalMap *map = GlobalMap::instance();
+        map->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        menu->button(performanceTestMode)->click();
+        QCOMPARE(stack->currentIndex(), int(performanceTestMode));
+
+        // A device event, and the refresh held back during a task and run at its end.
+        map->refreshDiskMap();
+        QCOMPARE(stack->currentIndex(), int(performanceTestMode));
+        QVERIFY(myWidget::setTaskRunning(true));
+        map->refreshDiskMap();
+        QVERIFY(myWidget::setTaskRunning(false));
+        QSignalSpy refreshed(map, &GlobalMap::sigDiskNumChange);
+        QVERIFY(refreshed.wait(5000));
+        QCOMPARE(stack->currentIndex(), int(performanceTestMode));
+        QVERIFY(menu->button(performanceTestMode)->isSelected());
+
+        // The shown drive leaves: back to the overview of the drive now current.
+        TestLab one(tarnwelltest::sataDrives(1));
+        one.install();
+        map->refreshDiskMap();
+        QCOMPARE(stack->currentIndex(), int(diskInfoMode));
+        QVERIFY(menu->button(diskInfoMode)->isSelected());
+    }
+
+    void allToolsShowsTheHiddenOnes()
+    {
+        TestLab lab(tarnwelltest::sataDrives(1));
+        lab.install();
+        mainWidget shipped;
+        auto *menu = shipped.findChild<mainMenuBar *>();
+        QVERIFY(menu->button(secureEraseMode)->isHidden());
+        QVERIFY(shipped.findChild<QWidget *>(QStringLiteral("updateFwBt"))->isHidden());
+
+        mainWidget all;
+        all.showAllTools();
+        QCOMPARE(visibleMenuEntries(all), QStringList({"0", "1", "2", "3", "4", "5", "6", "7"}));
+        QVERIFY(!all.findChild<QWidget *>(QStringLiteral("updateFwBt"))->isHidden());
+        // Still only while a drive is there.
+        tarnwelltest::installEmptyLab();
+        GlobalMap::instance()->refreshDiskMap();
+        QCOMPARE(visibleMenuEntries(all), QStringList({"0"}));
+    }
+
+    void theMigrationWarningSpeaksOfLinux_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("Chinese") << "translations/lang_Chinese";
+        QTest::newRow("Korean") << "translations/lang_Korean";
+        QTest::newRow("English") << "translations/lang_English";
+    }
+
+    void theMigrationWarningSpeaksOfLinux()
+    {
+        QFETCH(QString, translation);
+        QTranslator translator;
+        QVERIFY(translator.load(translation));
+        QCoreApplication::installTranslator(&translator);
+        QString warning;
+        {
+            MigrationWidget page;
+            warning = page.findChild<QLabel *>(QStringLiteral("label_4"))->text();
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY2(warning.contains(QStringLiteral("Linux")), qPrintable(warning));
+        for (const char *windowsOnly : {"Win10", "Windows"}) {
+            QVERIFY2(!warning.contains(QLatin1String(windowsOnly)), qPrintable(warning));
+        }
     }
 
     void aSecondTaskIsRefusedAndTheFirstHoldsRefreshes()
@@ -174,16 +299,43 @@ private slots:
         QVERIFY(!GlobalMap::instance()->isRefreshHeld());
     }
 
-    void aboutPanelToggles()
+    void aboutPanelTogglesAndClosesWithEscOrAClickElsewhere()
     {
-        tarnwelltest::installEmptyLab();
+        TestLab lab(tarnwelltest::sataDrives(1));
+        lab.install();
         mainWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QWidget *about = window.findChild<QWidget *>(QStringLiteral("aboutUsWidget"));
         QVERIFY(about->isHidden());
         window.aboutUsShow();
         QVERIFY(!about->isHidden());
-        QCOMPARE(about->geometry(), QRect(800, 34, 260, 210));
         window.aboutUsShow();
+        QVERIFY(about->isHidden());
+
+        // The overview's serial number and its caption stay uncovered.
+        for (const char *name : {"SnLab", "label_8"}) {
+            auto *label = window.findChild<QLabel *>(QLatin1String(name));
+            QVERIFY(label != nullptr);
+            const QRect onWindow(label->mapTo(&window, QPoint(0, 0)), label->size());
+            QVERIFY2(!about->geometry().intersects(onWindow), name);
+        }
+
+        window.aboutUsShow();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(about->isHidden());
+
+        window.aboutUsShow();
+        QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+        QVERIFY(!about->isHidden());
+        QTest::mouseClick(window.findChild<QLabel *>(QStringLiteral("SnLab")), Qt::LeftButton);
+        QVERIFY(about->isHidden());
+
+        // The title bar's link still toggles it: pressing it does not close and reopen.
+        auto *link = window.findChild<QPushButton *>(QStringLiteral("aboutUsBt"));
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(!about->isHidden());
+        QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(about->isHidden());
     }
 

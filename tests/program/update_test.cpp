@@ -8,6 +8,7 @@
 
 #include "globalmap.h"
 #include "program_test_support.h"
+#include "tarnwell_version.h"
 #include "update/updatewidget.h"
 
 namespace {
@@ -31,23 +32,39 @@ private slots:
 
     void downloadAddress_data()
     {
+        QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("chinese");
-        QTest::newRow("zh_TW") << "zh_TW" << true;
-        QTest::newRow("zh_CN") << "zh_CN" << true;
-        QTest::newRow("zh_HK") << "zh_HK" << true;
-        QTest::newRow("zh_SG") << "zh_SG" << true;
-        QTest::newRow("ko_KR") << "ko_KR" << false;
-        QTest::newRow("en_US") << "en_US" << false;
+        QTest::addColumn<QString>("address");
+        const QString perLanguage = QStringLiteral("https://downloads.test/{lang}/tarnwell");
+        QTest::newRow("zh_CN") << perLanguage << "zh_CN"
+                               << "https://downloads.test/zh/tarnwell";
+        QTest::newRow("zh_TW") << perLanguage << "zh_TW"
+                               << "https://downloads.test/zh/tarnwell";
+        // The Korean page is the Korean one, not the English one.
+        QTest::newRow("ko_KR") << perLanguage << "ko_KR"
+                               << "https://downloads.test/ko/tarnwell";
+        QTest::newRow("en_US") << perLanguage << "en_US"
+                               << "https://downloads.test/en/tarnwell";
+        QTest::newRow("one page for all") << "https://downloads.test/tarnwell"
+                                          << "ko_KR"
+                                          << "https://downloads.test/tarnwell";
+        QTest::newRow("none configured") << ""
+                                         << "zh_CN"
+                                         << "";
+        QTest::newRow("blank configured") << "  "
+                                          << "en_US"
+                                          << "";
     }
 
     void downloadAddress()
     {
+        QFETCH(QString, configured);
         QFETCH(QString, locale);
-        QFETCH(bool, chinese);
-        const QString address = updateWidget::downloadAddress(locale);
-        QVERIFY(address.startsWith(QStringLiteral("https://")));
-        QCOMPARE(address == updateWidget::downloadAddress(QStringLiteral("zh_CN")), chinese);
+        QFETCH(QString, address);
+        QCOMPARE(updateWidget::downloadAddressFrom(configured, locale), address);
+        // The build's own setting goes the same way.
+        QCOMPARE(updateWidget::downloadAddress(locale),
+                 updateWidget::downloadAddressFrom(QStringLiteral(TARNWELL_DOWNLOAD_URL), locale));
     }
 
     void revisionFromFileName_data()
@@ -71,8 +88,15 @@ private slots:
     void theShippedPageShowsTheSoftwareSectionOnly()
     {
         updateWidget page;
-        QCOMPARE(page.findChild<QLabel *>("softVerLab")->text(), QStringLiteral("当前版本：V1.0.0"));
-        QVERIFY(page.findChild<QPushButton *>("jumpWebBt")->text().startsWith(QStringLiteral("更新软件下载地址：")));
+        QCOMPARE(page.findChild<QLabel *>("softVerLab")->text(),
+                 QStringLiteral("当前版本：V") + QStringLiteral(TARNWELL_VERSION));
+        auto *link = page.findChild<QPushButton *>("jumpWebBt");
+        QVERIFY(link->text().startsWith(QStringLiteral("更新软件下载地址：")));
+        // A link only where the build names a download page.
+        QCOMPARE(link->isHidden(), QStringLiteral(TARNWELL_DOWNLOAD_URL).trimmed().isEmpty());
+        auto *package = page.findChild<QLabel *>("packageLab");
+        QVERIFY(package != nullptr && !package->isHidden());
+        QVERIFY2(package->text().contains(QStringLiteral("apt")), qPrintable(package->text()));
         for (const char *name : {"label_3", "label_5", "currentVerLab", "mnLab", "snLab"}) {
             QVERIFY2(page.findChild<QLabel *>(name)->isHidden(), name);
         }

@@ -449,13 +449,10 @@ void ResourcesTest::representativeTextIsTranslated_data()
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
     const QList<QPair<QString, QString>> texts = {
-        {"mainWidget", "最小化到系统托盘？"},
-        {"diskInfoWidget", "支持功能"},
-        {"diskInfoWidget", "物理磁盘%1 %2"},
-        {"QObject", "磁盘概况"},
-        {"noDiskWidget", "未检测到SSD"},
-        {"wMessageDialog", "确定"},
-        {"pagePlaceholder", "此功能将在后续版本中提供"},
+        {"mainWidget", "最小化到系统托盘？"}, {"diskInfoWidget", "支持功能"},
+        {"diskInfoWidget", "物理磁盘%1 %2"},  {"QObject", "磁盘概况"},
+        {"noDiskWidget", "未检测到SSD"},      {"wMessageDialog", "确定"},
+        {"mainWidget", "已最小化到系统托盘"},
     };
     for (const QString file : {"lang_Korean", "lang_English"})
         for (const auto &text : texts)

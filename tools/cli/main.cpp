@@ -7,6 +7,7 @@
 
 #include "cli.h"
 #include "platform.h"
+#include "tarnwell_version.h"
 
 namespace cli {
 
@@ -99,7 +100,8 @@ bool changesDisk(const std::string &command)
 
 void usage(FILE *to)
 {
-    std::fprintf(to, "usage: tarnwell-cli [--json] [--lab FILE] [--verbose] COMMAND [ARGS]\n\n"
+    std::fprintf(to, "usage: tarnwell-cli [--json] [--lab FILE] [--verbose] COMMAND [ARGS]\n"
+                     "       tarnwell-cli --version\n\n"
                      "  --json      print one JSON document\n"
                      "  --verbose   show the library's progress lines on standard error\n"
                      "  --lab FILE  use the virtual lab FILE instead of this machine's drives\n"
@@ -138,6 +140,9 @@ int main(int argc, char **argv)
             }
         } else if (opt == "--verbose") {
             options.verbose = true;
+        } else if (opt == "--version") {
+            std::printf("tarnwell-cli %s\n", TARNWELL_VERSION);
+            return outputWritten(stdout) ? cli::kExitOk : cli::kExitFailed;
         } else if (opt == "--help" || opt == "-h") {
             usage(stdout);
             return outputWritten(stdout) ? cli::kExitOk : cli::kExitFailed;

@@ -28,8 +28,8 @@
         <translation>开始迁移</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（Linux：目标磁盘的分区不能处于挂载状态）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（Linux：目标磁盘的分区不能处于挂载状态）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;如果您在迁移时遇到了问题，请点击右上角关于我们进行反馈&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -341,6 +341,14 @@
         <source>关于我们</source>
         <translation>关于我们</translation>
     </message>
+    <message>
+        <source>找不到帮助文档：%1</source>
+        <translation>找不到帮助文档：%1</translation>
+    </message>
+    <message>
+        <source>没有可以打开PDF文档的程序。请安装PDF阅读器（例如 evince 或 okular），或直接打开：%1</source>
+        <translation>没有可以打开PDF文档的程序。请安装PDF阅读器（例如 evince 或 okular），或直接打开：%1</translation>
+    </message>
 </context>
 <context>
     <name>mainWidget</name>
@@ -363,6 +371,14 @@
     <message>
         <source>最小化到系统托盘？</source>
         <translation>最小化到系统托盘？</translation>
+    </message>
+    <message>
+        <source>没有可用的系统托盘。退出程序？</source>
+        <translation>没有可用的系统托盘。退出程序？</translation>
+    </message>
+    <message>
+        <source>已最小化到系统托盘</source>
+        <translation>已最小化到系统托盘</translation>
     </message>
 </context>
 <context>
@@ -391,6 +407,10 @@
         <source>硬盘坏道测试工具</source>
         <translation>硬盘坏道测试工具</translation>
     </message>
+    <message>
+        <source>以上工具均可从Debian软件源安装：</source>
+        <translation>以上工具均可从Debian软件源安装：</translation>
+    </message>
 </context>
 <context>
     <name>myWidget</name>
@@ -412,13 +432,6 @@
     <message>
         <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
         <translation>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</translation>
-    </message>
-</context>
-<context>
-    <name>pagePlaceholder</name>
-    <message>
-        <source>此功能将在后续版本中提供</source>
-        <translation>此功能将在后续版本中提供</translation>
     </message>
 </context>
 <context>
@@ -567,6 +580,10 @@
     <message>
         <source>升级成功</source>
         <translation>升级成功</translation>
+    </message>
+    <message>
+        <source>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</source>
+        <translation>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</translation>
     </message>
 </context>
 <context>

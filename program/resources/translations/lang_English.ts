@@ -28,8 +28,8 @@
         <translation>Start migration</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The target disk is formatted by the migration: back up its data first. (Windows 10 only)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（Linux：目标磁盘的分区不能处于挂载状态）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The migration formats the target disk: back up its data first. (Linux: no partition of the target may be mounted)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;如果您在迁移时遇到了问题，请点击右上角关于我们进行反馈&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -341,6 +341,14 @@
         <source>关于我们</source>
         <translation>About</translation>
     </message>
+    <message>
+        <source>找不到帮助文档：%1</source>
+        <translation>The help document was not found: %1</translation>
+    </message>
+    <message>
+        <source>没有可以打开PDF文档的程序。请安装PDF阅读器（例如 evince 或 okular），或直接打开：%1</source>
+        <translation>No program can open PDF documents. Install a PDF reader (evince or okular, for example) or open the document directly: %1</translation>
+    </message>
 </context>
 <context>
     <name>mainWidget</name>
@@ -363,6 +371,14 @@
     <message>
         <source>最小化到系统托盘？</source>
         <translation>Minimize to the system tray?</translation>
+    </message>
+    <message>
+        <source>没有可用的系统托盘。退出程序？</source>
+        <translation>There is no system tray to minimise the window to. Quit the program?</translation>
+    </message>
+    <message>
+        <source>已最小化到系统托盘</source>
+        <translation>Minimised to the system tray</translation>
     </message>
 </context>
 <context>
@@ -391,6 +407,10 @@
         <source>硬盘坏道测试工具</source>
         <translation>Bad sector test tool</translation>
     </message>
+    <message>
+        <source>以上工具均可从Debian软件源安装：</source>
+        <translation>All of them install from Debian's archive: </translation>
+    </message>
 </context>
 <context>
     <name>myWidget</name>
@@ -412,13 +432,6 @@
     <message>
         <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
         <translation>%1 disk(s) could not be opened: permission denied. Start Tarnwell as administrator: choose “Tarnwell (administrator)” in the menu, or run tarnwell-pkexec in a terminal (or start it with sudo).</translation>
-    </message>
-</context>
-<context>
-    <name>pagePlaceholder</name>
-    <message>
-        <source>此功能将在后续版本中提供</source>
-        <translation>This feature will be available in a later version.</translation>
     </message>
 </context>
 <context>
@@ -567,6 +580,10 @@
     <message>
         <source>升级成功</source>
         <translation>The update succeeded</translation>
+    </message>
+    <message>
+        <source>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</source>
+        <translation>On Linux, new versions come from the system's package manager (sudo apt update &amp;&amp; sudo apt upgrade, for example)</translation>
     </message>
 </context>
 <context>

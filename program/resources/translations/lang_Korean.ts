@@ -28,8 +28,8 @@
         <translation>마이그레이션 시작</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（仅支持Win10系统）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;마이그레이션하면 대상 디스크가 포맷됩니다. 먼저 데이터를 백업하십시오. (Windows 10만 지원)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;迁移时目标磁盘将被格式化，请提前做好信息备份。（Linux：目标磁盘的分区不能处于挂载状态）&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;마이그레이션하면 대상 디스크가 포맷됩니다. 먼저 데이터를 백업하십시오. (Linux: 대상 디스크의 파티션이 마운트되어 있으면 안 됨)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;如果您在迁移时遇到了问题，请点击右上角关于我们进行反馈&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -341,6 +341,14 @@
         <source>关于我们</source>
         <translation>정보</translation>
     </message>
+    <message>
+        <source>找不到帮助文档：%1</source>
+        <translation>도움말 문서를 찾을 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>没有可以打开PDF文档的程序。请安装PDF阅读器（例如 evince 或 okular），或直接打开：%1</source>
+        <translation>PDF 문서를 열 수 있는 프로그램이 없습니다. PDF 뷰어(예: evince 또는 okular)를 설치하거나 문서를 직접 여십시오: %1</translation>
+    </message>
 </context>
 <context>
     <name>mainWidget</name>
@@ -363,6 +371,14 @@
     <message>
         <source>最小化到系统托盘？</source>
         <translation>시스템 트레이로 최소화하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>没有可用的系统托盘。退出程序？</source>
+        <translation>창을 최소화할 시스템 트레이가 없습니다. 프로그램을 종료하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>已最小化到系统托盘</source>
+        <translation>시스템 트레이로 최소화되었습니다</translation>
     </message>
 </context>
 <context>
@@ -391,6 +407,10 @@
         <source>硬盘坏道测试工具</source>
         <translation>배드 섹터 검사 도구</translation>
     </message>
+    <message>
+        <source>以上工具均可从Debian软件源安装：</source>
+        <translation>모두 Debian 저장소에서 설치할 수 있습니다: </translation>
+    </message>
 </context>
 <context>
     <name>myWidget</name>
@@ -412,13 +432,6 @@
     <message>
         <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
         <translation>권한이 부족하여 디스크 %1개를 열 수 없습니다. Tarnwell을 관리자 권한으로 실행하세요. 메뉴에서 “Tarnwell (관리자)”를 선택하거나, 터미널에서 tarnwell-pkexec 명령을 실행하세요(또는 sudo로 실행).</translation>
-    </message>
-</context>
-<context>
-    <name>pagePlaceholder</name>
-    <message>
-        <source>此功能将在后续版本中提供</source>
-        <translation>이 기능은 이후 버전에서 제공될 예정입니다.</translation>
     </message>
 </context>
 <context>
@@ -567,6 +580,10 @@
     <message>
         <source>升级成功</source>
         <translation>업데이트에 성공했습니다</translation>
+    </message>
+    <message>
+        <source>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</source>
+        <translation>Linux에서는 새 버전이 시스템의 패키지 관리자를 통해 제공됩니다(예: sudo apt update &amp;&amp; sudo apt upgrade)</translation>
     </message>
 </context>
 <context>
