@@ -64,7 +64,9 @@ void wMessageDialog::setText(const QString &text, int mode)
     m_textLab->setText(text);
     // A long text (a drive named in a question, a failure with its reason) makes the card taller
     // instead of being cut off.
-    const int textHeight = std::max(91, m_textLab->heightForWidth(301));
+    // The style sheet's font is applied at polish: measured before, the text would seem smaller.
+    m_textLab->ensurePolished();
+    const int textHeight = std::max(91, m_textLab->heightForWidth(301) + 8);
     const int extra = textHeight - 91;
     m_textLab->setGeometry(30, 20, 301, textHeight);
     resize(360, 184 + extra);

@@ -28,7 +28,7 @@ const char kComboStyle[] = "QComboBox{border: 1px solid #D3DCEB;border-radius: 8
                            "background: #FFFFFF;outline: none;}"
                            "QComboBox QAbstractItemView::item{height: 32px;padding-left: 12px;color: #2D2D2D;}"
                            "QComboBox QAbstractItemView::item:hover{background: #F3F6FC;color: #1289FF;}"
-                           "QComboBox QAbstractItemView::item:disabled{color: #B8C0CC;}";
+                           "QComboBox QAbstractItemView::item:disabled{padding-left: 12px;color: #B8C0CC;}";
 const char kFieldStyle[] = "font-size: 14px;color: #2D2D2D;";
 const char kCapacityStyle[] = "font-size: 14px;color: #919BB0;";
 
