@@ -121,7 +121,11 @@ MigrationWidget::~MigrationWidget()
         return;
     }
     if (!m_migration->isRunning()) {
+        // Its threads have ended, but the page had not yet heard of it: the lock is released here.
         delete m_migration;
+        if (m_migrating) {
+            setTaskRunning(false);
+        }
         return;
     }
     // A clone that still runs is stopped and left to end on its own: its threads may be in a lock
