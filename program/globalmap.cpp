@@ -1,5 +1,6 @@
 #include "globalmap.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGlobalStatic>
 #include <QTimer>
@@ -95,25 +96,55 @@ const DiskInfo *GlobalMap::currentDiskInfo() const
     return &diskInfoAt(static_cast<int>(currentIndex));
 }
 
+bool DiskTarget::sameDrive(const DiskTarget &other) const
+{
+    return diskNumber == other.diskNumber && diskPath == other.diskPath && diskSize == other.diskSize &&
+           model == other.model && serial == other.serial;
+}
+
+QString driveDescription(const DiskTarget &target)
+{
+    const QString size = QString::asprintf("%.2fGB", static_cast<double>(target.diskSize) / (1024.0 * 1024.0 * 1024.0));
+    return QCoreApplication::translate("DriveDescription", "物理磁盘%1（%2，序列号 %3，%4）")
+        .arg(QString::number(target.diskNumber), target.model, target.serial, size);
+}
+
 DiskTarget GlobalMap::currentTarget() const
 {
+    if (currentDisk() == nullptr) {
+        return DiskTarget{};
+    }
+    return targetAt(static_cast<int>(currentIndex));
+}
+
+DiskTarget GlobalMap::targetAt(int index) const
+{
     DiskTarget target;
-    const CachedDisk *disk = currentDisk();
-    if (disk == nullptr) {
+    if (index < 0 || index >= disks.size()) {
         return target;
     }
-    const DiskInfo &info = diskInfoAt(static_cast<int>(currentIndex));
+    const CachedDisk &disk = disks[index];
+    const DiskInfo &info = diskInfoAt(index);
     target.diskNumber = info.diskNumber;
     target.diskPath = QByteArray(info.diskPath, static_cast<int>(strnlen(info.diskPath, sizeof info.diskPath)));
     target.diskSize = info.diskSize;
-    target.busType = disk->basicInfo.busType;
+    target.busType = disk.basicInfo.busType;
     target.systemDiskNumber = systemDiskNumber;
+    const IdentifyInfo &identify = disk.basicInfo.identifyInfo;
+    target.model =
+        QString::fromLatin1(identify.mn, static_cast<int>(strnlen(identify.mn, sizeof identify.mn))).trimmed();
+    target.serial =
+        QString::fromLatin1(identify.sn, static_cast<int>(strnlen(identify.sn, sizeof identify.sn))).trimmed();
     return target;
 }
 
 void GlobalMap::setRefreshHeld(bool held)
 {
+    const bool changed = refreshHeld_ != held;
     refreshHeld_ = held;
+    if (changed) {
+        emit sigRefreshHeldChange(held);
+    }
     if (!held && refreshPending_) {
         refreshPending_ = false;
         qDebug() << "run the refresh held back during the task";
@@ -220,6 +251,11 @@ void GlobalMap::refreshDiskMap()
 void GlobalMap::setCurrentIndex(uint idx)
 {
     if (idx >= static_cast<uint>(disks.size())) {
+        return;
+    }
+    if (refreshHeld_) {
+        // A task shows its results for the drive it was started on; the selection waits for its end.
+        qDebug() << "current drive kept while a task runs";
         return;
     }
     currentIndex = idx;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QVector>
 
 #include "ostraAPI.h"
@@ -23,8 +24,16 @@ struct DiskTarget {
     quint64 diskSize = 0;
     int busType = 0;
     int systemDiskNumber = -1;
+    QString model;  // as the drive's identify data gives it, trimmed
+    QString serial; // likewise
     bool isValid() const { return diskNumber >= 0; }
+    // The same drive as other: number, path, size, model and serial all equal.
+    bool sameDrive(const DiskTarget &other) const;
 };
+
+// The drive as a question before a destructive task names it: number, model, serial and size
+// ("物理磁盘2（Lab SSD 2，序列号 SN0002，0.06GB）"), translated.
+QString driveDescription(const DiskTarget &target);
 
 class GlobalMap : public QObject {
     Q_OBJECT
@@ -48,9 +57,11 @@ public:
     const DiskInfo *currentDiskInfo() const;
     // The current drive's facts for a task; invalid while the registry holds no drive.
     DiskTarget currentTarget() const;
+    // The facts of the drive at disks[index]; invalid for an index out of the list.
+    DiskTarget targetAt(int index) const;
 
-    // While held (a long task runs), refreshes are not carried out but remembered; releasing the
-    // hold runs one remembered refresh from the event loop.
+    // While held (a long task runs), refreshes are not carried out but remembered, and the current
+    // drive stays as it is; releasing the hold runs one remembered refresh from the event loop.
     void setRefreshHeld(bool held);
     bool isRefreshHeld() const { return refreshHeld_; }
     bool isRefreshPending() const { return refreshPending_; }
@@ -64,6 +75,8 @@ public:
 signals:
     void sigDiskNumChange();
     void sigCurrentDiskChange();
+    // The hold of refreshes was taken (a task began) or released.
+    void sigRefreshHeldChange(bool held);
 
 public slots:
     void refreshDiskMap();

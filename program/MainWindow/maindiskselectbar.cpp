@@ -55,6 +55,9 @@ mainDiskSelectBar::mainDiskSelectBar(QWidget *parent) : QWidget(parent)
     connect(m_bt1, &diskSelectBt::sigDiskChecked, m_bt0, &diskSelectBt::diskIndexChange);
     connect(m_bt0, &diskSelectBt::sigDiskChecked, map, &GlobalMap::setCurrentIndex);
     connect(m_bt1, &diskSelectBt::sigDiskChecked, map, &GlobalMap::setCurrentIndex);
+    // While a task runs the page shows its drive: neither the selection nor a refresh may change it.
+    connect(map, &GlobalMap::sigRefreshHeldChange, this, [this](bool held) { setEnabled(!held); });
+    setEnabled(!map->isRefreshHeld());
 }
 
 void mainDiskSelectBar::diskNumChange()

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
+#include <algorithm>
 
 #include "widgetform.h"
 
@@ -60,12 +61,21 @@ void wMessageDialog::setupUi()
 void wMessageDialog::setText(const QString &text, int mode)
 {
     m_textLab->setAlignment(Qt::AlignCenter);
-    m_textLab->setGeometry(30, 20, 301, 91);
     m_textLab->setText(text);
+    // A long text (a drive named in a question, a failure with its reason) makes the card taller
+    // instead of being cut off.
+    // The style sheet's font is applied at polish: measured before, the text would seem smaller.
+    m_textLab->ensurePolished();
+    const int textHeight = std::max(91, m_textLab->heightForWidth(301) + 8);
+    const int extra = textHeight - 91;
+    m_textLab->setGeometry(30, 20, 301, textHeight);
+    resize(360, 184 + extra);
+    m_bgLab->setGeometry(0, 0, 360, 184 + extra);
     m_mode = mode;
     // Also undoes an earlier notice when the same dialog is reused for a question.
     m_noBt->setVisible(mode != 0);
-    m_yesBt->move(mode == 0 ? QPoint(136, 126) : QPoint(190, 119));
+    m_noBt->move(82, 119 + extra);
+    m_yesBt->move(mode == 0 ? QPoint(136, 126 + extra) : QPoint(190, 119 + extra));
 }
 
 void wMessageDialog::paintEvent(QPaintEvent *event)

@@ -9,6 +9,7 @@
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "globalmap.h"
+#include "work/benchmark.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ void PerformanceTestWidget::setupUi()
                         QStringLiteral("background-color: rgb(68, 68, 68);"), this);
     label_6 = makeLabel(QStringLiteral("label_6"), QRect(20, 196, 200, 30),
                         QStringLiteral("color: #444444; font-size: 18px; font-weight: bold;"), tr("结果"), this);
+    driveLab = makeLabel(QStringLiteral("driveLab"), QRect(120, 196, 748, 30),
+                         QStringLiteral("color: #444444; font-size: 14px;"), this);
+    driveLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     struct RowForm {
         work::TestType_E test;
@@ -106,26 +110,46 @@ void PerformanceTestWidget::on_pushButton_clicked()
     }
 }
 
+work *PerformanceTestWidget::createWorker()
+{
+    return new work;
+}
+
 void PerformanceTestWidget::startTest()
 {
     if (!myWidget::setTaskRunning(true)) {
         return;
     }
-    auto *worker = new work;
+    work *worker = createWorker();
     worker->setTask(work::TaskPerformanceTest);
     // The drive's facts as they are now; a later refresh of the registry cannot change them.
-    if (GlobalMap *map = GlobalMap::instance()) {
-        worker->setTarget(map->currentTarget());
-    }
+    GlobalMap *map = GlobalMap::instance();
+    m_target = map != nullptr ? map->currentTarget() : DiskTarget{};
+    worker->setTarget(m_target);
     worker->setBenchmarkSettings(m_settings);
-    connect(worker, &work::sigPerformanceFinish, this, &PerformanceTestWidget::testFinish);
-    connect(worker, &work::sigPerformanceFail, this, &PerformanceTestWidget::testFail);
-    connect(worker, &work::sigPerformanceTestFinish, this, &PerformanceTestWidget::setTestVal);
+    const quint64 run = ++m_run;
+    m_failText.clear();
+    // The results belong to this run: the page drops them once another run has started.
+    connect(worker, &work::sigPerformanceFinish, this, [this, run] {
+        if (run == m_run && m_testRunning) {
+            testFinish();
+        }
+    });
+    connect(worker, &work::sigFailWithText, this, [this, run](const QString &text) { runFailText(run, text); });
+    connect(worker, &work::sigPerformanceFail, this, [this, run] { runFail(run); });
+    connect(worker, &work::sigPerformanceTestFinish, this,
+            [this, run](work::TestType_E test, double val, uint progress) {
+                if (run == m_run) {
+                    setTestVal(test, val, progress);
+                }
+            });
+    connect(worker, &work::sigFinish, this, [this, run] { runFinish(run); });
     // Connected before the start: a worker that fails at once may be gone when start() returns.
     connect(worker, &QObject::destroyed, this, []() { qDebug() << "性能测试线程退出"; });
     m_control = worker->control();
     work::start(worker);
     setTestRunning(true);
+    driveLab->setText(tr("测试磁盘：%1").arg(tr("物理磁盘%1 %2").arg(m_target.diskNumber).arg(m_target.model)));
     for (int i = 0; i < 4; ++i) {
         m_testDone[i] = false;
         m_rows[i].result->hide();
@@ -187,11 +211,60 @@ void PerformanceTestWidget::testFinish()
     endTest();
 }
 
+void PerformanceTestWidget::runFailText(quint64 run, const QString &text)
+{
+    if (run == m_run) {
+        m_failText = text;
+    }
+}
+
+void PerformanceTestWidget::runFail(quint64 run)
+{
+    if (run == m_run && m_testRunning) {
+        testFail();
+    }
+}
+
+void PerformanceTestWidget::runFinish(quint64 run)
+{
+    // A worker that ended without a result of its own (it was stopped before it began).
+    if (run == m_run && m_testRunning) {
+        endTest();
+    }
+}
+
+QString PerformanceTestWidget::failureReason(const DiskTarget &target)
+{
+    uint32_t count = OSTRA_MAX_VOLUMES;
+    VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
+    const QString drive = QString::number(target.diskNumber);
+    if (!target.isValid() || ostra_get_volumeinfo(target.diskNumber, &count, volumes) != ST_OK || count == 0) {
+        return tr("物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区").arg(drive);
+    }
+    count = std::min<uint32_t>(count, OSTRA_MAX_VOLUMES);
+    const int chosen = benchmark::chooseVolume(volumes, count);
+    const auto name = [&volumes](uint32_t i) {
+        return QString::fromLocal8Bit(volumes[i].volume, static_cast<int>(qstrnlen(volumes[i].volume, 32)));
+    };
+    if (chosen < 0) {
+        QStringList tried;
+        for (uint32_t i = 0; i < count; ++i) {
+            tried << tr("%1（可用%2 GiB）")
+                         .arg(name(i))
+                         .arg(static_cast<double>(volumes[i].totalNumberOfFreeBytes) / (1 << 30), 0, 'f', 2);
+        }
+        return tr("物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）").arg(drive, tried.join(tr("，")));
+    }
+    return tr("无法在分区%1上创建测试文件或完成测试").arg(name(static_cast<uint32_t>(chosen)));
+}
+
 void PerformanceTestWidget::testFail()
 {
     endTest();
+    const QString reason = m_failText.isEmpty() ? failureReason(m_target) : m_failText;
+    m_failText.clear();
     wMessageDialog dialog(this);
-    dialog.setText(tr("性能测试失败"), 0);
+    dialog.setText(tr("性能测试失败：%1").arg(reason), 0);
     dialog.exec();
 }
 

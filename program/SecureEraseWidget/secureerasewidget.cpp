@@ -74,22 +74,36 @@ work *secureEraseWidget::createWorker()
 
 void secureEraseWidget::on_pushButton_clicked()
 {
+    // The drive the question names is the drive erased: taken now, checked again after the answer.
+    const GlobalMap *map = GlobalMap::instance();
+    const DiskTarget target = map != nullptr ? map->currentTarget() : DiskTarget{};
+    if (!target.isValid()) {
+        return;
+    }
     {
         wMessageDialog dialog(this);
-        dialog.setText(tr("确定要进行【安全擦除】？该SSD上的所有数据将被删除"), 1);
+        dialog.setText(tr("确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除").arg(driveDescription(target)), 1);
         dialog.exec();
         if (!dialog.isConfirmed()) {
             qDebug().noquote() << "取消键按下";
             return;
         }
     }
+    map = GlobalMap::instance();
+    if (map == nullptr || !map->currentTarget().sameDrive(target)) {
+        // A refresh or another selection while the question was open.
+        qDebug().noquote() << "erase target changed while asking";
+        wMessageDialog dialog(this);
+        dialog.setText(tr("所选磁盘在确认期间发生了变化，未进行擦除，请重新确认"), 0);
+        dialog.exec();
+        return;
+    }
     if (!myWidget::setTaskRunning(true)) {
         return;
     }
     work *worker = createWorker();
     worker->setTask(work::TaskSecureErase);
-    // The drive as it is selected now; a later refresh of the registry cannot change it.
-    worker->setTarget(GlobalMap::instance()->currentTarget());
+    worker->setTarget(target);
     connect(worker, &work::sigSecureEraseFinish, this, &secureEraseWidget::eraseSuccess);
     connect(worker, &work::sigSecureEraseFail, this, &secureEraseWidget::eraseFail);
     connect(worker, &work::sigFailWithText, this, &secureEraseWidget::eraseFailWithText);

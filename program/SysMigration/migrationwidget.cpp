@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
 #include "MainWindow/disktext.h"
@@ -26,7 +27,8 @@ const char kComboStyle[] = "QComboBox{border: 1px solid #D3DCEB;border-radius: 8
                            "QComboBox QAbstractItemView{border: 1px solid #D3DCEB;border-radius: 8px;"
                            "background: #FFFFFF;outline: none;}"
                            "QComboBox QAbstractItemView::item{height: 32px;padding-left: 12px;color: #2D2D2D;}"
-                           "QComboBox QAbstractItemView::item:hover{background: #F3F6FC;color: #1289FF;}";
+                           "QComboBox QAbstractItemView::item:hover{background: #F3F6FC;color: #1289FF;}"
+                           "QComboBox QAbstractItemView::item:disabled{padding-left: 12px;color: #B8C0CC;}";
 const char kFieldStyle[] = "font-size: 14px;color: #2D2D2D;";
 const char kCapacityStyle[] = "font-size: 14px;color: #919BB0;";
 
@@ -71,6 +73,8 @@ MigrationWidget::MigrationWidget(QWidget *parent) : myWidget(parent)
     makeLabel(QStringLiteral("label_6"), QRect(40, 230, 120, 36), field, tr("目标磁盘"), this);
     targeComboBox = makeCombo(QStringLiteral("targeComboBox"), QRect(170, 230, 420, 36), delegate, this);
     targeCapLab = makeLabel(QStringLiteral("targeCapLab"), QRect(610, 230, 160, 36), capacity, this);
+    reasonLab = makeLabel(QStringLiteral("reasonLab"), QRect(170, 268, 680, 28),
+                          QStringLiteral("font-size: 13px;color: #FE635F;"), this);
 
     migrateBt = makeButton(QStringLiteral("migrateBt"), tr("开始迁移"), QRect(170, 300, 200, 42),
                            QStringLiteral("QPushButton{background: #1289FF;border-radius: 10px;border: none;"
@@ -106,6 +110,7 @@ MigrationWidget::MigrationWidget(QWidget *parent) : myWidget(parent)
             &MigrationWidget::sourceDiskIndexChange);
     connect(targeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MigrationWidget::targetDiskIndexChange);
+    connect(modeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MigrationWidget::modeChange);
     connect(migrateBt, &QPushButton::clicked, this, &MigrationWidget::startMigrationBtClicked);
     connect(&m_timer, &QTimer::timeout, this, &MigrationWidget::tick);
     refreshDiskInfo();
@@ -113,8 +118,28 @@ MigrationWidget::MigrationWidget(QWidget *parent) : myWidget(parent)
 
 MigrationWidget::~MigrationWidget()
 {
-    // Stops a clone that still runs and waits for its threads.
-    delete m_migration;
+    if (m_migration == nullptr) {
+        return;
+    }
+    if (!m_migration->isRunning()) {
+        // Its threads have ended, but the page had not yet heard of it: the lock is released here.
+        delete m_migration;
+        if (m_migrating) {
+            setTaskRunning(false);
+        }
+        return;
+    }
+    // A clone that still runs is stopped and left to end on its own: its threads may be in a lock
+    // wait or a retry pause, which the GUI thread does not wait for. The lock goes with its end.
+    Migration *running = m_migration;
+    m_migration = nullptr;
+    running->disconnect(this);
+    running->stop();
+    running->setParent(nullptr);
+    connect(running, &Migration::ended, running, [running] {
+        myWidget::setTaskRunning(false);
+        running->deleteLater();
+    });
 }
 
 MigrationDisk MigrationWidget::diskAt(int index) const
@@ -135,31 +160,109 @@ void MigrationWidget::refreshDiskInfo()
 {
     const int source = m_sourcePhyNum;
     const int target = m_targetPhyNum;
+    const QSignalBlocker blockSource(sourceComboBox);
+    const QSignalBlocker blockTarget(targeComboBox);
     sourceComboBox->clear();
     targeComboBox->clear();
     const GlobalMap *map = GlobalMap::instance();
     const int count = map != nullptr ? map->disks.size() : 0;
-    int sourceIndex = 0;
-    int targetIndex = 0;
+    const int system = map != nullptr ? map->systemDiskNumber : -1;
+    int sourceIndex = -1;
+    int systemIndex = -1;
     for (int i = 0; i < count; ++i) {
         const QString text = driveText(tr("物理磁盘%1 %2"), i);
         sourceComboBox->addItem(text);
         targeComboBox->addItem(text);
         const int number = map->diskInfoAt(i).diskNumber;
         sourceIndex = number == source ? i : sourceIndex;
-        targetIndex = number == target ? i : targetIndex;
+        systemIndex = number == system ? i : systemIndex;
     }
     if (count == 0) {
         m_sourcePhyNum = m_targetPhyNum = kNoDisk;
         sourceCapLab->clear();
         targeCapLab->clear();
+        reasonLab->clear();
         return;
     }
-    // Setting an index equal to the current one emits nothing: set the fields from the selection.
+    // A source that is gone: in system mode the system disk, else the first disk.
+    if (sourceIndex < 0) {
+        sourceIndex = modeComboBox->currentIndex() == 0 && systemIndex >= 0 ? systemIndex : 0;
+    }
+    const int sourceNumber = map->diskInfoAt(sourceIndex).diskNumber;
+    // The target kept while it is still listed and may be cloned onto, else the first disk that may.
+    int targetIndex = -1;
+    int firstValid = -1;
+    for (int i = 0; i < count; ++i) {
+        const int number = map->diskInfoAt(i).diskNumber;
+        const bool valid = number != sourceNumber && number != system;
+        firstValid = valid && firstValid < 0 ? i : firstValid;
+        targetIndex = valid && number == target ? i : targetIndex;
+    }
+    if (targetIndex < 0) {
+        targetIndex = firstValid >= 0 ? firstValid : sourceIndex;
+    }
     sourceComboBox->setCurrentIndex(sourceIndex);
     targeComboBox->setCurrentIndex(targetIndex);
     sourceDiskIndexChange(sourceComboBox->currentIndex());
     targetDiskIndexChange(targeComboBox->currentIndex());
+}
+
+void MigrationWidget::modeChange(int index)
+{
+    if (index == 0 && !m_migrating) {
+        // System mode clones the system disk: it becomes the source where it is listed.
+        const GlobalMap *map = GlobalMap::instance();
+        const int count = map != nullptr ? map->disks.size() : 0;
+        for (int i = 0; i < count; ++i) {
+            if (map->diskInfoAt(i).diskNumber == map->systemDiskNumber) {
+                sourceComboBox->setCurrentIndex(i);
+            }
+        }
+    }
+    updateSelectionMarks();
+}
+
+QString MigrationWidget::selectionRefusal() const
+{
+    if (sourceComboBox->count() == 0) {
+        return QString();
+    }
+    // The checks of the plan that need nothing but the numbers, in its order.
+    const GlobalMap *map = GlobalMap::instance();
+    const int system = map != nullptr ? map->systemDiskNumber : -1;
+    const bool systemMode = modeComboBox->currentIndex() == 0;
+    if (systemMode && m_sourcePhyNum != system) {
+        return migrationRefusalText(MigrationRefusal::SourceNotSystem);
+    }
+    if (sourceComboBox->currentIndex() == targeComboBox->currentIndex() || m_sourcePhyNum == m_targetPhyNum) {
+        return migrationRefusalText(MigrationRefusal::SameDisk);
+    }
+    if (m_targetPhyNum == system) {
+        return migrationRefusalText(MigrationRefusal::TargetIsSystem);
+    }
+    return QString();
+}
+
+void MigrationWidget::updateSelectionMarks()
+{
+    const GlobalMap *map = GlobalMap::instance();
+    auto *model = qobject_cast<QStandardItemModel *>(targeComboBox->model());
+    const int count = map != nullptr ? std::min<int>(map->disks.size(), targeComboBox->count()) : 0;
+    for (int i = 0; model != nullptr && i < count; ++i) {
+        const int number = map->diskInfoAt(i).diskNumber;
+        QString why;
+        if (number == m_sourcePhyNum) {
+            why = tr("源盘");
+        } else if (number == map->systemDiskNumber) {
+            why = tr("系统盘");
+        }
+        // A disk that cannot be the target stays listed, marked and not selectable by the user.
+        QStandardItem *item = model->item(i);
+        item->setEnabled(why.isEmpty());
+        const QString text = driveText(tr("物理磁盘%1 %2"), i);
+        item->setText(why.isEmpty() ? text : tr("%1（%2，不能作为目标盘）").arg(text, why));
+    }
+    reasonLab->setText(selectionRefusal());
 }
 
 void MigrationWidget::sourceDiskIndexChange(int index)
@@ -171,6 +274,7 @@ void MigrationWidget::sourceDiskIndexChange(int index)
     m_sourcePhyNum = disk.diskNumber;
     sourceCapLab->setText(capacityText(disk.diskSize));
     qDebug().noquote() << QStringLiteral("m_sourcePhyNum change is %1").arg(m_sourcePhyNum);
+    updateSelectionMarks();
 }
 
 void MigrationWidget::targetDiskIndexChange(int index)
@@ -182,6 +286,7 @@ void MigrationWidget::targetDiskIndexChange(int index)
     m_targetPhyNum = disk.diskNumber;
     targeCapLab->setText(capacityText(disk.diskSize));
     qDebug().noquote() << QStringLiteral("m_targetPhyNum change is %1").arg(m_targetPhyNum);
+    updateSelectionMarks();
 }
 
 void MigrationWidget::showMessage(const QString &text)
@@ -191,56 +296,70 @@ void MigrationWidget::showMessage(const QString &text)
     dialog.exec();
 }
 
-bool MigrationWidget::isSupportMigration()
+bool MigrationWidget::confirmTarget(const DiskTarget &target)
 {
-    // The disks as listed now: a later refresh cannot change what the clone uses.
-    m_request = MigrationRequest{};
-    m_request.mode = modeComboBox->currentIndex() == 1 ? migration::Mode::WholeDisk : migration::Mode::System;
-    m_request.source = diskAt(sourceComboBox->currentIndex());
-    m_request.target = diskAt(targeComboBox->currentIndex());
-    const GlobalMap *map = GlobalMap::instance();
-    m_request.systemDiskNumber = map != nullptr ? map->systemDiskNumber : -1;
-    if (sourceComboBox->currentIndex() == targeComboBox->currentIndex()) {
-        m_request.target.diskNumber = m_request.source.diskNumber; // the same disk, whatever its number
-    }
-    QString busy;
-    const MigrationRefusal refusal = planMigration(m_request, m_plan, &busy);
-    if (refusal == MigrationRefusal::None) {
-        return true;
-    }
-    const QString text = migrationRefusalText(refusal, busy);
-    qDebug().noquote() << text;
-    showMessage(text);
-    return false;
+    wMessageDialog dialog(this);
+    dialog.setText(tr("确定要迁移到%1？目标盘上的所有数据将被销毁，且无法恢复").arg(driveDescription(target)), 1);
+    dialog.exec();
+    return dialog.isConfirmed();
 }
 
 void MigrationWidget::startMigrationBtClicked()
 {
     if (m_migrating) {
-        if (m_migration != nullptr) {
+        if (m_migration != nullptr && !m_stopping) {
+            // The page stays busy, and the lock held, until both threads have ended.
+            m_stopping = true;
             m_migration->stop();
+            migrateBt->setText(tr("正在停止…"));
+            migrateBt->setEnabled(false);
         }
-        setMigrating(false);
-        setTaskRunning(false);
         return;
     }
-    if (!isSupportMigration()) {
-        qDebug() << "不支持迁移";
+    const QString refusal = selectionRefusal();
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << refusal;
+        showMessage(refusal);
         return;
     }
+    // The disks as listed now: a later refresh cannot change what the clone uses.
+    const int targetIndex = targeComboBox->currentIndex();
+    m_request = MigrationRequest{};
+    m_request.mode = modeComboBox->currentIndex() == 1 ? migration::Mode::WholeDisk : migration::Mode::System;
+    m_request.source = diskAt(sourceComboBox->currentIndex());
+    m_request.target = diskAt(targetIndex);
+    const GlobalMap *map = GlobalMap::instance();
+    m_request.systemDiskNumber = map != nullptr ? map->systemDiskNumber : -1;
+    const DiskTarget target = map != nullptr ? map->targetAt(targetIndex) : DiskTarget{};
     TW_TRACE("SysMigration/migrationwidget", "MigrationWidget::startMigrationBtClicked");
+    // Claimed before the question: refreshes wait, so the drive named is the drive cloned onto.
     if (!setTaskRunning(true)) {
         return;
     }
-    // The threads of a stopped clone end at their next step; the next clone starts after them.
-    delete m_migration;
+    if (!confirmTarget(target)) {
+        qDebug() << "migration not confirmed";
+        setTaskRunning(false);
+        return;
+    }
+    map = GlobalMap::instance();
+    if (map == nullptr || !map->targetAt(targeComboBox->currentIndex()).sameDrive(target)) {
+        setTaskRunning(false);
+        showMessage(tr("目标盘在确认期间发生了变化，未写入任何数据，请重新选择"));
+        return;
+    }
+    delete m_migration; // ended before: the lock was free
     m_migration = new Migration(this);
+    m_outcome = Outcome::None;
+    m_outcomeText.clear();
+    m_stopping = false;
     connect(m_migration, &Migration::progress, progressBar, &wRoundProgressBar::setValue);
     connect(m_migration, &Migration::succeeded, this, &MigrationWidget::migrateSuccess);
     connect(m_migration, &Migration::failed, this, &MigrationWidget::migrateFailDlg);
-    m_migration->start(m_request, m_plan);
+    connect(m_migration, &Migration::refused, this, &MigrationWidget::migrateRefused);
+    connect(m_migration, &Migration::ended, this, &MigrationWidget::migrationEnded);
+    // Planning runs on the clone's own thread; a refusal comes back by signal.
+    m_migration->start(m_request);
     setMigrating(true);
-    m_failDialogArmed = true;
 }
 
 void MigrationWidget::setMigrating(bool migrating)
@@ -250,11 +369,16 @@ void MigrationWidget::setMigrating(bool migrating)
     timeLab->setVisible(migrating);
     timeTextLab->setVisible(migrating);
     migrateBt->setText(migrating ? tr("停止迁移") : tr("开始迁移"));
+    migrateBt->setEnabled(true);
+    modeComboBox->setEnabled(!migrating);
+    sourceComboBox->setEnabled(!migrating);
+    targeComboBox->setEnabled(!migrating);
     if (migrating) {
         progressBar->setValue(0);
         timeLab->setText(tr("00:00:00"));
         m_timer.start();
     } else {
+        m_stopping = false;
         m_elapsedSeconds = 0;
         m_timer.stop();
     }
@@ -270,24 +394,57 @@ void MigrationWidget::tick()
 
 void MigrationWidget::migrateFailDlg(QString text)
 {
-    if (!m_failDialogArmed) {
+    if (sender() != m_migration) {
         return;
     }
-    m_failDialogArmed = false;
     qDebug() << "migrateFailDlg";
-    // The page is idle and the lock free before the dialog waits for the user.
-    setMigrating(false);
-    setTaskRunning(false);
-    showMessage(text);
+    m_outcome = Outcome::Failed;
+    m_outcomeText = text;
+}
+
+void MigrationWidget::migrateRefused(QString text)
+{
+    if (sender() != m_migration) {
+        return;
+    }
+    m_outcome = Outcome::Refused;
+    m_outcomeText = text;
 }
 
 void MigrationWidget::migrateSuccess()
 {
+    if (sender() != m_migration) {
+        return;
+    }
     m_timer.stop();
-    m_elapsedSeconds = 0;
     progressBar->setValue(100);
-    m_failDialogArmed = false;
-    setTaskRunning(false);
-    showMessage(migrationSuccessText());
+    m_outcome = Outcome::Succeeded;
+    m_outcomeText = migrationSuccessText();
+}
+
+void MigrationWidget::migrationEnded()
+{
+    if (m_migration == nullptr || sender() != m_migration) {
+        return;
+    }
+    m_plan = m_migration->plan();
+    QString text = m_outcomeText;
+    if (m_migration->wasStopped()) {
+        // A stop that came after the writer had finished leaves a finished clone.
+        if (m_migration->completed()) {
+            text = migrationSuccessText();
+        } else if (m_migration->copyStarted()) {
+            text = tr("迁移已停止。目标盘上只有部分复制的数据，没有可用的分区表，请重新迁移后再使用");
+        } else {
+            text = tr("迁移已停止，目标盘未被写入");
+        }
+    }
+    // The page is idle and the lock free before the dialog waits for the user.
     setMigrating(false);
+    setTaskRunning(false);
+    m_migration->deleteLater();
+    m_migration = nullptr;
+    if (!text.isEmpty()) {
+        showMessage(text);
+    }
 }

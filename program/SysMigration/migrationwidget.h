@@ -1,11 +1,14 @@
 // The migration page: clones the system disk (or, in whole-disk mode, any disk) onto another drive,
-// sector by sector at the same positions, with progress and elapsed time.
+// sector by sector at the same positions, with progress and elapsed time. It preselects a pair that
+// may be cloned, marks the targets that may not, asks before the first write naming the target, and
+// holds the task lock from the start until the clone's threads have ended.
 #pragma once
 
 #include <QPointer>
 #include <QTimer>
 
 #include "MainWindow/mywidget.h"
+#include "globalmap.h"
 #include "work/migration.h"
 
 class QComboBox;
@@ -21,8 +24,10 @@ public:
     ~MigrationWidget() override;
 
     bool isMigrating() const { return m_migrating; }
-    // What the last start attempt worked out (kept after it, as the page's fields).
+    // What the last clone's planning worked out (kept after it, as the page's fields).
     const MigrationPlan &plan() const { return m_plan; }
+    // Why the selected pair cannot be cloned, as the page shows it; empty for a pair that may be.
+    QString selectionRefusal() const;
 
 public slots:
     void startMigrationBtClicked();
@@ -33,8 +38,16 @@ public slots:
     void migrateFailDlg(QString text);
 
 private:
-    // The checks; a refusal is shown and false returned.
-    bool isSupportMigration();
+    enum class Outcome { None, Succeeded, Failed, Refused };
+
+    void modeChange(int index);
+    // The target list's marks and the reason line, for the selection as it is.
+    void updateSelectionMarks();
+    // Asks before anything is written; true when the user confirmed.
+    bool confirmTarget(const DiskTarget &target);
+    void migrateRefused(QString text);
+    // Both threads of the clone have ended: the page goes idle, the lock is released, the outcome shown.
+    void migrationEnded();
     void setMigrating(bool migrating);
     void showMessage(const QString &text);
     void tick();
@@ -45,7 +58,9 @@ private:
     MigrationPlan m_plan;
     MigrationRequest m_request;
     bool m_migrating = false;
-    bool m_failDialogArmed = false;
+    bool m_stopping = false;
+    Outcome m_outcome = Outcome::None;
+    QString m_outcomeText;
     quint64 m_elapsedSeconds = 0;
     QTimer m_timer;
     // The clone that runs, or the last one while its threads end.
@@ -56,6 +71,7 @@ private:
     QComboBox *targeComboBox = nullptr;
     QLabel *sourceCapLab = nullptr;
     QLabel *targeCapLab = nullptr;
+    QLabel *reasonLab = nullptr;
     QPushButton *migrateBt = nullptr;
     wRoundProgressBar *progressBar = nullptr;
     QLabel *timeTextLab = nullptr;

@@ -178,9 +178,43 @@ Migration::~Migration()
     wait();
 }
 
+void Migration::start(const MigrationRequest &request)
+{
+    TW_TRACE("work/migration", "Migration::start");
+    request_ = request;
+    stopped_ = false;
+    reported_ = false;
+    completed_ = false;
+    planner_ = QThread::create([this] { refusal_ = planMigration(request_, plan_, &busyPartition_); });
+    planner_->setParent(this);
+    connect(planner_, &QThread::finished, this, &Migration::planEnded, Qt::QueuedConnection);
+    planner_->start(QThread::InheritPriority);
+}
+
+void Migration::planEnded()
+{
+    // Ended, so its writes are visible here.
+    planner_->wait();
+    if (stopped_) {
+        emit ended();
+        return;
+    }
+    if (refusal_ != MigrationRefusal::None) {
+        const QString text = migrationRefusalText(refusal_, busyPartition_);
+        qDebug().noquote() << text;
+        reported_ = true;
+        emit refused(text);
+        emit ended();
+        return;
+    }
+    start(request_, plan_);
+}
+
 void Migration::start(const MigrationRequest &request, const MigrationPlan &plan)
 {
     TW_TRACE("work/migration", "Migration::start");
+    request_ = request;
+    plan_ = plan;
     auto ring = std::make_shared<migration::ChunkRing>();
     migration::SourceJob source;
     source.path = request.source.diskPath.toStdString();
@@ -198,7 +232,7 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
 
     reader_ = new ReadThread(ring, source, this);
     writer_ = new WriteThread(ring, target, this);
-    reported_ = false;
+    reported_ = stopped_;
     endedThreads_ = 0;
     // Queued: the slots run in this object's thread, in the order the threads emitted.
     connect(writer_, &WriteThread::sigProgressUpdate, this, &Migration::progress, Qt::QueuedConnection);
@@ -206,6 +240,7 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
     connect(
         writer_, &WriteThread::sigWriteFinish, this,
         [this] {
+            completed_ = true;
             if (!reported_) {
                 reported_ = true;
                 emit succeeded();
@@ -260,6 +295,7 @@ void Migration::threadEnded()
 
 void Migration::stop()
 {
+    stopped_ = true;
     reported_ = true; // a stopped clone reports nothing more
     if (reader_) {
         reader_->writeThreadFail();
@@ -271,6 +307,9 @@ void Migration::stop()
 
 void Migration::wait()
 {
+    if (planner_) {
+        planner_->wait();
+    }
     if (reader_) {
         reader_->wait();
     }
@@ -281,7 +320,8 @@ void Migration::wait()
 
 bool Migration::isRunning() const
 {
-    return (reader_ && reader_->isRunning()) || (writer_ && writer_->isRunning());
+    return (planner_ && planner_->isRunning()) || (reader_ && reader_->isRunning()) ||
+           (writer_ && writer_->isRunning());
 }
 
 bool Migration::targetTouched() const

@@ -65,6 +65,8 @@ QString migrationSuccessText();
 
 // One clone on its two threads. Emits progress while it writes and ends with exactly one of
 // succeeded() and failed(), unless it is stopped; ended() follows when both threads have ended.
+// Started with the request alone, it first plans on a thread of its own (planning opens both disks
+// and may wait for the target's lock); a refusal is reported by refused() and followed by ended().
 // Deleting it stops the clone and waits for its threads.
 class Migration : public QObject {
     Q_OBJECT
@@ -74,6 +76,8 @@ public:
     ~Migration() override;
 
     void start(const MigrationRequest &request, const MigrationPlan &plan);
+    // Plans on a thread, then starts the clone with the plan.
+    void start(const MigrationRequest &request);
     // Both threads end at their next step; nothing is reported.
     void stop();
     // Waits until both threads have ended.
@@ -81,6 +85,14 @@ public:
     bool isRunning() const;
     // Whether the clone has begun to change the target (its old layout deleted).
     bool targetTouched() const;
+    // The plan the clone runs with (after planning on the thread: once refused() or the first
+    // progress could have come).
+    const MigrationPlan &plan() const { return plan_; }
+    // The writer finished the whole clone, even when a stop came after that.
+    bool completed() const { return completed_; }
+    bool wasStopped() const { return stopped_; }
+    // The copy threads were started (planning did not refuse and no stop came before).
+    bool copyStarted() const { return !reader_.isNull(); }
 
 signals:
     void progress(float percent);
@@ -88,14 +100,25 @@ signals:
     void verifyProgress(float percent);
     void succeeded();
     void failed(QString text);
+    // Planning refused the clone before anything was written.
+    void refused(QString text);
     void ended();
 
 private:
     void threadEnded();
     void fail(const QString &text);
+    void planEnded();
 
+    MigrationRequest request_;
+    MigrationPlan plan_;
+    // Planning's outcome, written by the planning thread and read after it has ended.
+    MigrationRefusal refusal_ = MigrationRefusal::None;
+    QString busyPartition_;
+    QPointer<QThread> planner_;
     QPointer<ReadThread> reader_;
     QPointer<WriteThread> writer_;
     bool reported_ = false;
+    bool completed_ = false;
+    bool stopped_ = false;
     int endedThreads_ = 0;
 };

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QtTest>
 #include <cstring>
 
 #include "MainWindow/mywidget.h"
+#include "MainWindow/wmessagedialog.h"
 #include "MainWindow/wroundprogressbar.h"
 #include "SysMigration/migrationwidget.h"
 #include "globalmap.h"
@@ -60,16 +62,36 @@ struct Page {
         combo("sourceComboBox")->setCurrentIndex(source);
         combo("targeComboBox")->setCurrentIndex(target);
     }
-    // Clicks start, answers the dialog that follows and gives its text.
-    QString startAndAnswer(int timeoutMs = 30000)
+    // Clicks start, confirms the question before the clone (its text kept in question), answers
+    // the message that follows and gives its text.
+    QString startAndAnswer(int timeoutMs = 30000, QString *question = nullptr)
     {
         QString text;
-        tarnwelltest::answerNextDialog(true, [&](QWidget *d) { text = tarnwelltest::dialogText(d); });
+        QString asked;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<wMessageDialog *>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible() || !text.isEmpty()) {
+                return;
+            }
+            const QString shown = tarnwelltest::dialogText(dialog);
+            if (dialog->mode() == 1) {
+                asked = shown;
+            } else {
+                text = shown;
+            }
+            dialog->findChild<QPushButton *>(QStringLiteral("yesBt"))->click();
+        });
+        poll.start();
         button()->click();
         QElapsedTimer waited;
         waited.start();
         while (text.isEmpty() && waited.elapsed() < timeoutMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        if (question != nullptr) {
+            *question = asked;
         }
         return text;
     }
@@ -89,9 +111,15 @@ private slots:
     void wholeDiskCloneOfAGptDisk();
     void systemCloneOfAnMbrDiskKeepsTheEntriesUpToTheSystemPartition();
     void aFailingTargetShowsOneDialogAndFreesTheLock();
-    void stopReturnsToIdleAtOnceWithoutADialog();
+    void stopKeepsTheLockUntilTheThreadsEndAndSaysWhatIsLeft();
     void anotherTaskKeepsTheMigrationFromStarting();
     void aRefreshKeepsTheSelectedDisks();
+    void theQuestionNamesTheTargetAndCancelWritesNothing();
+    void aValidPairIsPreselected_data();
+    void aValidPairIsPreselected();
+    void refusedTargetsAreMarkedWithTheReasonOnThePage();
+    void planningRunsOffTheCallersThreadAndRefusesBySignal();
+    void deletingThePageDuringACloneDoesNotWaitForItsThreads();
 };
 
 void MigrationTest::refusals_data()
@@ -123,6 +151,8 @@ void MigrationTest::refusals()
     QFETCH(int, source);
     QFETCH(int, target);
     QFETCH(QString, message);
+    // Refusals that the numbers alone decide come without the question; the others after it.
+    const bool asked = scenario >= 2 || (scenario == 1 && mode == 1 && target != 0);
 
     QList<LabDrive> list = drives(scenario == 0 ? 1 : 3);
     if (scenario == 2) {
@@ -143,7 +173,9 @@ void MigrationTest::refusals()
     }
     Page page;
     page.choose(mode, source, target);
-    QCOMPARE(page.startAndAnswer(), message);
+    QString question;
+    QCOMPARE(page.startAndAnswer(30000, &question), message);
+    QCOMPARE(!question.isEmpty(), asked);
     QVERIFY(!page.widget.isMigrating());
     QVERIFY(!myWidget::taskRunning());
     if (scenario != 0 && scenario != 2) {
@@ -214,7 +246,7 @@ void MigrationTest::aFailingTargetShowsOneDialogAndFreesTheLock()
     QVERIFY(QApplication::activeModalWidget() == nullptr); // no second dialog
 }
 
-void MigrationTest::stopReturnsToIdleAtOnceWithoutADialog()
+void MigrationTest::stopKeepsTheLockUntilTheThreadsEndAndSaysWhatIsLeft()
 {
     QList<LabDrive> list = drives(3);
     list[2].writeErrorSectors = {2048}; // the writer retries there until stopped
@@ -224,17 +256,30 @@ void MigrationTest::stopReturnsToIdleAtOnceWithoutADialog()
 
     Page page;
     page.choose(1, 1, 2);
+    tarnwelltest::answerNextDialog(true);
     page.button()->click();
     QVERIFY(page.widget.isMigrating());
     QVERIFY(myWidget::taskRunning());
     QCOMPARE(page.button()->text(), QStringLiteral("停止迁移"));
+    QVERIFY(!page.combo("targeComboBox")->isEnabled());
+    auto *clone = page.widget.findChild<Migration *>();
+    QVERIFY(clone != nullptr);
+    QTRY_VERIFY(clone->copyStarted()); // planned on its thread, now writing
+    QString said;
+    tarnwelltest::answerNextDialog(true, [&said](QWidget *d) { said = tarnwelltest::dialogText(d); });
     page.button()->click();
+    // Until both threads have ended the page is busy and the lock held.
+    QVERIFY(page.widget.isMigrating());
+    QVERIFY(myWidget::taskRunning());
+    QVERIFY(!page.button()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        said, QStringLiteral("迁移已停止。目标盘上只有部分复制的数据，没有可用的分区表，请重新迁移后再使用"), 30000);
     QVERIFY(!page.widget.isMigrating());
     QVERIFY(!myWidget::taskRunning());
+    QVERIFY(!GlobalMap::instance()->isRefreshHeld());
     QCOMPARE(page.button()->text(), QStringLiteral("开始迁移"));
+    QVERIFY(page.button()->isEnabled());
     QVERIFY(!page.widget.findChild<QLabel *>(QStringLiteral("timeLab"))->isVisible());
-    QTest::qWait(300);
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void MigrationTest::anotherTaskKeepsTheMigrationFromStarting()
@@ -265,6 +310,150 @@ void MigrationTest::aRefreshKeepsTheSelectedDisks()
     tarnwelltest::loadRegistry(fewer);
     QCOMPARE(page.combo("sourceComboBox")->currentIndex(), 0);
     QCOMPARE(page.combo("targeComboBox")->currentText(), QStringLiteral("物理磁盘1 Lab SSD 1"));
+}
+
+void MigrationTest::theQuestionNamesTheTargetAndCancelWritesNothing()
+{
+    TestLab lab(drives(3));
+    tarnwelltest::loadRegistry(lab);
+    QVERIFY(writeLabSectors(1, 0, toBytes(tarnwelltest::mbrSector({{2048, 30000}}))));
+    const QByteArray before = content(0, 4096);
+    QVERIFY(writeLabSectors(2, 0, before));
+
+    Page page;
+    page.choose(1, 1, 2);
+    QString question;
+    int mode = -1;
+    tarnwelltest::answerNextDialog(false, [&](QWidget *d) {
+        question = tarnwelltest::dialogText(d);
+        mode = qobject_cast<wMessageDialog *>(d)->mode();
+    });
+    page.button()->click();
+    QCOMPARE(mode, 1);
+    QVERIFY2(question.contains(QStringLiteral("物理磁盘2（Lab SSD 2，序列号 LABSN0002，0.06GB）")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("所有数据将被销毁")), qPrintable(question));
+    QVERIFY(!page.widget.isMigrating());
+    QVERIFY(!myWidget::taskRunning());
+    QVERIFY(!GlobalMap::instance()->isRefreshHeld());
+    QCOMPARE(readLabSectors(2, 0, 4096), before);
+}
+
+void MigrationTest::aValidPairIsPreselected_data()
+{
+    QTest::addColumn<int>("disks");
+    QTest::addColumn<int>("systemDisk");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("system disk first") << 3 << 0 << 0 << 1 << QString();
+    QTest::newRow("system disk in the middle") << 3 << 1 << 1 << 0 << QString();
+    QTest::newRow("system disk last") << 3 << 2 << 2 << 0 << QString();
+    QTest::newRow("one disk") << 1 << 0 << 0 << 0 << QStringLiteral("源盘与目标盘不能相同");
+}
+
+void MigrationTest::aValidPairIsPreselected()
+{
+    QFETCH(int, disks);
+    QFETCH(int, systemDisk);
+    QFETCH(int, source);
+    QFETCH(int, target);
+    QFETCH(QString, reason);
+    TestLab lab(drives(disks), systemDisk);
+    tarnwelltest::loadRegistry(lab);
+    Page page;
+    QCOMPARE(page.combo("modeComboBox")->currentIndex(), 0);
+    QCOMPARE(page.combo("sourceComboBox")->currentIndex(), source);
+    QCOMPARE(page.combo("targeComboBox")->currentIndex(), target);
+    QCOMPARE(page.widget.selectionRefusal(), reason);
+    QCOMPARE(page.widget.findChild<QLabel *>(QStringLiteral("reasonLab"))->text(), reason);
+}
+
+void MigrationTest::refusedTargetsAreMarkedWithTheReasonOnThePage()
+{
+    TestLab lab(drives(4));
+    tarnwelltest::loadRegistry(lab);
+    Page page;
+    auto *targets = page.combo("targeComboBox");
+    auto *model = qobject_cast<QStandardItemModel *>(targets->model());
+    QVERIFY(model != nullptr);
+    page.choose(1, 2, 3);
+    const bool enabled[] = {false, true, false, true};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(model->item(i)->isEnabled(), enabled[i]);
+    }
+    QCOMPARE(targets->itemText(0), QStringLiteral("物理磁盘0 Lab SSD 0（系统盘，不能作为目标盘）"));
+    QCOMPARE(targets->itemText(2), QStringLiteral("物理磁盘2 Lab SSD 2（源盘，不能作为目标盘）"));
+    QCOMPARE(targets->itemText(3), QStringLiteral("物理磁盘3 Lab SSD 3"));
+    auto *reason = page.widget.findChild<QLabel *>(QStringLiteral("reasonLab"));
+    QCOMPARE(reason->text(), QString());
+    // System mode with another disk as source: the page says why before anything is started.
+    page.combo("modeComboBox")->setCurrentIndex(0);
+    QCOMPARE(page.combo("sourceComboBox")->currentIndex(), 0); // the system disk becomes the source
+    page.combo("sourceComboBox")->setCurrentIndex(1);
+    QCOMPARE(reason->text(), QStringLiteral("源盘不是系统盘，不能进行系统迁移"));
+    page.combo("modeComboBox")->setCurrentIndex(1);
+    targets->setCurrentIndex(0);
+    QCOMPARE(reason->text(), QStringLiteral("系统盘不能作为目标盘"));
+}
+
+void MigrationTest::planningRunsOffTheCallersThreadAndRefusesBySignal()
+{
+    QList<LabDrive> list = drives(3);
+    list[2].sizeBytes = 16 * kMiB;
+    TestLab lab(list);
+    tarnwelltest::loadRegistry(lab);
+    QVERIFY(writeLabSectors(1, 0, toBytes(tarnwelltest::gptHead(64 * kMiB / 512, {{2048, 40000}}))));
+    MigrationRequest request;
+    request.mode = migration::Mode::WholeDisk;
+    request.systemDiskNumber = 0;
+    for (MigrationDisk *disk : {&request.source, &request.target}) {
+        const int n = disk == &request.source ? 1 : 2;
+        const DiskTarget t = GlobalMap::instance()->targetAt(n);
+        disk->diskNumber = t.diskNumber;
+        disk->diskPath = t.diskPath;
+        disk->diskSize = t.diskSize;
+    }
+    Migration clone;
+    QThread *planner = nullptr;
+    QSignalSpy refused(&clone, &Migration::refused);
+    QSignalSpy ended(&clone, &Migration::ended);
+    QSignalSpy succeeded(&clone, &Migration::succeeded);
+    clone.start(request);
+    planner = clone.findChild<QThread *>();
+    QVERIFY(planner != nullptr && planner != QThread::currentThread());
+    QCOMPARE(refused.count(), 0); // reported from the event loop, never from within start()
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("目标盘容量不足以用来迁移"));
+    QCOMPARE(succeeded.count(), 0);
+    QVERIFY(!clone.isRunning());
+    QCOMPARE(readLabSectors(2, 0, 1), QByteArray(512, '\0'));
+}
+
+void MigrationTest::deletingThePageDuringACloneDoesNotWaitForItsThreads()
+{
+    QList<LabDrive> list = drives(3);
+    list[2].writeErrorSectors = {2048}; // the writer sits in its retry pauses
+    TestLab lab(list);
+    tarnwelltest::loadRegistry(lab);
+    QVERIFY(writeLabSectors(1, 0, toBytes(tarnwelltest::mbrSector({{2048, 30000}}))));
+    auto *page = new Page;
+    page->choose(1, 1, 2);
+    tarnwelltest::answerNextDialog(true);
+    page->button()->click();
+    QVERIFY(page->widget.isMigrating());
+    auto *migration = page->widget.findChild<Migration *>();
+    QVERIFY(migration != nullptr);
+    QTRY_VERIFY(migration->copyStarted());
+    QPointer<Migration> left(migration);
+    QElapsedTimer timer;
+    timer.start();
+    delete page;
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    // The lock goes when the stopped clone has ended, and the clone deletes itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!myWidget::taskRunning(), 20000);
+    QTRY_VERIFY(left.isNull());
 }
 
 QTEST_MAIN(MigrationTest)

@@ -5,7 +5,13 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <QSemaphore>
+#include <functional>
+#include <memory>
+
+#include "MainWindow/maindiskselectbar.h"
 #include "MainWindow/mywidget.h"
+#include "MainWindow/wmessagedialog.h"
 #include "PerformanceTest/performancetestwidget.h"
 #include "globalmap.h"
 #include "program_test_support.h"
@@ -51,7 +57,54 @@ QStringList lines(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
 }
 
+// A benchmark worker that waits at its gate, then plays its script (emits what the test gives) in
+// its own thread.
+class StubWorker : public work {
+public:
+    using Script = std::function<void(StubWorker *)>;
+    StubWorker(Script script, std::shared_ptr<QSemaphore> gate) : script_(std::move(script)), gate_(std::move(gate)) {}
+    void doPerformanceTest() override
+    {
+        if (!beginTask()) {
+            return;
+        }
+        gate_->acquire();
+        if (script_) {
+            script_(this);
+        }
+    }
+
+private:
+    Script script_;
+    std::shared_ptr<QSemaphore> gate_;
+};
+
+class StubPage : public PerformanceTestWidget {
+public:
+    StubWorker::Script nextScript;
+    std::shared_ptr<QSemaphore> nextGate = std::make_shared<QSemaphore>(1);
+    QList<work *> started; // only for connecting before the gate opens
+
+protected:
+    work *createWorker() override
+    {
+        auto *worker = new StubWorker(nextScript, nextGate);
+        started << worker;
+        return worker;
+    }
+};
+
+void emitFailure(StubWorker *w, const QString &reason)
+{
+    if (!reason.isEmpty()) {
+        emit w->sigFailWithText(reason);
+    }
+    emit w->sigPerformanceFail();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<tarnwelltest::LabDrive::Volume>)
 
 class PerformanceTestPageTest : public QObject {
     Q_OBJECT
@@ -241,7 +294,9 @@ private slots:
         QString text;
         tarnwelltest::answerNextDialog(true, [&text](QWidget *dialog) { text = tarnwelltest::dialogText(dialog); });
         QTest::mouseClick(page.findChild<QPushButton *>("pushButton"), Qt::LeftButton);
-        QTRY_COMPARE(text, QStringLiteral("性能测试失败"));
+        // The reason is the engine's when it gives one, else the page's; either names the volume.
+        QTRY_VERIFY(text.startsWith(QStringLiteral("性能测试失败：")));
+        QVERIFY2(text.contains(QStringLiteral("sdb1")), qPrintable(text));
         QVERIFY(!page.isTestRunning());
         QCOMPARE(lines(scratch_.filePath("runs.log")).size(), 0);
     }
@@ -261,6 +316,133 @@ private slots:
         QVERIFY(myWidget::taskRunning());
         QVERIFY(myWidget::setTaskRunning(false));
         QCOMPARE(lines(scratch_.filePath("runs.log")).size(), 0);
+    }
+
+    // A stopped run's signals arriving while a newer run goes on change nothing of the newer run:
+    // no old result, no idle page, no dialog, no released lock.
+    void lateSignalsOfAnOlderRunAreDropped()
+    {
+        setUpDrive(50ull << 30, {});
+        StubPage page;
+        auto *button = page.findChild<QPushButton *>("pushButton");
+        auto oldGate = std::make_shared<QSemaphore>(0);
+        page.nextGate = oldGate;
+        page.nextScript = [](StubWorker *w) {
+            emit w->sigPerformanceTestFinish(work::SequenceRead, 999, 99);
+            emitFailure(w, QStringLiteral("old run"));
+            emit w->sigPerformanceFinish();
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(page.isTestRunning());
+        QObject receiver;
+        bool oldEnded = false;
+        connect(
+            page.started.last(), &work::sigFinish, &receiver, [&oldEnded] { oldEnded = true; }, Qt::QueuedConnection);
+        QTest::mouseClick(button, Qt::LeftButton); // stop
+        QVERIFY(!page.isTestRunning());
+        QVERIFY(!myWidget::taskRunning());
+
+        auto newGate = std::make_shared<QSemaphore>(0);
+        page.nextGate = newGate;
+        page.nextScript = [](StubWorker *w) {
+            emit w->sigPerformanceTestFinish(work::RandomRead, 1234, 80);
+            emit w->sigPerformanceFinish();
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(page.isTestRunning());
+        oldGate->release();
+        QTRY_VERIFY(oldEnded); // every signal of the old run has been delivered before this one
+        QVERIFY(page.isTestRunning());
+        QVERIFY(myWidget::taskRunning());
+        QVERIFY(resultOf(page, work::SequenceRead)->isHidden());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(button->text(), QStringLiteral("停止测试"));
+
+        newGate->release();
+        QTRY_VERIFY(!page.isTestRunning());
+        QVERIFY(!myWidget::taskRunning());
+        QVERIFY(resultOf(page, work::RandomRead)->isVisibleTo(&page));
+        QCOMPARE(resultOf(page, work::RandomRead)->text(), QStringLiteral("1234 IOPS"));
+        QVERIFY(resultOf(page, work::SequenceRead)->isHidden());
+    }
+
+    // While a benchmark runs the drive selection and a refresh leave the page's drive alone, and
+    // the results name the drive they belong to.
+    void theSelectorIsLockedWhileABenchmarkRuns()
+    {
+        QList<LabDrive> list = tarnwelltest::sataDrives(2);
+        for (LabDrive &d : list) {
+            d.volumes = {{QStringLiteral("sd%1").arg(QChar('a' + d.number)), 100ull << 30, 50ull << 30}};
+        }
+        TestLab lab(list);
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->resetForTesting();
+        map->refreshDiskMap();
+        map->setCurrentIndex(0);
+        mainDiskSelectBar bar;
+        StubPage page;
+        auto gate = std::make_shared<QSemaphore>(0);
+        page.nextGate = gate;
+        page.nextScript = [](StubWorker *w) { emit w->sigPerformanceFinish(); };
+        QVERIFY(bar.isEnabled());
+        QTest::mouseClick(page.findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+        QVERIFY(page.isTestRunning());
+        QCOMPARE(page.findChild<QLabel *>("driveLab")->text(), QStringLiteral("测试磁盘：物理磁盘0 Lab SSD 0"));
+        QVERIFY(!bar.isEnabled());
+        map->setCurrentIndex(1);
+        QCOMPARE(map->currentIndex, 0u);
+        map->refreshDiskMap();
+        QVERIFY(map->isRefreshPending());
+
+        gate->release();
+        QTRY_VERIFY(!page.isTestRunning());
+        QVERIFY(bar.isEnabled());
+        QCOMPARE(page.findChild<QLabel *>("driveLab")->text(), QStringLiteral("测试磁盘：物理磁盘0 Lab SSD 0"));
+        map->setCurrentIndex(1);
+        QCOMPARE(map->currentIndex, 1u);
+        QTRY_VERIFY(!map->isRefreshPending());
+    }
+
+    void aFailureShowsItsReason_data()
+    {
+        QTest::addColumn<QList<LabDrive::Volume>>("volumes");
+        QTest::addColumn<QString>("engineReason");
+        QTest::addColumn<QString>("shown");
+        const QList<LabDrive::Volume> big{{QStringLiteral("sdb1"), 100ull << 30, 50ull << 30}};
+        QTest::newRow("the engine's reason")
+            << big << QStringLiteral("测试文件无法创建") << QStringLiteral("性能测试失败：测试文件无法创建");
+        QTest::newRow("no mounted volume")
+            << QList<LabDrive::Volume>() << QString()
+            << QStringLiteral("性能测试失败：物理磁盘0上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区");
+        QTest::newRow("no volume with more than 1 GiB free")
+            << QList<LabDrive::Volume>{{QStringLiteral("sdb1"), 4ull << 30, 1ull << 29},
+                                       {QStringLiteral("sdb2"), 4ull << 30, 1ull << 30}}
+            << QString()
+            << QStringLiteral("性能测试失败：物理磁盘0上没有可用空间大于1 GiB的已挂载分区（已检查：sdb1（可用0.50 "
+                              "GiB），sdb2（可用1.00 GiB））");
+        QTest::newRow("the volume tried")
+            << big << QString() << QStringLiteral("性能测试失败：无法在分区sdb1上创建测试文件或完成测试");
+    }
+
+    void aFailureShowsItsReason()
+    {
+        QFETCH(QList<LabDrive::Volume>, volumes);
+        QFETCH(QString, engineReason);
+        QFETCH(QString, shown);
+        LabDrive drive;
+        drive.volumes = volumes;
+        TestLab lab({drive});
+        lab.install();
+        GlobalMap::instance()->resetForTesting();
+        GlobalMap::instance()->refreshDiskMap();
+        StubPage page;
+        page.nextScript = [engineReason](StubWorker *w) { emitFailure(w, engineReason); };
+        QString text;
+        tarnwelltest::answerNextDialog(true, [&text](QWidget *dialog) { text = tarnwelltest::dialogText(dialog); });
+        QTest::mouseClick(page.findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+        QTRY_COMPARE(text, shown);
+        QVERIFY(!page.isTestRunning());
     }
 };
 

@@ -192,7 +192,9 @@ private slots:
         tarnwelltest::answerNextDialog(false,
                                        [&question](QWidget *dialog) { question = tarnwelltest::dialogText(dialog); });
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
-        QVERIFY(question.contains(QStringLiteral("确定要进行【安全擦除】？该SSD上的所有数据将被删除")));
+        QVERIFY2(question.contains(QStringLiteral(
+                     "确定要对物理磁盘0（Lab SSD，序列号 SN0001，0.00GB）进行【安全擦除】？该SSD上的所有数据将被删除")),
+                 qPrintable(question));
         QVERIFY(!page.isErasing());
         QVERIFY(!myWidget::taskRunning());
         QVERIFY(!allZero(image(*lab, 1)));
@@ -245,6 +247,36 @@ private slots:
         QVERIFY(!page.progressBar()->isVisibleTo(&page));
         QCOMPARE(page.progressBar()->value(), 100);
         QCOMPARE(allZero(image(*lab, 1)), erased);
+    }
+
+    // The drive is taken when the question is asked: a drive that changed while the question was open
+    // (here replaced under the same number by a refresh) is not erased.
+    void aDriveChangedDuringTheQuestionIsNotErased()
+    {
+        const auto lab = labWith(LabDrive());
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        map->setCurrentIndex(1);
+        secureEraseWidget page;
+        std::unique_ptr<TestLab> replaced;
+        QString question;
+        QString answer;
+        tarnwelltest::answerNextDialog(true, [&](QWidget *dialog) {
+            question = tarnwelltest::dialogText(dialog);
+            LabDrive other;
+            other.serial = QStringLiteral("SN0002");
+            replaced = labWith(other);
+            GlobalMap::instance()->refreshDiskMap();
+            tarnwelltest::answerNextDialog(true, [&answer](QWidget *d) { answer = tarnwelltest::dialogText(d); });
+        });
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QVERIFY2(question.contains(QStringLiteral("物理磁盘1（Lab SSD，序列号 SN0001")), qPrintable(question));
+        QCOMPARE(answer, QStringLiteral("所选磁盘在确认期间发生了变化，未进行擦除，请重新确认"));
+        QCOMPARE(map->currentTarget().serial, QStringLiteral("SN0002"));
+        QVERIFY(!page.isErasing());
+        QVERIFY(!myWidget::taskRunning());
+        QVERIFY(!allZero(image(*lab, 1)));
+        QVERIFY(!allZero(image(*replaced, 1)));
     }
 
     void refusedWhileAnotherTaskRuns()

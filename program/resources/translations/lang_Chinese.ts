@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>DriveDescription</name>
+    <message>
+        <source>物理磁盘%1（%2，序列号 %3，%4）</source>
+        <translation>物理磁盘%1（%2，序列号 %3，%4）</translation>
+    </message>
+</context>
+<context>
     <name>MigrationWidget</name>
     <message>
         <source>系统迁移</source>
@@ -99,6 +106,38 @@
         <source>迁移成功,请重新插拔该盘</source>
         <translation>迁移成功,请重新插拔该盘</translation>
     </message>
+    <message>
+        <source>%1（%2，不能作为目标盘）</source>
+        <translation>%1（%2，不能作为目标盘）</translation>
+    </message>
+    <message>
+        <source>正在停止…</source>
+        <translation>正在停止…</translation>
+    </message>
+    <message>
+        <source>源盘</source>
+        <translation>源盘</translation>
+    </message>
+    <message>
+        <source>系统盘</source>
+        <translation>系统盘</translation>
+    </message>
+    <message>
+        <source>目标盘在确认期间发生了变化，未写入任何数据，请重新选择</source>
+        <translation>目标盘在确认期间发生了变化，未写入任何数据，请重新选择</translation>
+    </message>
+    <message>
+        <source>确定要迁移到%1？目标盘上的所有数据将被销毁，且无法恢复</source>
+        <translation>确定要迁移到%1？目标盘上的所有数据将被销毁，且无法恢复</translation>
+    </message>
+    <message>
+        <source>迁移已停止。目标盘上只有部分复制的数据，没有可用的分区表，请重新迁移后再使用</source>
+        <translation>迁移已停止。目标盘上只有部分复制的数据，没有可用的分区表，请重新迁移后再使用</translation>
+    </message>
+    <message>
+        <source>迁移已停止，目标盘未被写入</source>
+        <translation>迁移已停止，目标盘未被写入</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>
@@ -159,8 +198,36 @@
         <translation>已用时:%1:%2:%3</translation>
     </message>
     <message>
-        <source>性能测试失败</source>
-        <translation>性能测试失败</translation>
+        <source>%1（可用%2 GiB）</source>
+        <translation>%1（可用%2 GiB）</translation>
+    </message>
+    <message>
+        <source>性能测试失败：%1</source>
+        <translation>性能测试失败：%1</translation>
+    </message>
+    <message>
+        <source>无法在分区%1上创建测试文件或完成测试</source>
+        <translation>无法在分区%1上创建测试文件或完成测试</translation>
+    </message>
+    <message>
+        <source>测试磁盘：%1</source>
+        <translation>测试磁盘：%1</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>物理磁盘%1 %2</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</source>
+        <translation>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</source>
+        <translation>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>，</translation>
     </message>
 </context>
 <context>
@@ -449,16 +516,20 @@
         <translation>正在擦除数据…</translation>
     </message>
     <message>
-        <source>确定要进行【安全擦除】？该SSD上的所有数据将被删除</source>
-        <translation>确定要进行【安全擦除】？该SSD上的所有数据将被删除</translation>
-    </message>
-    <message>
         <source>擦除成功</source>
         <translation>擦除成功</translation>
     </message>
     <message>
         <source>擦除失败</source>
         <translation>擦除失败</translation>
+    </message>
+    <message>
+        <source>所选磁盘在确认期间发生了变化，未进行擦除，请重新确认</source>
+        <translation>所选磁盘在确认期间发生了变化，未进行擦除，请重新确认</translation>
+    </message>
+    <message>
+        <source>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</source>
+        <translation>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</translation>
     </message>
 </context>
 <context>

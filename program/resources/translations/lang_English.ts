@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>DriveDescription</name>
+    <message>
+        <source>物理磁盘%1（%2，序列号 %3，%4）</source>
+        <translation>Physical disk %1 (%2, serial %3, %4)</translation>
+    </message>
+</context>
+<context>
     <name>MigrationWidget</name>
     <message>
         <source>系统迁移</source>
@@ -99,6 +106,38 @@
         <source>迁移成功,请重新插拔该盘</source>
         <translation>Migration succeeded: please unplug and reconnect the disk</translation>
     </message>
+    <message>
+        <source>%1（%2，不能作为目标盘）</source>
+        <translation>%1 (%2, cannot be the target)</translation>
+    </message>
+    <message>
+        <source>正在停止…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message>
+        <source>源盘</source>
+        <translation>source disk</translation>
+    </message>
+    <message>
+        <source>系统盘</source>
+        <translation>system disk</translation>
+    </message>
+    <message>
+        <source>目标盘在确认期间发生了变化，未写入任何数据，请重新选择</source>
+        <translation>The target disk changed while you were asked. Nothing was written; please choose again</translation>
+    </message>
+    <message>
+        <source>确定要迁移到%1？目标盘上的所有数据将被销毁，且无法恢复</source>
+        <translation>Migrate to %1? Everything on the target disk will be destroyed and cannot be recovered</translation>
+    </message>
+    <message>
+        <source>迁移已停止。目标盘上只有部分复制的数据，没有可用的分区表，请重新迁移后再使用</source>
+        <translation>Migration stopped. The target disk holds only a partial copy and no usable partition table; migrate again before using it</translation>
+    </message>
+    <message>
+        <source>迁移已停止，目标盘未被写入</source>
+        <translation>Migration stopped; nothing was written to the target disk</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>
@@ -159,8 +198,36 @@
         <translation>Elapsed: %1:%2:%3</translation>
     </message>
     <message>
-        <source>性能测试失败</source>
-        <translation>Performance test failed</translation>
+        <source>%1（可用%2 GiB）</source>
+        <translation>%1 (%2 GiB free)</translation>
+    </message>
+    <message>
+        <source>性能测试失败：%1</source>
+        <translation>Performance test failed: %1</translation>
+    </message>
+    <message>
+        <source>无法在分区%1上创建测试文件或完成测试</source>
+        <translation>Could not create the test file on partition %1 or finish the test there</translation>
+    </message>
+    <message>
+        <source>测试磁盘：%1</source>
+        <translation>Tested disk: %1</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>Physical disk %1 %2</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</source>
+        <translation>Physical disk %1 has no mounted partition with more than 1 GiB free (checked: %2)</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</source>
+        <translation>Physical disk %1 has no mounted partition. The test needs a mounted partition with more than 1 GiB free</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -449,16 +516,20 @@
         <translation>Erasing data…</translation>
     </message>
     <message>
-        <source>确定要进行【安全擦除】？该SSD上的所有数据将被删除</source>
-        <translation>Carry out [Secure Erase]? All data on this SSD will be deleted.</translation>
-    </message>
-    <message>
         <source>擦除成功</source>
         <translation>Erase succeeded</translation>
     </message>
     <message>
         <source>擦除失败</source>
         <translation>Erase failed</translation>
+    </message>
+    <message>
+        <source>所选磁盘在确认期间发生了变化，未进行擦除，请重新确认</source>
+        <translation>The selected disk changed while you were asked. Nothing was erased; please confirm again</translation>
+    </message>
+    <message>
+        <source>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</source>
+        <translation>Run a secure erase on %1? All data on this SSD will be deleted</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="zh_CN">
 <context>
+    <name>DriveDescription</name>
+    <message>
+        <source>物理磁盘%1（%2，序列号 %3，%4）</source>
+        <translation>물리 디스크%1 (%2, 일련 번호 %3, %4)</translation>
+    </message>
+</context>
+<context>
     <name>MigrationWidget</name>
     <message>
         <source>系统迁移</source>
@@ -99,6 +106,38 @@
         <source>迁移成功,请重新插拔该盘</source>
         <translation>마이그레이션 성공: 디스크를 분리했다가 다시 연결하십시오</translation>
     </message>
+    <message>
+        <source>%1（%2，不能作为目标盘）</source>
+        <translation>%1 (%2, 대상 디스크로 사용할 수 없음)</translation>
+    </message>
+    <message>
+        <source>正在停止…</source>
+        <translation>중지하는 중…</translation>
+    </message>
+    <message>
+        <source>源盘</source>
+        <translation>원본 디스크</translation>
+    </message>
+    <message>
+        <source>系统盘</source>
+        <translation>시스템 디스크</translation>
+    </message>
+    <message>
+        <source>目标盘在确认期间发生了变化，未写入任何数据，请重新选择</source>
+        <translation>확인하는 동안 대상 디스크가 바뀌었습니다. 아무것도 쓰지 않았습니다. 다시 선택하십시오</translation>
+    </message>
+    <message>
+        <source>确定要迁移到%1？目标盘上的所有数据将被销毁，且无法恢复</source>
+        <translation>%1(으)로 마이그레이션하시겠습니까? 대상 디스크의 모든 데이터가 삭제되며 복구할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>迁移已停止。目标盘上只有部分复制的数据，没有可用的分区表，请重新迁移后再使用</source>
+        <translation>마이그레이션이 중지되었습니다. 대상 디스크에는 일부만 복사된 데이터가 있고 사용할 수 있는 파티션 테이블이 없습니다. 사용하기 전에 다시 마이그레이션하십시오</translation>
+    </message>
+    <message>
+        <source>迁移已停止，目标盘未被写入</source>
+        <translation>마이그레이션이 중지되었습니다. 대상 디스크에는 아무것도 쓰지 않았습니다</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>
@@ -159,8 +198,36 @@
         <translation>경과 시간: %1:%2:%3</translation>
     </message>
     <message>
-        <source>性能测试失败</source>
-        <translation>성능 테스트 실패</translation>
+        <source>%1（可用%2 GiB）</source>
+        <translation>%1 (여유 공간 %2 GiB)</translation>
+    </message>
+    <message>
+        <source>性能测试失败：%1</source>
+        <translation>성능 테스트 실패: %1</translation>
+    </message>
+    <message>
+        <source>无法在分区%1上创建测试文件或完成测试</source>
+        <translation>파티션 %1에 테스트 파일을 만들거나 테스트를 완료할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>测试磁盘：%1</source>
+        <translation>테스트 디스크: %1</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1 %2</source>
+        <translation>물리 디스크%1 %2</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</source>
+        <translation>물리 디스크%1에 여유 공간이 1 GiB보다 큰 마운트된 파티션이 없습니다 (확인함: %2)</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</source>
+        <translation>물리 디스크%1에 마운트된 파티션이 없습니다. 테스트에는 여유 공간이 1 GiB보다 큰 마운트된 파티션이 필요합니다</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -449,16 +516,20 @@
         <translation>데이터 삭제 중…</translation>
     </message>
     <message>
-        <source>确定要进行【安全擦除】？该SSD上的所有数据将被删除</source>
-        <translation>[보안 삭제]를 진행하시겠습니까? 이 SSD의 모든 데이터가 삭제됩니다.</translation>
-    </message>
-    <message>
         <source>擦除成功</source>
         <translation>삭제 성공</translation>
     </message>
     <message>
         <source>擦除失败</source>
         <translation>삭제 실패</translation>
+    </message>
+    <message>
+        <source>所选磁盘在确认期间发生了变化，未进行擦除，请重新确认</source>
+        <translation>확인하는 동안 선택한 디스크가 바뀌었습니다. 삭제하지 않았습니다. 다시 확인하십시오</translation>
+    </message>
+    <message>
+        <source>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</source>
+        <translation>%1에 대해 [보안 삭제]를 실행하시겠습니까? 이 SSD의 모든 데이터가 삭제됩니다</translation>
     </message>
 </context>
 <context>
