@@ -127,8 +127,11 @@ Result CopyReader::run()
     if (source.open(job_.path)) {
         Chunk chunk;
         result = putTables(source.get(), chunk);
+        if (result == Result::Done && job_.bootGap.end != 0) {
+            result = putRange(source.get(), chunk, job_.bootGap);
+        }
         if (result == Result::Done) {
-            result = putRange(source.get(), chunk);
+            result = putRange(source.get(), chunk, job_.range);
         }
     }
     if (result == Result::Done) {
@@ -192,14 +195,14 @@ Result CopyReader::putTables(DEVICE_HANDLE source, Chunk &chunk)
     return hand(chunk) ? Result::Done : Result::Stopped;
 }
 
-Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk)
+Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &range)
 {
-    uint64_t next = job_.range.start;
-    while (next <= job_.range.end) {
+    uint64_t next = range.start;
+    while (next <= range.end) {
         if (!running_.load()) {
             return Result::Stopped;
         }
-        const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, job_.range.end - next + 1));
+        const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, range.end - next + 1));
         if (!readSectors(source, next, chunk.data.data(), sectors)) {
             return readFailure();
         }
@@ -236,9 +239,10 @@ Result CopyWriter::run()
 {
     ScopedDisk target;
     char busy[kBusyNameBytes] = {};
-    if (ostra_open_disk_exclusive(job_.path.c_str(), target.slot(), busy, sizeof(busy)) != ST_OK) {
+    const int opened = ostra_open_disk_exclusive(job_.path.c_str(), target.slot(), busy, sizeof(busy));
+    if (opened != ST_OK) {
         busy_ = busy;
-        return fail(ostra_get_syserror() == EBUSY ? WriteFailure::Busy : WriteFailure::Open);
+        return fail(opened == ERR_BUSY ? WriteFailure::Busy : WriteFailure::Open);
     }
     Result result = prepare(target.get());
     if (result == Result::Done) {
