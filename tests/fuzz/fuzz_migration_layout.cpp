@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(plan.range.end < targetSectors);
     check(sectorsToWrite(plan.style, plan.range, plan.bootGap) <= targetSectors);
     if (plan.style == Style::Gpt) {
-        check(plan.range.start >= kGptHeadSectors && plan.range.end < targetSectors - kGptBackupSectors - 1);
+        // At the latest the range ends at the target's last usable sector, T - 34.
+        check(plan.range.start >= kGptHeadSectors && plan.range.end <= targetSectors - kGptHeadSectors);
         checkGptTarget(head.data(), targetSectors, mode, sysPartition, plan.range);
     } else {
         checkMbrTarget(head.data(), mode, sysPartition, plan.range);

@@ -467,6 +467,24 @@ TEST_F(FakeSysfs, PcieLinkWidthOfTheDisksController)
     EXPECT_EQ(e.pcieLinkWidth(9), 0);
 }
 
+TEST_F(FakeSysfs, OneDiskByWhatItIsNotByItsPath)
+{
+    // Files stand in for device nodes here: the same inode through another path is one disk. (Block
+    // devices compare their device numbers and the drives' WWN or serial; the QEMU guest checks them.)
+    write(root + "/a.img", "a");
+    write(root + "/b.img", "b");
+    link(root + "/a.img", root + "/again.img");
+    DiskEnumeration e(src);
+    bool same = false;
+    int osError = 0;
+    ASSERT_EQ(e.sameDisk(root + "/a.img", root + "/again.img", &same, &osError), ST_OK);
+    EXPECT_TRUE(same);
+    ASSERT_EQ(e.sameDisk(root + "/a.img", root + "/b.img", &same, &osError), ST_OK);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(e.sameDisk(root + "/a.img", root + "/missing.img", &same, &osError), ERR_OPEN);
+    EXPECT_EQ(osError, ENOENT);
+}
+
 TEST_F(FakeSysfs, SystemPartitionAndWhatKeepsACloneTargetBusy)
 {
     addDisk("sda", "8:0");

@@ -215,9 +215,27 @@ bool moveSectors(const std::string &path, uint64_t first, uint32_t count, uint8_
 // onto a disk of the same size; then an MBR disk with boot code and a boot loader's core in the
 // gap before its first partition. Both leave the raw checks' pattern (sectors 8192 on) alone: the
 // partitions start at 16384, so the MBR's gap (sectors 1 to 2047) is copied apart from them.
+// One disk reached through a second device node is one disk; two disks are two.
+void runSameDiskChecks(Report &report, const GuestDisks &disks)
+{
+    const std::string again = "/tmp/sata-again";
+    const ToolRun node = runTool({"sh", "-c",
+                                  "mknod " + again + " b $(cat /sys/class/block/" +
+                                      disks.sata.substr(disks.sata.rfind('/') + 1) + "/dev | tr : ' ')"});
+    int same = -1;
+    const int status = ostra_same_disk(disks.sata.c_str(), again.c_str(), &same);
+    report.expect("ostra_same_disk: " + disks.sata + " through a second node", status == ST_OK && same == 1,
+                  format("mknod exit %d, status %d, same %d", node.exitCode, status, same), "status 0, same 1");
+    same = -1;
+    const int other = ostra_same_disk(disks.sata.c_str(), disks.nvme.c_str(), &same);
+    report.expect("ostra_same_disk: " + disks.sata + " and " + disks.nvme, other == ST_OK && same == 0,
+                  format("status %d, same %d", other, same), "status 0, same 0");
+}
+
 void runSameSizeCloneChecks(Report &report, const std::string &source, const std::string &target,
                             const GuestDisks &disks)
 {
+    runSameDiskChecks(report, disks);
     const ToolRun fill = runTool({"sgdisk", "-o", "-n", "1:16384:+8M", "-n", "2:0:0", disks.sata});
     report.expect("clone: sgdisk writes a GPT filled to its end", fill.exitCode == 0,
                   format("exit %d %s", fill.exitCode, trim(fill.err).c_str()), "exit 0");
