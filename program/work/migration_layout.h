@@ -92,11 +92,11 @@ struct GptTargetArea {
 
 // A protective MBR (an EEh entry from sector 1 over the whole source) describes the target (from
 // sector 1 over min(T - 1, FFFFFFFFh) sectors). A hybrid MBR (an EEh entry that does not span the
-// disk, beside entries for some GPT partitions) keeps its EEh entry and the entries that lie inside a
-// partition the target keeps; the others are dropped. The primary header's LastUsableLBA is T - 34 and AlternateLBA T -
-// 1; in system mode the entries from keepPartitions on are zeroed; the backup header has MyLBA T - 1, AlternateLBA 1,
-// PartitionEntryLBA T - 33 and its own CRC. head is the source's first 34 sectors (planGpt accepted
-// them); targetSectors is at least 68.
+// disk, beside entries for some GPT partitions) keeps its EEh entry and the entries that lie inside
+// a partition the target keeps; the others are dropped. The primary header's LastUsableLBA is
+// T - 34 and AlternateLBA T - 1; in system mode the entries from keepPartitions on are zeroed; the
+// backup header has MyLBA T - 1, AlternateLBA 1, PartitionEntryLBA T - 33 and its own CRC. head is
+// the source's first 34 sectors (planGpt accepted them); targetSectors is at least 68.
 GptTargetArea gptTargetArea(const uint8_t *head, uint64_t targetSectors, Mode mode, int keepPartitions);
 
 // Little-endian fields of the on-disk structures.
