@@ -26,7 +26,7 @@ extern "C" {
 #endif
 
 /* ---------------------------------------------------------------------------------------------
- * Status codes. No other values are ever returned as a status.
+ * Status codes. No other values are ever returned as a status, except the extension codes below.
  * ------------------------------------------------------------------------------------------- */
 enum {
     ST_OK = 0,
@@ -440,12 +440,22 @@ OSTRA_API int ostra_get_system_partition(int *partitionNumber);
 /* The logical sector size of an open drive in bytes. ERR_IOCTL when the system cannot tell it,
  * ERR_NULL_ARG for a null pointer. */
 OSTRA_API int ostra_get_sector_size(DEVICE_HANDLE handle, uint32_t *bytes);
+/* Extension status code: the disk is in use (a partition mounted or held, or the disk opened
+ * exclusively elsewhere, by this process or another). */
+enum { ERR_BUSY = -30 };
 /* Opens a whole disk to rewrite its partition layout: exclusively, so that it is refused while any
- * of its partitions is mounted or held (swap, RAID, LVM), and locked against probing by udev until
- * it is closed with ostra_close_file. Transfers are unbuffered, as with ostra_open_file. ERR_OPEN
- * when refused; busy (when not null and len > 0) then names the partition in use ("sdb1"), or is
- * empty when none can be named. */
+ * of its partitions is mounted or held (swap, RAID, LVM) or another exclusive open holds it (in any
+ * process), and locked against probing by udev until it is closed with ostra_close_file. Transfers
+ * are unbuffered, as with ostra_open_file. ERR_BUSY when it is in use; busy (when not null and
+ * len > 0) then names the partition in use ("sdb1"), the disk itself when no partition can be
+ * named, or is empty when the disk is held by another exclusive open. ERR_OPEN when it cannot be
+ * opened for another reason. */
 OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle, char *busy, int len);
+/* Whether two paths name one disk: on Linux the same block device (dev_t), or drives reporting the
+ * same WWN or serial number (one disk seen twice through multipath); in the virtual lab drives whose
+ * images are one file. *same is 1 or 0. ERR_NULL_ARG for a null argument, ERR_OPEN when a path
+ * cannot be examined. */
+OSTRA_API int ostra_same_disk(const char *first, const char *second, int *same);
 /* Has the drive write out what it holds in its own cache. ERR_IOCTL when that fails: then some of
  * what was written may not have reached the medium. */
 OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle);

@@ -1,6 +1,7 @@
 #include "platform/backend.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace ostra {
@@ -35,6 +36,12 @@ int Backend::openExclusive(const char *, DEVICE_HANDLE *handle, std::string &, i
 {
     *handle = OSTRA_INVALID_HANDLE;
     return ERR_NOT_SUPPORTED;
+}
+
+int Backend::sameDisk(const char *first, const char *second, bool *same, int *)
+{
+    *same = std::strcmp(first, second) == 0;
+    return ST_OK;
 }
 
 int Backend::flush(DEVICE_HANDLE, int *)

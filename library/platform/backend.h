@@ -109,9 +109,13 @@ public:
     virtual int systemPartition(int *number);
     // The logical sector size of an open drive.
     virtual int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError);
-    // Opens a whole disk exclusively, locked against probing while it is open; refused (ERR_OPEN)
-    // while a partition of it is in use, which busy then names when it can.
+    // Opens a whole disk exclusively, locked against probing while it is open; refused with ERR_BUSY
+    // while a partition of it is in use (which busy then names when it can) or another exclusive
+    // open holds it, with ERR_OPEN when it cannot be opened.
     virtual int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError);
+    // Whether two paths name one disk (what the disks are, not their names); ERR_OPEN with osError
+    // set when a path cannot be examined. The default compares the paths.
+    virtual int sameDisk(const char *first, const char *second, bool *same, int *osError);
     // Has the drive write its cache out.
     virtual int flush(DEVICE_HANDLE handle, int *osError);
     // Has the system re-read the partition table.

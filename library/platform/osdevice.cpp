@@ -269,6 +269,22 @@ OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle,
     return status;
 }
 
+OSTRA_API int ostra_same_disk(const char *first, const char *second, int *same)
+{
+    if (first == nullptr || second == nullptr || same == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    bool one = false;
+    int osError = 0;
+    const int status = ostra::backend().sameDisk(first, second, &one, &osError);
+    if (status != ST_OK) {
+        ostra::fail(&ostra::zelerror, osError);
+        return status;
+    }
+    *same = one ? 1 : 0;
+    return ST_OK;
+}
+
 OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle)
 {
     int osError = 0;

@@ -27,6 +27,13 @@ const char *const kTargetBusy =
     QT_TRANSLATE_NOOP("MigrationWidget", "目标盘的分区%1正在使用中（已挂载或被占用），请先卸载后再迁移");
 const char *const kTargetBusyUnnamed =
     QT_TRANSLATE_NOOP("MigrationWidget", "目标盘正在使用中（已挂载或被占用），请先卸载后再迁移");
+const char *const kSourceDamaged =
+    QT_TRANSLATE_NOOP("MigrationWidget", "源盘的分区表已损坏（分区相互重叠或位于分区表区域内），不能迁移");
+const char *const kSourceBeyondEnd =
+    QT_TRANSLATE_NOOP("MigrationWidget", "源盘（物理磁盘%1）的分区超出了该盘的末尾，分区表已损坏，不能迁移");
+const char *const kSourceSectorSize = QT_TRANSLATE_NOOP("MigrationWidget", "源盘的扇区大小不是512字节，不能迁移");
+const char *const kTargetSectorSize = QT_TRANSLATE_NOOP("MigrationWidget", "目标盘的扇区大小不是512字节，不能迁移");
+const char *const kTargetOpenFailed = QT_TRANSLATE_NOOP("MigrationWidget", "无法打开目标盘，不能迁移");
 const char *const kSourceFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查源磁盘");
 const char *const kTargetFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查目标磁盘");
 const char *const kVerifyFail =
@@ -44,7 +51,8 @@ bool hasSectorSize512(const migration::ScopedDisk &disk)
     return disk.isOpen() && ostra_get_sector_size(disk.get(), &bytes) == ST_OK && bytes == migration::kSectorBytes;
 }
 
-// The source's layout and copy range; SourceInfo or NoSystemPartition when it cannot be planned.
+// The source's layout and copy range; a refusal that names what is wrong with the source or the
+// target when it cannot be planned.
 MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan)
 {
     migration::ScopedDisk source;
@@ -52,11 +60,18 @@ MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan
         qDebug() << "打开源盘句柄失败";
         return MigrationRefusal::SourceInfo;
     }
-    migration::ScopedDisk target;
-    target.open(request.target.diskPath.toStdString());
-    if (!hasSectorSize512(source) || !hasSectorSize512(target)) {
+    if (!hasSectorSize512(source)) {
         qDebug() << "扇区大小不为512";
-        return MigrationRefusal::SourceInfo;
+        return MigrationRefusal::SourceSectorSize;
+    }
+    migration::ScopedDisk target;
+    if (!target.open(request.target.diskPath.toStdString())) {
+        qDebug() << "打开目标盘句柄失败";
+        return MigrationRefusal::TargetOpenFailed;
+    }
+    if (!hasSectorSize512(target)) {
+        qDebug() << "扇区大小不为512";
+        return MigrationRefusal::TargetSectorSize;
     }
     migration::SectorBuffer head(migration::kGptHeadBytes);
     uint32_t bytes = 0;
@@ -69,29 +84,51 @@ MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan
         migration::planSource(head.data(), head.size(), request.mode, plan.sysPartition);
     plan.style = layout.style;
     plan.range = layout.range;
+    plan.bootGap = layout.bootGap;
     const PlanError error = layout.error;
     if (error == PlanError::SystemPartitionOutside) {
         qDebug() << "m_sysPartition =" << plan.sysPartition;
         return MigrationRefusal::NoSystemPartition;
+    }
+    if (error == PlanError::Damaged) {
+        qDebug() << "获取GPT分区信息失败: partitions overlap or lie in the GPT's own areas";
+        return MigrationRefusal::SourceDamaged;
     }
     if (error != PlanError::None) {
         qDebug() << (plan.style == Style::Gpt ? "获取GPT分区信息失败" : "获取MBR分区信息失败");
         return MigrationRefusal::SourceInfo;
     }
     qDebug() << "m_startSector =" << plan.range.start << "m_endSector =" << plan.range.end;
+    // Every sector to copy must lie on the source: a partition past its end would fail the clone
+    // after the target was wiped.
+    if (!migration::rangeOnSource(plan.range, request.source.diskSize / migration::kSectorBytes)) {
+        qDebug() << "source partition ends past the source's end:" << plan.range.end;
+        return MigrationRefusal::SourceBeyondEnd;
+    }
     return MigrationRefusal::None;
+}
+
+// One disk listed twice (two paths to one device, two lab drives on one image) is no pair to clone.
+bool sameDisk(const MigrationRequest &request)
+{
+    if (request.source.diskNumber == request.target.diskNumber) {
+        return true;
+    }
+    int same = 0;
+    return ostra_same_disk(request.source.diskPath.constData(), request.target.diskPath.constData(), &same) == ST_OK &&
+           same != 0;
 }
 
 } // namespace
 
-MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &plan, QString *busyPartition)
+MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &plan, QString *detail)
 {
     plan = MigrationPlan{};
     const bool system = request.mode == Mode::System;
     if (system && request.source.diskNumber != request.systemDiskNumber) {
         return MigrationRefusal::SourceNotSystem;
     }
-    if (request.source.diskNumber == request.target.diskNumber) {
+    if (sameDisk(request)) {
         return MigrationRefusal::SameDisk;
     }
     if (request.target.diskNumber == request.systemDiskNumber) {
@@ -103,10 +140,13 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
     }
     const MigrationRefusal sourceRefusal = readSource(request, plan);
     if (sourceRefusal != MigrationRefusal::None) {
+        if (sourceRefusal == MigrationRefusal::SourceBeyondEnd && detail != nullptr) {
+            *detail = QString::number(request.source.diskNumber);
+        }
         return sourceRefusal;
     }
     plan.targetSectors = request.target.diskSize / migration::kSectorBytes;
-    plan.needSectors = migration::sectorsToWrite(plan.style, plan.range);
+    plan.needSectors = migration::sectorsToWrite(plan.style, plan.range, plan.bootGap);
     qDebug() << "needSize sector" << plan.needSectors;
     // The range lands at the same sectors on the target, so its end must lie there.
     if (!migration::rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
@@ -115,19 +155,21 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
                                   .arg(request.target.diskSize);
         return MigrationRefusal::TargetTooSmall;
     }
-    // Refused now, before anything is written, if a partition of the target is in use.
+    // Refused now, before anything is written, if a partition of the target is in use. The status
+    // says so itself: the error code read afterwards may have been changed by the library's log.
     migration::ScopedDisk probe;
     char busy[64] = {};
-    if (ostra_open_disk_exclusive(request.target.diskPath.constData(), probe.slot(), busy, sizeof(busy)) != ST_OK) {
-        if (busyPartition != nullptr) {
-            *busyPartition = QString::fromLocal8Bit(busy);
+    const int status = ostra_open_disk_exclusive(request.target.diskPath.constData(), probe.slot(), busy, sizeof(busy));
+    if (status != ST_OK) {
+        if (detail != nullptr) {
+            *detail = QString::fromLocal8Bit(busy);
         }
-        return ostra_get_syserror() == EBUSY ? MigrationRefusal::TargetBusy : MigrationRefusal::SourceInfo;
+        return status == ERR_BUSY ? MigrationRefusal::TargetBusy : MigrationRefusal::TargetOpenFailed;
     }
     return MigrationRefusal::None;
 }
 
-QString migrationRefusalText(MigrationRefusal refusal, const QString &busyPartition)
+QString migrationRefusalText(MigrationRefusal refusal, const QString &detail)
 {
     switch (refusal) {
     case MigrationRefusal::None:
@@ -145,7 +187,17 @@ QString migrationRefusalText(MigrationRefusal refusal, const QString &busyPartit
     case MigrationRefusal::TargetTooSmall:
         return translated(kTargetTooSmall);
     case MigrationRefusal::TargetBusy:
-        return busyPartition.isEmpty() ? translated(kTargetBusyUnnamed) : translated(kTargetBusy).arg(busyPartition);
+        return detail.isEmpty() ? translated(kTargetBusyUnnamed) : translated(kTargetBusy).arg(detail);
+    case MigrationRefusal::SourceDamaged:
+        return translated(kSourceDamaged);
+    case MigrationRefusal::SourceBeyondEnd:
+        return translated(kSourceBeyondEnd).arg(detail);
+    case MigrationRefusal::SourceSectorSize:
+        return translated(kSourceSectorSize);
+    case MigrationRefusal::TargetSectorSize:
+        return translated(kTargetSectorSize);
+    case MigrationRefusal::TargetOpenFailed:
+        return translated(kTargetOpenFailed);
     }
     return {};
 }
@@ -221,6 +273,7 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
     source.mode = request.mode;
     source.style = plan.style;
     source.range = plan.range;
+    source.bootGap = plan.bootGap;
     source.keepPartitions = plan.sysPartition;
     source.targetSectors = plan.targetSectors;
     source.verify = request.verify;

@@ -35,6 +35,7 @@ struct MigrationRequest {
 struct MigrationPlan {
     migration::Style style = migration::Style::None;
     migration::Range range;
+    migration::Range bootGap;  // MBR: the boot gap copied apart from the range (end 0: none)
     int sysPartition = 0;      // system mode: the partition holding the running system
     quint64 targetSectors = 0; // the target's size in 512-byte sectors
     quint64 needSectors = 0;   // what the clone writes
@@ -49,14 +50,23 @@ enum class MigrationRefusal {
     SourceInfo,
     TargetTooSmall,
     TargetBusy,
+    SourceDamaged,    // partitions overlap, or lie in the GPT's own areas
+    SourceBeyondEnd,  // a partition ends past the source drive's last sector
+    SourceSectorSize, // the source's sectors are not 512 bytes
+    TargetSectorSize, // the target's sectors are not 512 bytes
+    TargetOpenFailed, // the target cannot be opened
 };
 
-// The checks in the page's order; on None the plan is complete. busyPartition names the
-// partition that keeps the target busy (TargetBusy), when one can be named.
-MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &plan, QString *busyPartition);
+// The checks in the page's order; on None the plan is complete. Source and target are compared by
+// what they are, not only by their numbers (SameDisk). detail names the partition that keeps the
+// target busy (TargetBusy, when one can be named) or the source's number (SourceBeyondEnd), for
+// migrationRefusalText.
+MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &plan, QString *detail);
 
 // What the user is told, translated in the page's context.
-QString migrationRefusalText(MigrationRefusal refusal, const QString &busyPartition = QString());
+// detail is what planMigration gave beside the refusal: the busy partition (TargetBusy), the
+// source's disk number (SourceBeyondEnd).
+QString migrationRefusalText(MigrationRefusal refusal, const QString &detail = QString());
 QString migrationSourceFailText();
 QString migrationTargetFailText();
 // The read-back found sector of the target differing from the source.

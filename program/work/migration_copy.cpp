@@ -136,10 +136,10 @@ Result CopyReader::run()
         Chunk chunk;
         result = readTables(source.get(), chunk);
         if (result == Result::Done) {
-            result = putRange(source.get(), chunk, ChunkKind::Copy);
+            result = putCopiedRanges(source.get(), chunk, ChunkKind::Copy);
         }
         if (result == Result::Done && job_.verify) {
-            result = putRange(source.get(), chunk, ChunkKind::Verify);
+            result = putCopiedRanges(source.get(), chunk, ChunkKind::Verify);
         }
         if (result == Result::Done) {
             result = putTables(chunk);
@@ -215,14 +215,27 @@ Result CopyReader::putTables(Chunk &chunk)
     return hand(chunk) ? Result::Done : Result::Stopped;
 }
 
-Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind)
+// The boot gap of an MBR disk (when it is copied apart) and then the range, as one pass.
+Result CopyReader::putCopiedRanges(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind)
 {
-    uint64_t next = job_.range.start;
-    while (next <= job_.range.end) {
+    Result result = Result::Done;
+    if (job_.bootGap.end != 0) {
+        result = putRange(source, chunk, job_.bootGap, kind);
+    }
+    if (result == Result::Done) {
+        result = putRange(source, chunk, job_.range, kind);
+    }
+    return result;
+}
+
+Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &range, ChunkKind kind)
+{
+    uint64_t next = range.start;
+    while (next <= range.end) {
         if (!running_.load()) {
             return Result::Stopped;
         }
-        const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, job_.range.end - next + 1));
+        const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, range.end - next + 1));
         if (!readSectors(source, next, chunk.data.data(), sectors)) {
             return readFailure();
         }
@@ -264,9 +277,10 @@ Result CopyWriter::run()
 {
     ScopedDisk target;
     char busy[kBusyNameBytes] = {};
-    if (ostra_open_disk_exclusive(job_.path.c_str(), target.slot(), busy, sizeof(busy)) != ST_OK) {
+    const int opened = ostra_open_disk_exclusive(job_.path.c_str(), target.slot(), busy, sizeof(busy));
+    if (opened != ST_OK) {
         busy_ = busy;
-        return fail(ostra_get_syserror() == EBUSY ? WriteFailure::Busy : WriteFailure::Open);
+        return fail(opened == ERR_BUSY ? WriteFailure::Busy : WriteFailure::Open);
     }
     Result result = prepare(target.get());
     if (result == Result::Done) {

@@ -122,6 +122,7 @@ struct SourceJob {
     Mode mode = Mode::WholeDisk;
     Style style = Style::Mbr;
     Range range;
+    Range bootGap;              // MBR: sectors before the first partition copied apart (end 0: none)
     int keepPartitions = 0;     // system mode: the table entries the target keeps
     uint64_t targetSectors = 0; // the target's size, where its backup GPT goes
     std::chrono::milliseconds retryPause{1000};
@@ -142,7 +143,8 @@ private:
     bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors);
     Result readTables(DEVICE_HANDLE source, Chunk &chunk);
     Result putTables(Chunk &chunk);
-    Result putRange(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind);
+    Result putCopiedRanges(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind);
+    Result putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &range, ChunkKind kind);
     bool hand(Chunk &chunk);
     Result readFailure() const;
 

@@ -24,6 +24,7 @@ constexpr size_t kHdrSize = 12;
 constexpr size_t kHdrCrc = 16;
 constexpr size_t kHdrMyLba = 24;
 constexpr size_t kHdrAlternateLba = 32;
+constexpr size_t kHdrFirstUsable = 40;
 constexpr size_t kHdrLastUsable = 48;
 constexpr size_t kHdrEntryLba = 72;
 constexpr size_t kHdrEntryCount = 80;
@@ -33,6 +34,8 @@ constexpr uint32_t kHdrMinSize = 92;
 const char kGptSignature[8] = {'E', 'F', 'I', ' ', 'P', 'A', 'R', 'T'};
 
 // GPT entry fields.
+constexpr size_t kEntryTypeGuid = 0;
+constexpr size_t kEntryTypeGuidBytes = 16;
 constexpr size_t kEntryStartLba = 32;
 constexpr size_t kEntryEndLba = 40;
 
@@ -46,6 +49,49 @@ const uint8_t *mbrEntry(const uint8_t *sector0, uint32_t i)
 const uint8_t *gptEntry(const uint8_t *head, uint32_t i)
 {
     return head + 2 * kSectorBytes + i * kGptEntryBytes;
+}
+
+// The GPT's rule: an entry is used when its type GUID is not all zeros.
+bool gptEntryUsed(const uint8_t *entry)
+{
+    return std::any_of(entry + kEntryTypeGuid, entry + kEntryTypeGuid + kEntryTypeGuidBytes,
+                       [](uint8_t b) { return b != 0; });
+}
+
+bool mbrEntryUsed(const uint8_t *entry)
+{
+    return entry[kMbrEntryType] != 0 && getLe(entry + kMbrEntryCount, 4) != 0;
+}
+
+// The used GPT entries lie inside the header's usable sectors, each ends after it starts, and no two
+// share a sector.
+bool gptEntriesSound(const uint8_t *head)
+{
+    const uint8_t *header = head + kSectorBytes;
+    const uint64_t firstUsable = getLe(header + kHdrFirstUsable, 8);
+    const uint64_t lastUsable = getLe(header + kHdrLastUsable, 8);
+    if (firstUsable < kGptHeadSectors || lastUsable < firstUsable) {
+        return false;
+    }
+    std::vector<Range> used;
+    for (uint32_t i = 0; i < kGptEntries; ++i) {
+        const uint8_t *e = gptEntry(head, i);
+        if (!gptEntryUsed(e)) {
+            continue;
+        }
+        const Range r{getLe(e + kEntryStartLba, 8), getLe(e + kEntryEndLba, 8)};
+        if (r.end < r.start || r.start < firstUsable || r.end > lastUsable) {
+            return false;
+        }
+        used.push_back(r);
+    }
+    std::sort(used.begin(), used.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
+    for (size_t i = 1; i < used.size(); ++i) {
+        if (used[i].start <= used[i - 1].end) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Lowest start and highest end over the selected entries; false when none is used.
@@ -74,6 +120,44 @@ void sealHeader(uint8_t *header)
 {
     putLe(header + kHdrCrc, 0, 4);
     putLe(header + kHdrCrc, crc32(header, headerSize(header)), 4);
+}
+
+// Whether an MBR entry's sectors lie inside one of the used GPT entries.
+bool insideGptPartition(const uint8_t *mbrEntryBytes, const uint8_t *entries)
+{
+    const uint64_t start = getLe(mbrEntryBytes + kMbrEntryStart, 4);
+    const uint64_t end = start + getLe(mbrEntryBytes + kMbrEntryCount, 4) - 1;
+    for (uint32_t i = 0; i < kGptEntries; ++i) {
+        const uint8_t *e = entries + i * kGptEntryBytes;
+        if (gptEntryUsed(e) && start >= getLe(e + kEntryStartLba, 8) && end <= getLe(e + kEntryEndLba, 8)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The MBR in front of the target's GPT. A protective entry that spans the source (from sector 1 to
+// its last sector, or to the 32-bit limit) is made to span the target. A hybrid MBR's other entries
+// name GPT partitions for older systems: those of partitions the target keeps stay, the others would
+// point at sectors that were not copied and go; its EEh entry, which covers only part of the disk,
+// stays as it is.
+void fitMbrToTarget(uint8_t *mbr, const uint8_t *entries, uint64_t sourceLastSector, uint64_t targetSectors)
+{
+    for (uint32_t i = 0; i < kMbrEntries; ++i) {
+        uint8_t *e = mbr + kMbrTable + i * kMbrEntryBytes;
+        if (!mbrEntryUsed(e)) {
+            continue;
+        }
+        if (e[kMbrEntryType] == kProtectiveType) {
+            const bool spansSource = getLe(e + kMbrEntryStart, 4) == 1 &&
+                                     getLe(e + kMbrEntryCount, 4) >= std::min<uint64_t>(sourceLastSector, 0xFFFFFFFFu);
+            if (spansSource) {
+                putLe(e + kMbrEntryCount, std::min<uint64_t>(targetSectors - 1, 0xFFFFFFFFu), 4);
+            }
+        } else if (!insideGptPartition(e, entries)) {
+            std::fill(e, e + kMbrEntryBytes, 0);
+        }
+    }
 }
 
 } // namespace
@@ -116,7 +200,7 @@ Style detectStyle(const uint8_t *head, size_t len)
     return signed1 ? Style::Gpt : Style::None;
 }
 
-PlanError planMbr(const uint8_t *sector0, Mode mode, int sysPartition, Range &range)
+PlanError planMbr(const uint8_t *sector0, Mode mode, int sysPartition, Range &range, Range *bootGap)
 {
     uint32_t kept = kMbrEntries;
     if (mode == Mode::System) {
@@ -131,17 +215,30 @@ PlanError planMbr(const uint8_t *sector0, Mode mode, int sysPartition, Range &ra
             return PlanError::SystemPartitionOutside;
         }
     }
-    const bool any = spanOf(
-        0, kept,
-        [&](uint32_t i, uint64_t &start, uint64_t &end) {
-            const uint8_t *e = mbrEntry(sector0, i);
-            const uint64_t count = getLe(e + kMbrEntryCount, 4);
-            start = getLe(e + kMbrEntryStart, 4);
-            end = start + count - 1;
-            return count != 0 && start != 0;
-        },
-        range);
-    return any ? PlanError::None : PlanError::NoPartitions;
+    auto entrySpan = [&](uint32_t i, uint64_t &start, uint64_t &end) {
+        const uint8_t *e = mbrEntry(sector0, i);
+        const uint64_t count = getLe(e + kMbrEntryCount, 4);
+        start = getLe(e + kMbrEntryStart, 4);
+        end = start + count - 1;
+        return count != 0 && start != 0;
+    };
+    if (!spanOf(0, kept, entrySpan, range)) {
+        return PlanError::NoPartitions;
+    }
+    // The boot gap ends before the first partition of the whole table, copied or not.
+    Range all;
+    spanOf(0, kMbrEntries, entrySpan, all);
+    const uint64_t gapEnd = std::min(all.start, kBootGapLimit) - 1;
+    Range gap;
+    if (gapEnd >= 1 && range.start == gapEnd + 1) {
+        range.start = 1; // the gap runs into the range
+    } else if (gapEnd >= 1) {
+        gap = Range{1, gapEnd};
+    }
+    if (bootGap != nullptr) {
+        *bootGap = gap;
+    }
+    return PlanError::None;
 }
 
 PlanError planGpt(const uint8_t *head, Mode mode, int sysPartition, Range &range)
@@ -160,29 +257,27 @@ PlanError planGpt(const uint8_t *head, Mode mode, int sysPartition, Range &range
         crc32(head + 2 * kSectorBytes, kGptEntries * kGptEntryBytes) != getLe(header + kHdrArrayCrc, 4)) {
         return PlanError::BadTable;
     }
+    if (!gptEntriesSound(head)) {
+        return PlanError::Damaged;
+    }
     uint32_t kept = kGptEntries;
     if (mode == Mode::System) {
         if (sysPartition < 1 || sysPartition > static_cast<int>(kGptEntries)) {
             return PlanError::SystemPartitionOutside;
         }
         kept = static_cast<uint32_t>(sysPartition);
-        if (getLe(gptEntry(head, kept - 1) + kEntryStartLba, 8) == 0) {
+        if (!gptEntryUsed(gptEntry(head, kept - 1))) {
             return PlanError::SystemPartitionOutside;
         }
     }
-    bool inverted = false;
     const bool any = spanOf(
         0, kept,
         [&](uint32_t i, uint64_t &start, uint64_t &end) {
             start = getLe(gptEntry(head, i) + kEntryStartLba, 8);
             end = getLe(gptEntry(head, i) + kEntryEndLba, 8);
-            inverted = inverted || (start != 0 && end < start);
-            return start != 0;
+            return gptEntryUsed(gptEntry(head, i));
         },
         range);
-    if (inverted) {
-        return PlanError::BadTable;
-    }
     return any ? PlanError::None : PlanError::NoPartitions;
 }
 
@@ -193,22 +288,29 @@ SourcePlan planSource(const uint8_t *head, size_t len, Mode mode, int sysPartiti
     if (plan.style == Style::Gpt && len >= kGptHeadBytes) {
         plan.error = planGpt(head, mode, sysPartition, plan.range);
     } else if (plan.style == Style::Mbr) {
-        plan.error = planMbr(head, mode, sysPartition, plan.range);
+        plan.error = planMbr(head, mode, sysPartition, plan.range, &plan.bootGap);
     }
     return plan;
 }
 
-uint64_t sectorsToWrite(Style style, const Range &range)
+uint64_t sectorsToWrite(Style style, const Range &range, const Range &bootGap)
 {
     const uint64_t tables = style == Style::Gpt ? kGptHeadSectors + kGptBackupSectors : 1;
-    return range.end - range.start + 1 + tables;
+    const uint64_t gap = bootGap.end != 0 ? bootGap.end - bootGap.start + 1 : 0;
+    return range.end - range.start + 1 + tables + gap;
 }
 
 bool rangeFitsTarget(Style style, const Range &range, uint64_t targetSectors)
 {
-    const uint64_t reserved = style == Style::Gpt ? kGptBackupSectors + 1 : 0;
+    // The last usable sector of a GPT target is T - 34: the backup entry array starts at T - 33.
+    const uint64_t reserved = style == Style::Gpt ? kGptBackupSectors : 0;
     return targetSectors > reserved && range.end < targetSectors - reserved &&
            (style != Style::Gpt || range.start >= kGptHeadSectors);
+}
+
+bool rangeOnSource(const Range &range, uint64_t sourceSectors)
+{
+    return range.end < sourceSectors;
 }
 
 std::vector<uint8_t> mbrTargetSector(const uint8_t *sector0, Mode mode, int keepPartitions)
@@ -231,19 +333,13 @@ GptTargetArea gptTargetArea(const uint8_t *head, uint64_t targetSectors, Mode mo
     uint8_t *entries = header + kSectorBytes;
     const uint64_t t = targetSectors;
 
-    for (uint32_t i = 0; i < kMbrEntries; ++i) {
-        uint8_t *e = mbr + kMbrTable + i * kMbrEntryBytes;
-        if (e[kMbrEntryType] == kProtectiveType) {
-            putLe(e + kMbrEntryStart, 1, 4);
-            putLe(e + kMbrEntryCount, std::min<uint64_t>(t - 1, 0xFFFFFFFFu), 4);
-        }
-    }
     putLe(header + kHdrLastUsable, t - kGptHeadSectors, 8);
     putLe(header + kHdrAlternateLba, t - 1, 8);
     if (mode == Mode::System && keepPartitions >= 0 && keepPartitions < static_cast<int>(kGptEntries)) {
         std::fill(entries + static_cast<size_t>(keepPartitions) * kGptEntryBytes,
                   entries + kGptEntries * kGptEntryBytes, 0);
     }
+    fitMbrToTarget(mbr, entries, getLe(head + kSectorBytes + kHdrAlternateLba, 8), t);
     const size_t arrayBytes = kGptEntries * kGptEntryBytes;
     putLe(header + kHdrArrayCrc, crc32(entries, arrayBytes), 4);
     sealHeader(header);

@@ -37,16 +37,25 @@ struct Range {
     uint64_t end = 0;
 };
 
-// Why a source cannot be planned; the page shows "the source's information" or "the system
-// partition" message for them.
-enum class PlanError { None, NoPartitions, BadTable, SystemPartitionOutside };
+// Why a source cannot be planned: no partition to copy, a table that is not a valid one, a table
+// whose partitions overlap or lie in the GPT's own areas, or a system partition that the table
+// cannot locate.
+enum class PlanError { None, NoPartitions, BadTable, Damaged, SystemPartitionOutside };
+
+// The most sectors after sector 0 an MBR source's boot gap may hold: the usual 1 MiB alignment gap.
+constexpr uint64_t kBootGapLimit = 2048;
 
 // An MBR source: in whole-disk mode every used entry, in system mode the first sysPartition
 // entries. The range runs from the lowest start to the highest end of those entries, in 64 bits.
-PlanError planMbr(const uint8_t *sector0, Mode mode, int sysPartition, Range &range);
+// A BIOS boot loader keeps its core in the gap between sector 0 and the first partition: the range
+// then starts at sector 1 when that partition starts within kBootGapLimit sectors; otherwise the gap's
+// first kBootGapLimit - 1 sectors are bootGap (end 0 when there is none to copy apart).
+PlanError planMbr(const uint8_t *sector0, Mode mode, int sysPartition, Range &range, Range *bootGap = nullptr);
 
 // A GPT source from its first 34 sectors: the header must be a valid primary header with the
-// standard entry array at sector 2; otherwise as planMbr over the 128 entries.
+// standard entry array at sector 2. An entry is used when its type GUID is not zero; used entries
+// that overlap, end before they start, or leave the header's usable sectors are Damaged. Otherwise
+// as planMbr over the 128 entries.
 PlanError planGpt(const uint8_t *head, Mode mode, int sysPartition, Range &range);
 
 // The source's layout as detectStyle finds it in head (len bytes) and its plan: planGpt for a GPT
@@ -54,16 +63,20 @@ PlanError planGpt(const uint8_t *head, Mode mode, int sysPartition, Range &range
 struct SourcePlan {
     Style style = Style::None;
     Range range;
+    Range bootGap; // MBR: the boot gap copied apart from the range (end 0: none)
     PlanError error = PlanError::BadTable;
 };
 SourcePlan planSource(const uint8_t *head, size_t len, Mode mode, int sysPartition);
 
-// The number of sectors the migration writes: the partition-table areas and the range.
-uint64_t sectorsToWrite(Style style, const Range &range);
+// The number of sectors the migration writes: the partition-table areas, the boot gap and the range.
+uint64_t sectorsToWrite(Style style, const Range &range, const Range &bootGap = Range{});
 
-// The highest last sector the range may have on a target of targetSectors sectors: the target's
-// last sector for MBR, its last usable sector (before the backup GPT) for GPT.
+// Whether the range lands on a target of targetSectors sectors: up to its last sector for MBR, up to
+// its last usable sector (T - 34, before the backup GPT) for GPT.
 bool rangeFitsTarget(Style style, const Range &range, uint64_t targetSectors);
+
+// Whether the range lies on a source of sourceSectors sectors.
+bool rangeOnSource(const Range &range, uint64_t sourceSectors);
 
 // Sector 0 for the target of an MBR source: in system mode the entries after the first
 // keepPartitions (1 to 4; other values keep 1) are zeroed.
@@ -77,11 +90,13 @@ struct GptTargetArea {
     uint64_t backupStart = 0;
 };
 
-// The protective MBR describes the target (one EEh entry from sector 1 over min(T - 1, FFFFFFFFh)
-// sectors); the primary header's LastUsableLBA is T - 34 and AlternateLBA T - 1; in system mode the
-// entries from keepPartitions on are zeroed; the backup header has MyLBA T - 1, AlternateLBA 1,
-// PartitionEntryLBA T - 33 and its own CRC. head is the source's first 34 sectors (planGpt accepted
-// them); targetSectors is at least 68.
+// A protective MBR (an EEh entry from sector 1 over the whole source) describes the target (from
+// sector 1 over min(T - 1, FFFFFFFFh) sectors). A hybrid MBR (an EEh entry that does not span the
+// disk, beside entries for some GPT partitions) keeps its EEh entry and the entries that lie inside
+// a partition the target keeps; the others are dropped. The primary header's LastUsableLBA is
+// T - 34 and AlternateLBA T - 1; in system mode the entries from keepPartitions on are zeroed; the
+// backup header has MyLBA T - 1, AlternateLBA 1, PartitionEntryLBA T - 33 and its own CRC. head is
+// the source's first 34 sectors (planGpt accepted them); targetSectors is at least 68.
 GptTargetArea gptTargetArea(const uint8_t *head, uint64_t targetSectors, Mode mode, int keepPartitions);
 
 // Little-endian fields of the on-disk structures.

@@ -3,13 +3,8 @@
 #include <QByteArray>
 #include <QDebug>
 #include <array>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "ostraAPI.h"
-#include "platform/diskbusy.h"
 
 namespace {
 
@@ -18,7 +13,11 @@ constexpr int kBlock = 512;
 // An open handle that is closed on every way out.
 class Handle {
 public:
-    explicit Handle(const QByteArray &path) { opened_ = ostra_open_file(path.constData(), &handle_) == ST_OK; }
+    // Takes over claimed when it is open, else opens path.
+    Handle(const QByteArray &path, DEVICE_HANDLE claimed) : handle_(claimed)
+    {
+        opened_ = handle_ != OSTRA_INVALID_HANDLE || ostra_open_file(path.constData(), &handle_) == ST_OK;
+    }
     ~Handle()
     {
         if (opened_) {
@@ -35,23 +34,27 @@ private:
     bool opened_ = false;
 };
 
-// A partition of a real disk in use, by name; the whole disk's name when the kernel refuses it
-// exclusively without naming a partition. Empty for a free disk and for lab drives.
-QString partitionInUse(const QByteArray &path)
+// The clone's busy rule: the library's exclusive open, refused while a partition of the drive is
+// mounted or held, or while another exclusive open (in any process) holds the drive. Claimed is the
+// handle, held for the whole erase; busy names what is in use. A platform without the exclusive open
+// leaves both empty, and the erase opens the drive as usual.
+struct Claim {
+    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+    QString busy;
+};
+
+Claim claimDrive(const QByteArray &path)
 {
-    if (!path.startsWith("/dev/")) {
-        return QString();
+    Claim claim;
+    char busy[64] = {};
+    const int status = ostra_open_disk_exclusive(path.constData(), &claim.handle, busy, sizeof busy);
+    if (status == ERR_BUSY) {
+        claim.busy = busy[0] != '\0' ? QString::fromLocal8Bit(busy) : QString::fromUtf8(path);
     }
-    const QString named = busyPartition(QString::fromUtf8(path));
-    if (!named.isEmpty()) {
-        return named;
+    if (status != ST_OK) {
+        claim.handle = OSTRA_INVALID_HANDLE;
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
-        return QString();
-    }
-    return errno == EBUSY ? QString::fromUtf8(path.mid(5)) : QString();
+    return claim;
 }
 
 } // namespace
@@ -73,14 +76,15 @@ EraseResult runSecureErase(const DiskTarget &target, const std::function<void(co
         result.outcome = EraseOutcome::SystemDisk;
         return result;
     }
-    result.busyPartition = partitionInUse(target.diskPath);
-    if (!result.busyPartition.isEmpty()) {
+    const Claim claim = claimDrive(target.diskPath);
+    if (!claim.busy.isEmpty()) {
+        result.busyPartition = claim.busy;
         result.outcome = EraseOutcome::Busy;
         return result;
     }
 
     tell("open");
-    Handle handle(target.diskPath);
+    Handle handle(target.diskPath, claim.handle);
     if (!handle.opened()) {
         result.outcome = EraseOutcome::OpenFailed;
         return result;

@@ -1,7 +1,8 @@
 #!/bin/sh
-# tarnwell-cli erase on a fresh demo lab: nothing happens without --yes, the SATA drive is zeroed
-# with --yes (a pattern written at both ends of its image first), the system disk and a drive
-# without the ATA security feature set are refused and keep their data.
+# tarnwell-cli erase on a fresh demo lab: nothing happens without --yes, the SATA drive is refused
+# while its volume is mounted and zeroed with --yes once it is not (a pattern written at both ends
+# of its image first), the system disk and a drive without the ATA security feature set are refused
+# and keep their data.
 # Usage: cli_erase_test.sh CLI MAKE_LAB
 set -u
 cli="$1"
@@ -27,6 +28,20 @@ size1=$(stat -c %s "$dir/disk1.img")
 expect 2 without-yes "$cli" --lab "$lab" erase 1
 grep -q "would destroy every byte on drive 1" "$tmp/without-yes.err" || fail "without --yes: says what would be destroyed"
 marked "$dir/disk1.img" || fail "without --yes: the drive keeps its data"
+
+# Its volume stands for a mounted partition: refused as a clone onto it is, nothing written.
+expect 1 busy "$cli" --lab "$lab" erase 1 --yes
+grep -q "partition sdb1 is in use" "$tmp/busy.err" || fail "busy: $(cat "$tmp/busy.err")"
+marked "$dir/disk1.img" || fail "busy: the drive keeps its data"
+# Unmounted (its volume taken out of the lab), it is erased.
+/usr/bin/python3 - "$lab" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    lab = json.load(f)
+lab["drives"][1].pop("volumes")
+with open(sys.argv[1], "w") as f:
+    json.dump(lab, f)
+PY
 
 expect 0 erase "$cli" --lab "$lab" erase 1 --yes
 grep -q "Drive 1: erase succeeded" "$tmp/erase.out" || fail "erase: success reported"

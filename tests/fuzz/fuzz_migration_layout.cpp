@@ -25,12 +25,38 @@ void check(bool holds)
     }
 }
 
-// The target's tables describe exactly the range that is copied, as a whole disk.
+// The target's tables describe the range that is copied, as a whole disk: exactly for GPT; up to
+// the same end for MBR, whose boot gap may join the range on a target that keeps fewer entries.
 void checkReplans(const uint8_t *targetHead, size_t len, Style style, const Range &range)
 {
     const SourcePlan replan = planSource(targetHead, len, Mode::WholeDisk, 0);
     check(replan.style == style && replan.error == PlanError::None);
-    check(replan.range.start == range.start && replan.range.end == range.end);
+    check(replan.range.end == range.end);
+    check(style == Style::Mbr || replan.range.start == range.start);
+}
+
+// Every entry of the target's MBR other than the protective one names sectors inside a partition
+// that the target's GPT keeps.
+void checkHybridEntries(const uint8_t *head)
+{
+    for (uint32_t i = 0; i < kMbrEntries; ++i) {
+        const uint8_t *e = head + kMbrTable + 16 * i;
+        const uint64_t start = getLe(e + 8, 4);
+        const uint64_t count = getLe(e + 12, 4);
+        if (e[4] == 0 || e[4] == 0xEE || count == 0) {
+            continue;
+        }
+        bool inside = false;
+        for (uint32_t k = 0; k < kGptEntries && !inside; ++k) {
+            const uint8_t *g = head + 2 * kSectorBytes + k * kGptEntryBytes;
+            bool used = false;
+            for (int b = 0; b < 16; ++b) {
+                used = used || g[b] != 0;
+            }
+            inside = used && start >= getLe(g + 32, 8) && start + count - 1 <= getLe(g + 40, 8);
+        }
+        check(inside);
+    }
 }
 
 void checkMbrTarget(const uint8_t *source, Mode mode, int sysPartition, const Range &range)
@@ -51,6 +77,7 @@ void checkGptTarget(const uint8_t *source, uint64_t targetSectors, Mode mode, in
     check(area.backup.size() == kGptBackupSectors * kSectorBytes);
     check(area.backupStart == targetSectors - kGptBackupSectors && area.backupStart > range.end);
     checkReplans(area.head.data(), area.head.size(), Style::Gpt, range);
+    checkHybridEntries(area.head.data());
 
     // The backup header: at the last sector, pointing at the primary and at its own entry array,
     // which is the primary's, with valid CRCs.
@@ -91,15 +118,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (plan.style == Style::Mbr) {
         // 32-bit start and count.
         check(plan.range.end < (uint64_t{1} << 33));
+        // The boot gap lies between sector 0 and the range, within the first 1 MiB.
+        check(plan.bootGap.end == 0 ||
+              (plan.bootGap.start == 1 && plan.bootGap.end < kBootGapLimit && plan.bootGap.end < plan.range.start));
+    } else {
+        // The copied range lies in the source header's usable sectors.
+        check(plan.bootGap.end == 0);
+        check(plan.range.start >= getLe(head.data() + kSectorBytes + 40, 8) &&
+              plan.range.end <= getLe(head.data() + kSectorBytes + 48, 8));
     }
     if (!rangeFitsTarget(plan.style, plan.range, targetSectors)) {
         return 0;
     }
     // Everything written lies on the target, and the range stays clear of the table areas.
     check(plan.range.end < targetSectors);
-    check(sectorsToWrite(plan.style, plan.range) <= targetSectors);
+    check(sectorsToWrite(plan.style, plan.range, plan.bootGap) <= targetSectors);
     if (plan.style == Style::Gpt) {
-        check(plan.range.start >= kGptHeadSectors && plan.range.end < targetSectors - kGptBackupSectors - 1);
+        // At the latest the range ends at the target's last usable sector, T - 34.
+        check(plan.range.start >= kGptHeadSectors && plan.range.end <= targetSectors - kGptHeadSectors);
         checkGptTarget(head.data(), targetSectors, mode, sysPartition, plan.range);
     } else {
         checkMbrTarget(head.data(), mode, sysPartition, plan.range);

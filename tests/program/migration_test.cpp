@@ -135,7 +135,8 @@ void MigrationTest::refusals_data()
     QTest::newRow("whole disk, target is the system disk")
         << 1 << 1 << 1 << 0 << QStringLiteral("系统盘不能作为目标盘");
     QTest::newRow("source without a partition table") << 1 << 1 << 1 << 2 << QStringLiteral("获取源盘信息失败");
-    QTest::newRow("GPT target with 4096-byte sectors") << 2 << 1 << 1 << 2 << QStringLiteral("获取源盘信息失败");
+    QTest::newRow("GPT target with 4096-byte sectors")
+        << 2 << 1 << 1 << 2 << QStringLiteral("目标盘的扇区大小不是512字节，不能迁移");
     QTest::newRow("target smaller than the partitions' end")
         << 3 << 1 << 1 << 2 << QStringLiteral("目标盘容量不足以用来迁移");
     QTest::newRow("target with a mounted partition")

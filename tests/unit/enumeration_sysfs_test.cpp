@@ -38,6 +38,7 @@ protected:
         }
         src.sysRoot = root;
         src.mountInfo = root + "/mountinfo";
+        src.swaps = root + "/swaps";
     }
     void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 
@@ -466,6 +467,24 @@ TEST_F(FakeSysfs, PcieLinkWidthOfTheDisksController)
     EXPECT_EQ(e.pcieLinkWidth(9), 0);
 }
 
+TEST_F(FakeSysfs, OneDiskByWhatItIsNotByItsPath)
+{
+    // Files stand in for device nodes here: the same inode through another path is one disk. (Block
+    // devices compare their device numbers and the drives' WWN or serial; the QEMU guest checks them.)
+    write(root + "/a.img", "a");
+    write(root + "/b.img", "b");
+    link(root + "/a.img", root + "/again.img");
+    DiskEnumeration e(src);
+    bool same = false;
+    int osError = 0;
+    ASSERT_EQ(e.sameDisk(root + "/a.img", root + "/again.img", &same, &osError), ST_OK);
+    EXPECT_TRUE(same);
+    ASSERT_EQ(e.sameDisk(root + "/a.img", root + "/b.img", &same, &osError), ST_OK);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(e.sameDisk(root + "/a.img", root + "/missing.img", &same, &osError), ERR_OPEN);
+    EXPECT_EQ(osError, ENOENT);
+}
+
 TEST_F(FakeSysfs, SystemPartitionAndWhatKeepsACloneTargetBusy)
 {
     addDisk("sda", "8:0");
@@ -488,6 +507,9 @@ TEST_F(FakeSysfs, SystemPartitionAndWhatKeepsACloneTargetBusy)
     EXPECT_EQ(number, 2);
     EXPECT_EQ(e.busyPartition("/dev/sdb"), "sdb1"); // mounted
     EXPECT_EQ(e.busyPartition("/dev/sdc"), "");
+    write(src.swaps, "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n/dev/sdc1  partition\t1048572\t\t0\t\t-2\n");
+    EXPECT_EQ(e.busyPartition("/dev/sdc"), "sdc1"); // swap
+    std::remove(src.swaps.c_str());
 
     mounts({"254:0 / / rw - ext4 /dev/mapper/root rw"});
     EXPECT_EQ(e.busyPartition("/dev/sdb"), "sdb3"); // held by a stacked device
@@ -505,7 +527,7 @@ TEST_F(FakeSysfs, SystemPartitionAndWhatKeepsACloneTargetBusy)
     DEVICE_HANDLE handle = nullptr;
     std::string name;
     int osError = 0;
-    EXPECT_EQ(backend.openExclusive("/dev/sdb", &handle, name, &osError), ERR_OPEN);
+    EXPECT_EQ(backend.openExclusive("/dev/sdb", &handle, name, &osError), ERR_BUSY);
     EXPECT_EQ(osError, EBUSY);
     EXPECT_EQ(name, "sdb3");
     EXPECT_EQ(handle, OSTRA_INVALID_HANDLE);

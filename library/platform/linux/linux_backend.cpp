@@ -366,10 +366,17 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
     const int fd = kernel_.open(path, O_RDWR | O_DIRECT | O_CLOEXEC | O_EXCL);
     if (fd < 0) {
         *osError = errno;
-        if (errno == EBUSY) {
-            busy = enumeration_.busyPartition(path);
+        if (*osError != EBUSY) {
+            return ERR_OPEN;
         }
-        return ERR_OPEN;
+        // The kernel does not say what holds the disk: a partition when one can be named, else the
+        // disk itself (mounted whole, or opened exclusively by another program).
+        busy = enumeration_.busyPartition(path);
+        if (busy.empty()) {
+            const char *slash = std::strrchr(path, '/');
+            busy = slash != nullptr ? slash + 1 : path;
+        }
+        return ERR_BUSY;
     }
     // udev holds a shared lock only while it probes: wait a little for it, not for ever.
     constexpr int kLockAttempts = 50;
@@ -380,12 +387,18 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
         if (errno != EWOULDBLOCK || attempt + 1 == kLockAttempts) {
             *osError = errno;
             kernel_.close(fd);
-            return ERR_OPEN;
+            // Still locked after the wait: another program holds the disk.
+            return *osError == EWOULDBLOCK ? static_cast<int>(ERR_BUSY) : static_cast<int>(ERR_OPEN);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     *handle = handleOf(fd);
     return ST_OK;
+}
+
+int LinuxBackend::sameDisk(const char *first, const char *second, bool *same, int *osError)
+{
+    return enumeration_.sameDisk(first, second, same, osError);
 }
 
 int LinuxBackend::flush(DEVICE_HANDLE handle, int *osError)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <dirent.h>
@@ -555,12 +556,97 @@ std::string DiskEnumeration::busyPartition(const std::string &diskPath)
             }
         }
     }
+    // Swap areas by device path, after the header line.
+    std::ifstream swaps(src_.swaps);
+    std::string line;
+    std::getline(swaps, line);
+    while (std::getline(swaps, line)) {
+        const std::string name = baseName(line.substr(0, line.find_first_of(" \t")));
+        if (std::find(partitions.begin(), partitions.end(), name) != partitions.end()) {
+            return name;
+        }
+    }
     for (const auto &p : partitions) {
         if (!entriesOf(src_.sysRoot + "/block/" + disk + "/" + p + "/holders").empty()) {
             return p;
         }
     }
     return {};
+}
+
+namespace {
+
+// What a disk is: its device number, and the names the drive reports for itself.
+struct DiskIdentity {
+    bool block = false;
+    dev_t device = 0; // st_rdev for a block device, st_dev for a file
+    ino_t inode = 0;
+    std::string wwid;
+    std::string modelSerial;
+};
+
+// The unit serial number page (VPD 80h) of a SCSI device: its text from byte 4 on.
+std::string vpdSerial(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (page.size() < 4) {
+        return {};
+    }
+    const size_t len =
+        std::min<size_t>(page.size() - 4, (static_cast<uint8_t>(page[2]) << 8) | static_cast<uint8_t>(page[3]));
+    std::string serial = page.substr(4, len);
+    while (!serial.empty() && (serial.back() == ' ' || serial.back() == '\0')) {
+        serial.pop_back();
+    }
+    const size_t first = serial.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : serial.substr(first);
+}
+
+bool identityOf(const std::string &sysRoot, const std::string &path, DiskIdentity &id, int *osError)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        *osError = errno;
+        return false;
+    }
+    id.block = S_ISBLK(st.st_mode);
+    id.device = id.block ? st.st_rdev : st.st_dev;
+    id.inode = st.st_ino;
+    if (!id.block) {
+        return true;
+    }
+    const std::string dir =
+        sysRoot + "/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    if (!readFirstLine(dir + "/wwid", id.wwid)) {
+        readFirstLine(dir + "/device/wwid", id.wwid);
+    }
+    std::string model;
+    std::string serial;
+    readFirstLine(dir + "/device/model", model);
+    if (!readFirstLine(dir + "/device/serial", serial) || serial.empty()) {
+        serial = vpdSerial(dir + "/device/vpd_pg80");
+    }
+    if (!serial.empty()) {
+        id.modelSerial = model + "\n" + serial;
+    }
+    return true;
+}
+
+} // namespace
+
+int DiskEnumeration::sameDisk(const std::string &first, const std::string &second, bool *same, int *osError)
+{
+    DiskIdentity a;
+    DiskIdentity b;
+    if (!identityOf(src_.sysRoot, first, a, osError) || !identityOf(src_.sysRoot, second, b, osError)) {
+        return ERR_OPEN;
+    }
+    const bool sameNode = a.block == b.block && a.device == b.device && (a.block || a.inode == b.inode);
+    const bool sameWwid = !a.wwid.empty() && a.wwid == b.wwid;
+    const bool sameSerial = !a.modelSerial.empty() && a.modelSerial == b.modelSerial;
+    *same = sameNode || sameWwid || sameSerial;
+    return ST_OK;
 }
 
 DiskEnumeration &systemEnumeration()

@@ -14,6 +14,7 @@ namespace ostra::linuxdev {
 struct EnumerationSources {
     std::string sysRoot = "/sys";
     std::string mountInfo = "/proc/self/mountinfo";
+    std::string swaps = "/proc/swaps";
 };
 
 // Whole disks and their drive numbers. A number (0..25) is given to a disk when it is first seen,
@@ -38,9 +39,14 @@ public:
     // The partition number of the root file system when it is a partition of a listed disk;
     // ERR_NOT_SUPPORTED otherwise (a dm, md or network root) or when the mount table cannot be read.
     int systemPartition(int *number);
-    // Why a whole disk (by its /dev path) is busy: the first of its partitions that is mounted or
-    // held by another block device (dm, md), by kernel name; empty when none is.
+    // Why a whole disk (by its /dev path) is busy: the first of its partitions that is mounted, used
+    // as swap, or held by another block device (dm, md), by kernel name; empty when none is.
     std::string busyPartition(const std::string &diskPath);
+
+    // Whether two paths name one disk: the same block device number (or, for files, the same
+    // inode), or disks reporting the same WWN, or the same model and serial number (one disk seen
+    // twice through multipath). ERR_OPEN with osError set when a path cannot be examined.
+    int sameDisk(const std::string &first, const std::string &second, bool *same, int *osError);
 
     // The bus of the block device whose sysfs folder (resolved) is given.
     static StorageBus busOfDevicePath(const std::string &resolvedSysfsPath);

@@ -55,6 +55,7 @@ public:
     int systemPartition(int *number) override;
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
+    int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
 
@@ -177,7 +178,11 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
         *osError = EBADF;
         return false;
     }
-    exclusive_.erase(reinterpret_cast<uintptr_t>(handle));
+    const auto exclusive = exclusive_.find(reinterpret_cast<uintptr_t>(handle));
+    if (exclusive != exclusive_.end()) {
+        exclusive->second->image.unlock();
+        exclusive_.erase(exclusive);
+    }
     return true;
 }
 
@@ -459,7 +464,9 @@ int LabBackend::sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError)
 }
 
 // A lab drive's volumes stand for mounted partitions: while it has any, it is busy, as is a drive
-// that another exclusive handle holds.
+// that another exclusive handle holds: in this process (the handles below), or in another one, or
+// through another drive of this lab on the same image (a lock on the image, as O_EXCL and flock
+// hold a real disk across processes).
 int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError)
 {
     *handle = OSTRA_INVALID_HANDLE;
@@ -468,25 +475,38 @@ int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::stri
         *osError = ENOENT;
         return ERR_OPEN;
     }
+    if (drive->config.faults.openRefused) {
+        *osError = EACCES;
+        return ERR_OPEN;
+    }
     if (!drive->config.volumes.empty()) {
         busy = drive->config.volumes.front().name;
         *osError = EBUSY;
-        return ERR_OPEN;
-    }
-    {
-        std::lock_guard<std::mutex> lock(handlesMutex_);
-        const bool held = std::any_of(exclusive_.begin(), exclusive_.end(),
-                                      [&](const std::pair<const uintptr_t, Drive *> &h) { return h.second == drive; });
-        if (held) {
-            *osError = EBUSY;
-            return ERR_OPEN;
-        }
-    }
-    if (!open(path, handle, osError)) {
-        return ERR_OPEN;
+        return ERR_BUSY;
     }
     std::lock_guard<std::mutex> lock(handlesMutex_);
-    exclusive_[reinterpret_cast<uintptr_t>(*handle)] = drive;
+    const bool held = std::any_of(exclusive_.begin(), exclusive_.end(),
+                                  [&](const std::pair<const uintptr_t, Drive *> &h) { return h.second == drive; });
+    if (held || drive->image.lockExclusive() != 0) {
+        *osError = EBUSY;
+        return ERR_BUSY;
+    }
+    const uintptr_t id = nextHandle_++;
+    handles_[id] = drive;
+    exclusive_[id] = drive;
+    *handle = reinterpret_cast<DEVICE_HANDLE>(id);
+    return ST_OK;
+}
+
+int LabBackend::sameDisk(const char *first, const char *second, bool *same, int *osError)
+{
+    const Drive *a = driveByPath(first);
+    const Drive *b = driveByPath(second);
+    if (a == nullptr || b == nullptr) {
+        *osError = ENOENT;
+        return ERR_OPEN;
+    }
+    *same = a == b || a->image.sameFile(b->image);
     return ST_OK;
 }
 

@@ -68,6 +68,14 @@ public:
     // Frees the range so that it reads as zeros, keeping the size; an error where the file system
     // cannot (the caller then writes zeros).
     int punchHole(uint64_t offset, uint64_t len);
+    // Takes the file for this open alone, against every other open of it (in any process), until
+    // unlock or close: 0, or EAGAIN while another open holds it. Linux: an open file description lock
+    // (advisory: transfers are not blocked). Windows keeps the lab's in-process bookkeeping: 0.
+    int lockExclusive();
+    void unlock();
+    // What the file is, whatever path reached it: its device and inode (volume serial number and
+    // file index on Windows). False when the platform cannot tell.
+    bool identity(uint64_t &device, uint64_t &inode) const;
 
     // Opens request.path as a regular file; false with why set (naming the path) otherwise.
     static bool open(const OpenRequest &request, RegularFile &file, std::string &why);

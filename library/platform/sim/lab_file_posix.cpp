@@ -191,6 +191,36 @@ int RegularFile::punchHole(uint64_t offset, uint64_t len)
                : errno;
 }
 
+int RegularFile::lockExclusive()
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(file_, F_OFD_SETLK, &lock) == 0) {
+        return 0;
+    }
+    return errno == EACCES ? EAGAIN : errno;
+}
+
+void RegularFile::unlock()
+{
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(file_, F_OFD_SETLK, &lock);
+}
+
+bool RegularFile::identity(uint64_t &device, uint64_t &inode) const
+{
+    struct stat st {};
+    if (::fstat(file_, &st) != 0) {
+        return false;
+    }
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 bool RegularFile::open(const OpenRequest &request, RegularFile &file, std::string &why)
 {
     const auto below = request.labDir.empty() ? std::nullopt : pathBelow(request.labDir, request.path);

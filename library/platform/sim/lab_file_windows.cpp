@@ -279,6 +279,24 @@ void RegularFile::reset()
     file_ = kNoFile;
 }
 
+int RegularFile::lockExclusive()
+{
+    return 0;
+}
+
+void RegularFile::unlock() {}
+
+bool RegularFile::identity(uint64_t &device, uint64_t &inode) const
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file_, &info)) {
+        return false;
+    }
+    device = info.dwVolumeSerialNumber;
+    inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 bool RegularFile::open(const OpenRequest &request, RegularFile &file, std::string &why)
 {
     if (refuseDeviceName(request, why)) {

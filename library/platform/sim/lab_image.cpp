@@ -70,4 +70,14 @@ int Image::zeroAll()
     return zero(0, size_);
 }
 
+bool Image::sameFile(const Image &other) const
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t otherDevice = 0;
+    uint64_t otherInode = 0;
+    return file_.identity(device, inode) && other.file_.identity(otherDevice, otherInode) && device == otherDevice &&
+           inode == otherInode;
+}
+
 } // namespace ostra::lab

@@ -26,6 +26,12 @@ public:
     // The drive's whole range reads back as zeros; what lies past it stays.
     int zeroAll();
 
+    // An exclusive open of the drive, across processes: see RegularFile::lockExclusive.
+    int lockExclusive() { return file_.lockExclusive(); }
+    void unlock() { file_.unlock(); }
+    // Whether two images are one file.
+    bool sameFile(const Image &other) const;
+
 private:
     RegularFile file_;
     uint64_t size_ = 0;

@@ -91,6 +91,26 @@
         <translation>目标盘正在使用中（已挂载或被占用），请先卸载后再迁移</translation>
     </message>
     <message>
+        <source>源盘的分区表已损坏（分区相互重叠或位于分区表区域内），不能迁移</source>
+        <translation>源盘的分区表已损坏（分区相互重叠或位于分区表区域内），不能迁移</translation>
+    </message>
+    <message>
+        <source>源盘（物理磁盘%1）的分区超出了该盘的末尾，分区表已损坏，不能迁移</source>
+        <translation>源盘（物理磁盘%1）的分区超出了该盘的末尾，分区表已损坏，不能迁移</translation>
+    </message>
+    <message>
+        <source>源盘的扇区大小不是512字节，不能迁移</source>
+        <translation>源盘的扇区大小不是512字节，不能迁移</translation>
+    </message>
+    <message>
+        <source>目标盘的扇区大小不是512字节，不能迁移</source>
+        <translation>目标盘的扇区大小不是512字节，不能迁移</translation>
+    </message>
+    <message>
+        <source>无法打开目标盘，不能迁移</source>
+        <translation>无法打开目标盘，不能迁移</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>迁移失败，请检查源磁盘</translation>
     </message>

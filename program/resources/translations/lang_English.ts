@@ -91,6 +91,26 @@
         <translation>The target disk is in use (mounted or held): unmount it before the migration</translation>
     </message>
     <message>
+        <source>源盘的分区表已损坏（分区相互重叠或位于分区表区域内），不能迁移</source>
+        <translation>The partition table of the source disk is damaged (partitions overlap or lie in the partition table's own area): it cannot be migrated</translation>
+    </message>
+    <message>
+        <source>源盘（物理磁盘%1）的分区超出了该盘的末尾，分区表已损坏，不能迁移</source>
+        <translation>A partition of the source disk (physical disk %1) ends past the end of that disk: its partition table is damaged and it cannot be migrated</translation>
+    </message>
+    <message>
+        <source>源盘的扇区大小不是512字节，不能迁移</source>
+        <translation>The source disk's sectors are not 512 bytes: it cannot be migrated</translation>
+    </message>
+    <message>
+        <source>目标盘的扇区大小不是512字节，不能迁移</source>
+        <translation>The target disk's sectors are not 512 bytes: it cannot be migrated to</translation>
+    </message>
+    <message>
+        <source>无法打开目标盘，不能迁移</source>
+        <translation>The target disk cannot be opened: the migration cannot start</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>Migration failed: check the source disk</translation>
     </message>

@@ -91,6 +91,26 @@
         <translation>대상 디스크가 사용 중입니다(마운트 또는 점유됨). 마이그레이션 전에 마운트를 해제하십시오</translation>
     </message>
     <message>
+        <source>源盘的分区表已损坏（分区相互重叠或位于分区表区域内），不能迁移</source>
+        <translation>원본 디스크의 파티션 테이블이 손상되었습니다(파티션이 겹치거나 파티션 테이블 영역 안에 있음). 마이그레이션할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>源盘（物理磁盘%1）的分区超出了该盘的末尾，分区表已损坏，不能迁移</source>
+        <translation>원본 디스크(물리 디스크 %1)의 파티션이 디스크 끝을 넘어갑니다. 파티션 테이블이 손상되어 마이그레이션할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>源盘的扇区大小不是512字节，不能迁移</source>
+        <translation>원본 디스크의 섹터 크기가 512바이트가 아닙니다. 마이그레이션할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>目标盘的扇区大小不是512字节，不能迁移</source>
+        <translation>대상 디스크의 섹터 크기가 512바이트가 아닙니다. 마이그레이션할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>无法打开目标盘，不能迁移</source>
+        <translation>대상 디스크를 열 수 없습니다. 마이그레이션을 시작할 수 없습니다</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>마이그레이션 실패: 원본 디스크를 확인하십시오</translation>
     </message>

@@ -198,6 +198,102 @@ uint64_t clonePattern(const std::string &path, bool write)
     return kCloneLast + 1;
 }
 
+// Moves sectors [first, first + count) between a disk and buf; false when that fails.
+bool moveSectors(const std::string &path, uint64_t first, uint32_t count, uint8_t *buf, bool write)
+{
+    OpenDisk disk(path);
+    uint32_t moved = 0;
+    const uint32_t bytes = count * 512;
+    const int status = !disk.ok() ? ERR_OPEN
+                       : write
+                           ? ostra_opsata_write_phydiskfile(disk.handle(), buf, static_cast<int>(bytes), first, &moved)
+                           : ostra_opsata_read_phydiskfile(disk.handle(), buf, bytes, first, 0, nullptr, &moved);
+    return status == ST_OK && moved == bytes;
+}
+
+// A GPT disk whose last partition ends at its last usable sector (sgdisk's default end) cloned
+// onto a disk of the same size; then an MBR disk with boot code and a boot loader's core in the
+// gap before its first partition. Both leave the raw checks' pattern (sectors 8192 on) alone: the
+// partitions start at 16384, so the MBR's gap (sectors 1 to 2047) is copied apart from them.
+// One disk reached through a second device node is one disk; two disks are two.
+void runSameDiskChecks(Report &report, const GuestDisks &disks)
+{
+    const std::string again = "/tmp/sata-again";
+    const ToolRun node = runTool({"sh", "-c",
+                                  "mknod " + again + " b $(cat /sys/class/block/" +
+                                      disks.sata.substr(disks.sata.rfind('/') + 1) + "/dev | tr : ' ')"});
+    int same = -1;
+    const int status = ostra_same_disk(disks.sata.c_str(), again.c_str(), &same);
+    report.expect("ostra_same_disk: " + disks.sata + " through a second node", status == ST_OK && same == 1,
+                  format("mknod exit %d, status %d, same %d", node.exitCode, status, same), "status 0, same 1");
+    same = -1;
+    const int other = ostra_same_disk(disks.sata.c_str(), disks.nvme.c_str(), &same);
+    report.expect("ostra_same_disk: " + disks.sata + " and " + disks.nvme, other == ST_OK && same == 0,
+                  format("status %d, same %d", other, same), "status 0, same 0");
+}
+
+void runSameSizeCloneChecks(Report &report, const std::string &source, const std::string &target,
+                            const GuestDisks &disks)
+{
+    runSameDiskChecks(report, disks);
+    const ToolRun fill = runTool({"sgdisk", "-o", "-n", "1:16384:+8M", "-n", "2:0:0", disks.sata});
+    report.expect("clone: sgdisk writes a GPT filled to its end", fill.exitCode == 0,
+                  format("exit %d %s", fill.exitCode, trim(fill.err).c_str()), "exit 0");
+    const ToolRun filled = runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "whole", "--yes"});
+    report.expect("clone: a GPT disk filled to its end onto one of the same size", filled.exitCode == 0,
+                  format("exit %d %s", filled.exitCode, trim(filled.err).c_str()), "exit 0");
+    const ToolRun verify = runTool({"sgdisk", "-v", disks.nvme});
+    report.expect("clone: sgdisk -v on the same-size target", verify.out.find("No problems found") != std::string::npos,
+                  trim(verify.out), "No problems found");
+    const ToolRun info = runTool({"sgdisk", "-i", "2", disks.nvme});
+    report.expect("clone: the target's last partition fills it",
+                  info.out.find("Last sector: 131038") != std::string::npos, trim(info.out), "Last sector: 131038");
+
+    // MBR: boot code in sector 0, a core image in sectors 1 to 2047, partitions at 16384 and 24576.
+    constexpr uint32_t kGap = 2048;
+    DeviceBuffer head(kGap * 512);
+    fillPattern(head.data(), kGap * 512, 0, 0xB0);
+    uint8_t *mbr = head.data();
+    std::memset(mbr + 440, 0, 72);
+    const uint32_t parts[2][2] = {{16384, 8192}, {24576, 40960}};
+    for (int i = 0; i < 2; ++i) {
+        uint8_t *e = mbr + 446 + 16 * i;
+        e[4] = 0x83;
+        for (int b = 0; b < 4; ++b) {
+            e[8 + b] = static_cast<uint8_t>(parts[i][0] >> (8 * b));
+            e[12 + b] = static_cast<uint8_t>(parts[i][1] >> (8 * b));
+        }
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    const ToolRun zap = runTool({"sgdisk", "-Z", disks.sata});
+    report.expect("clone: the MBR source written", zap.exitCode == 0 && moveSectors(disks.sata, 0, kGap, mbr, true),
+                  format("sgdisk -Z exit %d", zap.exitCode), "written");
+    runTool({"blockdev", "--rereadpt", disks.sata});
+    const ToolRun mbrClone =
+        runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "whole", "--yes"});
+    report.expect("clone: an MBR disk with a boot gap", mbrClone.exitCode == 0,
+                  format("exit %d %s", mbrClone.exitCode, trim(mbrClone.err).c_str()), "exit 0");
+    DeviceBuffer copied(kGap * 512);
+    const bool read = moveSectors(disks.nvme, 0, kGap, copied.data(), false);
+    const uint8_t *differs = nullptr;
+    for (uint32_t i = 0; read && differs == nullptr && i < kGap * 512; ++i) {
+        differs = copied.data()[i] != mbr[i] ? copied.data() + i : nullptr;
+    }
+    report.expect("clone: the target's boot code and boot gap equal the source's", read && differs == nullptr,
+                  !read     ? "unreadable"
+                  : differs ? format("byte %ld differs", static_cast<long>(differs - copied.data()))
+                            : "equal",
+                  "sectors 0 to 2047 equal");
+    const ToolRun partitions = runTool({"cat", "/proc/partitions"});
+    const std::string name = disks.nvme.substr(disks.nvme.rfind('/') + 1);
+    report.expect("clone: the kernel reads the MBR target's two partitions",
+                  partitions.out.find(name + "p1") != std::string::npos &&
+                      partitions.out.find(name + "p2") != std::string::npos &&
+                      partitions.out.find(name + "p3") == std::string::npos,
+                  trim(partitions.out), name + "p1 and " + name + "p2");
+}
+
 } // namespace
 
 void runCloneChecks(Report &report, const GuestDisks &disks)
@@ -240,6 +336,7 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
                   partitions.out.find("   1           16384") != std::string::npos &&
                       partitions.out.find("   2           32768") != std::string::npos,
                   trim(partitions.out), "partitions 1 and 2 at 16384 and 32768");
+    runSameSizeCloneChecks(report, source, target, disks);
 }
 
 void runCliChecks(Report &report, const GuestDisks &disks)
