@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -105,11 +108,44 @@ public:
         nextBlock_ = blocks_ * index / options.threads;
     }
 
-    bool run(uint64_t startNs, uint64_t measureFromNs, uint64_t endNs)
+    // Allocates the buffers and the ring on the thread that will submit to it.
+    bool setUp()
     {
-        if (!setUp()) {
+        if (slotMemory_.data() == nullptr || writeSource_.data() == nullptr) {
+            error_ = "out of memory for the buffers";
             return false;
         }
+        fill();
+        io_uring_params params{};
+        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
+        int rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
+        if (rc == -EINVAL) {
+            params = io_uring_params{};
+            rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
+        }
+        if (rc < 0) {
+            error_ = errnoText("io_uring_queue_init", -rc);
+            return false;
+        }
+        ringReady_ = true;
+        rc = io_uring_register_files(&ring_, &fd_, 1);
+        if (rc < 0) {
+            error_ = errnoText("io_uring_register_files", -rc);
+            return false;
+        }
+        iovec buffers[2] = {{slotMemory_.data(), options_.blockBytes * options_.queueDepth},
+                            {writeSource_.data(), std::max<uint64_t>(options_.randomWriteBytes, kPage)}};
+        rc = io_uring_register_buffers(&ring_, buffers, 2);
+        if (rc < 0) {
+            error_ = errnoText("io_uring_register_buffers", -rc);
+            return false;
+        }
+        return true;
+    }
+
+    // After setUp: keeps the requests in flight from startNs until endNs.
+    bool run(uint64_t startNs, uint64_t measureFromNs, uint64_t endNs)
+    {
         unsigned inFlight = 0;
         for (unsigned slot = 0; slot < options_.queueDepth; ++slot) {
             prepare(slot, startNs);
@@ -165,40 +201,6 @@ public:
     const std::string &error() const { return error_; }
 
 private:
-    bool setUp()
-    {
-        if (slotMemory_.data() == nullptr || writeSource_.data() == nullptr) {
-            error_ = "out of memory for the buffers";
-            return false;
-        }
-        fill();
-        io_uring_params params{};
-        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
-        int rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
-        if (rc == -EINVAL) {
-            params = io_uring_params{};
-            rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
-        }
-        if (rc < 0) {
-            error_ = errnoText("io_uring_queue_init", -rc);
-            return false;
-        }
-        ringReady_ = true;
-        rc = io_uring_register_files(&ring_, &fd_, 1);
-        if (rc < 0) {
-            error_ = errnoText("io_uring_register_files", -rc);
-            return false;
-        }
-        iovec buffers[2] = {{slotMemory_.data(), options_.blockBytes * options_.queueDepth},
-                            {writeSource_.data(), std::max<uint64_t>(options_.randomWriteBytes, kPage)}};
-        rc = io_uring_register_buffers(&ring_, buffers, 2);
-        if (rc < 0) {
-            error_ = errnoText("io_uring_register_buffers", -rc);
-            return false;
-        }
-        return true;
-    }
-
     // Writes without -Z carry a counting pattern; with -Z they take slices of random bytes.
     void fill()
     {
@@ -282,25 +284,118 @@ private:
     std::string error_;
 };
 
-} // namespace
-
-bool run(const Options &options, Result &result, std::string &error)
+// The memory the system could give the buffers now, in bytes; 0 when it cannot tell.
+uint64_t memoryAvailable()
 {
-    const int flags = (options.writePercent > 0 ? O_RDWR : O_RDONLY) | (options.direct ? O_DIRECT : 0) | O_CLOEXEC;
-    const int fd = open(options.target.c_str(), flags);
-    if (fd < 0) {
-        error = errnoText(options.target.c_str(), errno);
-        if (errno == EINVAL && options.direct) {
-            error += " (the file system does not take direct I/O; leave out -S)";
+    FILE *meminfo = std::fopen("/proc/meminfo", "re");
+    if (meminfo != nullptr) {
+        char line[128];
+        unsigned long long kib = 0;
+        while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+                std::fclose(meminfo);
+                return static_cast<uint64_t>(kib) * 1024;
+            }
         }
-        return false;
+        std::fclose(meminfo);
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+}
+
+// The target as a descriptor: the inherited one, or the path opened without following a link
+// and without waiting (a FIFO), checked to be a regular file before anything is read or written.
+int openTarget(const Options &options, std::string &error)
+{
+    const bool writes = options.writePercent > 0;
+    int fd = -1;
+    if (options.inheritedFd >= 0) {
+        fd = options.inheritedFd;
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0) {
+            error = errnoText(("descriptor " + std::to_string(fd)).c_str(), errno);
+            return -1;
+        }
+        if (writes && (flags & O_ACCMODE) != O_RDWR) {
+            close(fd);
+            error = options.target + ": the descriptor is not open for writing";
+            return -1;
+        }
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    } else {
+        fd =
+            open(options.target.c_str(), (writes ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errnoText(options.target.c_str(), errno);
+            if (errno == ELOOP) {
+                error += " (a symbolic link: name the file itself)";
+            }
+            return -1;
+        }
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         error = options.target + ": not a regular file";
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    const int wanted = (flags & ~(O_NONBLOCK | O_DIRECT)) | (options.direct ? O_DIRECT : 0);
+    if (flags < 0 || (wanted != flags && fcntl(fd, F_SETFL, wanted) != 0)) {
+        error = errnoText(options.target.c_str(), errno);
+        if (errno == EINVAL && options.direct) {
+            error += " (the file system does not take direct I/O; leave out -S)";
+        }
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Every worker's set-up ends here; the measured time starts when the last one arrives.
+class StartLine {
+public:
+    explicit StartLine(unsigned workers) : waiting_(workers) {}
+    uint64_t arrive()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (--waiting_ == 0) {
+            startNs_ = nowNs();
+            all_.notify_all();
+        } else {
+            all_.wait(lock, [this] { return waiting_ == 0; });
+        }
+        return startNs_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable all_;
+    unsigned waiting_;
+    uint64_t startNs_ = 0;
+};
+
+} // namespace
+
+bool run(const Options &options, Result &result, std::string &error)
+{
+    // Each thread holds depth blocks of its own and a write source.
+    const uint64_t perThread =
+        options.blockBytes * options.queueDepth + std::max<uint64_t>(options.randomWriteBytes, kPage);
+    const uint64_t needed = perThread * options.threads;
+    const uint64_t available = memoryAvailable();
+    if (available != 0 && needed > available) {
+        error = "the buffers need " + std::to_string(needed >> 20) + " MiB (block size x requests in flight x " +
+                "threads), more than the " + std::to_string(available >> 20) + " MiB of memory available";
         return false;
     }
+    const int fd = openTarget(options, error);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    fstat(fd, &st);
     const uint64_t blocks = static_cast<uint64_t>(st.st_size) / options.blockBytes;
     if (blocks == 0) {
         close(fd);
@@ -313,15 +408,22 @@ bool run(const Options &options, Result &result, std::string &error)
     for (unsigned i = 0; i < options.threads; ++i) {
         workers.push_back(std::make_unique<Worker>(options, fd, blocks, i));
     }
-    const uint64_t start = nowNs();
-    const uint64_t measureFrom = start + uint64_t{options.warmupSeconds} * 1000000000ull;
-    const uint64_t end = measureFrom + uint64_t{options.durationSeconds} * 1000000000ull;
+    // The set-up (buffers, rings) is not charged to the measured time, which starts with the
+    // first submission; a worker whose set-up failed still arrives, and then does not run.
+    StartLine startLine(options.threads);
     std::vector<char> ok(options.threads, 0);
+    auto work = [&](unsigned i) {
+        const bool ready = workers[i]->setUp();
+        const uint64_t start = startLine.arrive();
+        const uint64_t measureFrom = start + uint64_t{options.warmupSeconds} * 1000000000ull;
+        const uint64_t end = measureFrom + uint64_t{options.durationSeconds} * 1000000000ull;
+        ok[i] = ready && workers[i]->run(start, measureFrom, end);
+    };
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < options.threads; ++i) {
-        threads.emplace_back([&, i]() { ok[i] = workers[i]->run(start, measureFrom, end); });
+        threads.emplace_back(work, i);
     }
-    ok[0] = workers[0]->run(start, measureFrom, end);
+    work(0);
     for (std::thread &t : threads) {
         t.join();
     }
@@ -343,6 +445,10 @@ bool run(const Options &options, Result &result, std::string &error)
         result.latencySum += w.latencySum;
     }
     result.bytes = result.requests * options.blockBytes;
+    if (result.requests == 0) {
+        error = "no request completed within the " + std::to_string(options.durationSeconds) + " s measured";
+        return false;
+    }
     return true;
 }
 
