@@ -58,7 +58,7 @@ TARNWELL_DISKSPD="$tmp/no-such-child"
 expect 1 missing "$cli" --lab "$tmp/roomy/lab.json" bench 0
 TARNWELL_DISKSPD="$fake"
 grep -q "no-such-child" "$tmp/missing.err" || fail "bench with a missing child: $(cat "$tmp/missing.err")"
-grep -q "MB/s" "$tmp/missing.out" && fail "bench with a missing child printed results: $(cat "$tmp/missing.out")"
+grep -q "level" "$tmp/missing.out" && fail "bench with a missing child printed results: $(cat "$tmp/missing.out")"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "cli bench: all checks passed"

@@ -1,5 +1,6 @@
 // bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
 // with room, four tests of R runs of the benchmark child each), through the program's engine.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QString>
 
@@ -81,8 +82,13 @@ int cmdBench(const Options &options, const Args &args)
         return kExitFailed;
     }
 
-    engineDiagnosticsOnlyWhenVerbose(options);
+    // The engine's messages come translated, as the program shows them.
+    int appArgc = 1;
+    char appName[] = "tarnwell-cli";
+    char *appArgv[] = {appName, nullptr};
+    QCoreApplication app(appArgc, appArgv);
     installProgramTranslation();
+    engineDiagnosticsOnlyWhenVerbose(options);
     work worker;
     worker.setTask(work::TaskPerformanceTest);
     DiskTarget target;
