@@ -78,7 +78,7 @@ bool securityEnabled(int diskNumber)
         return true;
     }
     unsigned char identify[512] = {};
-    const int status = ostra_opsata_ata_identify_device(handle, identify, 512);
+    const int status = ostra_scsi_ata_translation_identify_device(handle, identify, 512);
     ostra_close_file(handle);
     return status != ST_OK || (identify[256] & 0x02) != 0;
 }
@@ -133,11 +133,12 @@ private slots:
                                      << false;
         // Refused before the first security command, from the bus or identify word 128.
         QTest::newRow("frozen") << sata << QStringList() << true << QString() << false << 1 << refused
-                                << int(EraseRefusal::Frozen) << QString() << all.mid(0, 2) << false;
+                                << int(EraseRefusal::Frozen) << QString() << QStringList(all.mid(0, 2)) << false;
         QTest::newRow("locked") << sata << QStringList() << false << QStringLiteral("secret") << false << 1 << refused
-                                << int(EraseRefusal::Locked) << QString() << all.mid(0, 2) << true;
+                                << int(EraseRefusal::Locked) << QString() << QStringList(all.mid(0, 2)) << true;
         QTest::newRow("identify fails") << sata << QStringList{"ata:EC"} << false << QString() << false << 1 << refused
-                                        << int(EraseRefusal::IdentifyFailed) << QString() << all.mid(0, 2) << false;
+                                        << int(EraseRefusal::IdentifyFailed) << QString() << QStringList(all.mid(0, 2))
+                                        << false;
         QTest::newRow("nvme drive") << QStringLiteral("nvme") << QStringList() << false << QString() << false << 1
                                     << refused << int(EraseRefusal::NotSupportedBus) << QString() << QStringList()
                                     << false;
@@ -145,7 +146,7 @@ private slots:
                                         << 1 << refused << int(EraseRefusal::NotSupportedBus) << QString()
                                         << QStringList() << false;
         QTest::newRow("set password fails") << sata << QStringList{"ata:F1"} << false << QString() << false << 1
-                                            << failed << none << setPassword << all.mid(0, 3) << false;
+                                            << failed << none << setPassword << QStringList(all.mid(0, 3)) << false;
         // After the password was set, a failure takes it back.
         QTest::newRow("prepare fails") << sata << QStringList{"ata:F3"} << false << QString() << false << 1 << failed
                                        << none << QStringLiteral("ostra_scsi_ata_translation_security_erase_perpare")
@@ -190,7 +191,7 @@ private slots:
         QCOMPARE(int(result.refusal), refusal);
         QCOMPARE(result.failedExport, failedExport);
         QCOMPARE(seen, steps);
-        QCOMPARE(result.passwordLeftSet, passwordLeftSet && outcome == failed);
+        QCOMPARE(result.passwordLeftSet, passwordLeftSet && outcome == int(EraseOutcome::CommandFailed));
         // Only a finished erase changes the drive's data; the system disk is never touched.
         QCOMPARE(allZero(image(*lab, 1)), outcome == int(EraseOutcome::Erased));
         QCOMPARE(image(*lab, 0), QByteArray(static_cast<int>(kDriveBytes), char(0xA5)));
@@ -199,7 +200,7 @@ private slots:
             QCOMPARE(securityEnabled(1), passwordLeftSet);
         }
         // The refusal has its own message, not the generic failure.
-        if (outcome == refused) {
+        if (outcome == int(EraseOutcome::Refused)) {
             QVERIFY(work::eraseRefusalText(result.refusal) != QStringLiteral("擦除失败"));
         }
     }
