@@ -179,8 +179,8 @@ const char *helpText()
            "The file must be a regular file (a link is not followed) and hold at least one block. The\n"
            "buffers (block size x requests in flight x threads) must fit in the memory available. The\n"
            "measured time starts with the first request. One line of results goes to standard output.\n"
-           "Exit status: 0 measured, 1 the run failed or no request completed in the measured time,\n"
-           "2 usage error.\n";
+           "A run in which no request completed within the measured time has failed.\n"
+           "Exit status: 0 measured, 1 the run failed, 2 usage error.\n";
 }
 
 } // namespace diskspd
