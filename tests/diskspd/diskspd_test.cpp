@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,19 +159,39 @@ TEST_F(DiskspdTest, theEnginesFourRunsFillTheResultBlock)
     }
 }
 
-// Writes carry the -Z buffer's random bytes; without -Z a fixed pattern.
-TEST_F(DiskspdTest, writesCarryTheRandomBufferOnlyWithZ)
+// Writes with -Z carry random data that never repeats (a deduplicating drive gains nothing); without
+// -Z a fixed pattern.
+TEST_F(DiskspdTest, writesCarryDataThatDoesNotRepeatOnlyWithZ)
 {
     const std::string withZ = makeFile("z", 2, 0);
     ASSERT_EQ(run("-b1M -o1 -w100 -Z1M -S -d1 " + withZ).exitCode, 0);
     const std::string z = slurp(withZ);
+    std::set<std::string> blocks;
+    for (size_t at = 0; at < z.size(); at += 4096) {
+        blocks.insert(z.substr(at, 4096));
+    }
+    EXPECT_EQ(blocks.size(), z.size() / 4096) << "repeated 4 KiB blocks";
     const std::string firstBlock = z.substr(0, 1 << 20);
-    EXPECT_EQ(z.substr(1 << 20), firstBlock); // every write takes the one 1 MiB buffer
     size_t repeats = 0;
     for (size_t i = 1; i < 4096; ++i) {
         repeats += firstBlock[i] == firstBlock[i - 1] || firstBlock[i] == static_cast<char>(i) ? 1 : 0;
     }
     EXPECT_LT(repeats, 200u) << "not random";
+
+    const std::string randomWrites = makeFile("r", 1, 0);
+    ASSERT_EQ(run("-b4K -o32 -w100 -r -Z4K -S -d1 " + randomWrites).exitCode, 0);
+    const std::string r = slurp(randomWrites);
+    blocks.clear();
+    size_t written = 0;
+    for (size_t at = 0; at < r.size(); at += 4096) {
+        const std::string block = r.substr(at, 4096);
+        if (block != std::string(4096, '\0')) {
+            ++written;
+            blocks.insert(block);
+        }
+    }
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(blocks.size(), written) << "random writes repeat their 4 KiB";
 
     const std::string withoutZ = makeFile("p", 1, 0);
     ASSERT_EQ(run("-b64K -o2 -w100 -S -d1 " + withoutZ).exitCode, 0);

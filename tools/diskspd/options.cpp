@@ -167,7 +167,7 @@ const char *helpText()
            "  -S         bypass the page cache (O_DIRECT)\n"
            "  -w<%>      percentage of writes (0); writes overwrite the file's data\n"
            "  -r         random block-aligned offsets instead of sequential ones\n"
-           "  -Z<size>   writes take their data from a buffer of this many random bytes\n"
+           "  -Z<size>   writes carry random bytes, new in every write (size: at least a block)\n"
            "  -ag        accepted; threads run on any processor\n"
            "  -L         measure the latency of every request\n"
            "  -A<pid>    write the figures into the shared-memory block /Tarnwell<pid in 8 hex digits>,\n"

@@ -101,8 +101,7 @@ class Worker {
 public:
     Worker(const Options &options, int fd, uint64_t blocks, unsigned index)
         : options_(options), fd_(fd), blocks_(blocks), slots_(options.queueDepth),
-          slotMemory_(options.blockBytes * options.queueDepth),
-          writeSource_(options.randomWriteBytes != 0 ? options.randomWriteBytes : kPage)
+          slotMemory_(options.blockBytes * options.queueDepth)
     {
         random_.state = nowNs() ^ (static_cast<uint64_t>(getpid()) << 32) ^ (uint64_t{index} << 56);
         nextBlock_ = blocks_ * index / options.threads;
@@ -111,7 +110,7 @@ public:
     // Allocates the buffers and the ring on the thread that will submit to it.
     bool setUp()
     {
-        if (slotMemory_.data() == nullptr || writeSource_.data() == nullptr) {
+        if (slotMemory_.data() == nullptr) {
             error_ = "out of memory for the buffers";
             return false;
         }
@@ -133,9 +132,8 @@ public:
             error_ = errnoText("io_uring_register_files", -rc);
             return false;
         }
-        iovec buffers[2] = {{slotMemory_.data(), options_.blockBytes * options_.queueDepth},
-                            {writeSource_.data(), std::max<uint64_t>(options_.randomWriteBytes, kPage)}};
-        rc = io_uring_register_buffers(&ring_, buffers, 2);
+        iovec buffers[1] = {{slotMemory_.data(), options_.blockBytes * options_.queueDepth}};
+        rc = io_uring_register_buffers(&ring_, buffers, 1);
         if (rc < 0) {
             error_ = errnoText("io_uring_register_buffers", -rc);
             return false;
@@ -201,16 +199,20 @@ public:
     const std::string &error() const { return error_; }
 
 private:
-    // Writes without -Z carry a counting pattern; with -Z they take slices of random bytes.
+    // Writes without -Z carry a counting pattern; with -Z random bytes that never repeat.
     void fill()
     {
         unsigned char *slots = slotMemory_.data();
-        for (uint64_t i = 0; i < options_.blockBytes * options_.queueDepth; ++i) {
-            slots[i] = static_cast<unsigned char>(i);
-        }
-        for (uint64_t i = 0; i < options_.randomWriteBytes; i += 8) {
-            const uint64_t r = random_.next();
-            std::memcpy(writeSource_.data() + i, &r, 8);
+        const uint64_t slotBytes = options_.blockBytes * options_.queueDepth;
+        if (options_.randomWriteBytes != 0) {
+            for (uint64_t i = 0; i < slotBytes; i += 8) {
+                const uint64_t r = random_.next();
+                std::memcpy(slots + i, &r, 8);
+            }
+        } else {
+            for (uint64_t i = 0; i < slotBytes; ++i) {
+                slots[i] = static_cast<unsigned char>(i);
+            }
         }
     }
 
@@ -246,10 +248,14 @@ private:
         } else if (options_.randomWriteBytes == 0) {
             io_uring_prep_write_fixed(sqe, 0, slotBuffer, length, offset, 0);
         } else {
-            const uint64_t span = options_.randomWriteBytes - options_.blockBytes;
-            const uint64_t from = span == 0 ? 0 : (sourceCursor_ % (span + 1)) / kPage * kPage;
-            sourceCursor_ += options_.blockBytes;
-            io_uring_prep_write_fixed(sqe, 0, writeSource_.data() + from, length, offset, 1);
+            // Random bytes, every 512-byte sector stamped with 8 new ones before each write (the
+            // slot is not in flight now): no two writes carry the same data, so a drive that
+            // deduplicates or compresses gains nothing.
+            for (uint64_t at = 0; at < length; at += 512) {
+                const uint64_t r = random_.next();
+                std::memcpy(slotBuffer + at, &r, 8);
+            }
+            io_uring_prep_write_fixed(sqe, 0, slotBuffer, length, offset, 0);
         }
         sqe->flags |= IOSQE_FIXED_FILE;
         sqe->user_data = slot;
@@ -275,10 +281,8 @@ private:
     uint64_t blocks_;
     std::vector<Slot> slots_;
     PageBuffer slotMemory_;
-    PageBuffer writeSource_;
     Random random_{};
     uint64_t nextBlock_ = 0;
-    uint64_t sourceCursor_ = 0;
     io_uring ring_{};
     bool ringReady_ = false;
     std::string error_;
@@ -380,9 +384,8 @@ private:
 
 bool run(const Options &options, Result &result, std::string &error)
 {
-    // Each thread holds depth blocks of its own and a write source.
-    const uint64_t perThread =
-        options.blockBytes * options.queueDepth + std::max<uint64_t>(options.randomWriteBytes, kPage);
+    // Each thread holds depth blocks of its own.
+    const uint64_t perThread = options.blockBytes * options.queueDepth;
     const uint64_t needed = perThread * options.threads;
     const uint64_t available = memoryAvailable();
     if (available != 0 && needed > available) {
