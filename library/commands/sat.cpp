@@ -1,4 +1,6 @@
 // SCSI/ATA translation command set (BUS_USB2SATA): one table row per export, one shared path.
+#include <cstring>
+
 #include "commands/ata_commands.h"
 #include "commands/export_args.h"
 #include "commands/sat_commands.h"
@@ -46,8 +48,15 @@ constexpr CommandSpec kCommands[] = {
 static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::SecurityDisablePassword) + 1,
               "one table row per SAT export");
 
+// The security data block of the user password: word 0 = 0 (the user password; for SET PASSWORD
+// security level high, for ERASE UNIT a normal erase), the password empty.
+void fillUserSecurityDataBlock(uint8_t *block)
+{
+    std::memset(block, 0, ata::kSecurityDataBlockSize);
+}
+
 int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len,
-              uint32_t timeoutSec = kCommandTimeoutSec)
+              uint32_t timeoutSec = kCommandTimeoutSec, bool userPassword = false)
 {
     const CommandSpec &row = commandSpec(command);
     log_trace("%s", row.exportName);
@@ -80,7 +89,11 @@ int runExport(Command command, DEVICE_HANDLE handle, unsigned char *buf, int len
     case Data::InCaller:
         return os_readscsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, buf, static_cast<uint32_t>(len));
     case Data::OutSecurity:
-        ata::fillSecurityDataBlock(buf);
+        if (userPassword) {
+            fillUserSecurityDataBlock(buf);
+        } else {
+            ata::fillSecurityDataBlock(buf);
+        }
         return os_writescsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, buf, static_cast<uint32_t>(len));
     case Data::OutCaller:
         return os_writescsicommand(handle, &zelerror, timeoutSec, &cdb, kCdbLength, buf, static_cast<uint32_t>(len));
@@ -164,6 +177,29 @@ OSTRA_API int ostra_scsi_ata_translation_security_erase_unit_timed(DEVICE_HANDLE
 OSTRA_API int ostra_scsi_ata_translation_security_disable_password(DEVICE_HANDLE handle, unsigned char *buf, int len)
 {
     return runExport(Command::SecurityDisablePassword, handle, buf, len);
+}
+
+OSTRA_API int ostra_scsi_ata_translation_security_user(DEVICE_HANDLE handle, int command, unsigned char *buf, int len,
+                                                       int timeoutSec)
+{
+    if (timeoutSec <= 0) {
+        return ERR_RANGE;
+    }
+    Command which;
+    switch (command) {
+    case ostra::ata::kCmdSecuritySetPassword:
+        which = Command::SecuritySetPassword;
+        break;
+    case ostra::ata::kCmdSecurityEraseUnit:
+        which = Command::SecurityEraseUnit;
+        break;
+    case ostra::ata::kCmdSecurityDisablePassword:
+        which = Command::SecurityDisablePassword;
+        break;
+    default:
+        return ERR_RANGE;
+    }
+    return runExport(which, handle, buf, len, static_cast<uint32_t>(timeoutSec), true);
 }
 
 OSTRA_API int ostra_scsi_ata_translation_flush_cache(DEVICE_HANDLE handle, unsigned char *buf, int len)

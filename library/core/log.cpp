@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/environment.h"
 #include "ostraAPI.h"
 
 namespace ostra {
@@ -64,7 +65,7 @@ void routed(const char *prefix, const char *format, va_list args)
 
 bool traceEnabled()
 {
-    static const bool enabled = std::getenv("TARNWELL_TRACE") != nullptr;
+    static const bool enabled = ostra::environmentSetting("TARNWELL_TRACE") != nullptr;
     return enabled;
 }
 

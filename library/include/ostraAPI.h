@@ -479,6 +479,14 @@ OSTRA_API int ostra_scsi_ata_translation_security_erase_unit_timed(DEVICE_HANDLE
  * ostra_scsi_ata_translation_security_set_password set, so that a drive whose erase did not run does
  * not come up locked at its next power-up. */
 OSTRA_API int ostra_scsi_ata_translation_security_disable_password(DEVICE_HANDLE handle, unsigned char *buf, int len);
+/* SECURITY SET PASSWORD (command F1h), SECURITY ERASE UNIT (F4h, a normal erase) or SECURITY DISABLE
+ * PASSWORD (F6h) through SCSI/ATA translation for the user password, which is empty: buf (at least
+ * len >= 512 bytes) is rewritten to that security data block (all zero: word 0 names the user
+ * password, security level high). Setting the user password enables a drive's security, which
+ * SECURITY ERASE UNIT needs; the erase then leaves security disabled and no user password set. The
+ * host waits timeoutSec seconds. ERR_RANGE for another command or timeoutSec <= 0. */
+OSTRA_API int ostra_scsi_ata_translation_security_user(DEVICE_HANDLE handle, int command, unsigned char *buf, int len,
+                                                       int timeoutSec);
 /* How long to wait for SECURITY ERASE UNIT from a drive's 512-byte IDENTIFY DEVICE data (words 89
  * and 90): half as long again as the erase time the drive reports and at least a minute more, at
  * least 30 seconds, and 1800 seconds when it reports none. 0 for a null identify. */

@@ -1,5 +1,7 @@
 #include "platform/backend.h"
 
+#include "core/environment.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -56,7 +58,7 @@ int Backend::reloadLayout(DEVICE_HANDLE, int *)
 
 std::unique_ptr<Backend> makeDefaultBackend()
 {
-    const char *lab = std::getenv("TARNWELL_LAB");
+    const char *lab = environmentSetting("TARNWELL_LAB");
     if (lab != nullptr && lab[0] != '\0') {
         return makeLabBackend(lab);
     }

@@ -154,14 +154,35 @@ bool inSheet(int row, int column)
     return row >= 1 && column >= 1 && row <= static_cast<int>(LXW_ROW_MAX) && column <= LXW_COL_MAX;
 }
 
+// A file name may hold this many bytes on the file systems the workbooks are written to.
+constexpr int kNameMax = 255;
+
+// The file name of target, cut so that ".", it and the 13 bytes of ".XXXXXXXX.tmp" fit in a
+// file name; cut between characters, never inside one.
+QString siblingStem(const QFileInfo &target)
+{
+    QByteArray name = QFile::encodeName(target.fileName());
+    const int room = kNameMax - 1 - 13;
+    if (name.size() > room) {
+        int cut = room;
+        // A UTF-8 continuation byte (10xxxxxx) belongs to the character before it.
+        while (cut > 0 && (static_cast<unsigned char>(name.at(cut)) & 0xC0) == 0x80) {
+            --cut;
+        }
+        name.truncate(cut);
+    }
+    return QFile::decodeName(name);
+}
+
 // A new, empty file beside target with a name no one else uses; empty on failure.
 QString createSiblingFile(const QString &target, QString *error)
 {
     const QFileInfo info(target);
     const QString dir = info.absolutePath();
+    const QString stem = siblingStem(info);
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString name = QStringLiteral("%1/.%2.%3.tmp")
-                                 .arg(dir, info.fileName())
+                                 .arg(dir, stem)
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -195,6 +216,13 @@ bool XlsxDocument::save(const QString &path, QString *error) const
     QString &reason = error ? *error : ignored;
     if (path.isEmpty()) {
         reason = QStringLiteral("no file name");
+        return false;
+    }
+    // The workbook is renamed over what is at path: a device, a FIFO or a folder there is never
+    // replaced (a link counts as what it names).
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile()) {
+        reason = QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
         return false;
     }
     const QString temporary = createSiblingFile(path, &reason);

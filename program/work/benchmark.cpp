@@ -11,13 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,33 @@ private:
     bool owned_ = false;
     unsigned char *view_ = nullptr;
 };
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// splitmix64: fast, and every 8 bytes of the test file differ from the others.
+struct FillGenerator {
+    quint64 state;
+    quint64 next()
+    {
+        quint64 z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+};
+
+quint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<quint64>(ts.tv_sec) * 1000000000ull + static_cast<quint64>(ts.tv_nsec);
+}
+
+// The test file's descriptor in the child.
+constexpr int kChildFileFd = 3;
 
 quint32 tickCount()
 {
@@ -146,6 +174,38 @@ QString testFilePath(const QString &dir, quint32 tick)
                               QStringLiteral("%1").arg(tick, 8, 16, QLatin1Char('0')).toUpper());
 }
 
+int requestedSeconds(const QStringList &args)
+{
+    int seconds = 0;
+    for (const QString &a : args) {
+        if (a.startsWith(QLatin1String("-d")) || a.startsWith(QLatin1String("-W"))) {
+            bool ok = false;
+            const int value = a.mid(2).toInt(&ok);
+            if (ok && value > 0) {
+                seconds += value;
+            }
+        }
+    }
+    return seconds;
+}
+
+QString implausibleResult(const RunResult &r)
+{
+    const double bytesPerSecond = static_cast<double>(r.throughput100) * 100.0;
+    if (bytesPerSecond > kMaxBytesPerSecond || !std::isfinite(r.latency) || r.latency < 0) {
+        return QCoreApplication::translate("work", "测试程序报告的结果不可能达到（%1 MB/s），已视为失败")
+            .arg(bytesPerSecond / 1e6, 0, 'g', 3);
+    }
+    return QString();
+}
+
+Runner::~Runner()
+{
+    if (fileFd_ >= 0) {
+        close(fileFd_);
+    }
+}
+
 void Runner::requestStop()
 {
     if (stopped_.exchange(true)) {
@@ -162,53 +222,85 @@ bool Runner::createTestFile(const QString &path, quint64 mib, bool &created, con
     std::fputs("Preparing... Create Test File\n", stdout);
     std::fflush(stdout);
     created = false;
+    failure_.clear();
     const QByteArray native = QFile::encodeName(path);
     const int fd = open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qDebug().noquote() << QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        const int error = errno;
+        qDebug().noquote() << QStringLiteral("cannot create %1: %2").arg(path, errorText(error));
+        failure_ = QCoreApplication::translate("work", "无法创建测试文件 %1：%2")
+                       .arg(QDir::toNativeSeparators(path), errorText(error));
         return false;
     }
     created = true;
+    fileFd_ = fd;
     // Direct writes, so that the blocks are really allocated on the drive before it is measured.
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_DIRECT) != 0) {
         qDebug() << "the test file's file system does not take direct I/O";
-        close(fd);
+        failure_ =
+            QCoreApplication::translate("work", "测试文件所在的文件系统不支持直接读写（%1）").arg(errorText(errno));
         return false;
     }
     void *buffer = std::aligned_alloc(4096, kChunk);
     if (buffer == nullptr) {
-        close(fd);
+        failure_ = QCoreApplication::translate("work", "内存不足");
         return false;
     }
-    std::minstd_rand random;
-    auto *bytes = static_cast<unsigned char *>(buffer);
-    for (size_t i = 0; i < kChunk; ++i) {
-        bytes[i] = static_cast<unsigned char>(random() % 256);
-    }
+    // Every MiB gets data of its own: a drive that compresses or deduplicates would move a file of
+    // repeated blocks far faster than real data.
+    FillGenerator random{monotonicNs() ^ (static_cast<quint64>(getpid()) << 32)};
+    auto *words = static_cast<quint64 *>(buffer);
     bool ok = true;
+    int error = 0;
     for (quint64 m = 0; m < mib && ok; ++m) {
+        for (size_t i = 0; i < kChunk / sizeof(quint64); ++i) {
+            words[i] = random.next();
+        }
         // A short or failed write leaves a hole that the measurement would read as data.
-        ok = !stopped() && pwrite(fd, buffer, kChunk, static_cast<off_t>(m * kChunk)) == static_cast<ssize_t>(kChunk);
+        const ssize_t written = stopped() ? -1 : pwrite(fd, buffer, kChunk, static_cast<off_t>(m * kChunk));
+        error = written < 0 ? errno : ENOSPC; // a short write: the file system is full
+        ok = written == static_cast<ssize_t>(kChunk);
         if (ok) {
             onMiB(m + 1);
         }
     }
-    ok = ok && fdatasync(fd) == 0;
+    if (ok && fdatasync(fd) != 0) {
+        ok = false;
+        error = errno;
+    }
     std::free(buffer);
-    close(fd);
+    if (!ok && !stopped()) {
+        failure_ = QCoreApplication::translate("work", "无法写入测试文件 %1：%2")
+                       .arg(QDir::toNativeSeparators(path), errorText(error));
+    }
     return ok;
 }
 
 void Runner::deleteTestFile(const QString &path)
 {
-    unlink(QFile::encodeName(path).constData());
+    const QByteArray native = QFile::encodeName(path);
+    struct stat ours {};
+    struct stat named {};
+    const bool known = fileFd_ >= 0 && fstat(fileFd_, &ours) == 0;
+    if (fileFd_ >= 0) {
+        close(fileFd_);
+        fileFd_ = -1;
+    }
+    // Only our file goes: whatever someone put in its place stays.
+    if (known &&
+        (lstat(native.constData(), &named) != 0 || named.st_dev != ours.st_dev || named.st_ino != ours.st_ino)) {
+        return;
+    }
+    unlink(native.constData());
 }
 
 RunResult Runner::runDiskSpd(const QStringList &args)
 {
+    RunResult failed;
     ResultBlock block;
     if (!block.isValid()) {
-        return {};
+        failed.failure = QCoreApplication::translate("work", "无法创建测试结果的共享内存：%1").arg(errorText(errno));
+        return failed;
     }
     const QByteArray program = QFile::encodeName(settings_.program);
     QList<QByteArray> storage;
@@ -225,6 +317,11 @@ RunResult Runner::runDiskSpd(const QStringList &args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // The test file reaches the child as an open descriptor: a link put in its place cannot
+    // redirect the child's writes. (dup2 onto itself clears close-on-exec as well.)
+    if (fileFd_ >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, fileFd_, kChildFileFd);
+    }
     // The child starts with no blocked signals and default handlers, whatever this thread holds.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -237,21 +334,49 @@ RunResult Runner::runDiskSpd(const QStringList &args)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
+    int spawnError = 0;
     {
         std::lock_guard<std::mutex> lock(childMutex_);
-        if (!stopped() && posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ) == 0) {
-            child_ = pid;
+        if (!stopped()) {
+            spawnError = posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
+            if (spawnError == 0) {
+                child_ = pid;
+            } else {
+                pid = -1;
+            }
         }
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (pid <= 0) {
-        return {};
+        failed.stopped = stopped();
+        if (!failed.stopped) {
+            failed.failure = QCoreApplication::translate("work", "无法启动测试程序 %1：%2")
+                                 .arg(QDir::toNativeSeparators(settings_.program), errorText(spawnError));
+        }
+        return failed;
     }
 
-    // Wait without reaping, so that the process ID cannot be reused while a stop may still signal it.
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    // Wait without reaping, so that the process ID cannot be reused while a stop may still signal
+    // it; a child that outlives its measured time and the grace period is stopped.
+    const int allowed = requestedSeconds(args) + std::max(settings_.graceSeconds, 0);
+    const quint64 deadline = monotonicNs() + static_cast<quint64>(allowed) * 1000000000ull;
+    bool overdue = false;
+    for (;;) {
+        siginfo_t info{};
+        const int rc = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+        if (rc == 0 && info.si_pid == pid) {
+            break;
+        }
+        if (rc != 0 && errno != EINTR) {
+            break;
+        }
+        if (!overdue && monotonicNs() >= deadline) {
+            overdue = true;
+            std::lock_guard<std::mutex> lock(childMutex_);
+            kill(pid, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     {
         std::lock_guard<std::mutex> lock(childMutex_);
@@ -260,21 +385,58 @@ RunResult Runner::runDiskSpd(const QStringList &args)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return {};
+    if (stopped()) {
+        failed.stopped = true;
+        return failed;
     }
-    return block.read();
+    if (overdue) {
+        failed.failure = QCoreApplication::translate("work", "测试程序在 %1 秒内没有结束，已被终止").arg(allowed);
+        return failed;
+    }
+    if (WIFSIGNALED(status)) {
+        failed.failure = QCoreApplication::translate("work", "测试程序被信号 %1 终止").arg(WTERMSIG(status));
+        return failed;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        failed.failure = QCoreApplication::translate("work", "测试程序运行失败（退出码 %1）").arg(WEXITSTATUS(status));
+        return failed;
+    }
+    RunResult r = block.read();
+    if (r.throughput100 == 0) {
+        failed.failure = QCoreApplication::translate("work", "测试程序没有报告结果");
+        return failed;
+    }
+    const QString implausible = implausibleResult(r);
+    if (!implausible.isEmpty()) {
+        failed.failure = implausible;
+        return failed;
+    }
+    return r;
 }
 
-void Runner::runTest(work::TestType_E test, const QString &file, double &bestScore, double &bestLatency,
-                     const std::function<void(int, double)> &onRun)
+QString Runner::runTest(work::TestType_E test, const QString &file, double &bestScore, double &bestLatency,
+                        const std::function<void(int, double)> &onRun)
 {
-    const QStringList args = arguments(test, getpid(), file);
+    QStringList args = arguments(test, getpid(), file);
+    if (fileFd_ >= 0) {
+        args.insert(args.size() - 1, QStringLiteral("--fd=%1").arg(kChildFileFd));
+    }
     bestScore = 0;
     bestLatency = -1;
+    bool measured = false;
+    QString failure;
     for (int run = 1; run <= settings_.runs; ++run) {
         const RunResult r = runDiskSpd(args);
-        const double score = scoreOf(r.throughput100);
+        if (r.stopped || stopped()) {
+            return QString();
+        }
+        const double score = r.failure.isEmpty() ? scoreOf(r.throughput100) : 0;
+        if (r.failure.isEmpty()) {
+            measured = true;
+        } else {
+            qDebug().noquote() << QStringLiteral("run %1: %2").arg(run).arg(r.failure);
+            failure = r.failure;
+        }
         if (score > bestScore) {
             bestScore = score;
         }
@@ -282,10 +444,8 @@ void Runner::runTest(work::TestType_E test, const QString &file, double &bestSco
             bestLatency = r.latency;
         }
         onRun(run, score);
-        if (stopped()) {
-            break;
-        }
     }
+    return measured ? QString() : failure;
 }
 
 } // namespace benchmark
@@ -340,7 +500,14 @@ void work::runBenchmark(benchmark::Runner &runner)
         if (created) {
             runner.deleteTestFile(path);
         }
+        // A stop while the file was written is no failure: the task just ends.
+        if (runner.stopped()) {
+            return;
+        }
         qDebug().noquote() << "创建测试文件失败" << volumeName;
+        if (!runner.failure().isEmpty()) {
+            emit sigFailWithText(runner.failure());
+        }
         emit sigPerformanceFail();
         return;
     }
@@ -351,13 +518,32 @@ void work::runBenchmark(benchmark::Runner &runner)
         }
         double score = 0;
         double latency = -1;
-        runner.runTest(test, path, score, latency,
-                       [this, test](int run, double runScore) { emit sigPerformanceRun(test, run, runScore); });
+        bool scored = false;
+        const QString failure = runner.runTest(test, path, score, latency, [&](int run, double runScore) {
+            scored = scored || runScore > 0;
+            emit sigPerformanceRun(test, run, runScore);
+        });
         qDebug().noquote() << QStringLiteral("maxScore : %1 minLatency:%2").arg(score).arg(latency);
+        if (!failure.isEmpty()) {
+            // No run of this test measured anything: no result, but the reason.
+            runner.deleteTestFile(path);
+            emit sigFailWithText(QCoreApplication::translate("work", "测试没有测得任何结果：%1").arg(failure));
+            emit sigPerformanceFail();
+            return;
+        }
         const uint level = benchmark::scoreLevel(score);
         const bool random = test == work::RandomRead || test == work::RandomWrite;
+        if (runner.stopped()) {
+            emit sigPerformanceTestStopped(test);
+            if (!scored) {
+                break;
+            }
+        }
         emit sigPerformanceTestFinish(test, random ? benchmark::toIops(score) : score, level);
     }
     runner.deleteTestFile(path);
+    if (runner.stopped()) {
+        return;
+    }
     emit sigPerformanceFinish();
 }

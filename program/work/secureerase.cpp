@@ -9,6 +9,11 @@
 namespace {
 
 constexpr int kBlock = 512;
+constexpr int kCommandSeconds = 30;
+// ATA security command codes.
+constexpr int kSecuritySetPassword = 0xF1;
+constexpr int kSecurityEraseUnit = 0xF4;
+constexpr int kSecurityDisablePassword = 0xF6;
 
 // An open handle that is closed on every way out.
 class Handle {
@@ -59,6 +64,55 @@ Claim claimDrive(const QByteArray &path)
 
 } // namespace
 
+EraseRefusal busRefusal(int busType)
+{
+    return busType == BUS_NVME || busType == BUS_USB2NVME ||
+                   (busType != BUS_SATA && busType != BUS_USB2SATA && busType != 0)
+               ? EraseRefusal::NotSupportedBus
+               : EraseRefusal::None;
+}
+
+EraseRefusal securityWordRefusal(const unsigned char *identify)
+{
+    const unsigned word = identify[2 * 128] | (identify[2 * 128 + 1] << 8);
+    if ((word & 0x0001) == 0) {
+        return EraseRefusal::NoSecurity;
+    }
+    if ((word & 0x0008) != 0) {
+        return EraseRefusal::Frozen;
+    }
+    if ((word & 0x0014) != 0) { // locked, or the unlock attempts are used up
+        return EraseRefusal::Locked;
+    }
+    if ((word & 0x0002) != 0) {
+        return EraseRefusal::PasswordSet;
+    }
+    return EraseRefusal::None;
+}
+
+namespace {
+
+bool readIdentify(DEVICE_HANDLE handle, std::array<unsigned char, kBlock> &identify)
+{
+    return ostra_scsi_ata_translation_identify_device(handle, identify.data(), kBlock) == ST_OK;
+}
+
+} // namespace
+
+EraseRefusal probeErase(const DiskTarget &target)
+{
+    const EraseRefusal bus = busRefusal(target.busType);
+    if (bus != EraseRefusal::None) {
+        return bus;
+    }
+    Handle handle(target.diskPath);
+    std::array<unsigned char, kBlock> identify{};
+    if (!handle.opened() || !readIdentify(handle.get(), identify)) {
+        return EraseRefusal::IdentifyFailed;
+    }
+    return securityWordRefusal(identify.data());
+}
+
 QString systemDiskEraseText()
 {
     return QStringLiteral("系统盘不能进行安全擦除");
@@ -83,6 +137,12 @@ EraseResult runSecureErase(const DiskTarget &target, const std::function<void(co
         return result;
     }
 
+    result.refusal = busRefusal(target.busType);
+    if (result.refusal != EraseRefusal::None) {
+        result.outcome = EraseOutcome::Refused;
+        return result;
+    }
+
     tell("open");
     Handle handle(target.diskPath, claim.handle);
     if (!handle.opened()) {
@@ -90,15 +150,21 @@ EraseResult runSecureErase(const DiskTarget &target, const std::function<void(co
         return result;
     }
 
-    // The erase time the drive reports sets how long to wait for the erase; a drive that does not
-    // answer gets the default, and the sequence below reports its failure.
+    // The security word decides before anything is sent that changes the drive: security
+    // supported, not enabled, not locked, not frozen. The erase time it reports sets how long to
+    // wait for the erase.
     tell("identify");
     std::array<unsigned char, kBlock> identify{};
-    if (ostra_scsi_ata_translation_identify_device(handle.get(), identify.data(), kBlock) != ST_OK) {
-        identify.fill(0);
+    result.refusal =
+        readIdentify(handle.get(), identify) ? securityWordRefusal(identify.data()) : EraseRefusal::IdentifyFailed;
+    if (result.refusal != EraseRefusal::None) {
+        result.outcome = EraseOutcome::Refused;
+        return result;
     }
     const int eraseTimeout = ostra_security_erase_timeout(identify.data(), 0);
 
+    // A drive enables security only for a user password, and erases only with security enabled:
+    // the empty user password is set, then used for the erase, which clears it again.
     std::array<unsigned char, kBlock> buffer{};
     struct Stage {
         const char *step;
@@ -106,14 +172,17 @@ EraseResult runSecureErase(const DiskTarget &target, const std::function<void(co
         std::function<int()> call;
     };
     const Stage stages[] = {
-        {"set password", "ostra_scsi_ata_translation_security_set_password",
-         [&] { return ostra_scsi_ata_translation_security_set_password(handle.get(), buffer.data(), kBlock); }},
+        {"set password", "ostra_scsi_ata_translation_security_user (SECURITY SET PASSWORD)",
+         [&] {
+             return ostra_scsi_ata_translation_security_user(handle.get(), kSecuritySetPassword, buffer.data(), kBlock,
+                                                             kCommandSeconds);
+         }},
         {"erase prepare", "ostra_scsi_ata_translation_security_erase_perpare",
          [&] { return ostra_scsi_ata_translation_security_erase_perpare(handle.get(), buffer.data(), kBlock); }},
-        {"erase unit", "ostra_scsi_ata_translation_security_erase_unit",
+        {"erase unit", "ostra_scsi_ata_translation_security_user (SECURITY ERASE UNIT)",
          [&] {
-             return ostra_scsi_ata_translation_security_erase_unit_timed(handle.get(), buffer.data(), kBlock,
-                                                                         eraseTimeout);
+             return ostra_scsi_ata_translation_security_user(handle.get(), kSecurityEraseUnit, buffer.data(), kBlock,
+                                                             eraseTimeout);
          }},
     };
     for (std::size_t i = 0; i < sizeof stages / sizeof stages[0]; ++i) {
@@ -129,7 +198,8 @@ EraseResult runSecureErase(const DiskTarget &target, const std::function<void(co
             tell("disable password");
             buffer.fill(0);
             result.passwordLeftSet =
-                ostra_scsi_ata_translation_security_disable_password(handle.get(), buffer.data(), kBlock) != ST_OK;
+                ostra_scsi_ata_translation_security_user(handle.get(), kSecurityDisablePassword, buffer.data(), kBlock,
+                                                         kCommandSeconds) != ST_OK;
         }
         return result;
     }

@@ -103,6 +103,27 @@ void work::doWork()
     emit sigFinish();
 }
 
+QString work::eraseRefusalText(EraseRefusal refusal)
+{
+    switch (refusal) {
+    case EraseRefusal::NotSupportedBus:
+        return tr("该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）");
+    case EraseRefusal::IdentifyFailed:
+        return tr("该SSD不响应ATA安全命令，不支持安全擦除");
+    case EraseRefusal::NoSecurity:
+        return tr("该SSD不支持ATA安全功能，无法进行安全擦除");
+    case EraseRefusal::Frozen:
+        return tr("该SSD的安全功能已冻结，无法擦除。通常的解决办法：让电脑睡眠后再唤醒，或拔下SSD后重新插上，然后再试");
+    case EraseRefusal::Locked:
+        return tr("该SSD已被密码锁定，无法擦除。请先用它的密码解锁");
+    case EraseRefusal::PasswordSet:
+        return tr("该SSD已设置安全密码，无法擦除。请先用它的密码解除安全密码");
+    case EraseRefusal::None:
+        break;
+    }
+    return tr("擦除失败");
+}
+
 void work::doSecureErase()
 {
     TW_TRACE("work/work", "work::doSecureErase");
@@ -127,6 +148,10 @@ void work::doSecureErase()
     case EraseOutcome::OpenFailed:
         emit sigSecureEraseFail();
         qDebug().noquote() << "打开设备失败";
+        break;
+    case EraseOutcome::Refused:
+        qDebug().noquote() << "erase refused:" << static_cast<int>(result.refusal);
+        emit sigFailWithText(eraseRefusalText(result.refusal));
         break;
     case EraseOutcome::CommandFailed:
         qDebug().noquote() << result.failedExport + QStringLiteral(" err");

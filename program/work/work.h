@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "globalmap.h"
+#include "work/secureerase.h"
 
 // The part of a worker that its page may still reach after the worker has deleted itself: the
 // running flag and the stop request, and how to cut short what the task is waiting for. Guarded by
@@ -42,6 +43,8 @@ struct BenchmarkSettings {
     QString program = QStringLiteral("diskspd/diskspd");
     int runs = 5;
     quint64 fileMiB = 1024;
+    // A run may take its measured seconds and this much longer before its child is stopped.
+    int graceSeconds = 30;
 };
 
 class work : public QObject {
@@ -76,6 +79,8 @@ public:
     static QPointer<work> start(work *worker);
 
     virtual void doSecureErase();
+    // The message for an erase refused before its first security command, translated.
+    static QString eraseRefusalText(EraseRefusal refusal);
     virtual void doPerformanceTest();
 
 signals:
@@ -90,6 +95,9 @@ signals:
     void sigPerformancePreparing(int writtenMiB, int totalMiB);
     // One run of a benchmark test done (run counts from 1), with its score in MB/s.
     void sigPerformanceRun(work::TestType_E test, int run, double score);
+    // A stop cut this test short: it is not complete. Emitted before its result, which follows
+    // only when one of its runs measured something.
+    void sigPerformanceTestStopped(work::TestType_E test);
 
 public slots:
     void doWork();

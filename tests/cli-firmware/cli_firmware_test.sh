@@ -51,6 +51,16 @@ tail -c +1025 "$tmp/disk0.log" | head -c 1024 >"$tmp/part.expected"
 cmp -s "$tmp/part.bin" "$tmp/part.expected" || fail "firmware-log --offset/--sectors: wrong bytes"
 expect 2 log-no-out "$cli" --lab "$lab" firmware-log 0
 
+# A write that fails (here: the file size limit, as a full file system would) keeps the old file
+# whole; a name of 255 bytes is written.
+echo earlier >"$tmp/keep.bin"
+expect 1 log-full sh -c 'trap "" XFSZ; ulimit -f 4; exec "$@"' sh "$cli" --lab "$lab" firmware-log 0 --out "$tmp/keep.bin"
+[ "$(cat "$tmp/keep.bin")" = earlier ] || fail "firmware-log on a full file system: the old file was not kept"
+long=$(printf '%0255d' 0)
+expect 0 log-long "$cli" --lab "$lab" firmware-log 0 --out "$tmp/$long"
+cmp -s "$tmp/$long" "$tmp/disk0.log" || fail "firmware-log with a 255-byte name"
+[ -z "$(ls -A "$tmp" | grep '\.tmp$')" ] || fail "firmware-log: temporary files left: $(ls -A "$tmp" | grep '\.tmp$')"
+
 # sysinfo runs this machine's dmidecode: either outcome is fine, the JSON must hold the five records.
 "$cli" --json sysinfo >"$tmp/sysinfo.json" 2>"$tmp/sysinfo.err"
 code=$?

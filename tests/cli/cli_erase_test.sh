@@ -56,7 +56,39 @@ marked "$dir/disk0.img" || fail "system disk: keeps its data"
 
 expect 1 nvme "$cli" --lab "$lab" --json erase 2 --yes
 grep -q '"erased":[[:space:]]*false' "$tmp/nvme.out" || fail "nvme: JSON says not erased"
+grep -q "not supported for this kind of drive" "$tmp/nvme.err" || fail "nvme: says why: $(cat "$tmp/nvme.err")"
+grep -q "ostra_" "$tmp/nvme.err" && fail "nvme: a function name instead of the reason: $(cat "$tmp/nvme.err")"
 marked "$dir/disk2.img" || fail "nvme: keeps its data"
+
+# The erase leaves no password set, also for the next process: a second dry run would erase again.
+expect 2 after-erase "$cli" --lab "$lab" erase 1
+grep -q "would destroy every byte on drive 1" "$tmp/after-erase.err" || fail "after the erase: $(cat "$tmp/after-erase.err")"
+
+# Drives that --yes refuses: the dry run says so and why, --yes refuses before any security command.
+sec="$tmp/security"
+mkdir -p "$sec"
+cat >"$sec/lab.json" <<'JSON'
+{ "systemDisk": 0, "drives": [
+  { "number": 0, "bus": "sata", "image": "d0.img", "sizeBytes": 1048576 },
+  { "number": 1, "bus": "sata", "image": "d1.img", "sizeBytes": 500000768 },
+  { "number": 2, "bus": "sata", "image": "d2.img", "sizeBytes": 1048576, "faults": { "securityFrozen": true } },
+  { "number": 3, "bus": "usb-sata", "image": "d3.img", "sizeBytes": 1048576, "securityPassword": "secret" },
+  { "number": 4, "bus": "usb-nvme", "image": "d4.img", "sizeBytes": 1048576 },
+  { "number": 5, "bus": "other", "image": "d5.img", "sizeBytes": 1048576 } ] }
+JSON
+expect 2 small "$cli" --lab "$sec/lab.json" erase 1
+grep -q "500.0 MB; add --yes" "$tmp/small.err" || fail "a drive under 1 GB: size in MB: $(cat "$tmp/small.err")"
+for case in "2 frozen suspend" "3 locked unlock" "4 not-supported this.kind.of.drive" "5 not-supported this.kind.of.drive"; do
+    set -- $case
+    expect 1 "dry-$1" "$cli" --lab "$sec/lab.json" erase "$1"
+    grep -q "would be refused: .*$3" "$tmp/dry-$1.err" || fail "dry run of drive $1 ($2): $(cat "$tmp/dry-$1.err")"
+    expect 1 "yes-$1" "$cli" --lab "$sec/lab.json" erase "$1" --yes
+    grep -q "$3" "$tmp/yes-$1.err" || fail "erase of drive $1 ($2): $(cat "$tmp/yes-$1.err")"
+    grep -q "set password" "$tmp/yes-$1.err" && fail "erase of drive $1 ($2): a security command was sent"
+done
+expect 1 json-dry "$cli" --lab "$sec/lab.json" --json erase 2
+/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["dryRun"] and d["wouldBeRefused"] and "frozen" in d["error"], d' \
+    "$tmp/json-dry.out" || fail "--json dry run: $(cat "$tmp/json-dry.out")"
 
 expect 2 no-drive "$cli" --lab "$lab" erase --yes
 expect 2 bad-flag "$cli" --lab "$lab" erase 1 --force

@@ -28,6 +28,25 @@ expect 1 usb "$cli" --lab "$lab" smart 3 --xlsx "$tmp/books/usb.xlsx"
 [ "$(cat "$tmp/books/usb.xlsx")" = "earlier" ] || fail "a drive without S.M.A.R.T. data leaves the earlier file"
 expect 1 no-drive "$cli" --lab "$lab" smart 17 --xlsx "$tmp/books/none.xlsx"
 [ ! -e "$tmp/books/none.xlsx" ] || fail "no workbook for a missing drive"
+# What is at the path and is not a regular file is never replaced by the workbook.
+mkfifo "$tmp/books/fifo"
+expect 1 fifo "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/fifo"
+[ -p "$tmp/books/fifo" ] || fail "a FIFO at the path was replaced"
+grep -q "not a regular file" "$tmp/fifo.err" || fail "FIFO: $(cat "$tmp/fifo.err")"
+if mknod "$tmp/books/null" c 1 3 2>/dev/null; then
+    expect 1 node "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/null"
+    [ -c "$tmp/books/null" ] || fail "a device node at the path was replaced"
+    rm -f "$tmp/books/null"
+fi
+# Names up to the file system's 255 bytes are written.
+long=$(printf '%0250d' 0).xlsx
+expect 0 long "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/$long"
+[ -f "$tmp/books/$long" ] || fail "a 255-byte name"
+rm -f "$tmp/books/$long" "$tmp/books/fifo"
+# A save that fails inside libxlsxwriter (the file size limit) gives one message, not its own lines.
+expect 1 limit sh -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' sh "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/limit.xlsx"
+[ "$(wc -l <"$tmp/limit.err")" -eq 1 ] || fail "a failed save: not one message: $(cat "$tmp/limit.err")"
+grep -q "ERROR" "$tmp/limit.err" && fail "a failed save: libxlsxwriter's lines: $(cat "$tmp/limit.err")"
 leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e usb.xlsx)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 

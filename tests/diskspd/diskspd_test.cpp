@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,10 +86,11 @@ protected:
         std::memcpy(&throughput, bytes + 8, 8);
     }
 
-    Outcome run(const std::string &args)
+    // prefix: a command that runs the child ("timeout 10 ").
+    Outcome run(const std::string &args, const std::string &prefix = std::string())
     {
         const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-        const int status = std::system((std::string(DISKSPD_BINARY) + " " + args + " >" + out + " 2>" + err).c_str());
+        const int status = std::system((prefix + DISKSPD_BINARY + " " + args + " >" + out + " 2>" + err).c_str());
         Outcome o;
         o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         o.out = slurp(out);
@@ -156,19 +159,39 @@ TEST_F(DiskspdTest, theEnginesFourRunsFillTheResultBlock)
     }
 }
 
-// Writes carry the -Z buffer's random bytes; without -Z a fixed pattern.
-TEST_F(DiskspdTest, writesCarryTheRandomBufferOnlyWithZ)
+// Writes with -Z carry random data that never repeats (a deduplicating drive gains nothing); without
+// -Z a fixed pattern.
+TEST_F(DiskspdTest, writesCarryDataThatDoesNotRepeatOnlyWithZ)
 {
     const std::string withZ = makeFile("z", 2, 0);
     ASSERT_EQ(run("-b1M -o1 -w100 -Z1M -S -d1 " + withZ).exitCode, 0);
     const std::string z = slurp(withZ);
+    std::set<std::string> blocks;
+    for (size_t at = 0; at < z.size(); at += 4096) {
+        blocks.insert(z.substr(at, 4096));
+    }
+    EXPECT_EQ(blocks.size(), z.size() / 4096) << "repeated 4 KiB blocks";
     const std::string firstBlock = z.substr(0, 1 << 20);
-    EXPECT_EQ(z.substr(1 << 20), firstBlock); // every write takes the one 1 MiB buffer
     size_t repeats = 0;
     for (size_t i = 1; i < 4096; ++i) {
         repeats += firstBlock[i] == firstBlock[i - 1] || firstBlock[i] == static_cast<char>(i) ? 1 : 0;
     }
     EXPECT_LT(repeats, 200u) << "not random";
+
+    const std::string randomWrites = makeFile("r", 1, 0);
+    ASSERT_EQ(run("-b4K -o32 -w100 -r -Z4K -S -d1 " + randomWrites).exitCode, 0);
+    const std::string r = slurp(randomWrites);
+    blocks.clear();
+    size_t written = 0;
+    for (size_t at = 0; at < r.size(); at += 4096) {
+        const std::string block = r.substr(at, 4096);
+        if (block != std::string(4096, '\0')) {
+            ++written;
+            blocks.insert(block);
+        }
+    }
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(blocks.size(), written) << "random writes repeat their 4 KiB";
 
     const std::string withoutZ = makeFile("p", 1, 0);
     ASSERT_EQ(run("-b64K -o2 -w100 -S -d1 " + withoutZ).exitCode, 0);
@@ -193,6 +216,58 @@ TEST_F(DiskspdTest, aRunThatCannotReportFails)
     const Outcome noBlock = run("-b64K -d1 -A4294967295 " + small);
     EXPECT_EQ(noBlock.exitCode, 1);
     EXPECT_NE(noBlock.err.find("/TarnwellFFFFFFFF"), std::string::npos) << noBlock.err;
+}
+
+// Nothing but a regular file named directly: a FIFO must not hang the child, a link must not lead
+// it elsewhere, a device node or folder is refused.
+TEST_F(DiskspdTest, refusesWhatIsNotARegularFileNamedDirectly)
+{
+    const std::string file = makeFile("f", 1, 7);
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir_ + "/link";
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    const struct {
+        const char *name;
+        std::string path;
+        const char *says;
+    } cases[] = {
+        {"FIFO", fifo, "not a regular file"},
+        {"link", link, "symbolic link"},
+        {"folder", dir_, "Is a directory"},
+        {"device node", "/dev/null", "not a regular file"},
+    };
+    for (const auto &c : cases) {
+        // A child that waits in open() for a FIFO writer is ended after 10 s (exit status 124).
+        const Outcome o = run("-b4K -w100 -d1 " + c.path, "timeout 10 ");
+        EXPECT_EQ(o.exitCode, 1) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.name << ": " << o.err;
+    }
+    EXPECT_EQ(slurp(file), std::string(1 << 20, 7)) << "the link's target was written";
+}
+
+TEST_F(DiskspdTest, refusesBuffersThatDoNotFitInMemory)
+{
+    const std::string file = makeFile("f", 1, 0);
+    const Outcome o = run("-b1G -o4096 -t64 -d1 " + file);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("MiB of memory available"), std::string::npos) << o.err;
+}
+
+// With --fd the child uses the descriptor it inherited and never opens the path it was given.
+TEST_F(DiskspdTest, writesOnlyTheInheritedDescriptor)
+{
+    const std::string inherited = makeFile("inherited", 2, 0);
+    const std::string named = makeFile("named", 2, 0);
+    const Outcome o = run("-b64K -o2 -w100 -Z64K -S -d1 --fd=3 " + named + " 3<>" + inherited);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(slurp(inherited), std::string(2 << 20, 0));
+    EXPECT_EQ(slurp(named), std::string(2 << 20, 0));
+
+    const Outcome readOnly = run("-b64K -w100 -d1 --fd=3 " + named + " 3<" + inherited);
+    EXPECT_EQ(readOnly.exitCode, 1);
+    EXPECT_NE(readOnly.err.find("not open for writing"), std::string::npos) << readOnly.err;
+    EXPECT_EQ(run("-b64K -d1 --fd=2x " + named).exitCode, 2);
 }
 
 } // namespace

@@ -93,9 +93,9 @@ TEST_F(CommandsLab, IdentifyOverTheOtherBridgeIsRefused)
     EXPECT_EQ(ostra_scsi_ata_translation_identify_device(open(kUsbNvme), buf.data(), 4096), ERR_DEVICE);
 }
 
-// The sequence the secure-erase page runs: set password, erase prepare, erase unit, one zeroed
-// 512-byte buffer for all three.
-TEST_F(CommandsLab, SatSecureEraseZeroesAWrittenDrive)
+// A drive that follows the ATA security rules refuses the erase after SET PASSWORD for the master
+// password alone (security stays disabled); with the user password it erases.
+TEST_F(CommandsLab, SatSecureEraseNeedsTheUserPassword)
 {
     DEVICE_HANDLE h = open(kUsbSata);
     writePattern(h, 0, 16);
@@ -105,10 +105,20 @@ TEST_F(CommandsLab, SatSecureEraseZeroesAWrittenDrive)
     std::vector<uint8_t> buffer(512, 0);
     ASSERT_EQ(ostra_scsi_ata_translation_security_set_password(h, buffer.data(), 512), ST_OK);
     ASSERT_EQ(ostra_scsi_ata_translation_security_erase_perpare(h, buffer.data(), 512), ST_OK);
-    ASSERT_EQ(ostra_scsi_ata_translation_security_erase_unit(h, buffer.data(), 512), ST_OK);
+    EXPECT_EQ(ostra_scsi_ata_translation_security_erase_unit(h, buffer.data(), 512), ERR_DEVICE);
+    EXPECT_FALSE(allZero(readSectors(h, 0, 16)));
 
+    buffer.assign(512, 0xFF);
+    ASSERT_EQ(ostra_scsi_ata_translation_security_user(h, 0xF1, buffer.data(), 512, 30), ST_OK);
+    EXPECT_TRUE(allZero(buffer)) << "the user password's block: identifier 0, empty password";
+    ASSERT_EQ(ostra_scsi_ata_translation_security_erase_perpare(h, buffer.data(), 512), ST_OK);
+    ASSERT_EQ(ostra_scsi_ata_translation_security_user(h, 0xF4, buffer.data(), 512, 60), ST_OK);
     EXPECT_TRUE(allZero(readSectors(h, 0, 16)));
     EXPECT_TRUE(allZero(readSectors(h, kLastSectors, 8)));
+
+    // Only the three commands that take the password block, and a positive wait.
+    EXPECT_EQ(ostra_scsi_ata_translation_security_user(h, 0xF2, buffer.data(), 512, 30), ERR_RANGE);
+    EXPECT_EQ(ostra_scsi_ata_translation_security_user(h, 0xF6, buffer.data(), 512, 0), ERR_RANGE);
 }
 
 TEST_F(CommandsLab, AtaSecureEraseNeedsItsPrepareAndAnUnfrozenDrive)
@@ -116,7 +126,11 @@ TEST_F(CommandsLab, AtaSecureEraseNeedsItsPrepareAndAnUnfrozenDrive)
     DEVICE_HANDLE h = open(kSystemSata);
     writePattern(h, 0, 8);
     std::vector<uint8_t> buffer(512, 0);
+    // The master password (empty) for the erase below; a user password enables security.
     ASSERT_EQ(ostra_opsata_ata_security_set_password(h, buffer.data(), 512), ST_OK);
+    std::vector<uint8_t> user(512, 0);
+    AtaCmd setUser = ataCommand(0xF1);
+    ASSERT_EQ(ataOut(h, setUser, user.data(), 512), ST_OK);
     EXPECT_EQ(ostra_opsata_ata_security_erase_unit(h, buffer.data(), 512), ERR_DEVICE);
     EXPECT_FALSE(allZero(readSectors(h, 0, 8)));
 

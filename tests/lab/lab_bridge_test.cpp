@@ -201,12 +201,19 @@ TEST_F(BridgeLab, UsbNvmeFormatSynchronizeAndUnmap)
     EXPECT_TRUE(allZero(readRaw(h, 0, 64 * 512)));
 }
 
+// The program's sequence: the empty user password (which enables security), prepare, erase. The
+// master password alone would leave security disabled and the erase refused.
 TEST_F(BridgeLab, SecureEraseOverSatAsTheProgramRunsIt)
 {
     DEVICE_HANDLE h = open(kUsbSata);
     ASSERT_EQ(writeRaw(h, 100, pattern(4096, 13)), ST_OK);
     std::vector<uint8_t> block(512, 0);
     block[0] = 0x01;
+    ASSERT_EQ(scsiOut(h, kSatSetPassword, block.data(), 512), ST_OK);
+    ASSERT_EQ(scsiOut(h, kSatErasePrepare, nullptr, 0), ST_OK);
+    EXPECT_EQ(scsiOut(h, kSatEraseUnit, block.data(), 512), ERR_DEVICE) << "master password alone";
+    EXPECT_FALSE(allZero(readRaw(h, 100, 4096)));
+    block[0] = 0x00;
     ASSERT_EQ(scsiOut(h, kSatSetPassword, block.data(), 512), ST_OK);
     ASSERT_EQ(scsiOut(h, kSatErasePrepare, nullptr, 0), ST_OK);
     ASSERT_EQ(scsiOut(h, kSatEraseUnit, block.data(), 512), ST_OK);

@@ -385,9 +385,9 @@ TEST(LabFiles, EraseZeroesTheDrivesRangeOnly)
         {"ATA secure erase", "sata",
          [](DEVICE_HANDLE h) {
              std::vector<uint8_t> buffer(512, 0);
-             int st = ostra_opsata_ata_security_set_password(h, buffer.data(), 512);
-             st = st != ST_OK ? st : ostra_opsata_ata_security_erase_perpare(h, buffer.data(), 512);
-             return st != ST_OK ? st : ostra_opsata_ata_security_erase_unit(h, buffer.data(), 512);
+             int st = ostra_scsi_ata_translation_security_user(h, 0xF1, buffer.data(), 512, 30);
+             st = st != ST_OK ? st : ostra_scsi_ata_translation_security_erase_perpare(h, buffer.data(), 512);
+             return st != ST_OK ? st : ostra_scsi_ata_translation_security_user(h, 0xF4, buffer.data(), 512, 30);
          }},
         {"NVMe format", "nvme", [](DEVICE_HANDLE h) { return ostra_opnvme_admin_formatnvme(h, nullptr, 0); }},
     };

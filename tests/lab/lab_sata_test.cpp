@@ -231,43 +231,95 @@ TEST_F(SataLab, TrimmedRangesReadBackAsZeros)
     EXPECT_EQ(readRaw(h, 8, 512), pattern(512, 9));
 }
 
-TEST_F(SataLab, SecurityEraseZeroesTheImageAndDisablesSecurity)
+// The ATA security rules: only a user password enables security; the master password alone
+// leaves it disabled, and SECURITY ERASE UNIT is refused while security is disabled.
+TEST_F(SataLab, MasterPasswordAloneLeavesSecurityDisabledAndTheEraseRefused)
+{
+    DEVICE_HANDLE h = open(kSystemSata);
+    ASSERT_EQ(writeRaw(h, 0, pattern(8192, 3)), ST_OK);
+    const std::vector<uint8_t> master = securityBlock(true, "");
+    uint8_t id[512];
+    ASSERT_EQ(security(h, 0xF1, master), ST_OK);
+    ASSERT_EQ(identify(h, id), ST_OK);
+    EXPECT_EQ(word(id, 128) & 0x000F, 0x0001) << "supported, still disabled";
+    EXPECT_EQ(word(id, 85) & 0x0002, 0);
+    AtaCmd prepare = ataCommand(0xF3);
+    ASSERT_EQ(ataOut(h, prepare, nullptr, 0), ST_OK);
+    EXPECT_EQ(security(h, 0xF4, master), ERR_DEVICE);
+    EXPECT_EQ(readRaw(h, 0, 8192), pattern(8192, 3));
+}
+
+TEST_F(SataLab, SecurityEraseWithTheUserPasswordZeroesTheImageAndDisablesSecurity)
 {
     DEVICE_HANDLE h = open(kSystemSata);
     ASSERT_EQ(writeRaw(h, 0, pattern(8192, 3)), ST_OK);
     ASSERT_EQ(writeRaw(h, kLabDriveBytes / 512 - 16, pattern(8192, 4)), ST_OK);
-    const std::vector<uint8_t> master = securityBlock(true, "");
+    const std::vector<uint8_t> user = securityBlock(false, "");
     uint8_t id[512];
 
-    ASSERT_EQ(security(h, 0xF1, master), ST_OK);
+    ASSERT_EQ(security(h, 0xF1, user), ST_OK);
     ASSERT_EQ(identify(h, id), ST_OK);
-    EXPECT_EQ(word(id, 128) & 0x0002, 0x0002) << "enabled after set password";
+    EXPECT_EQ(word(id, 128) & 0x000F, 0x0003) << "enabled, not locked, after the user password";
     EXPECT_EQ(word(id, 85) & 0x0002, 0x0002);
 
     // Wrong password, then erase without prepare: both abort and nothing is erased.
     AtaCmd prepare = ataCommand(0xF3);
     ASSERT_EQ(ataOut(h, prepare, nullptr, 0), ST_OK);
-    EXPECT_EQ(security(h, 0xF4, securityBlock(true, "wrong")), ERR_DEVICE);
-    EXPECT_EQ(security(h, 0xF4, master), ERR_DEVICE) << "the failed erase used up the prepare";
+    EXPECT_EQ(security(h, 0xF4, securityBlock(false, "wrong")), ERR_DEVICE);
+    EXPECT_EQ(security(h, 0xF4, user), ERR_DEVICE) << "the failed erase used up the prepare";
     prepare = ataCommand(0xF3);
     ASSERT_EQ(ataOut(h, prepare, nullptr, 0), ST_OK);
     AtaCmd flush = ataCommand(0xE7);
     ASSERT_EQ(ataIn(h, flush, nullptr, 0), ST_OK);
-    EXPECT_EQ(security(h, 0xF4, master), ERR_DEVICE) << "a command between prepare and erase cancels it";
+    EXPECT_EQ(security(h, 0xF4, user), ERR_DEVICE) << "a command between prepare and erase cancels it";
     EXPECT_EQ(readRaw(h, 0, 8192), pattern(8192, 3));
 
     prepare = ataCommand(0xF3);
     ASSERT_EQ(ataOut(h, prepare, nullptr, 0), ST_OK);
-    ASSERT_EQ(security(h, 0xF4, master), ST_OK);
+    ASSERT_EQ(security(h, 0xF4, user), ST_OK);
     EXPECT_TRUE(allZero(readRaw(h, 0, 8192)));
     EXPECT_TRUE(allZero(readRaw(h, kLabDriveBytes / 512 - 16, 8192)));
     ASSERT_EQ(identify(h, id), ST_OK);
-    EXPECT_EQ(word(id, 128) & 0x0002, 0) << "disabled after the erase";
+    EXPECT_EQ(word(id, 128) & 0x000F, 0x0001) << "disabled after the erase";
 
     // Security is off: a second erase has no password to match.
     prepare = ataCommand(0xF3);
     ASSERT_EQ(ataOut(h, prepare, nullptr, 0), ST_OK);
-    EXPECT_EQ(security(h, 0xF4, master), ERR_DEVICE);
+    EXPECT_EQ(security(h, 0xF4, user), ERR_DEVICE);
+}
+
+// The passwords outlast the process, as they outlast a power cycle: a drive whose user password is
+// set comes up locked; an erase leaves none set for the next start.
+TEST_F(SataLab, SecurityStateSurvivesARestart)
+{
+    const auto restart = [this]() {
+        for (DEVICE_HANDLE opened : opened) {
+            os_closehandle(opened, nullptr);
+        }
+        opened.clear();
+        setBackendForTesting(makeLabBackend(labFile.c_str()));
+    };
+    DEVICE_HANDLE h = open(kMakerSata);
+    ASSERT_EQ(writeRaw(h, 0, pattern(512, 6)), ST_OK);
+    const std::vector<uint8_t> user = securityBlock(false, "secret");
+    ASSERT_EQ(security(h, 0xF1, user), ST_OK);
+    restart();
+    h = open(kMakerSata);
+    uint8_t id[512];
+    ASSERT_EQ(identify(h, id), ST_OK);
+    EXPECT_EQ(word(id, 128) & 0x000F, 0x0007) << "enabled and locked after the restart";
+    EXPECT_EQ(security(h, 0xF1, securityBlock(false, "new")), ERR_DEVICE) << "locked";
+    EXPECT_EQ(security(h, 0xF6, user), ERR_DEVICE) << "locked";
+
+    // A locked drive may still be erased with its password.
+    AtaCmd prepare = ataCommand(0xF3);
+    ASSERT_EQ(ataOut(h, prepare, nullptr, 0), ST_OK);
+    ASSERT_EQ(security(h, 0xF4, user), ST_OK);
+    EXPECT_TRUE(allZero(readRaw(h, 0, 512)));
+    restart();
+    h = open(kMakerSata);
+    ASSERT_EQ(identify(h, id), ST_OK);
+    EXPECT_EQ(word(id, 128) & 0x000F, 0x0001) << "no password left after the erase";
 }
 
 TEST_F(SataLab, SecurityUnlockAndDisableCheckThePassword)

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <csignal>
@@ -69,6 +73,24 @@ public:
             worker, &work::sigPerformanceFail, worker, [add]() { add("fail"); }, Qt::DirectConnection);
         QObject::connect(
             worker, &work::sigFinish, worker, [add]() { add("end"); }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &work::sigFailWithText, worker,
+            [this, add](const QString &text) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    texts_ << text;
+                }
+                add("text");
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            worker, &work::sigPerformanceTestStopped, worker,
+            [add](work::TestType_E test) { add(QStringLiteral("stopped %1").arg(int(test))); }, Qt::DirectConnection);
+    }
+    QStringList texts() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return texts_;
     }
     QStringList events() const
     {
@@ -84,6 +106,7 @@ public:
 private:
     mutable std::mutex mutex_;
     QStringList events_;
+    QStringList texts_;
     QList<Result> results_;
 };
 
@@ -241,7 +264,8 @@ TEST_F(BenchmarkWorker, unitsAndNames)
     EXPECT_EQ(benchmark::testFilePath("/mnt/x", 0xAB12u), QStringLiteral("/mnt/x/TarnwellBench0000AB12"));
 }
 
-// One test's five runs: the best score, the lowest latency of the runs that scored.
+// One test's five runs: the best score, the lowest latency of the runs that scored; a test none of
+// whose runs measured anything returns why.
 TEST_F(BenchmarkWorker, runTestKeepsTheBestRun)
 {
     const struct {
@@ -250,11 +274,17 @@ TEST_F(BenchmarkWorker, runTestKeepsTheBestRun)
         bool childExists;
         double score;
         double latency;
+        const char *failure; // part of the reason; nullptr: the test measured
     } cases[] = {
-        {"best of five", {"1000000 0.002", "4000000 0.005", "2000000 0.001", "0 0.0001", "9 0.0001"}, true, 400.0, 1.0},
-        {"child fails", {"4000000 0.002 exit=3"}, true, 0.0, -1.0},
-        {"below ten units", {"9 0.002"}, true, 0.0, -1.0},
-        {"child missing", {"4000000 0.002"}, false, 0.0, -1.0},
+        {"best of five",
+         {"1000000 0.002", "4000000 0.005", "2000000 0.001", "0 0.0001", "9 0.0001"},
+         true,
+         400.0,
+         1.0,
+         nullptr},
+        {"child fails", {"4000000 0.002 exit=3"}, true, 0.0, -1.0, "退出码 3"},
+        {"below ten units", {"9 0.002"}, true, 0.0, -1.0, nullptr},
+        {"child missing", {"4000000 0.002"}, false, 0.0, -1.0, "no-such-child"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,13 +295,133 @@ TEST_F(BenchmarkWorker, runTestKeepsTheBestRun)
         double best = -5;
         double bestLatency = -5;
         QList<double> runs;
-        runner.runTest(work::SequenceRead, scratch_.filePath("target"), best, bestLatency,
-                       [&runs](int, double s) { runs << s; });
+        const QString failure = runner.runTest(work::SequenceRead, scratch_.filePath("target"), best, bestLatency,
+                                               [&runs](int, double s) { runs << s; });
         EXPECT_EQ(runs.size(), 5);
         EXPECT_EQ(best, c.score);
         EXPECT_EQ(bestLatency, c.latency);
         EXPECT_EQ(readLines(logPath()).size(), c.childExists ? 5 : 0);
+        if (c.failure == nullptr) {
+            EXPECT_EQ(failure, QString());
+        } else {
+            EXPECT_TRUE(failure.contains(QString::fromUtf8(c.failure))) << failure.toStdString();
+        }
     }
+}
+
+// A run that measured nothing fails with its reason: no figures, figures no test could reach, a
+// child that outlives its time (stopped after the grace period).
+TEST_F(BenchmarkWorker, aRunThatMeasuredNothingSaysWhy)
+{
+    const struct {
+        const char *name;
+        const char *plan;
+        const char *failure;
+    } cases[] = {
+        {"exit 0 without figures", "0 0", "没有报告结果"},
+        {"outlives its time", "4000000 0.002 hang", "没有结束"},
+        {"1.8e15 MB/s", "18000000000000000 0.001", "不可能"},
+        {"negative latency", "4000000 -1", "不可能"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpLab(roomyVolume(), {c.plan});
+        BenchmarkSettings settings;
+        settings.program = QStringLiteral(FAKE_DISKSPD);
+        settings.runs = 1;
+        settings.graceSeconds = 1;
+        benchmark::Runner runner(settings);
+        double best = -5;
+        double latency = -5;
+        const auto begun = std::chrono::steady_clock::now();
+        const QString failure =
+            runner.runTest(work::SequenceRead, scratch_.filePath("target"), best, latency, [](int, double) {});
+        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.failure))) << failure.toStdString();
+        EXPECT_EQ(best, 0.0);
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
+        EXPECT_EQ(childProcesses(), QStringList());
+    }
+    benchmark::RunResult plausible;
+    plausible.throughput100 = static_cast<quint64>(benchmark::kMaxBytesPerSecond / 100);
+    EXPECT_EQ(benchmark::implausibleResult(plausible), QString());
+    plausible.throughput100 += 1;
+    EXPECT_NE(benchmark::implausibleResult(plausible), QString());
+}
+
+// The test file holds no repeated block: a drive that deduplicates or compresses gains nothing.
+TEST_F(BenchmarkWorker, theTestFileDoesNotRepeat)
+{
+    setUpLab(roomyVolume(), {});
+    BenchmarkSettings settings;
+    benchmark::Runner runner(settings);
+    const QString path = lab_->dir() + "/mnt/sdb1/TarnwellBench00000001";
+    bool created = false;
+    ASSERT_TRUE(runner.createTestFile(path, 4, created, [](quint64) {}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    ASSERT_EQ(data.size(), 4 << 20);
+    std::set<QByteArray> blocks;
+    for (int at = 0; at < data.size(); at += 4096) {
+        blocks.insert(data.mid(at, 4096));
+    }
+    EXPECT_EQ(blocks.size(), 1024u);
+    runner.deleteTestFile(path);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// The real child on a lab volume: a link swapped in for the test file during a write test leads
+// nowhere; the child writes the file the engine created, and the link's target keeps its bytes.
+TEST_F(BenchmarkWorker, aLinkSwappedInForTheTestFileIsNotWrittenThrough)
+{
+#ifndef REAL_DISKSPD
+    GTEST_SKIP() << "no benchmark child in this build";
+#else
+    setUpLab(roomyVolume(), {});
+    BenchmarkSettings settings;
+    settings.program = QStringLiteral(REAL_DISKSPD);
+    settings.runs = 2;
+    benchmark::Runner runner(settings);
+    const QString path = lab_->dir() + "/mnt/sdb1/TarnwellBench00000002";
+    bool created = false;
+    ASSERT_TRUE(runner.createTestFile(path, 8, created, [](quint64) {}));
+    const QString victim = scratch_.filePath("victim");
+    const QByteArray kept(8 << 20, 'v');
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        ASSERT_EQ(v.write(kept), kept.size());
+    }
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    double best = 0;
+    double latency = 0;
+    QString failure;
+    std::thread test([&]() { failure = runner.runTest(work::SequenceWrite, path, best, latency, [](int, double) {}); });
+    // During the first run: the test file moves away and a link to the victim takes its name.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const QString moved = path + ".moved";
+    ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_TRUE(QFile::link(victim, path));
+    test.join();
+
+    EXPECT_EQ(failure, QString());
+    EXPECT_GT(best, 0.0);
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(v.readAll() == kept) << "the link's target was overwritten";
+    QFile m(moved);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(m.readAll() == before) << "the test file itself was not written";
+    // Deleting the test file leaves what now has its name alone.
+    runner.deleteTestFile(path);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    QFile::remove(path);
+    QFile::remove(moved);
+#endif
 }
 
 // Four tests in order, with five runs of their own command line each; the file is gone after.
@@ -304,7 +454,7 @@ TEST_F(BenchmarkWorker, aWholeBenchmark)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("/mnt/sdb1/TarnwellBench[0-9A-F]{8}$")).match(file).hasMatch())
         << file.toStdString();
     const QString tail =
-        QStringLiteral(" -d5 -A%1 -L %2 | size=4194304 | blocked=0000000000000000").arg(getpid()).arg(file);
+        QStringLiteral(" -d5 -A%1 -L --fd=3 %2 | size=4194304 | blocked=0000000000000000").arg(getpid()).arg(file);
     const QStringList lines = {"-b1024K -o8 -t1 -W0 -S -w0 -ag", "-b4K -o32 -t1 -W0 -S -w0 -r -ag",
                                "-b1024K -o8 -t1 -W0 -S -w100 -Z1024K -ag", "-b4K -o32 -t1 -W0 -S -w100 -r -Z4K -ag"};
     for (int i = 0; i < 20; ++i) {
@@ -314,16 +464,18 @@ TEST_F(BenchmarkWorker, aWholeBenchmark)
     EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
 }
 
-TEST_F(BenchmarkWorker, aMissingChildScoresNothing)
+// A benchmark whose child is missing measures nothing: its reason, then the failure, no results.
+TEST_F(BenchmarkWorker, aMissingChildFailsWithItsReason)
 {
     setUpLab(roomyVolume(), {});
     auto worker = makeWorker(scratch_.filePath("no-such-child"));
     Recorder recorder(worker.get());
     runToEnd(*worker);
-    const QList<Result> expected = {
-        {work::SequenceRead, 0, 0}, {work::RandomRead, 0, 0}, {work::SequenceWrite, 0, 0}, {work::RandomWrite, 0, 0}};
-    EXPECT_EQ(recorder.results(), expected);
-    EXPECT_EQ(recorder.events().mid(4), QStringList({"finish", "end"}));
+    EXPECT_EQ(recorder.results(), QList<Result>());
+    EXPECT_EQ(recorder.events(), QStringList({"text", "fail", "end"}));
+    ASSERT_EQ(recorder.texts().size(), 1);
+    EXPECT_TRUE(recorder.texts().first().contains(QStringLiteral("no-such-child")))
+        << recorder.texts().first().toStdString();
     EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
 }
 
@@ -361,7 +513,7 @@ TEST_F(BenchmarkWorker, volumeChoice)
     }
 }
 
-// A stop while the test file is written: the failure signal, no run, no file.
+// A stop while the test file is written: no failure, no run, no file.
 TEST_F(BenchmarkWorker, stopDuringFileCreation)
 {
     setUpLab(roomyVolume(), {"4000000 0.001"});
@@ -385,12 +537,13 @@ TEST_F(BenchmarkWorker, stopDuringFileCreation)
     worker->stop();
     stopped.open();
     task.join();
-    EXPECT_EQ(recorder.events(), QStringList({"fail", "end"}));
+    EXPECT_EQ(recorder.events(), QStringList({"end"})) << "a stop is no failure";
     EXPECT_EQ(readLines(logPath()).size(), 0);
     EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
 }
 
-// A stop while the second test's second run is going: that test's best so far, then nothing.
+// A stop while the second test's second run is going: that test marked stopped with its best so
+// far, then nothing.
 TEST_F(BenchmarkWorker, stopDuringARun)
 {
     setUpLab(roomyVolume(), {"4000000 0.001", "4000000 0.001", "4000000 0.001", "4000000 0.001", "4000000 0.001",
@@ -405,7 +558,7 @@ TEST_F(BenchmarkWorker, stopDuringARun)
     EXPECT_TRUE(readLines(logPath()).last().endsWith("| hang"));
     worker->stop();
     task.join();
-    EXPECT_EQ(recorder.events(), QStringList({"result 0", "result 2", "end"}));
+    EXPECT_EQ(recorder.events(), QStringList({"result 0", "stopped 2", "result 2", "end"}));
     const QList<Result> expected = {{work::SequenceRead, 400.0, 108}, {work::RandomRead, 48828.125, 99}};
     EXPECT_EQ(recorder.results(), expected);
     EXPECT_EQ(readLines(logPath()).size(), 7);
@@ -481,8 +634,11 @@ TEST_F(BenchmarkSoakStop, aStopAtARandomMomentLeavesNoFileAndNoChild)
         // written; or the whole benchmark when the stop came after it.
         const bool cut = events.size() <= 4 && events.last() == "end" &&
                          events.mid(0, events.size() - 1) == whole.mid(0, events.size() - 1);
-        EXPECT_TRUE(cut || events == whole || events == QStringList({"fail", "end"}))
-            << events.join(", ").toStdString();
+        const bool stoppedInATest = events.size() >= 2 && events.contains(QStringLiteral("end")) &&
+                                    std::all_of(events.cbegin(), events.cend(), [&](const QString &e) {
+                                        return whole.contains(e) || e.startsWith(QLatin1String("stopped "));
+                                    });
+        EXPECT_TRUE(cut || stoppedInATest || events == whole) << events.join(", ").toStdString();
         EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
         EXPECT_EQ(childProcesses(), QStringList());
     }

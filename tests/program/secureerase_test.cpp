@@ -11,6 +11,7 @@
 #include "MainWindow/mywidget.h"
 #include "SecureEraseWidget/secureerasewidget.h"
 #include "globalmap.h"
+#include "work/work.h"
 #include "ostraAPI.h"
 #include "program_test_support.h"
 #include "work/secureerase.h"
@@ -57,13 +58,13 @@ bool allZero(const QByteArray &bytes)
     return !bytes.isEmpty() && bytes.count('\0') == bytes.size();
 }
 
-DiskTarget targetOf(int diskNumber)
+DiskTarget targetOf(int diskNumber, int busType = BUS_SATA)
 {
     DiskTarget target;
     target.diskNumber = diskNumber;
     target.diskPath = QByteArray("\\\\.\\PHYSICALDRIVE") + QByteArray::number(diskNumber);
     target.diskSize = kDriveBytes;
-    target.busType = BUS_SATA;
+    target.busType = busType;
     target.systemDiskNumber = 0;
     return target;
 }
@@ -77,7 +78,7 @@ bool securityEnabled(int diskNumber)
         return true;
     }
     unsigned char identify[512] = {};
-    const int status = ostra_opsata_ata_identify_device(handle, identify, 512);
+    const int status = ostra_scsi_ata_translation_identify_device(handle, identify, 512);
     ostra_close_file(handle);
     return status != ST_OK || (identify[256] & 0x02) != 0;
 }
@@ -105,42 +106,57 @@ private slots:
         QTest::addColumn<QString>("bus");
         QTest::addColumn<QStringList>("failCommands");
         QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("openRefused");
         QTest::addColumn<int>("diskNumber");
         QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("refusal");
         QTest::addColumn<QString>("failedExport");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("passwordLeftSet");
 
         const QStringList all{"open", "identify", "set password", "erase prepare", "erase unit"};
-        QTest::newRow("erased") << QStringLiteral("sata") << QStringList() << false << false << 1
-                                << int(EraseOutcome::Erased) << QStringLiteral("") << all << false;
-        QTest::newRow("system disk") << QStringLiteral("sata") << QStringList() << false << false << 0
-                                     << int(EraseOutcome::SystemDisk) << QStringLiteral("") << QStringList() << false;
-        QTest::newRow("cannot open") << QStringLiteral("sata") << QStringList() << false << true << 1
-                                     << int(EraseOutcome::OpenFailed) << QStringLiteral("") << QStringList{"open"}
+        const QString setPassword = QStringLiteral("ostra_scsi_ata_translation_security_user (SECURITY SET PASSWORD)");
+        const QString eraseUnit = QStringLiteral("ostra_scsi_ata_translation_security_user (SECURITY ERASE UNIT)");
+        const int none = int(EraseRefusal::None);
+        const int refused = int(EraseOutcome::Refused);
+        const int failed = int(EraseOutcome::CommandFailed);
+        const QString sata = QStringLiteral("sata");
+        QTest::newRow("erased") << sata << QStringList() << false << QString() << false << 1
+                                << int(EraseOutcome::Erased) << none << QString() << all << false;
+        QTest::newRow("erased over USB") << QStringLiteral("usb-sata") << QStringList() << false << QString() << false
+                                         << 1 << int(EraseOutcome::Erased) << none << QString() << all << false;
+        QTest::newRow("system disk") << sata << QStringList() << false << QString() << false << 0
+                                     << int(EraseOutcome::SystemDisk) << none << QString() << QStringList() << false;
+        QTest::newRow("cannot open") << sata << QStringList() << false << QString() << true << 1
+                                     << int(EraseOutcome::OpenFailed) << none << QString() << QStringList{"open"}
                                      << false;
-        QTest::newRow("frozen") << QStringLiteral("sata") << QStringList() << true << false << 1
-                                << int(EraseOutcome::CommandFailed)
-                                << QStringLiteral("ostra_scsi_ata_translation_security_set_password")
-                                << QStringList(all.mid(0, 3)) << false;
+        // Refused before the first security command, from the bus or identify word 128.
+        QTest::newRow("frozen") << sata << QStringList() << true << QString() << false << 1 << refused
+                                << int(EraseRefusal::Frozen) << QString() << QStringList(all.mid(0, 2)) << false;
+        QTest::newRow("locked") << sata << QStringList() << false << QStringLiteral("secret") << false << 1 << refused
+                                << int(EraseRefusal::Locked) << QString() << QStringList(all.mid(0, 2)) << true;
+        QTest::newRow("identify fails") << sata << QStringList{"ata:EC"} << false << QString() << false << 1 << refused
+                                        << int(EraseRefusal::IdentifyFailed) << QString() << QStringList(all.mid(0, 2))
+                                        << false;
+        QTest::newRow("nvme drive") << QStringLiteral("nvme") << QStringList() << false << QString() << false << 1
+                                    << refused << int(EraseRefusal::NotSupportedBus) << QString() << QStringList()
+                                    << false;
+        QTest::newRow("usb-nvme drive") << QStringLiteral("usb-nvme") << QStringList() << false << QString() << false
+                                        << 1 << refused << int(EraseRefusal::NotSupportedBus) << QString()
+                                        << QStringList() << false;
+        QTest::newRow("set password fails") << sata << QStringList{"ata:F1"} << false << QString() << false << 1
+                                            << failed << none << setPassword << QStringList(all.mid(0, 3)) << false;
         // After the password was set, a failure takes it back.
-        QTest::newRow("prepare fails") << QStringLiteral("sata") << QStringList{"ata:F3"} << false << false << 1
-                                       << int(EraseOutcome::CommandFailed)
-                                       << QStringLiteral("ostra_scsi_ata_translation_security_erase_perpare")
+        QTest::newRow("prepare fails") << sata << QStringList{"ata:F3"} << false << QString() << false << 1 << failed
+                                       << none << QStringLiteral("ostra_scsi_ata_translation_security_erase_perpare")
                                        << QStringList(all.mid(0, 4) << QStringLiteral("disable password")) << false;
         QTest::newRow("erase unit fails")
-            << QStringLiteral("sata") << QStringList{"ata:F4"} << false << false << 1
-            << int(EraseOutcome::CommandFailed) << QStringLiteral("ostra_scsi_ata_translation_security_erase_unit")
+            << sata << QStringList{"ata:F4"} << false << QString() << false << 1 << failed << none << eraseUnit
             << (QStringList(all) << QStringLiteral("disable password")) << false;
         QTest::newRow("password cannot be taken back")
-            << QStringLiteral("sata") << QStringList{"ata:F4", "ata:F6"} << false << false << 1
-            << int(EraseOutcome::CommandFailed) << QStringLiteral("ostra_scsi_ata_translation_security_erase_unit")
-            << (QStringList(all) << QStringLiteral("disable password")) << true;
-        QTest::newRow("nvme drive") << QStringLiteral("nvme") << QStringList() << false << false << 1
-                                    << int(EraseOutcome::CommandFailed)
-                                    << QStringLiteral("ostra_scsi_ata_translation_security_set_password")
-                                    << QStringList(all.mid(0, 3)) << false;
+            << sata << QStringList{"ata:F4", "ata:F6"} << false << QString() << false << 1 << failed << none
+            << eraseUnit << (QStringList(all) << QStringLiteral("disable password")) << true;
     }
 
     void engine()
@@ -148,9 +164,11 @@ private slots:
         QFETCH(QString, bus);
         QFETCH(QStringList, failCommands);
         QFETCH(bool, frozen);
+        QFETCH(QString, password);
         QFETCH(bool, openRefused);
         QFETCH(int, diskNumber);
         QFETCH(int, outcome);
+        QFETCH(int, refusal);
         QFETCH(QString, failedExport);
         QFETCH(QStringList, steps);
         QFETCH(bool, passwordLeftSet);
@@ -159,20 +177,31 @@ private slots:
         drive.failCommands = failCommands;
         drive.securityFrozen = frozen;
         drive.openRefused = openRefused;
+        drive.securityPassword = password;
         const auto lab = labWith(drive);
+        const int busType = bus == QLatin1String("nvme")       ? BUS_NVME
+                            : bus == QLatin1String("usb-nvme") ? BUS_USB2NVME
+                            : bus == QLatin1String("usb-sata") ? BUS_USB2SATA
+                                                               : BUS_SATA;
 
         QStringList seen;
         const EraseResult result =
-            runSecureErase(targetOf(diskNumber), [&seen](const char *step) { seen << QLatin1String(step); });
+            runSecureErase(targetOf(diskNumber, busType), [&seen](const char *step) { seen << QLatin1String(step); });
         QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(int(result.refusal), refusal);
         QCOMPARE(result.failedExport, failedExport);
         QCOMPARE(seen, steps);
-        QCOMPARE(result.passwordLeftSet, passwordLeftSet);
+        QCOMPARE(result.passwordLeftSet, passwordLeftSet && outcome == int(EraseOutcome::CommandFailed));
         // Only a finished erase changes the drive's data; the system disk is never touched.
         QCOMPARE(allZero(image(*lab, 1)), outcome == int(EraseOutcome::Erased));
         QCOMPARE(image(*lab, 0), QByteArray(static_cast<int>(kDriveBytes), char(0xA5)));
-        if (bus == QLatin1String("sata") && !openRefused) {
+        if (bus.endsWith(QLatin1String("sata")) && !openRefused && !failCommands.contains(QStringLiteral("ata:EC"))) {
+            // No password is left behind, except where one was there before or cannot be taken back.
             QCOMPARE(securityEnabled(1), passwordLeftSet);
+        }
+        // The refusal has its own message, not the generic failure.
+        if (outcome == int(EraseOutcome::Refused)) {
+            QVERIFY(work::eraseRefusalText(result.refusal) != QStringLiteral("擦除失败"));
         }
     }
 

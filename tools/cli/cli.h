@@ -121,6 +121,9 @@ bool writeHostWorkbook(const HostRecords &host, const std::string &path, std::st
 // Opens path when it is a regular file (for writing: creating a missing one, emptying an existing
 // one after the check); -1 with why set, naming what the path is, otherwise.
 int openRegular(const std::string &path, bool forWriting, std::string &why);
+// Writes data as the new content of path (a regular file or nothing): beside it first, then in its
+// place, so that a failure leaves what was at path as it was. False with why set.
+bool writeFileReplacing(const std::string &path, const unsigned char *data, std::size_t size, std::string &why);
 // Empty when path is a regular file or names nothing; else says what it is.
 std::string notRegularFile(const std::string &path);
 // Reads until the end or until data holds at least limit bytes; false with errno set.

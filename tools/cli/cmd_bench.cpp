@@ -1,5 +1,6 @@
 // bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
 // with room, four tests of R runs of the benchmark child each), through the program's engine.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QString>
 
@@ -40,7 +41,7 @@ bool isRandom(work::TestType_E test)
 // there is none.
 QString childProgram()
 {
-    if (const char *own = std::getenv("TARNWELL_DISKSPD")) {
+    if (const char *own = secure_getenv("TARNWELL_DISKSPD")) {
         return QString::fromLocal8Bit(own);
     }
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
@@ -81,6 +82,12 @@ int cmdBench(const Options &options, const Args &args)
         return kExitFailed;
     }
 
+    // The engine's messages come translated, as the program shows them.
+    int appArgc = 1;
+    char appName[] = "tarnwell-cli";
+    char *appArgv[] = {appName, nullptr};
+    QCoreApplication app(appArgc, appArgv);
+    installProgramTranslation();
     engineDiagnosticsOnlyWhenVerbose(options);
     work worker;
     worker.setTask(work::TaskPerformanceTest);
@@ -103,6 +110,9 @@ int cmdBench(const Options &options, const Args &args)
     cJSON *current = nullptr;
     bool failed = false;
     bool finished = false;
+    QString failure;
+    int stoppedTest = -1;
+    bool stoppedTestReported = false;
 
     QObject::connect(&worker, &work::sigPerformancePreparing, [&](int written, int total) {
         if (terminal) {
@@ -131,13 +141,27 @@ int cmdBench(const Options &options, const Args &args)
         cJSON_AddNumberToObject(r, "level", level);
         cJSON_AddItemToObject(r, "runs", current != nullptr ? current : cJSON_CreateArray());
         current = nullptr;
+        const bool cutShort = static_cast<int>(test) == stoppedTest;
+        if (cutShort) {
+            cJSON_AddBoolToObject(r, "stopped", true);
+            stoppedTestReported = true;
+        }
         cJSON_AddItemToArray(results, r);
-        if (!json) {
+        if (json) {
+            return;
+        }
+        if (cutShort) {
+            std::fprintf(out(), "%s: stopped (best of the runs before the stop: %.2f %s)\n", testName(test), val,
+                         isRandom(test) ? "IOPS" : "MB/s");
+        } else {
             std::fprintf(out(), "%s: %.2f %s (level %u of 150)\n", testName(test), val,
                          isRandom(test) ? "IOPS" : "MB/s", level);
         }
     });
+    QObject::connect(&worker, &work::sigPerformanceTestStopped,
+                     [&](work::TestType_E test) { stoppedTest = static_cast<int>(test); });
     QObject::connect(&worker, &work::sigPerformanceFinish, [&]() { finished = true; });
+    QObject::connect(&worker, &work::sigFailWithText, [&](const QString &text) { failure = text; });
     QObject::connect(&worker, &work::sigPerformanceFail, [&]() { failed = true; });
 
     bool interrupted = false;
@@ -148,17 +172,36 @@ int cmdBench(const Options &options, const Args &args)
     }
     cJSON_Delete(current);
     const int reported = cJSON_GetArraySize(results);
+    if (stoppedTest >= 0 && !stoppedTestReported) {
+        // The test that was running when the stop came measured nothing: it is listed as stopped.
+        const auto test = static_cast<work::TestType_E>(stoppedTest);
+        cJSON *r = cJSON_CreateObject();
+        cJSON_AddStringToObject(r, "test", testName(test));
+        cJSON_AddBoolToObject(r, "stopped", true);
+        cJSON_AddItemToArray(results, r);
+        if (!json) {
+            std::fprintf(out(), "%s: stopped\n", testName(test));
+        }
+    }
     cJSON_AddBoolToObject(doc, "finished", finished);
+    cJSON_AddBoolToObject(doc, "stopped", interrupted && !failed);
+    std::string error;
+    if (failed && !failure.isEmpty()) {
+        error = failure.toLocal8Bit().toStdString();
+    } else if (failed) {
+        error = "the benchmark could not start on drive " + std::to_string(disk.diskNumber) +
+                ": it needs a mounted volume with more than 1 GiB free where a test file can be written";
+    }
+    if (!error.empty()) {
+        cJSON_AddStringToObject(doc, "error", error.c_str());
+    }
     if (json) {
         printJson(doc);
     } else {
         cJSON_Delete(doc);
     }
     if (failed) {
-        std::fprintf(stderr,
-                     "tarnwell-cli: bench: the benchmark could not start on drive %d: it needs a mounted volume "
-                     "with more than 1 GiB free where a test file can be written (run with --verbose for why)\n",
-                     disk.diskNumber);
+        std::fprintf(stderr, "tarnwell-cli: bench: %s\n", error.c_str());
         return kExitFailed;
     }
     if (interrupted) {

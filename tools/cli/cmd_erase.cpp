@@ -30,6 +30,31 @@ std::string driveName(const DriveReport &r)
     return name;
 }
 
+// Why the drive cannot take the erase, in English.
+std::string refusalText(EraseRefusal refusal)
+{
+    switch (refusal) {
+    case EraseRefusal::NotSupportedBus:
+        return "secure erase is not supported for this kind of drive (only SATA and USB-SATA drives have the ATA "
+               "security feature set)";
+    case EraseRefusal::IdentifyFailed:
+        return "the drive does not answer ATA commands through SCSI/ATA translation: secure erase is not supported "
+               "for this kind of drive";
+    case EraseRefusal::NoSecurity:
+        return "the drive does not support the ATA security feature set, which secure erase needs";
+    case EraseRefusal::Frozen:
+        return "the drive's security is frozen, so it refuses the erase; the usual remedy is to suspend the "
+               "computer and resume it, or to unplug the drive and plug it in again, then try again";
+    case EraseRefusal::Locked:
+        return "the drive is locked by a security password; unlock it with its password first";
+    case EraseRefusal::PasswordSet:
+        return "the drive has a security password set; remove it with that password first";
+    case EraseRefusal::None:
+        break;
+    }
+    return "erase refused";
+}
+
 // The messages of the program's page, in English.
 std::string outcomeText(const EraseResult &result)
 {
@@ -43,6 +68,8 @@ std::string outcomeText(const EraseResult &result)
                " is in use; unmount every partition of this drive first";
     case EraseOutcome::OpenFailed:
         return "erase failed: the drive cannot be opened";
+    case EraseOutcome::Refused:
+        return "erase refused: " + refusalText(result.refusal);
     case EraseOutcome::CommandFailed:
         break;
     }
@@ -75,13 +102,6 @@ int cmdErase(const Options &options, const Args &args)
     }
     const DriveReport report = readDrive(disk, false);
     const std::string name = driveName(report);
-    if (!yes) {
-        std::fprintf(stderr,
-                     "tarnwell-cli: erase: this would destroy every byte on %s, %.1f GB; add --yes to go ahead\n",
-                     name.c_str(), static_cast<double>(disk.diskSize) / 1e9);
-        return kExitUsage;
-    }
-
     DiskTarget target;
     target.diskNumber = disk.diskNumber;
     target.diskPath = QByteArray(disk.diskPath);
@@ -89,6 +109,38 @@ int cmdErase(const Options &options, const Args &args)
     target.busType = report.ssd.busType;
     int systemDisk = -1;
     target.systemDiskNumber = ostra_get_system_disk_number(&systemDisk) == ST_OK ? systemDisk : -1;
+    if (!yes) {
+        // The dry run reads the drive's identify data only, and says what --yes would meet.
+        std::string refusal;
+        if (target.diskNumber == target.systemDiskNumber) {
+            refusal = "the system disk cannot be securely erased";
+        } else {
+            const EraseRefusal why = probeErase(target);
+            if (why != EraseRefusal::None) {
+                refusal = refusalText(why);
+            }
+        }
+        if (options.json) {
+            cJSON *doc = cJSON_CreateObject();
+            cJSON_AddNumberToObject(doc, "drive", disk.diskNumber);
+            cJSON_AddBoolToObject(doc, "erased", false);
+            cJSON_AddBoolToObject(doc, "dryRun", true);
+            cJSON_AddNumberToObject(doc, "sizeBytes", static_cast<double>(disk.diskSize));
+            cJSON_AddBoolToObject(doc, "wouldBeRefused", !refusal.empty());
+            if (!refusal.empty()) {
+                cJSON_AddStringToObject(doc, "error", refusal.c_str());
+            }
+            printJson(doc);
+        }
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "tarnwell-cli: erase: an erase of %s would be refused: %s\n", name.c_str(),
+                         refusal.c_str());
+            return kExitFailed;
+        }
+        std::fprintf(stderr, "tarnwell-cli: erase: this would destroy every byte on %s, %s; add --yes to go ahead\n",
+                     name.c_str(), formatSize(disk.diskSize).c_str());
+        return kExitUsage;
+    }
 
     // A line per step; on a terminal the running step counts its seconds until it ends.
     const bool terminal = !options.json && isatty(STDERR_FILENO) != 0;

@@ -108,15 +108,7 @@ int cmdFirmwareLog(const Options &options, const Args &args)
         return kExitFailed;
     }
     std::string why;
-    const int fd = openRegular(outPath, true, why);
-    if (fd >= 0) {
-        const bool written = writeAll(fd, log.data(), log.size());
-        const int err = errno;
-        if (::close(fd) != 0 || !written) {
-            why = "cannot write " + outPath + ": " + std::strerror(written ? errno : err);
-        }
-    }
-    if (!why.empty()) {
+    if (!writeFileReplacing(outPath, log.data(), log.size(), why)) {
         std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", why.c_str());
         return kExitFailed;
     }

@@ -25,6 +25,18 @@ bool setEnvironment(const char *name, const char *value);
 // folder of an installed tree), or from the working directory when there is none.
 std::string dataFilePath(const char *name);
 
+// Points standard error at the null device until restoreStandardError(the returned value): for
+// libraries that print lines of their own beside the command's one message. -1 when that fails
+// (standard error is then left as it was).
+int silenceStandardError();
+void restoreStandardError(int saved);
+
+// Has what was written through fd reach the medium; false with errno set when it did not.
+bool syncFile(int fd);
+// Puts the file from in the place of to, replacing a file there in one step; false with errno set
+// when that fails (to is then as it was).
+bool replaceFile(const std::string &from, const std::string &to);
+
 // Whether the process has the rights that raw drive access needs (root, an elevated
 // administrator), and how a user gets them.
 bool privileged();

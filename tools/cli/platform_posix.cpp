@@ -2,6 +2,7 @@
 #include "stop_on_signal.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,44 @@ FILE *separateStandardOutput(bool verbose)
     }
     close(target);
     return own;
+}
+
+int silenceStandardError()
+{
+    std::fflush(stderr);
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = saved < 0 ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0 || dup2(null, STDERR_FILENO) < 0) {
+        if (null >= 0) {
+            close(null);
+        }
+        if (saved >= 0) {
+            close(saved);
+        }
+        return -1;
+    }
+    close(null);
+    return saved;
+}
+
+void restoreStandardError(int saved)
+{
+    if (saved < 0) {
+        return;
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+bool syncFile(int fd)
+{
+    return fsync(fd) == 0;
+}
+
+bool replaceFile(const std::string &from, const std::string &to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 int readError(const char *path)

@@ -34,6 +34,48 @@ FILE *separateStandardOutput(bool verbose)
     return own;
 }
 
+int silenceStandardError()
+{
+    std::fflush(stderr);
+    const int saved = _dup(_fileno(stderr));
+    const int null = saved < 0 ? -1 : _open("NUL", _O_WRONLY | _O_NOINHERIT);
+    if (null < 0 || _dup2(null, _fileno(stderr)) < 0) {
+        if (null >= 0) {
+            _close(null);
+        }
+        if (saved >= 0) {
+            _close(saved);
+        }
+        return -1;
+    }
+    _close(null);
+    return saved;
+}
+
+void restoreStandardError(int saved)
+{
+    if (saved < 0) {
+        return;
+    }
+    std::fflush(stderr);
+    _dup2(saved, _fileno(stderr));
+    _close(saved);
+}
+
+bool syncFile(int fd)
+{
+    return _commit(fd) == 0;
+}
+
+bool replaceFile(const std::string &from, const std::string &to)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+}
+
 int readError(const char *path)
 {
     return _access(path, 4) == 0 ? 0 : errno; // 4: read permission

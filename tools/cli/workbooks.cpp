@@ -6,8 +6,26 @@
 #include "cli.h"
 #include "export/hostsummary.h"
 #include "export/smarttable.h"
+#include "platform.h"
 
 namespace cli {
+
+namespace {
+
+// libxlsxwriter prints its own error lines to standard error; the command's message says what
+// failed, once.
+class QuietLibrary {
+public:
+    QuietLibrary() : saved_(platform::silenceStandardError()) {}
+    ~QuietLibrary() { platform::restoreStandardError(saved_); }
+    QuietLibrary(const QuietLibrary &) = delete;
+    QuietLibrary &operator=(const QuietLibrary &) = delete;
+
+private:
+    int saved_;
+};
+
+} // namespace
 
 bool writeSmartWorkbook(const DriveReport &r, const std::string &path, std::string *why)
 {
@@ -17,6 +35,7 @@ bool writeSmartWorkbook(const DriveReport &r, const std::string &path, std::stri
         return false;
     }
     QString reason;
+    const QuietLibrary quiet;
     if (!smartWorkbook(table.header, table.rows).save(QString::fromLocal8Bit(path.c_str()), &reason)) {
         *why = reason.toLocal8Bit().toStdString();
         return false;
@@ -40,6 +59,7 @@ bool writeHostWorkbook(const HostRecords &host, const std::string &path, std::st
     summary->memoryStatus = host.memoryStatus;
     completeHostSummary(summary.get());
     QString reason;
+    const QuietLibrary quiet;
     if (!hostWorkbook(*summary, languageForLocale(QLocale::system().name()))
              .save(QString::fromStdString(path), &reason)) {
         *why = reason.toStdString();

@@ -59,6 +59,15 @@ bool parseOptions(int argc, char **argv, Options &options, std::string &error, b
             help = true;
             return true;
         }
+        if (arg.rfind("--fd=", 0) == 0) {
+            unsigned long count = 0;
+            if (!parseCount(argv[i] + 5, 65535, count) || count < 3) {
+                error = "bad value in " + arg;
+                return false;
+            }
+            options.inheritedFd = static_cast<int>(count);
+            continue;
+        }
         if (arg.size() < 2 || arg[0] != '-') {
             if (!options.target.empty()) {
                 error = "one target file only: " + arg;
@@ -143,7 +152,7 @@ bool parseOptions(int argc, char **argv, Options &options, std::string &error, b
 const char *usageLine()
 {
     return "usage: diskspd [-b<size>] [-o<n>] [-t<n>] [-W<s>] [-d<s>] [-S] [-w<%>] [-r] [-Z<size>] [-ag] [-L] "
-           "[-A<pid>] FILE";
+           "[-A<pid>] [--fd=<n>] FILE";
 }
 
 const char *helpText()
@@ -158,14 +167,19 @@ const char *helpText()
            "  -S         bypass the page cache (O_DIRECT)\n"
            "  -w<%>      percentage of writes (0); writes overwrite the file's data\n"
            "  -r         random block-aligned offsets instead of sequential ones\n"
-           "  -Z<size>   writes take their data from a buffer of this many random bytes\n"
+           "  -Z<size>   writes carry random bytes, new in every write (size: at least a block)\n"
            "  -ag        accepted; threads run on any processor\n"
            "  -L         measure the latency of every request\n"
            "  -A<pid>    write the figures into the shared-memory block /Tarnwell<pid in 8 hex digits>,\n"
            "             which that process created (16 bytes: the average latency in seconds as a\n"
            "             double, then the throughput in units of 100 bytes per second as a uint64)\n"
+           "  --fd=<n>   use the regular file open on descriptor n (3 or more), inherited from the\n"
+           "             starting process, instead of opening FILE, which then only names it\n"
            "\n"
-           "The file must exist and hold at least one block. One line of results goes to standard output.\n"
+           "The file must be a regular file (a link is not followed) and hold at least one block. The\n"
+           "buffers (block size x requests in flight x threads) must fit in the memory available. The\n"
+           "measured time starts with the first request. One line of results goes to standard output.\n"
+           "A run in which no request completed within the measured time has failed.\n"
            "Exit status: 0 measured, 1 the run failed, 2 usage error.\n";
 }
 

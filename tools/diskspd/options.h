@@ -18,6 +18,7 @@ struct Options {
     uint64_t randomWriteBytes = 0;   // -Z: size of the random write-source buffer, 0 for none
     bool latency = false;            // -L
     long resultPid = -1;             // -A: the process whose result block receives the figures
+    int inheritedFd = -1;            // --fd: the target file, already open (the engine's own file)
     std::string target;
 };
 

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -98,18 +101,49 @@ class Worker {
 public:
     Worker(const Options &options, int fd, uint64_t blocks, unsigned index)
         : options_(options), fd_(fd), blocks_(blocks), slots_(options.queueDepth),
-          slotMemory_(options.blockBytes * options.queueDepth),
-          writeSource_(options.randomWriteBytes != 0 ? options.randomWriteBytes : kPage)
+          slotMemory_(options.blockBytes * options.queueDepth)
     {
         random_.state = nowNs() ^ (static_cast<uint64_t>(getpid()) << 32) ^ (uint64_t{index} << 56);
         nextBlock_ = blocks_ * index / options.threads;
     }
 
-    bool run(uint64_t startNs, uint64_t measureFromNs, uint64_t endNs)
+    // Allocates the buffers and the ring on the thread that will submit to it.
+    bool setUp()
     {
-        if (!setUp()) {
+        if (slotMemory_.data() == nullptr) {
+            error_ = "out of memory for the buffers";
             return false;
         }
+        fill();
+        io_uring_params params{};
+        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
+        int rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
+        if (rc == -EINVAL) {
+            params = io_uring_params{};
+            rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
+        }
+        if (rc < 0) {
+            error_ = errnoText("io_uring_queue_init", -rc);
+            return false;
+        }
+        ringReady_ = true;
+        rc = io_uring_register_files(&ring_, &fd_, 1);
+        if (rc < 0) {
+            error_ = errnoText("io_uring_register_files", -rc);
+            return false;
+        }
+        iovec buffers[1] = {{slotMemory_.data(), options_.blockBytes * options_.queueDepth}};
+        rc = io_uring_register_buffers(&ring_, buffers, 1);
+        if (rc < 0) {
+            error_ = errnoText("io_uring_register_buffers", -rc);
+            return false;
+        }
+        return true;
+    }
+
+    // After setUp: keeps the requests in flight from startNs until endNs.
+    bool run(uint64_t startNs, uint64_t measureFromNs, uint64_t endNs)
+    {
         unsigned inFlight = 0;
         for (unsigned slot = 0; slot < options_.queueDepth; ++slot) {
             prepare(slot, startNs);
@@ -165,50 +199,20 @@ public:
     const std::string &error() const { return error_; }
 
 private:
-    bool setUp()
-    {
-        if (slotMemory_.data() == nullptr || writeSource_.data() == nullptr) {
-            error_ = "out of memory for the buffers";
-            return false;
-        }
-        fill();
-        io_uring_params params{};
-        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
-        int rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
-        if (rc == -EINVAL) {
-            params = io_uring_params{};
-            rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
-        }
-        if (rc < 0) {
-            error_ = errnoText("io_uring_queue_init", -rc);
-            return false;
-        }
-        ringReady_ = true;
-        rc = io_uring_register_files(&ring_, &fd_, 1);
-        if (rc < 0) {
-            error_ = errnoText("io_uring_register_files", -rc);
-            return false;
-        }
-        iovec buffers[2] = {{slotMemory_.data(), options_.blockBytes * options_.queueDepth},
-                            {writeSource_.data(), std::max<uint64_t>(options_.randomWriteBytes, kPage)}};
-        rc = io_uring_register_buffers(&ring_, buffers, 2);
-        if (rc < 0) {
-            error_ = errnoText("io_uring_register_buffers", -rc);
-            return false;
-        }
-        return true;
-    }
-
-    // Writes without -Z carry a counting pattern; with -Z they take slices of random bytes.
+    // Writes without -Z carry a counting pattern; with -Z random bytes that never repeat.
     void fill()
     {
         unsigned char *slots = slotMemory_.data();
-        for (uint64_t i = 0; i < options_.blockBytes * options_.queueDepth; ++i) {
-            slots[i] = static_cast<unsigned char>(i);
-        }
-        for (uint64_t i = 0; i < options_.randomWriteBytes; i += 8) {
-            const uint64_t r = random_.next();
-            std::memcpy(writeSource_.data() + i, &r, 8);
+        const uint64_t slotBytes = options_.blockBytes * options_.queueDepth;
+        if (options_.randomWriteBytes != 0) {
+            for (uint64_t i = 0; i < slotBytes; i += 8) {
+                const uint64_t r = random_.next();
+                std::memcpy(slots + i, &r, 8);
+            }
+        } else {
+            for (uint64_t i = 0; i < slotBytes; ++i) {
+                slots[i] = static_cast<unsigned char>(i);
+            }
         }
     }
 
@@ -244,10 +248,14 @@ private:
         } else if (options_.randomWriteBytes == 0) {
             io_uring_prep_write_fixed(sqe, 0, slotBuffer, length, offset, 0);
         } else {
-            const uint64_t span = options_.randomWriteBytes - options_.blockBytes;
-            const uint64_t from = span == 0 ? 0 : (sourceCursor_ % (span + 1)) / kPage * kPage;
-            sourceCursor_ += options_.blockBytes;
-            io_uring_prep_write_fixed(sqe, 0, writeSource_.data() + from, length, offset, 1);
+            // Random bytes, every 512-byte sector stamped with 8 new ones before each write (the
+            // slot is not in flight now): no two writes carry the same data, so a drive that
+            // deduplicates or compresses gains nothing.
+            for (uint64_t at = 0; at < length; at += 512) {
+                const uint64_t r = random_.next();
+                std::memcpy(slotBuffer + at, &r, 8);
+            }
+            io_uring_prep_write_fixed(sqe, 0, slotBuffer, length, offset, 0);
         }
         sqe->flags |= IOSQE_FIXED_FILE;
         sqe->user_data = slot;
@@ -273,34 +281,124 @@ private:
     uint64_t blocks_;
     std::vector<Slot> slots_;
     PageBuffer slotMemory_;
-    PageBuffer writeSource_;
     Random random_{};
     uint64_t nextBlock_ = 0;
-    uint64_t sourceCursor_ = 0;
     io_uring ring_{};
     bool ringReady_ = false;
     std::string error_;
+};
+
+// The memory the system could give the buffers now, in bytes; 0 when it cannot tell.
+uint64_t memoryAvailable()
+{
+    FILE *meminfo = std::fopen("/proc/meminfo", "re");
+    if (meminfo != nullptr) {
+        char line[128];
+        unsigned long long kib = 0;
+        while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+                std::fclose(meminfo);
+                return static_cast<uint64_t>(kib) * 1024;
+            }
+        }
+        std::fclose(meminfo);
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+}
+
+// The target as a descriptor: the inherited one, or the path opened without following a link
+// and without waiting (a FIFO), checked to be a regular file before anything is read or written.
+int openTarget(const Options &options, std::string &error)
+{
+    const bool writes = options.writePercent > 0;
+    int fd = -1;
+    if (options.inheritedFd >= 0) {
+        fd = options.inheritedFd;
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0) {
+            error = errnoText(("descriptor " + std::to_string(fd)).c_str(), errno);
+            return -1;
+        }
+        if (writes && (flags & O_ACCMODE) != O_RDWR) {
+            close(fd);
+            error = options.target + ": the descriptor is not open for writing";
+            return -1;
+        }
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    } else {
+        fd =
+            open(options.target.c_str(), (writes ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errnoText(options.target.c_str(), errno);
+            if (errno == ELOOP) {
+                error += " (a symbolic link: name the file itself)";
+            }
+            return -1;
+        }
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = options.target + ": not a regular file";
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    const int wanted = (flags & ~(O_NONBLOCK | O_DIRECT)) | (options.direct ? O_DIRECT : 0);
+    if (flags < 0 || (wanted != flags && fcntl(fd, F_SETFL, wanted) != 0)) {
+        error = errnoText(options.target.c_str(), errno);
+        if (errno == EINVAL && options.direct) {
+            error += " (the file system does not take direct I/O; leave out -S)";
+        }
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Every worker's set-up ends here; the measured time starts when the last one arrives.
+class StartLine {
+public:
+    explicit StartLine(unsigned workers) : waiting_(workers) {}
+    uint64_t arrive()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (--waiting_ == 0) {
+            startNs_ = nowNs();
+            all_.notify_all();
+        } else {
+            all_.wait(lock, [this] { return waiting_ == 0; });
+        }
+        return startNs_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable all_;
+    unsigned waiting_;
+    uint64_t startNs_ = 0;
 };
 
 } // namespace
 
 bool run(const Options &options, Result &result, std::string &error)
 {
-    const int flags = (options.writePercent > 0 ? O_RDWR : O_RDONLY) | (options.direct ? O_DIRECT : 0) | O_CLOEXEC;
-    const int fd = open(options.target.c_str(), flags);
+    // Each thread holds depth blocks of its own.
+    const uint64_t perThread = options.blockBytes * options.queueDepth;
+    const uint64_t needed = perThread * options.threads;
+    const uint64_t available = memoryAvailable();
+    if (available != 0 && needed > available) {
+        error = "the buffers need " + std::to_string(needed >> 20) + " MiB (block size x requests in flight x " +
+                "threads), more than the " + std::to_string(available >> 20) + " MiB of memory available";
+        return false;
+    }
+    const int fd = openTarget(options, error);
     if (fd < 0) {
-        error = errnoText(options.target.c_str(), errno);
-        if (errno == EINVAL && options.direct) {
-            error += " (the file system does not take direct I/O; leave out -S)";
-        }
         return false;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        error = options.target + ": not a regular file";
-        return false;
-    }
+    fstat(fd, &st);
     const uint64_t blocks = static_cast<uint64_t>(st.st_size) / options.blockBytes;
     if (blocks == 0) {
         close(fd);
@@ -313,15 +411,22 @@ bool run(const Options &options, Result &result, std::string &error)
     for (unsigned i = 0; i < options.threads; ++i) {
         workers.push_back(std::make_unique<Worker>(options, fd, blocks, i));
     }
-    const uint64_t start = nowNs();
-    const uint64_t measureFrom = start + uint64_t{options.warmupSeconds} * 1000000000ull;
-    const uint64_t end = measureFrom + uint64_t{options.durationSeconds} * 1000000000ull;
+    // The set-up (buffers, rings) is not charged to the measured time, which starts with the
+    // first submission; a worker whose set-up failed still arrives, and then does not run.
+    StartLine startLine(options.threads);
     std::vector<char> ok(options.threads, 0);
+    auto work = [&](unsigned i) {
+        const bool ready = workers[i]->setUp();
+        const uint64_t start = startLine.arrive();
+        const uint64_t measureFrom = start + uint64_t{options.warmupSeconds} * 1000000000ull;
+        const uint64_t end = measureFrom + uint64_t{options.durationSeconds} * 1000000000ull;
+        ok[i] = ready && workers[i]->run(start, measureFrom, end);
+    };
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < options.threads; ++i) {
-        threads.emplace_back([&, i]() { ok[i] = workers[i]->run(start, measureFrom, end); });
+        threads.emplace_back(work, i);
     }
-    ok[0] = workers[0]->run(start, measureFrom, end);
+    work(0);
     for (std::thread &t : threads) {
         t.join();
     }
@@ -343,6 +448,10 @@ bool run(const Options &options, Result &result, std::string &error)
         result.latencySum += w.latencySum;
     }
     result.bytes = result.requests * options.blockBytes;
+    if (result.requests == 0) {
+        error = "no request completed within the " + std::to_string(options.durationSeconds) + " s measured";
+        return false;
+    }
     return true;
 }
 

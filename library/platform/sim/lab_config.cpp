@@ -20,6 +20,10 @@
 // Images, side files and the microcode output must be regular files (symbolic links are refused);
 // a missing image or microcode output is created only inside the lab file's folder, and an existing
 // image is never extended.
+// A SATA drive keeps its ATA security passwords in the side file "<image>.security" (made inside the
+// lab's folder only), so that they last from one process to the next as on a drive across power
+// cycles; "securityPassword": "text" gives a drive whose user password was set before that (it comes
+// up locked).
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
 
@@ -419,6 +423,13 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     if (getString(json, "wwn", where, text)) {
         parseWwn(where + ".wwn", text, drive.wwn);
         drive.hasWwn = true;
+    }
+    if (getString(json, "securityPassword", where, text)) {
+        if (text.size() > 32) {
+            fail(where + ".securityPassword", "at most 32 bytes");
+        }
+        drive.hasSecurityPassword = true;
+        drive.securityPassword = text;
     }
     if (getInteger(json, "pcieLinkWidth", where, 0, 32, value)) {
         drive.pcieLinkWidth = static_cast<int>(value);

@@ -58,6 +58,10 @@ struct DriveConfig {
     std::vector<uint8_t> infoBlock;
     std::vector<uint8_t> log;
     std::string microcodeOut; // empty: the drive refuses DOWNLOAD MICROCODE
+    // ATA security: a user password set before the lab's first start (the drive then comes up
+    // locked, security level high), used when the image has no security side file yet.
+    bool hasSecurityPassword = false;
+    std::string securityPassword; // up to 32 bytes, padded with zeros
     std::vector<VolumeConfig> volumes;
     Faults faults;
 };

@@ -214,7 +214,7 @@ std::array<uint8_t, 512> SataModel::identifyData() const
     const bool frozen = cfg.faults.securityFrozen || securityFrozenByCommand_;
     putWord(p, 128,
             static_cast<uint16_t>(0x0001 | (securityEnabled_ ? 0x0002 : 0) | (securityLocked_ ? 0x0004 : 0) |
-                                  (frozen ? 0x0008 : 0)));
+                                  (frozen ? 0x0008 : 0) | (securityMaximum_ ? 0x0100 : 0)));
     putWord(p, 169, 0x0001); // TRIM
     putWord(p, 217, 0x0001); // non-rotating medium
     p[510] = 0xA5;
@@ -417,6 +417,9 @@ bool SataModel::dataSetManagement(const uint8_t regs[8], DataDirection dir, cons
 bool SataModel::security(uint8_t command, bool prepared, DataDirection dir, const uint8_t *buf, uint32_t len)
 {
     if (command == kSecurityFreezeLock) {
+        if (securityLocked_) {
+            return false;
+        }
         securityFrozenByCommand_ = true;
         return true;
     }
@@ -430,52 +433,124 @@ bool SataModel::security(uint8_t command, bool prepared, DataDirection dir, cons
     if (!hasData(DataDirection::Out, dir, buf, len, kSecurityBlockLen)) {
         return false;
     }
+    // Word 0: bit 0 the identifier (master password), bit 1 enhanced erase, bit 8 level maximum.
     const bool master = (buf[0] & 0x01) != 0;
     std::array<uint8_t, 32> password{};
     std::memcpy(password.data(), buf + 2, password.size());
-    const bool matches =
-        master ? hasMasterPassword_ && password == masterPassword_ : hasUserPassword_ && password == userPassword_;
+    const bool userMatches = hasUserPassword_ && password == userPassword_;
+    const bool masterMatches = hasMasterPassword_ && password == masterPassword_;
 
     switch (command) {
     case kSecuritySetPassword:
         if (securityLocked_) {
             return false;
         }
-        (master ? masterPassword_ : userPassword_) = password;
-        (master ? hasMasterPassword_ : hasUserPassword_) = true;
-        securityEnabled_ = true;
+        if (master) {
+            // The master password alone changes no state: security stays as it was.
+            masterPassword_ = password;
+            hasMasterPassword_ = true;
+        } else {
+            userPassword_ = password;
+            hasUserPassword_ = true;
+            securityMaximum_ = (buf[1] & 0x01) != 0;
+            securityEnabled_ = true;
+        }
+        saveSecurity();
         return true;
     case kSecurityUnlock:
-        if (!securityEnabled_ || !matches) {
+        // At level maximum only the user password unlocks.
+        if (!securityEnabled_ || !(master ? !securityMaximum_ && masterMatches : userMatches)) {
             return false;
         }
         securityLocked_ = false;
         return true;
     case kSecurityEraseUnit:
-        // Enhanced erase (word 0 bit 1) is not offered (identify word 128 bit 5 clear).
-        if (!prepared || !securityEnabled_ || !matches || (buf[0] & 0x02) != 0) {
+        // Only right after SECURITY ERASE PREPARE, only with security enabled (a user password set:
+        // with security disabled there is none for the erase to check), with the user password
+        // or the master password. Enhanced erase (word 0 bit 1) is not offered (word 128 bit 5
+        // clear).
+        if (!prepared || !securityEnabled_ || !(master ? masterMatches : userMatches) || (buf[0] & 0x02) != 0) {
             return false;
         }
         if (drive_.image.zeroAll() != 0) {
             return false;
         }
+        // The erase disables security and clears the user password; the master password stays.
         securityEnabled_ = false;
         securityLocked_ = false;
+        securityMaximum_ = false;
         hasUserPassword_ = false;
-        hasMasterPassword_ = false;
         userPassword_.fill(0);
-        masterPassword_.fill(0);
+        saveSecurity();
         return true;
     case kSecurityDisablePassword:
-        if (!securityEnabled_ || securityLocked_ || !matches) {
+        if (!securityEnabled_ || securityLocked_ || !(master ? !securityMaximum_ && masterMatches : userMatches)) {
             return false;
         }
         securityEnabled_ = false;
+        securityMaximum_ = false;
         hasUserPassword_ = false;
         userPassword_.fill(0);
+        saveSecurity();
         return true;
     default:
         return false;
+    }
+}
+
+namespace {
+
+// The security side file: byte 0 flags (bit 0 a user password is set, bit 1 level maximum, bit 2 a
+// master password is set), then the user password and the master password, 32 bytes each.
+constexpr uint64_t kSecurityFileLen = 65;
+
+std::string securityFilePath(const Drive &drive)
+{
+    return drive.config.imagePath + ".security";
+}
+
+} // namespace
+
+SataModel::SataModel(Drive &drive) : drive_(drive)
+{
+    loadSecurity();
+}
+
+void SataModel::loadSecurity()
+{
+    RegularFile file;
+    std::string why;
+    uint8_t bytes[kSecurityFileLen] = {};
+    uint64_t got = 0;
+    if (RegularFile::open({securityFilePath(drive_), drive_.labDir, Access::Read, false, false}, file, why) &&
+        file.readAt(0, bytes, kSecurityFileLen, got) == 0 && got == kSecurityFileLen) {
+        hasUserPassword_ = (bytes[0] & 0x01) != 0;
+        securityMaximum_ = hasUserPassword_ && (bytes[0] & 0x02) != 0;
+        hasMasterPassword_ = (bytes[0] & 0x04) != 0;
+        std::memcpy(userPassword_.data(), bytes + 1, 32);
+        std::memcpy(masterPassword_.data(), bytes + 33, 32);
+    } else if (drive_.config.hasSecurityPassword) {
+        hasUserPassword_ = true;
+        std::memcpy(userPassword_.data(), drive_.config.securityPassword.data(),
+                    std::min<size_t>(32, drive_.config.securityPassword.size()));
+    }
+    // A drive with a user password comes up with security enabled and locked.
+    securityEnabled_ = hasUserPassword_;
+    securityLocked_ = hasUserPassword_;
+}
+
+void SataModel::saveSecurity()
+{
+    uint8_t bytes[kSecurityFileLen] = {};
+    bytes[0] = static_cast<uint8_t>((hasUserPassword_ ? 0x01 : 0) | (securityMaximum_ ? 0x02 : 0) |
+                                    (hasMasterPassword_ ? 0x04 : 0));
+    std::memcpy(bytes + 1, userPassword_.data(), 32);
+    std::memcpy(bytes + 33, masterPassword_.data(), 32);
+    RegularFile file;
+    std::string why;
+    if (RegularFile::open({securityFilePath(drive_), drive_.labDir, Access::ReadWrite, true, false}, file, why)) {
+        (void)file.writeAt(0, bytes, kSecurityFileLen);
+        (void)file.truncate(kSecurityFileLen);
     }
 }
 

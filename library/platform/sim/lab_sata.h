@@ -18,7 +18,8 @@ constexpr uint8_t kAtaErrorAbort = 0x04;  // ABRT
 
 class SataModel {
 public:
-    explicit SataModel(Drive &drive) : drive_(drive) {}
+    // Reads the security state the drive had when it was last powered (its side file).
+    explicit SataModel(Drive &drive);
 
     // Runs one ATA command (registers in AtaCmd layout) with the data phase the transport carries.
     // Fills returned (AtaCmd layout: byte 0 error, byte 6 status); false when the drive aborted it.
@@ -37,10 +38,15 @@ private:
     bool vendorCommandBlock(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);
     bool vendorDataIn(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len);
     void discardMicrocode();
+    void loadSecurity();
+    void saveSecurity();
 
     Drive &drive_;
 
-    // Security feature set.
+    // Security feature set (ATA security states: SEC1 disabled, SEC4 enabled and locked, SEC5
+    // enabled and unlocked, SEC2/SEC6 frozen). Security is enabled by a user password only; the
+    // master password is kept apart and never enables it.
+    bool securityMaximum_ = false; // security level maximum (else high)
     bool securityEnabled_ = false;
     bool securityLocked_ = false;
     bool securityFrozenByCommand_ = false;

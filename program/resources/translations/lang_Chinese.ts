@@ -723,5 +723,81 @@
         <source>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</source>
         <translation>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</translation>
     </message>
+    <message>
+        <source>测试程序报告的结果不可能达到（%1 MB/s），已视为失败</source>
+        <translation>测试程序报告的结果不可能达到（%1 MB/s），已视为失败</translation>
+    </message>
+    <message>
+        <source>无法创建测试文件 %1：%2</source>
+        <translation>无法创建测试文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>测试文件所在的文件系统不支持直接读写（%1）</source>
+        <translation>测试文件所在的文件系统不支持直接读写（%1）</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>无法写入测试文件 %1：%2</source>
+        <translation>无法写入测试文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法创建测试结果的共享内存：%1</source>
+        <translation>无法创建测试结果的共享内存：%1</translation>
+    </message>
+    <message>
+        <source>无法启动测试程序 %1：%2</source>
+        <translation>无法启动测试程序 %1：%2</translation>
+    </message>
+    <message>
+        <source>测试程序在 %1 秒内没有结束，已被终止</source>
+        <translation>测试程序在 %1 秒内没有结束，已被终止</translation>
+    </message>
+    <message>
+        <source>测试程序被信号 %1 终止</source>
+        <translation>测试程序被信号 %1 终止</translation>
+    </message>
+    <message>
+        <source>测试程序运行失败（退出码 %1）</source>
+        <translation>测试程序运行失败（退出码 %1）</translation>
+    </message>
+    <message>
+        <source>测试程序没有报告结果</source>
+        <translation>测试程序没有报告结果</translation>
+    </message>
+    <message>
+        <source>测试没有测得任何结果：%1</source>
+        <translation>测试没有测得任何结果：%1</translation>
+    </message>
+    <message>
+        <source>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</source>
+        <translation>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</translation>
+    </message>
+    <message>
+        <source>该SSD不响应ATA安全命令，不支持安全擦除</source>
+        <translation>该SSD不响应ATA安全命令，不支持安全擦除</translation>
+    </message>
+    <message>
+        <source>该SSD不支持ATA安全功能，无法进行安全擦除</source>
+        <translation>该SSD不支持ATA安全功能，无法进行安全擦除</translation>
+    </message>
+    <message>
+        <source>该SSD的安全功能已冻结，无法擦除。通常的解决办法：让电脑睡眠后再唤醒，或拔下SSD后重新插上，然后再试</source>
+        <translation>该SSD的安全功能已冻结，无法擦除。通常的解决办法：让电脑睡眠后再唤醒，或拔下SSD后重新插上，然后再试</translation>
+    </message>
+    <message>
+        <source>该SSD已被密码锁定，无法擦除。请先用它的密码解锁</source>
+        <translation>该SSD已被密码锁定，无法擦除。请先用它的密码解锁</translation>
+    </message>
+    <message>
+        <source>该SSD已设置安全密码，无法擦除。请先用它的密码解除安全密码</source>
+        <translation>该SSD已设置安全密码，无法擦除。请先用它的密码解除安全密码</translation>
+    </message>
+    <message>
+        <source>擦除失败</source>
+        <translation>擦除失败</translation>
+    </message>
 </context>
 </TS>

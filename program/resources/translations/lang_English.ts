@@ -723,5 +723,81 @@
         <source>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</source>
         <translation>Erase failed, and the security password of this SSD could not be removed: it may be locked at its next power-up.</translation>
     </message>
+    <message>
+        <source>测试程序报告的结果不可能达到（%1 MB/s），已视为失败</source>
+        <translation>The benchmark program reported an impossible result (%1 MB/s); the run counts as failed.</translation>
+    </message>
+    <message>
+        <source>无法创建测试文件 %1：%2</source>
+        <translation>The test file %1 could not be created: %2</translation>
+    </message>
+    <message>
+        <source>测试文件所在的文件系统不支持直接读写（%1）</source>
+        <translation>The file system of the test file does not support direct I/O (%1).</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>Out of memory.</translation>
+    </message>
+    <message>
+        <source>无法写入测试文件 %1：%2</source>
+        <translation>The test file %1 could not be written: %2</translation>
+    </message>
+    <message>
+        <source>无法创建测试结果的共享内存：%1</source>
+        <translation>The shared memory for the test results could not be created: %1</translation>
+    </message>
+    <message>
+        <source>无法启动测试程序 %1：%2</source>
+        <translation>The benchmark program %1 could not be started: %2</translation>
+    </message>
+    <message>
+        <source>测试程序在 %1 秒内没有结束，已被终止</source>
+        <translation>The benchmark program did not end within %1 seconds and was stopped.</translation>
+    </message>
+    <message>
+        <source>测试程序被信号 %1 终止</source>
+        <translation>The benchmark program was ended by signal %1.</translation>
+    </message>
+    <message>
+        <source>测试程序运行失败（退出码 %1）</source>
+        <translation>The benchmark program failed (exit status %1).</translation>
+    </message>
+    <message>
+        <source>测试程序没有报告结果</source>
+        <translation>The benchmark program reported no result.</translation>
+    </message>
+    <message>
+        <source>测试没有测得任何结果：%1</source>
+        <translation>The test measured nothing: %1</translation>
+    </message>
+    <message>
+        <source>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</source>
+        <translation>Secure erase is not supported for this kind of drive (only SATA and USB-to-SATA SSDs have it).</translation>
+    </message>
+    <message>
+        <source>该SSD不响应ATA安全命令，不支持安全擦除</source>
+        <translation>This SSD does not answer ATA commands: secure erase is not supported for this kind of drive.</translation>
+    </message>
+    <message>
+        <source>该SSD不支持ATA安全功能，无法进行安全擦除</source>
+        <translation>This SSD does not support the ATA security feature set, which secure erase needs.</translation>
+    </message>
+    <message>
+        <source>该SSD的安全功能已冻结，无法擦除。通常的解决办法：让电脑睡眠后再唤醒，或拔下SSD后重新插上，然后再试</source>
+        <translation>The security of this SSD is frozen, so it refuses the erase. The usual remedy: suspend the computer and resume it, or unplug the SSD and plug it in again, then try again.</translation>
+    </message>
+    <message>
+        <source>该SSD已被密码锁定，无法擦除。请先用它的密码解锁</source>
+        <translation>This SSD is locked by a password and cannot be erased. Unlock it with its password first.</translation>
+    </message>
+    <message>
+        <source>该SSD已设置安全密码，无法擦除。请先用它的密码解除安全密码</source>
+        <translation>This SSD has a security password set and cannot be erased. Remove the password with it first.</translation>
+    </message>
+    <message>
+        <source>擦除失败</source>
+        <translation>Erase failed</translation>
+    </message>
 </context>
 </TS>

@@ -723,5 +723,81 @@
         <source>擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定</source>
         <translation>삭제에 실패했으며 이 SSD의 보안 암호를 해제하지 못했습니다. 다음 전원 투입 시 잠길 수 있습니다.</translation>
     </message>
+    <message>
+        <source>测试程序报告的结果不可能达到（%1 MB/s），已视为失败</source>
+        <translation>벤치마크 프로그램이 불가능한 결과(%1 MB/s)를 보고했습니다. 이 실행은 실패로 처리됩니다.</translation>
+    </message>
+    <message>
+        <source>无法创建测试文件 %1：%2</source>
+        <translation>테스트 파일 %1을(를) 만들 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>测试文件所在的文件系统不支持直接读写（%1）</source>
+        <translation>테스트 파일이 있는 파일 시스템이 직접 입출력을 지원하지 않습니다(%1).</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>메모리가 부족합니다.</translation>
+    </message>
+    <message>
+        <source>无法写入测试文件 %1：%2</source>
+        <translation>테스트 파일 %1에 쓸 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>无法创建测试结果的共享内存：%1</source>
+        <translation>테스트 결과용 공유 메모리를 만들 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>无法启动测试程序 %1：%2</source>
+        <translation>벤치마크 프로그램 %1을(를) 시작할 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>测试程序在 %1 秒内没有结束，已被终止</source>
+        <translation>벤치마크 프로그램이 %1초 안에 끝나지 않아 중지되었습니다.</translation>
+    </message>
+    <message>
+        <source>测试程序被信号 %1 终止</source>
+        <translation>벤치마크 프로그램이 신호 %1에 의해 종료되었습니다.</translation>
+    </message>
+    <message>
+        <source>测试程序运行失败（退出码 %1）</source>
+        <translation>벤치마크 프로그램이 실패했습니다(종료 코드 %1).</translation>
+    </message>
+    <message>
+        <source>测试程序没有报告结果</source>
+        <translation>벤치마크 프로그램이 결과를 보고하지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>测试没有测得任何结果：%1</source>
+        <translation>테스트에서 아무것도 측정하지 못했습니다: %1</translation>
+    </message>
+    <message>
+        <source>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</source>
+        <translation>이 종류의 드라이브는 보안 삭제를 지원하지 않습니다(SATA 및 USB-SATA SSD만 지원).</translation>
+    </message>
+    <message>
+        <source>该SSD不响应ATA安全命令，不支持安全擦除</source>
+        <translation>이 SSD는 ATA 명령에 응답하지 않습니다. 이 종류의 드라이브는 보안 삭제를 지원하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>该SSD不支持ATA安全功能，无法进行安全擦除</source>
+        <translation>이 SSD는 보안 삭제에 필요한 ATA 보안 기능을 지원하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>该SSD的安全功能已冻结，无法擦除。通常的解决办法：让电脑睡眠后再唤醒，或拔下SSD后重新插上，然后再试</source>
+        <translation>이 SSD의 보안 기능이 고정(frozen)되어 있어 삭제를 거부합니다. 일반적인 해결 방법: 컴퓨터를 절전 모드로 전환했다가 다시 깨우거나, SSD를 뽑았다가 다시 연결한 후 다시 시도하십시오.</translation>
+    </message>
+    <message>
+        <source>该SSD已被密码锁定，无法擦除。请先用它的密码解锁</source>
+        <translation>이 SSD는 암호로 잠겨 있어 삭제할 수 없습니다. 먼저 그 암호로 잠금을 해제하십시오.</translation>
+    </message>
+    <message>
+        <source>该SSD已设置安全密码，无法擦除。请先用它的密码解除安全密码</source>
+        <translation>이 SSD에는 보안 암호가 설정되어 있어 삭제할 수 없습니다. 먼저 그 암호로 보안 암호를 해제하십시오.</translation>
+    </message>
+    <message>
+        <source>擦除失败</source>
+        <translation>삭제에 실패했습니다.</translation>
+    </message>
 </context>
 </TS>

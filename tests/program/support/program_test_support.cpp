@@ -53,6 +53,9 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartit
         if (!volumes.isEmpty()) {
             o["volumes"] = volumes;
         }
+        if (!d.securityPassword.isEmpty()) {
+            o["securityPassword"] = d.securityPassword;
+        }
         QJsonObject faults;
         if (!d.failCommands.isEmpty()) {
             faults["failCommands"] = QJsonArray::fromStringList(d.failCommands);

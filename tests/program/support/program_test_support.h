@@ -29,6 +29,7 @@ struct LabDrive {
     QStringList failCommands; // "ata:B0", ...
     bool securityFrozen = false;
     bool openRefused = false;
+    QString securityPassword; // not empty: a user password set before, the drive comes up locked
     QList<quint64> readErrorSectors;
     QList<quint64> writeErrorSectors;
 };
