@@ -105,7 +105,7 @@ EraseRefusal probeErase(const DiskTarget &target)
     if (bus != EraseRefusal::None) {
         return bus;
     }
-    Handle handle(target.diskPath);
+    Handle handle(target.diskPath, OSTRA_INVALID_HANDLE);
     std::array<unsigned char, kBlock> identify{};
     if (!handle.opened() || !readIdentify(handle.get(), identify)) {
         return EraseRefusal::IdentifyFailed;
@@ -130,16 +130,16 @@ EraseResult runSecureErase(const DiskTarget &target, const std::function<void(co
         result.outcome = EraseOutcome::SystemDisk;
         return result;
     }
+    result.refusal = busRefusal(target.busType);
+    if (result.refusal != EraseRefusal::None) {
+        result.outcome = EraseOutcome::Refused;
+        return result;
+    }
+
     const Claim claim = claimDrive(target.diskPath);
     if (!claim.busy.isEmpty()) {
         result.busyPartition = claim.busy;
         result.outcome = EraseOutcome::Busy;
-        return result;
-    }
-
-    result.refusal = busRefusal(target.busType);
-    if (result.refusal != EraseRefusal::None) {
-        result.outcome = EraseOutcome::Refused;
         return result;
     }
 
