@@ -2,6 +2,7 @@
 // and answering the modal message dialog from a test.
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -31,6 +32,9 @@ struct LabDrive {
     bool openRefused = false;
     QList<quint64> readErrorSectors;
     QList<quint64> writeErrorSectors;
+    // Further members of the lab's "faults" object as given (the passing faults, flush and reload
+    // failures).
+    QJsonObject moreFaults;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.
