@@ -99,15 +99,15 @@ TEST(BenchmarkRealChild, figuresMatchWhatTheChildMoved)
         const double measured = sequential ? bytesPerSecond / 1e6 : bytesPerSecond / 4096;
         ASSERT_GT(measured, 0);
         EXPECT_GT(r.value, 0);
-        // The child's own clock and the kernel's count of its transfers agree within a quarter
+        // The child's own clock and the kernel's count of its transfers agree within a tenth
         // (start-up and the last requests in flight fall on one side or the other).
-        EXPECT_NEAR(r.value / measured, 1.0, 0.25);
+        EXPECT_NEAR(r.value / measured, 1.0, 0.1);
         // The other direction stays (almost) quiet: a read test writes nothing of its own.
         EXPECT_LT(reads ? r.moved.writtenBytes : r.moved.readBytes,
                   0.05 * (reads ? r.moved.readBytes : r.moved.writtenBytes) + (1 << 20));
-        // The level follows the throughput in MB/s: 30 x log10(10 x MB/s), within the quarter.
+        // The level follows the throughput in MB/s: 30 x log10(10 x MB/s), within the tenth.
         const double mbPerSecond = bytesPerSecond / 1e6;
         const double level = 30 * std::log10(10 * mbPerSecond);
-        EXPECT_NEAR(double(r.level), std::min(150.0, std::max(0.0, level)), 30 * std::log10(1.25) + 1);
+        EXPECT_NEAR(double(r.level), std::min(150.0, std::max(0.0, level)), 30 * std::log10(1.1) + 1);
     }
 }
