@@ -63,8 +63,9 @@ void installFonts()
     QApplication::setFont(QFont(family, -1, -1, false));
 }
 
-// TARNWELL_STARTUP_PROBE=N: once the window has first been painted, print "first-paint", time N
-// refreshes of the registry ("refresh-ms" and the figures) and quit. Used by bench/startup.
+// TARNWELL_STARTUP_PROBE=N (documented in the manual page): once the window has first been painted, print
+// "first-paint", time N refreshes of the registry ("refresh-ms" and the figures) and quit. Used by
+// bench/startup.
 class StartupProbe : public QObject {
 public:
     StartupProbe(QWidget *window, int refreshes) : window_(window), refreshes_(refreshes)

@@ -5,7 +5,7 @@
 #include <libudev.h>
 #include <unistd.h>
 
-DeviceMonitor::DeviceMonitor(QObject *parent) : QObject(parent)
+DeviceMonitor::DeviceMonitor(QObject *parent, Source source) : QObject(parent)
 {
     udev_ = udev_new();
     if (udev_ == nullptr) {
@@ -13,8 +13,10 @@ DeviceMonitor::DeviceMonitor(QObject *parent) : QObject(parent)
         return;
     }
     // Events after udev has made the device node; the kernel's own where no udev daemon runs.
-    const char *source = ::access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
-    monitor_ = udev_monitor_new_from_netlink(udev_, source);
+    if (source == Source::Auto) {
+        source = ::access("/run/udev/control", F_OK) == 0 ? Source::Udev : Source::Kernel;
+    }
+    monitor_ = udev_monitor_new_from_netlink(udev_, source == Source::Udev ? "udev" : "kernel");
     if (monitor_ == nullptr || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "block", "disk") < 0 ||
         udev_monitor_enable_receiving(monitor_) < 0) {
         qDebug() << "device monitor: cannot listen for disk events";

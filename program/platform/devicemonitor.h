@@ -13,7 +13,11 @@ class DeviceMonitor : public QObject {
     Q_OBJECT
 
 public:
-    explicit DeviceMonitor(QObject *parent = nullptr);
+    // Where the events come from: udev's own (after it has made the device node) or the kernel's.
+    // Auto takes udev's where a udev daemon runs, else the kernel's.
+    enum class Source { Auto, Udev, Kernel };
+
+    explicit DeviceMonitor(QObject *parent = nullptr, Source source = Source::Auto);
     ~DeviceMonitor() override;
 
     // False when the monitor could not be set up (no udev, no netlink socket); then nothing is reported.

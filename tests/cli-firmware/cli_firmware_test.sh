@@ -61,11 +61,36 @@ expect 0 log-long "$cli" --lab "$lab" firmware-log 0 --out "$tmp/$long"
 cmp -s "$tmp/$long" "$tmp/disk0.log" || fail "firmware-log with a 255-byte name"
 [ -z "$(ls -A "$tmp" | grep '\.tmp$')" ] || fail "firmware-log: temporary files left: $(ls -A "$tmp" | grep '\.tmp$')"
 
-# sysinfo runs this machine's dmidecode: either outcome is fine, the JSON must hold the five records.
+# sysinfo runs this machine's dmidecode. Each SMBIOS record is judged by what dmidecode itself
+# answers here: where it reads the tables, the record holds no error (the mainboard's product as
+# dmidecode gives it); where it cannot (a container, a guest without SMBIOS tables), the record
+# carries its error. The exit code is 0 only when no record failed.
 "$cli" --json sysinfo >"$tmp/sysinfo.json" 2>"$tmp/sysinfo.err"
 code=$?
-[ "$code" = 0 ] || [ "$code" = 1 ] || fail "sysinfo: exit $code"
-python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert sorted(d)==["bios","board","computer","cpu","memory"], d; assert d["computer"]["os"]' "$tmp/sysinfo.json" || fail "sysinfo --json"
+python3 - "$tmp/sysinfo.json" "$code" <<'PY' || fail "sysinfo --json against this machine's dmidecode"
+import json, os, subprocess, sys
+doc, code = json.load(open(sys.argv[1])), int(sys.argv[2])
+assert sorted(doc) == ["bios", "board", "computer", "cpu", "memory"], doc
+assert doc["computer"]["os"] and "error" not in doc["computer"], doc["computer"]
+tool = next((t for t in ("/usr/sbin/dmidecode", "/sbin/dmidecode", "/usr/bin/dmidecode") if os.access(t, os.X_OK)), None)
+def answers(*switches):
+    if tool is None:
+        return None
+    run = subprocess.run([tool, *switches], capture_output=True, text=True)
+    return run.stdout if run.returncode == 0 and run.stdout else None
+queries = {"board": [["-s", "baseboard-product-name"], ["-s", "baseboard-serial-number"], ["-s", "baseboard-version"]],
+           "bios": [["-s", "bios-version"], ["-s", "bios-release-date"], ["-s", "bios-vendor"]],
+           "cpu": [["-s", "processor-version"], ["-s", "processor-frequency"], ["-t", "processor"]],
+           "memory": [["-t", "memory"]]}
+failing = [key for key, qs in queries.items() if any(answers(*q) is None for q in qs)]
+for key in queries:
+    assert ("error" in doc[key]) == (key in failing), (key, failing, doc[key])
+assert code == (1 if failing else 0), (code, failing)
+if "board" not in failing:
+    product = answers("-s", "baseboard-product-name").strip()
+    assert product in json.dumps(doc["board"], ensure_ascii=False), (product, doc["board"])
+print("sysinfo: failing records", failing or "none")
+PY
 
 [ "$failures" = 0 ] && echo "all tarnwell-cli firmware checks passed"
 [ "$failures" = 0 ]

@@ -58,7 +58,8 @@ composite = [a for a in nv["attributes"] if a["description"] == "Composite Tempe
 assert len(composite) == 1 and composite[0]["rawValue"] - 273 == nv["temperature"], composite
 
 info = load("info-json")
-assert info["transferMode"] == "SATA_600" or info["transferMode"].startswith("SATA_"), info
+# The lab's SATA drives list generations 1 to 3 in identify word 76: the fastest is SATA_600.
+assert info["transferMode"] == "SATA_600", info
 assert "S.M.A.R.T." in info["features"], info
 assert info["wwn"] == "5000000000AB0000", info
 assert [v["name"] for v in info["volumes"]] == ["sda1", "sda2"], info

@@ -95,10 +95,26 @@ expect 1 refused-verbose "$cli" --verbose --lab "$tmp/lab/refused.json" list
 says refused-verbose "[--ZELERR--] OpenHandle Fail!!! LastError:13"
 says refused-verbose "no drive could be opened"
 
-# sysinfo's host-query errors speak of the host (seen where this machine's dmidecode gives no
-# answer, as in a container or a guest without SMBIOS tables).
+# sysinfo against this machine's own dmidecode: where it answers every query, no record fails and
+# the exit is 0; where it cannot read the tables (a container, a guest without SMBIOS tables), the
+# failing records give error lines that speak of the host, never of a drive, and the exit is 1.
+dmi_answers_all=yes
+for query in "-s baseboard-product-name" "-s baseboard-serial-number" "-s baseboard-version" \
+    "-s bios-version" "-s bios-release-date" "-s bios-vendor" "-s processor-version" \
+    "-s processor-frequency" "-t processor" "-t memory"; do
+    # shellcheck disable=SC2086 # the query is two words
+    answer=$(PATH=/usr/sbin:/usr/bin:/sbin:/bin dmidecode $query 2>/dev/null) && [ -n "$answer" ] || dmi_answers_all=no
+done
 "$cli" sysinfo >"$tmp/sysinfo.out" 2>"$tmp/sysinfo.err"
-grep "error:" "$tmp/sysinfo.out" | grep -q "drive" && fail "sysinfo: a host-query error speaks of a drive"
+code=$?
+if [ "$dmi_answers_all" = yes ]; then
+    [ "$code" = 0 ] || fail "sysinfo: exit $code where dmidecode answers every query"
+    grep -q "error:" "$tmp/sysinfo.out" && fail "sysinfo: an error line where dmidecode answers: $(grep "error:" "$tmp/sysinfo.out")"
+else
+    [ "$code" = 1 ] || fail "sysinfo: exit $code where dmidecode cannot answer"
+    grep -q "error:" "$tmp/sysinfo.out" || fail "sysinfo: no error line where dmidecode cannot answer"
+    grep "error:" "$tmp/sysinfo.out" | grep -q "drive" && fail "sysinfo: a host-query error speaks of a drive"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

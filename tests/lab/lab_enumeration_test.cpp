@@ -233,13 +233,9 @@ TEST_F(LabEnumeration, HandlesAreLabOwned)
 #ifndef _WIN32
 TEST(LabDemo, MakeLabWritesALabThatLoads)
 {
-    const char *data = std::getenv("TARNWELL_TEST_DATA");
-    if (data == nullptr) {
-        GTEST_SKIP() << "TARNWELL_TEST_DATA is not set";
-    }
-    // The data folder is tests/data of the source tree; the script lives in its scripts folder.
-    const std::string script =
-        (std::filesystem::path(data).lexically_normal().parent_path().parent_path() / "scripts/make-lab").string();
+    // The build names the script of this source tree; a missing script fails the test.
+    const std::string script = TARNWELL_MAKE_LAB_SCRIPT;
+    ASSERT_TRUE(std::filesystem::is_regular_file(script)) << script;
     TempLab lab;
     const std::string command = "'" + script + "' '" + lab.dir() + "/demo' 2>&1";
     for (int run = 0; run < 2; ++run) { // the second run keeps what the first made

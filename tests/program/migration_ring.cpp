@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -79,6 +82,75 @@ TEST(MigrationRing, aTargetThatKeepsFailingEndsBothSides)
     EXPECT_EQ(clone.writer.failure(), WriteFailure::Write);
     EXPECT_EQ(clone.readerResult, Result::Stopped);
     EXPECT_EQ(clone.writer.writtenSectors(), 2048u); // the first chunk; the table comes last
+}
+
+// The retry rule: a transfer is tried five times, one second apart. A passing fault that fails
+// four times is got past (after four pauses); one that fails five times ends the clone (after the
+// fifth attempt: a sixth would have succeeded).
+TEST(MigrationRing, aPassingErrorIsTriedFiveTimesOneSecondApart)
+{
+    struct Case {
+        const char *name;
+        bool onSource;
+        int failures;
+        Result reader, writer;
+        WriteFailure failure;
+    };
+    const Case cases[] = {
+        {"a write failing four times", false, 4, Result::Done, Result::Done, WriteFailure::None},
+        // The reader has put its few chunks long before the writer gives up.
+        {"a write failing five times", false, 5, Result::Done, Result::Failed, WriteFailure::Write},
+        {"a read failing four times", true, 4, Result::Done, Result::Done, WriteFailure::None},
+        {"a read failing five times", true, 5, Result::Failed, Result::Stopped, WriteFailure::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LabDrive source = cloneDrive(0);
+        LabDrive target = cloneDrive(1);
+        const QJsonObject fault{{c.onSource ? "passingReadErrors" : "passingWriteErrors",
+                                 QJsonArray{QJsonObject{{"sector", 3000}, {"times", c.failures}}}}};
+        (c.onSource ? source : target).moreFaults = fault;
+        LabPair pair(source, target);
+        ASSERT_TRUE(writeLabSectors(0, 2048, sectorPattern(2048, 4095 - 2048 + 1, 'R')));
+        const auto started = std::chrono::steady_clock::now();
+        Clone clone(mbrJob(2048, 4095), targetJob(1 + 4095 - 2048 + 1));
+        clone.start();
+        clone.finish();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(clone.readerResult, c.reader);
+        EXPECT_EQ(clone.writerResult, c.writer);
+        if (!c.onSource) {
+            EXPECT_EQ(clone.writer.failure(), c.failure);
+        }
+        // Four pauses of a second before the fifth attempt; the whole clone takes well under a
+        // second more.
+        EXPECT_GE(seconds, 3.9) << seconds;
+        EXPECT_LT(seconds, c.failures + 3.0) << seconds;
+        if (c.writer == Result::Done) {
+            EXPECT_EQ(readLabSectors(1, 2048, 4095 - 2048 + 1), sectorPattern(2048, 4095 - 2048 + 1, 'R'));
+        }
+    }
+}
+
+// A target whose cache flush or partition-table reload fails: the clone fails, never reports
+// success for sectors that may still sit in the drive's cache or a layout the system did not read.
+TEST(MigrationRing, aFailingFlushOrReloadOnTheTargetFailsTheClone)
+{
+    const struct {
+        const char *field;
+        int failures;
+    } cases[] = {{"flushFailures", 1}, {"reloadFailures", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.failures);
+        LabDrive target = cloneDrive(1);
+        target.moreFaults = QJsonObject{{c.field, c.failures}};
+        LabPair pair(cloneDrive(0), target);
+        Clone clone(mbrJob(2048, 4095), targetJob(1 + 4095 - 2048 + 1));
+        clone.start();
+        clone.finish();
+        EXPECT_EQ(clone.writerResult, Result::Failed);
+        EXPECT_NE(clone.writer.failure(), WriteFailure::None);
+    }
 }
 
 TEST(MigrationRing, aSourceThatFailsWakesTheWaitingWriter)

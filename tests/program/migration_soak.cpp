@@ -380,10 +380,10 @@ TEST(MigrationSoakThread, registryRefreshesDuringAClone)
     registry->resetForTesting();
 }
 
-// The copy threads failing at the same time, each on its own drive and with its own system error:
-// each reads back its own error code from the library, never the other thread's.
-// The error slot is one for the process: two threads failing at once (a clone's reader and
-// writer) both store into it, and the slot always holds one of their codes, whole.
+// The copy threads failing at the same time, each on its own drive and with its own system error
+// (the reader EIO, the writer ENOSPC). The error slot is one for the process: both store into it, so
+// a thread may read back the other thread's code, but the slot always holds one of the two codes,
+// whole, and after the last failure it holds that failure's code, on any thread.
 TEST(MigrationSoakThread, twoFailingThreadsLeaveOneOfTheirCodesInTheSlot)
 {
     LabDrive source = cloneDrive(0, kBytes);
@@ -414,4 +414,17 @@ TEST(MigrationSoakThread, twoFailingThreadsLeaveOneOfTheirCodesInTheSlot)
     // Read on this thread, which made neither call.
     const int last = ostra_get_zelerror();
     EXPECT_TRUE(last == EIO || last == ENOSPC) << last;
+    // One more failure of each kind, one after the other: the slot holds the last one's code.
+    for (const bool read : {true, false, true}) {
+        std::async(std::launch::async, [&] {
+            ScopedDisk disk;
+            ASSERT_TRUE(disk.open(drivePath(read ? 0 : 1)));
+            SectorBuffer buf(512);
+            uint32_t bytes = 0;
+            EXPECT_NE(read ? ostra_opsata_read_phydiskfile(disk.get(), buf.data(), 512, 100, 0, nullptr, &bytes)
+                           : ostra_opsata_write_phydiskfile(disk.get(), buf.data(), 512, kT + 1, &bytes),
+                      ST_OK);
+        }).get();
+        EXPECT_EQ(ostra_get_zelerror(), read ? EIO : ENOSPC);
+    }
 }

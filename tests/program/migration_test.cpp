@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "partition_fixture.h"
 #include "program_test_support.h"
 #include "tarnwell_resources.h"
+#include "work/migration.h"
 #include "work/migration_layout.h"
 
 using tarnwelltest::LabDrive;
@@ -52,10 +54,39 @@ QByteArray content(quint64 first, quint32 sectors)
     return bytes;
 }
 
+// Records, and closes so that the test goes on, every modal dialog that opens while it lives.
+struct DialogWatch {
+    DialogWatch()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (dialog != nullptr && dialog->isVisible()) {
+                texts << tarnwelltest::dialogText(dialog);
+                dialog->close();
+            }
+        });
+        timer.start();
+    }
+    QStringList texts;
+    QTimer timer;
+};
+
 struct Page {
     MigrationWidget widget;
     QComboBox *combo(const char *name) { return widget.findChild<QComboBox *>(QLatin1String(name)); }
     QPushButton *button() { return widget.findChild<QPushButton *>(QStringLiteral("migrateBt")); }
+    // Waits until the clone's threads have ended and what they reported has reached the page.
+    bool settle()
+    {
+        auto *engine = widget.findChild<Migration *>();
+        if (engine != nullptr && !QTest::qWaitFor([engine]() { return !engine->isRunning(); }, 30000)) {
+            return false;
+        }
+        // The threads posted their reports before they ended: one pass delivers them.
+        QCoreApplication::processEvents();
+        return true;
+    }
     void choose(int mode, int source, int target)
     {
         combo("modeComboBox")->setCurrentIndex(mode);
@@ -243,8 +274,9 @@ void MigrationTest::aFailingTargetShowsOneDialogAndFreesTheLock()
     QCOMPARE(page.startAndAnswer(60000), QStringLiteral("迁移失败，请检查目标磁盘"));
     QTRY_VERIFY(!page.widget.isMigrating());
     QVERIFY(!myWidget::taskRunning());
-    QTest::qWait(200);
-    QVERIFY(QApplication::activeModalWidget() == nullptr); // no second dialog
+    DialogWatch watch;
+    QVERIFY(page.settle());
+    QCOMPARE(watch.texts, QStringList()); // no second dialog
 }
 
 void MigrationTest::stopKeepsTheLockUntilTheThreadsEndAndSaysWhatIsLeft()
@@ -281,6 +313,9 @@ void MigrationTest::stopKeepsTheLockUntilTheThreadsEndAndSaysWhatIsLeft()
     QCOMPARE(page.button()->text(), QStringLiteral("开始迁移"));
     QVERIFY(page.button()->isEnabled());
     QVERIFY(!page.widget.findChild<QLabel *>(QStringLiteral("timeLab"))->isVisible());
+    DialogWatch watch;
+    QVERIFY(page.settle());
+    QCOMPARE(watch.texts, QStringList());
 }
 
 void MigrationTest::anotherTaskKeepsTheMigrationFromStarting()

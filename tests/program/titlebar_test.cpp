@@ -8,6 +8,9 @@
 
 namespace {
 
+// How long a move that must not happen is waited for: far longer than a move takes to show.
+constexpr int kNothingMovesMs = 500;
+
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &globalPos, Qt::MouseButton button = Qt::LeftButton)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
@@ -70,10 +73,10 @@ private slots:
         QTRY_COMPARE(window.pos(), start + QPoint(50, -8));
         sendMouse(bar, QEvent::MouseButtonRelease, grab + QPoint(50, -8));
 
-        // Moves after the release leave the window where it is.
+        // Moves after the release leave the window where it is: a move would show within the
+        // bound (the moves above show at once).
         sendMouse(bar, QEvent::MouseMove, grab + QPoint(200, 200));
-        QTest::qWait(20);
-        QCOMPARE(window.pos(), start + QPoint(50, -8));
+        QVERIFY(!QTest::qWaitFor([&]() { return window.pos() != start + QPoint(50, -8); }, kNothingMovesMs));
     }
 
     void pressingAButtonDoesNotStartADrag()
@@ -89,8 +92,7 @@ private slots:
 
         sendMouse(minimise, QEvent::MouseButtonPress, onButton);
         sendMouse(bar, QEvent::MouseMove, onButton + QPoint(40, 40));
-        QTest::qWait(20);
-        QCOMPARE(window.pos(), start);
+        QVERIFY(!QTest::qWaitFor([&]() { return window.pos() != start; }, kNothingMovesMs));
         sendMouse(minimise, QEvent::MouseButtonRelease, onButton);
     }
 };

@@ -1,5 +1,9 @@
 // The update page: the software section as shipped, and the firmware section switched on and run
 // against the lab's maker drive.
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -20,6 +24,20 @@ QString updateAndRead(updateWidget &page, const QString &file)
     tarnwelltest::answerNextDialog(true, [&seen](QWidget *dialog) { seen = tarnwelltest::dialogText(dialog); });
     page.updateFromFile(file);
     return seen;
+}
+
+// Whether the drive stored the image: whole 512-byte blocks, its first 4096 bytes as they are (the
+// update patches the drive's identity and the checksum in after them).
+bool storedIs(const QString &stored, const QString &image)
+{
+    QFile got(stored);
+    QFile sent(image);
+    if (!got.open(QIODevice::ReadOnly) || !sent.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = got.readAll();
+    const QByteArray original = sent.readAll();
+    return bytes.size() == (original.size() + 511) / 512 * 512 && bytes.left(4096) == original.left(4096);
 }
 
 } // namespace
@@ -121,13 +139,55 @@ private slots:
                  qPrintable(page.findChild<QLabel *>("mnLab")->text()));
         QVERIFY(page.findChild<QLabel *>("currentVerLab")->text().startsWith(QStringLiteral("当前版本: ")));
 
-        // The revision comes from the file name: a name of eight characters carries none.
+        // The revision comes from the file name: a name of eight characters carries none. Each
+        // refusal comes before the download: nothing reaches the drive, which keeps what it
+        // received only once a download is complete.
+        const QString stored = dir.filePath(QStringLiteral("disk0.microcode"));
         QVERIFY(QFile::copy(dir.filePath(QStringLiteral("good.bin")),
                             dir.filePath(QStringLiteral("TWUPDATEQ482A014.bin"))));
-        QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("good.bin"))), QStringLiteral("升级失败"));
-        QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("badsum.bin"))), QStringLiteral("升级失败"));
-        QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("missing.bin"))), QStringLiteral("升级失败"));
+        for (const char *refused : {"good.bin", "badsum.bin", "other.bin", "missing.bin"}) {
+            QCOMPARE(updateAndRead(page, dir.filePath(QLatin1String(refused))), QStringLiteral("升级失败"));
+            QVERIFY2(!QFileInfo(stored).exists() || QFileInfo(stored).size() == 0, refused);
+        }
         QCOMPARE(updateAndRead(page, dir.filePath(QStringLiteral("TWUPDATEQ482A014.bin"))), QStringLiteral("升级成功"));
+        QVERIFY(storedIs(stored, dir.filePath(QStringLiteral("good.bin"))));
+    }
+
+    // A download the drive refuses once (a passing error): the update says it failed and the
+    // drive holds nothing; the user's next try goes through.
+    void aPassingDownloadErrorFailsThatUpdateOnly()
+    {
+        QTemporaryDir dir;
+        QProcess maker;
+        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARNWELL_FIRMWARE_LAB_SCRIPT), dir.path()});
+        QVERIFY(maker.waitForFinished(30000));
+        QCOMPARE(maker.exitCode(), 0);
+        QFile labFile(dir.filePath(QStringLiteral("lab.json")));
+        QVERIFY(labFile.open(QIODevice::ReadOnly));
+        QJsonObject lab = QJsonDocument::fromJson(labFile.readAll()).object();
+        labFile.close();
+        QJsonArray drives = lab[QStringLiteral("drives")].toArray();
+        QJsonObject maker0 = drives[0].toObject();
+        maker0[QStringLiteral("faults")] =
+            QJsonObject{{"passingFailCommands", QJsonArray{QJsonObject{{"command", "ata:92"}, {"times", 1}}}}};
+        drives[0] = maker0;
+        lab[QStringLiteral("drives")] = drives;
+        QVERIFY(labFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        labFile.write(QJsonDocument(lab).toJson());
+        labFile.close();
+        tarnwelltest::installLabFile(labFile.fileName());
+        GlobalMap::instance()->refreshDiskMap();
+        QVERIFY(GlobalMap::instance()->currentDisk() != nullptr);
+
+        updateWidget page;
+        page.enableFirmwareSection();
+        const QString image = dir.filePath(QStringLiteral("TWUPDATEQ482A014.bin"));
+        QVERIFY(QFile::copy(dir.filePath(QStringLiteral("good.bin")), image));
+        const QString stored = dir.filePath(QStringLiteral("disk0.microcode"));
+        QCOMPARE(updateAndRead(page, image), QStringLiteral("升级失败"));
+        QVERIFY(!QFileInfo(stored).exists() || QFileInfo(stored).size() == 0);
+        QCOMPARE(updateAndRead(page, image), QStringLiteral("升级成功"));
+        QVERIFY(storedIs(stored, dir.filePath(QStringLiteral("good.bin"))));
     }
 
     void noDriveCannotBeOpened()

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace ostra::testing {
 
@@ -21,23 +24,82 @@ NvmeCmd Call::nvme() const
     return cmd;
 }
 
+namespace {
+
+RecordingBackend *installed = nullptr;
+
+const char *opName(Op op)
+{
+    switch (op) {
+    case Op::Open:
+        return "open";
+    case Op::Close:
+        return "close";
+    case Op::Ata:
+        return "ATA";
+    case Op::Scsi:
+        return "SCSI";
+    case Op::NvmeAdmin:
+        return "NVMe admin";
+    case Op::NvmeIo:
+        return "NVMe I/O";
+    case Op::Read:
+        return "raw read";
+    case Op::Write:
+        return "raw write";
+    }
+    return "?";
+}
+
+// The request in words, for failure messages: its kind, its command bytes or sector, its length.
+std::string describe(const Call &c)
+{
+    std::string text = opName(c.op);
+    if (c.op == Op::Read || c.op == Op::Write) {
+        text += " at sector " + std::to_string(c.sector);
+    } else if (!c.command.empty()) {
+        text += " [" + hex(c.command.data(), std::min<size_t>(c.command.size(), 16)) + "]";
+    }
+    return text + ", length " + std::to_string(c.length);
+}
+
+} // namespace
+
 RecordingBackend &RecordingBackend::install()
 {
+    if (installed != nullptr) {
+        installed->checkConsumed();
+    }
     auto owned = std::make_unique<RecordingBackend>();
     RecordingBackend &ref = *owned;
     setBackendForTesting(std::move(owned));
+    installed = &ref;
     return ref;
 }
 
 void RecordingBackend::uninstall()
 {
+    if (installed != nullptr) {
+        installed->checkConsumed();
+        installed = nullptr;
+    }
     setBackendForTesting(nullptr);
+}
+
+void RecordingBackend::checkConsumed() const
+{
+    if (!replies.empty()) {
+        ADD_FAILURE() << replies.size() << " scripted repl" << (replies.size() == 1 ? "y was" : "ies were")
+                      << " never used: the code under test left out a request (" << calls.size()
+                      << " requests were made)";
+    }
 }
 
 Reply RecordingBackend::next()
 {
     if (replies.empty()) {
-        return Reply::ok();
+        ADD_FAILURE() << "unscripted request #" << calls.size() << ": " << describe(calls.back());
+        return Reply::fail(5); // EIO
     }
     Reply r = replies.front();
     replies.pop_front();
@@ -94,9 +156,8 @@ bool RecordingBackend::close(DEVICE_HANDLE handle, int *osError)
     c.op = Op::Close;
     c.handle = handle;
     calls.push_back(c);
-    const Reply r = next();
-    if (r.requestFailed) {
-        *osError = r.osError;
+    if (closeFails) {
+        *osError = closeError;
         return false;
     }
     return true;

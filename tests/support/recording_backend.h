@@ -31,8 +31,12 @@ struct Call {
     NvmeCmd nvme() const;
 };
 
-// One scripted answer. Unscripted requests succeed: ATA with the sent registers and status 50h,
-// SCSI GOOD, NVMe status 0, raw transfers moving every byte.
+// One scripted answer; every request that reaches the device (ATA, SCSI, NVMe, raw read and
+// write) takes the next one. A request with no reply left fails the test and is answered as a
+// failed request (EIO), and uninstall() fails the test when scripted replies were left unused, so
+// that a missing step fails as well as an extra one. Open and close take no reply: they fail
+// when openFails / closeFails say so. Reply::ok() answers ATA with the sent registers and status 50h, SCSI GOOD,
+// NVMe status 0, raw transfers moving every byte.
 struct Reply {
     bool requestFailed = false;
     int osError = 0;
@@ -80,13 +84,17 @@ class RecordingBackend : public Backend {
 public:
     // Installs a new recording backend as the process's backend and returns it (owned by the seam).
     static RecordingBackend &install();
-    // Restores the default backend.
+    // Fails the test when scripted replies were left unused, then restores the default backend.
     static void uninstall();
+    // Scripts n more successful replies (Reply::ok()).
+    void expectOk(size_t n = 1) { replies.insert(replies.end(), n, Reply::ok()); }
 
     std::vector<Call> calls;
     std::deque<Reply> replies;
     bool openFails = false;
     int openError = 2; // ENOENT
+    bool closeFails = false;
+    int closeError = 9; // EBADF
 
     // enumeration answers
     std::vector<DiskEntry> disks;
@@ -122,6 +130,7 @@ public:
 
 private:
     Reply next();
+    void checkConsumed() const;
     void deliver(const Reply &reply, uint8_t *buf, uint32_t len);
     int nextHandle_ = 100;
 };

@@ -93,9 +93,9 @@ TEST_F(ReadPath, BusTypeByProbing)
          ST_OK,
          BUS_USB2SATA,
          Op::Scsi},
-        {"USB bridge answering the NVMe tunnel",
+        {"USB bridge answering the NVMe tunnel", // the ATA translation refused, then the tunnel's two phases
          StorageBus::Usb,
-         {scsiCheckCondition()},
+         {scsiCheckCondition(), Reply::ok(), Reply::data(nvmeIdentify())},
          ST_OK,
          BUS_USB2NVME,
          Op::Scsi},
@@ -291,6 +291,7 @@ TEST_F(ReadPath, BasicInfoFailures)
 TEST_F(ReadPath, SmartReadByRoute)
 {
     unsigned char buf[512] = {};
+    rec->expectOk(2);
     EXPECT_EQ(ostra_smart(BUS_SATA, fakeHandle(), buf, sizeof(buf)), ST_OK);
     ASSERT_EQ(rec->calls.size(), 1u);
     EXPECT_EQ(rec->calls[0].op, Op::Ata);

@@ -72,6 +72,7 @@ TEST_F(AtaExports, EveryExportSendsItsRegistersTransportAndData)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> buf = numbered(1024);
         const std::vector<uint8_t> original = buf;
         EXPECT_EQ(c.fn(fakeHandle(9), buf.data(), 1024), ST_OK);
@@ -115,6 +116,7 @@ TEST_F(AtaExports, TrimSectorCountFollowsTheRangeListLength)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.length);
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> ranges(static_cast<size_t>(c.length), 0);
         EXPECT_EQ(ostra_opsata_ata_data_set_management(fakeHandle(), ranges.data(), c.length), ST_OK);
         ASSERT_EQ(rec->calls.size(), 1u);
@@ -156,6 +158,7 @@ TEST_F(AtaExports, ErasePrepareAndUnlockSendTheCallersBlockUnchanged)
 {
     for (AtaExport fn : {ostra_opsata_ata_security_erase_perpare, ostra_opsata_ata_security_unlock}) {
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> buf = numbered(512);
         const std::vector<uint8_t> original = buf;
         EXPECT_EQ(fn(fakeHandle(), buf.data(), 0), ST_OK); // the length is not used
@@ -168,6 +171,7 @@ TEST_F(AtaExports, ErasePrepareAndUnlockSendTheCallersBlockUnchanged)
 
 TEST_F(AtaExports, FlushWithoutDataIsADataInRequestOfLengthZero)
 {
+    rec->expectOk();
     EXPECT_EQ(ostra_opsata_ata_flush_cache(fakeHandle(), nullptr, 0), ST_OK);
     ASSERT_EQ(rec->calls.size(), 1u);
     EXPECT_EQ(rec->calls[0].dir, DataDirection::In);

@@ -120,6 +120,7 @@ TEST_F(BridgeExports, AFailingHeaderEndsTheCommand)
 TEST_F(BridgeExports, FlushIsSynchronizeCacheWithoutData)
 {
     uint8_t buf[16] = {};
+    rec->expectOk();
     EXPECT_EQ(ostra_scsi_nvme_translation_flush(fakeHandle(), buf, 16), ST_OK);
     ASSERT_EQ(rec->calls.size(), 1u);
     EXPECT_EQ(hex(rec->calls[0].command), "35 00 00 00 00 00 00 00 00 00");
@@ -142,6 +143,7 @@ TEST_F(BridgeExports, UnmapCarriesTheParameterListLength)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.descriptors);
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> list(64, 0x5C);
         EXPECT_EQ(ostra_scsi_nvme_translation_dateset_management(fakeHandle(), list.data(), 64, c.descriptors), ST_OK);
         ASSERT_EQ(rec->calls.size(), 1u);

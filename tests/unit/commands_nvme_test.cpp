@@ -86,6 +86,7 @@ TEST_F(NvmeExports, AdminExportsSendTheirEntryAndQueryValues)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> buf(4096, 0x21);
         EXPECT_EQ(c.send(buf.data(), 4096), ST_OK);
         ASSERT_EQ(rec->calls.size(), 1u);
@@ -122,6 +123,7 @@ TEST_F(NvmeExports, IoExportsSendTheirEntryToTheNamespace)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> buf(4096, 0x21);
         EXPECT_EQ(c.send(buf.data(), 4096), ST_OK);
         ASSERT_EQ(rec->calls.size(), 1u);

@@ -27,6 +27,7 @@ TEST_F(RawAccess, ReadAndWriteReachTheSectorWithTheirCounts)
     const uint64_t beyond4GiB = (5ull << 30) / 512 + 3;
     std::vector<uint8_t> data(1024, 0x3E);
     uint32_t written = 0;
+    rec->expectOk();
     EXPECT_EQ(ostra_opsata_write_phydiskfile(fakeHandle(), data.data(), 1024, beyond4GiB, &written), ST_OK);
     EXPECT_EQ(written, 1024u);
 
@@ -225,6 +226,7 @@ TEST_F(RawAccess, IdentifyDispatcherPicksTheRouteOfTheBus)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.busType);
         rec->calls.clear();
+        rec->expectOk(c.calls);
         std::vector<uint8_t> buf(4096, 0);
         EXPECT_EQ(ostra_identify_device(c.busType, fakeHandle(), buf.data(), 4096), ST_OK);
         ASSERT_EQ(rec->calls.size(), c.calls);

@@ -64,6 +64,7 @@ TEST_F(SatExports, EveryExportSendsItsBlockTransportAndData)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> buf(1024);
         for (size_t i = 0; i < buf.size(); ++i) {
             buf[i] = static_cast<uint8_t>(0x80 + i);
@@ -105,6 +106,7 @@ TEST_F(SatExports, EveryExportSendsItsBlockTransportAndData)
 TEST_F(SatExports, TimedEraseUnitWaitsAsLongAsAsked)
 {
     std::vector<uint8_t> buf(512, 0x55);
+    rec->expectOk();
     EXPECT_EQ(ostra_scsi_ata_translation_security_erase_unit_timed(fakeHandle(), buf.data(), 512, 5400), ST_OK);
     ASSERT_EQ(rec->calls.size(), 1u);
     EXPECT_EQ(hex(rec->calls[0].command), "A1 0A 06 00 01 00 00 00 E0 F4 00 00");
@@ -166,6 +168,7 @@ TEST_F(SatExports, TrimSectorCountInByteFour)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.length);
         rec->calls.clear();
+        rec->expectOk();
         std::vector<uint8_t> ranges(static_cast<size_t>(c.length), 0);
         EXPECT_EQ(ostra_scsi_ata_translation_data_set_management(fakeHandle(), ranges.data(), c.length), ST_OK);
         ASSERT_EQ(rec->calls.size(), 1u);
@@ -212,5 +215,6 @@ TEST_F(SatExports, BadBuffersAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(ostra_scsi_ata_translation_data_set_management(fakeHandle(), buf, -1), ERR_BUFFER_SIZE);
     EXPECT_TRUE(rec->calls.empty());
     // Commands without data do not need a buffer at all.
+    rec->expectOk();
     EXPECT_EQ(ostra_scsi_ata_translation_standby_immediate(fakeHandle(), nullptr, -5), ST_OK);
 }

@@ -52,6 +52,7 @@ TEST_F(AtaSequences, MicrocodeGoesOutInChunksOfEightBlocksWithAZeroPaddedTail)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.length);
         rec->calls.clear();
+        rec->expectOk(c.chunks.size());
         // Exactly the image's bytes are allocated: a read past them is a heap overflow that ASan reports.
         const std::vector<uint8_t> bytes = image(c.length);
         std::unique_ptr<uint8_t[]> exact(new uint8_t[c.length]);
@@ -98,6 +99,7 @@ TEST_F(AtaSequences, MicrocodeEdgeInputs)
 
 TEST_F(AtaSequences, VendorModeIsSetFeaturesWithTheUnlockValueAndNoData)
 {
+    rec->expectOk();
     EXPECT_EQ(vendor_mode_on(fakeHandle()), ST_OK);
     ASSERT_EQ(rec->calls.size(), 1u);
     const AtaCmd sent = rec->calls[0].ata();
@@ -137,6 +139,7 @@ TEST_F(AtaSequences, VendorTransferPhases)
 
     // To the drive: 1 sector by the write transport with 88h.
     rec->calls.clear();
+    rec->expectOk(2);
     std::vector<uint8_t> out(512, 0x42);
     EXPECT_EQ(vendor_transfer(fakeHandle(), 0, block.data(), out.data(), 1), ST_OK);
     ASSERT_EQ(rec->calls.size(), 2u);
@@ -149,6 +152,7 @@ TEST_F(AtaSequences, VendorTransferPhases)
 TEST_F(AtaSequences, VendorTransferSendsOnlyTheCommandBlockWhenNoSectorsOrWhenItFails)
 {
     std::vector<uint8_t> block(512, 0);
+    rec->expectOk();
     EXPECT_EQ(vendor_transfer(fakeHandle(), 1, block.data(), nullptr, 0), ST_OK);
     EXPECT_EQ(rec->calls.size(), 1u);
 

@@ -120,6 +120,7 @@ TEST_F(FirmwareUpdate, GoodImageGoesOutPatchedInPiecesAfterTheChecks)
 {
     scriptMakerDrive();
     std::vector<uint8_t> image = goodImage();
+    rec->expectOk((image.size() + 4095) / 4096); // the download's pieces
     ASSERT_EQ(ostra_update(fakeHandle(), image.data(), static_cast<int>(image.size()), "Q482A014"), 0);
 
     // The caller's image carries the drive's identity and the new revision, and its checksum holds.
@@ -154,6 +155,7 @@ TEST_F(FirmwareUpdate, PartialLastBlockIsSentZeroPadded)
 {
     scriptMakerDrive();
     std::vector<uint8_t> image = goodImage(9000);
+    rec->expectOk(3);
     ASSERT_EQ(ostra_update(fakeHandle(), image.data(), static_cast<int>(image.size()), "Q482A013"), 0);
 
     const std::vector<Call> pieces = downloads();
@@ -177,6 +179,7 @@ TEST_F(FirmwareUpdate, RevisionFromTheTemplateForTheBackendCall)
 {
     scriptMakerDrive("Q482A013");
     std::vector<uint8_t> image = goodImage(12288, "Q482A015");
+    rec->expectOk(3);
     ASSERT_EQ(ostra_opsata_update_for_backend(fakeHandle(), image.data(), static_cast<unsigned>(image.size())), 0);
     EXPECT_EQ(ataText(image.data() + 4238, 8), "Q482A015");
     EXPECT_EQ(downloads().size(), 3u);
@@ -184,6 +187,7 @@ TEST_F(FirmwareUpdate, RevisionFromTheTemplateForTheBackendCall)
     RecordingBackend::uninstall();
     rec = &RecordingBackend::install();
     scriptMakerDrive("Q482A013");
+    rec->replies.resize(1); // the identify; the revision is refused after it
     std::vector<uint8_t> older = goodImage(12288, "Q482A012");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ostra_opsata_update_for_backend(fakeHandle(), older.data(), static_cast<unsigned>(older.size())),
@@ -219,6 +223,7 @@ TEST_F(FirmwareUpdate, RefusalsSendNothing)
         RecordingBackend::uninstall();
         rec = &RecordingBackend::install();
         scriptDrive(c.identify, std::vector<uint8_t>(512, 0), c.block);
+        rec->replies.resize(c.ataCalls); // answers for what reaches the drive, and no more
         std::vector<uint8_t> image = goodImage();
         if (c.badChecksum) {
             image.back() = static_cast<uint8_t>(image.back() + 1);

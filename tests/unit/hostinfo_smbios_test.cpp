@@ -3,11 +3,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -277,19 +281,79 @@ TEST_F(Smbios, LeftoverHoldingThePipeNeitherDelaysTheAnswerNorOutlivesTheQuery)
 
 // Once against this machine's own dmidecode: either an answer or the Part's failure, never a hang
 // or a crash. The outcome depends on the machine's firmware and rights.
-TEST(SmbiosOnThisMachine, AnswersOrFailsCleanly)
+namespace {
+
+// What this machine's own dmidecode answers to a query: its output when it exits 0 with some output,
+// else nothing. It judges the library's answers independently of the library.
+std::string dmidecodeHere(const std::string &switches)
 {
-    BoardInfo board;
-    const int st = ostraapi_getboardinfo(&board);
-    EXPECT_TRUE(st == 0 || st == ERR_NOT_SUPPORTED) << st;
-    if (st == 0) {
-        EXPECT_GT(std::strlen(board.product), 0u);
-        EXPECT_LT(std::strlen(board.product), sizeof(board.product));
+    for (const char *tool : {"/usr/sbin/dmidecode", "/sbin/dmidecode", "/usr/bin/dmidecode"}) {
+        if (::access(tool, X_OK) != 0) {
+            continue;
+        }
+        FILE *pipe = ::popen((std::string(tool) + " " + switches + " 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr) {
+            return {};
+        }
+        std::string out;
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+            out.append(buf, n);
+        }
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
     }
+    return {};
+}
+
+} // namespace
+
+// Where this machine's dmidecode answers (SMBIOS tables readable), the library gives exactly its
+// text; where it cannot (no tables, as in a container, or no rights), the library says
+// ERR_NOT_SUPPORTED and leaves the field empty.
+TEST(SmbiosOnThisMachine, AnswersAsDmidecodeDoesHere)
+{
+    const std::string product = dmidecodeHere("-s baseboard-product-name");
+    const bool boardHere = !product.empty() && !dmidecodeHere("-s baseboard-serial-number").empty() &&
+                           !dmidecodeHere("-s baseboard-version").empty();
+    BoardInfo board;
+    ::testing::internal::CaptureStderr();
+    const int st = ostraapi_getboardinfo(&board);
+    if (boardHere) {
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(std::string(board.product), product.substr(0, sizeof(board.product) - 1));
+    } else {
+        SCOPED_TRACE("this machine's dmidecode cannot read the board");
+        EXPECT_EQ(st, ERR_NOT_SUPPORTED);
+        if (product.empty()) {
+            EXPECT_EQ(board.product[0], '\0');
+        }
+    }
+    const std::string processor = dmidecodeHere("-t processor");
+    const bool cpuHere = !processor.empty() && !dmidecodeHere("-s processor-version").empty() &&
+                         !dmidecodeHere("-s processor-frequency").empty();
     CpuInfo cpu;
     const int cst = ostraapi_getcpuinfo(&cpu);
-    EXPECT_TRUE(cst == 0 || cst == ERR_NOT_SUPPORTED) << cst;
-    if (cst == 0) {
-        EXPECT_NE(std::strstr(cpu.dump, "Processor Information"), nullptr);
+    if (cpuHere) {
+        EXPECT_EQ(cst, 0);
+        EXPECT_EQ(std::string(cpu.dump), processor.substr(0, sizeof(cpu.dump) - 1));
+    } else {
+        SCOPED_TRACE("this machine's dmidecode cannot read the processor");
+        EXPECT_EQ(cst, ERR_NOT_SUPPORTED);
+        EXPECT_EQ(cpu.dump[0], '\0');
     }
+    // A failing dmidecode may still print its header: that is no answer.
+    const std::string memory = dmidecodeHere("-t memory");
+    MemInfo mem;
+    const int mst = ostraapi_getmeminfo(&mem);
+    if (!memory.empty()) {
+        EXPECT_EQ(mst, 0);
+        EXPECT_EQ(std::string(mem.dump), memory.substr(0, sizeof(mem.dump) - 1));
+    } else {
+        SCOPED_TRACE("this machine's dmidecode cannot read the memory");
+        EXPECT_EQ(mst, ERR_NOT_SUPPORTED);
+        EXPECT_EQ(mem.dump[0], '\0');
+    }
+    ::testing::internal::GetCapturedStderr();
 }

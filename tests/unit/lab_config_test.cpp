@@ -103,6 +103,20 @@ TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
          "drives[0].faults.securityFrozen: expected true or false"},
         {"open refusal not a bool", oneDrive(R"(,"faults":{"openRefused":1})"),
          "drives[0].faults.openRefused: expected true or false"},
+        {"passing fault without times", oneDrive(R"(,"faults":{"passingReadErrors":[{"sector":3}]})"),
+         "drives[0].faults.passingReadErrors[0].times: missing"},
+        {"passing fault of no failure", oneDrive(R"(,"faults":{"passingWriteErrors":[{"sector":3,"times":0}]})"),
+         "drives[0].faults.passingWriteErrors[0].times: expected a whole number from 1"},
+        {"passing fault as a number", oneDrive(R"(,"faults":{"passingReadErrors":[3]})"),
+         "drives[0].faults.passingReadErrors[0]: expected an object"},
+        {"passing sector twice",
+         oneDrive(R"(,"faults":{"passingReadErrors":[{"sector":3,"times":1},{"sector":3,"times":2}]})"),
+         "drives[0].faults.passingReadErrors[1].sector: sector 3 is named twice"},
+        {"passing command of an unknown family",
+         oneDrive(R"(,"faults":{"passingFailCommands":[{"command":"usb:01","times":1}]})"),
+         "drives[0].faults.passingFailCommands[0].command: expected \"ata:XX\""},
+        {"flush failures negative", oneDrive(R"(,"faults":{"flushFailures":-1})"),
+         "drives[0].faults.flushFailures: expected a whole number"},
         {"system disk absent", R"({"systemDisk":4,"drives":[{"bus":"sata","image":"a","sizeBytes":512}]})",
          "systemDisk: no drive has number 4"},
         {"image is a folder", R"({"drives":[{"bus":"sata","image":"adir","sizeBytes":512}]})",
@@ -148,7 +162,10 @@ TEST(LabFile, FullDriveEntryIsRead)
          "volumes": [{"name": "b", "mountDir": "vb", "totalBytes": 9, "freeBytes": 4},
                      {"name": "a", "mountDir": "/abs/va", "totalBytes": 5, "freeBytes": 5}],
          "faults": {"readErrorSectors": [9, 2], "failCommands": ["ata:b0", "nvme-admin:6", "nvme-io:02", "scsi:35"],
-                    "securityFrozen": true, "openRefused": true}},
+                    "securityFrozen": true, "openRefused": true,
+                    "passingReadErrors": [{"sector": 5, "times": 2}], "passingWriteErrors": [{"sector": 6, "times": 1}],
+                    "passingFailCommands": [{"command": "ata:92", "times": 3}, {"command": "nvme-io:1", "times": 4}],
+                    "flushFailures": 1, "reloadFailures": 2}},
         {"number": 2, "bus": "sata", "image": "/abs/s.img", "sizeBytes": 512, "wwn": "5002538e40a1b2c3",
          "vendor": {"infoBlock": "info.bin", "log": "fw.log", "microcodeOut": "mc.bin"}}
       ]})");
@@ -190,6 +207,14 @@ TEST(LabFile, FullDriveEntryIsRead)
     EXPECT_TRUE(nvme.faults.securityFrozen);
     EXPECT_TRUE(nvme.faults.openRefused);
     EXPECT_FALSE(sata.faults.openRefused);
+    EXPECT_EQ(nvme.faults.passingReadErrors, (std::map<uint64_t, uint32_t>{{5, 2}}));
+    EXPECT_EQ(nvme.faults.passingWriteErrors, (std::map<uint64_t, uint32_t>{{6, 1}}));
+    EXPECT_EQ(nvme.faults.passingFailCommands.ata, (std::map<uint8_t, uint32_t>{{0x92, 3}}));
+    EXPECT_EQ(nvme.faults.passingFailCommands.nvmeIo, (std::map<uint8_t, uint32_t>{{0x01, 4}}));
+    EXPECT_TRUE(nvme.faults.passingFailCommands.nvmeAdmin.empty());
+    EXPECT_EQ(nvme.faults.flushFailures, 1u);
+    EXPECT_EQ(nvme.faults.reloadFailures, 2u);
+    EXPECT_EQ(sata.faults.flushFailures, 0u);
 }
 
 TEST(LabFile, SystemPartitionIsReadableOnlyFromALab)

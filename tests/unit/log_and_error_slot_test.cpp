@@ -68,6 +68,7 @@ TEST(ErrorSlot, SuccessLeavesThePreviousFailure)
     AtaCmd cmd{};
     cmd.command = 0xEC;
     uint8_t buf[512] = {};
+    rec.expectOk();
     EXPECT_EQ(os_readatacommand(fakeHandle(), &zelerror, 30, &cmd, 8, buf, 512), ST_OK);
     EXPECT_EQ(ostra_get_zelerror(), 13);
     RecordingBackend::uninstall();

@@ -84,6 +84,7 @@ TEST_F(DeviceLayer, AtaHandsOverRegistersDirectionLengthAndTimeout)
 {
     AtaCmd cmd{};
     cmd.command = 0xE7;
+    rec->expectOk(2);
     EXPECT_EQ(os_readatacommand(fakeHandle(), &slot, 30, &cmd, 8, nullptr, 0), ST_OK);
     AtaCmd dsm{};
     dsm.features = 1;
@@ -109,6 +110,7 @@ TEST_F(DeviceLayer, ScsiOneByteTransfersUseTwoBytes)
     ScsiCommand cdb{};
     cdb.cdb[0] = 0xA1;
     uint8_t one = 0x5A;
+    rec->expectOk();
     EXPECT_EQ(os_writescsicommand(fakeHandle(), &slot, 30, &cdb, 12, &one, 1), ST_OK);
     ASSERT_EQ(rec->calls.size(), 1u);
     EXPECT_EQ(rec->calls[0].length, 2u);
@@ -212,6 +214,7 @@ TEST_F(DeviceLayer, RawTransferFailures)
                                                         "[--ZELERR--] WritePhydisk Fail!!! LastError:75\n"
                                                         "[--ZELERR--] WritePhydisk Fail!!! LastError:28\n");
 
+    rec->expectOk();
     EXPECT_EQ(os_readdiskfile(fakeHandle(), &slot, 9, buf, 512, &n), ST_OK);
     EXPECT_EQ(n, 512u);
     EXPECT_EQ(rec->calls.back().sector, 9u);
@@ -226,7 +229,8 @@ TEST_F(DeviceLayer, OpenAndCloseFailures)
     EXPECT_EQ(os_openhandle("/dev/missing", &h, &slot), ERR_OPEN);
     EXPECT_EQ(h, OSTRA_INVALID_HANDLE);
     EXPECT_EQ(slot, 2u);
-    rec->replies.push_back(Reply::fail(9));
+    rec->closeFails = true;
+    rec->closeError = 9;
     EXPECT_EQ(os_closehandle(fakeHandle(), &slot), ERR_CLOSE);
     EXPECT_EQ(slot, 9u);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

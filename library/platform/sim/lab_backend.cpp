@@ -315,7 +315,8 @@ RawOutcome LabBackend::readSectors(DEVICE_HANDLE handle, uint64_t firstSector, u
     const uint64_t n = offset >= size ? 0 : std::min<uint64_t>(count, size - offset); // short read at the end
     const lab::LinkTransfer transfer(*drive, n);
     std::lock_guard<std::mutex> lock(drive->mutex);
-    if (lab::Drive::touches(drive->config.faults.readErrorSectors, offset, n)) {
+    if (lab::Drive::touches(drive->config.faults.readErrorSectors, offset, n) ||
+        lab::Drive::passingFault(drive->config.faults.passingReadErrors, offset, n)) {
         out.failed = true;
         out.osError = EIO;
         return out;
@@ -351,7 +352,8 @@ RawOutcome LabBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, 
     }
     const lab::LinkTransfer transfer(*drive, count);
     std::lock_guard<std::mutex> lock(drive->mutex);
-    if (lab::Drive::touches(drive->config.faults.writeErrorSectors, offset, count)) {
+    if (lab::Drive::touches(drive->config.faults.writeErrorSectors, offset, count) ||
+        lab::Drive::passingFault(drive->config.faults.passingWriteErrors, offset, count)) {
         out.failed = true;
         out.osError = EIO;
         return out;
@@ -510,16 +512,33 @@ int LabBackend::sameDisk(const char *first, const char *second, bool *same, int 
     return ST_OK;
 }
 
-// The image's writes are in the file already, and no system keeps a lab drive's table.
+// The image's writes are in the file already, and no system keeps a lab drive's table: both only
+// fail where the lab's faults say so.
 int LabBackend::flush(DEVICE_HANDLE handle, int *osError)
 {
-    return reloadLayout(handle, osError);
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        *osError = EBADF;
+        return ERR_IOCTL;
+    }
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    if (lab::Drive::countFails(drive->config.faults.flushFailures)) {
+        *osError = EIO;
+        return ERR_IOCTL;
+    }
+    return ST_OK;
 }
 
 int LabBackend::reloadLayout(DEVICE_HANDLE handle, int *osError)
 {
-    if (driveOf(handle) == nullptr) {
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
         *osError = EBADF;
+        return ERR_IOCTL;
+    }
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    if (lab::Drive::countFails(drive->config.faults.reloadFailures)) {
+        *osError = EIO;
         return ERR_IOCTL;
     }
     return ST_OK;

@@ -14,6 +14,11 @@
 // "failCommands" entries name a command family and its command byte in hex: "ata:XX" (ATA command
 // register; the drive aborts it), "nvme-admin:XX" / "nvme-io:XX" (opcode; internal error status) and
 // "scsi:XX" (operation code; CHECK CONDITION). The sector numbers of the faults count 512-byte sectors.
+// Passing faults fail a given number of times and then let the request succeed, counted per
+// process: "passingReadErrors" / "passingWriteErrors" ([ { "sector": 2048, "times": 2 } ]: a raw or
+// NVMe read / write touching the sector fails twice), "passingFailCommands"
+// ([ { "command": "ata:92", "times": 1 } ]: as "failCommands", once), "flushFailures" and
+// "reloadFailures" (the first N cache flushes / partition-table reloads fail with EIO).
 // "openRefused" makes opening the drive fail with EACCES, as a container or a security policy
 // refuses raw access even to root. A SATA drive without "wwn" reports no world wide name in its
 // identify data. "systemDisk" may be left out: then no listed drive holds the system.
@@ -235,25 +240,71 @@ bool parseHexByte(const std::string &text, uint8_t &out)
     return true;
 }
 
-void addFailCommand(const std::string &field, const std::string &entry, FailCommands &out)
+// The family's set and map of a command name "ata:XX", "nvme-admin:XX", "nvme-io:XX" or "scsi:XX".
+template <typename Lasting, typename Passing>
+void commandName(const std::string &field, const std::string &entry, Lasting &lasting, Passing &passing,
+                 std::set<uint8_t> *&set, std::map<uint8_t, uint32_t> *&map, uint8_t &code)
 {
+    static const char *const kExpected =
+        "expected \"ata:XX\", \"nvme-admin:XX\", \"nvme-io:XX\" or \"scsi:XX\" (XX a hex byte)";
     const size_t colon = entry.find(':');
-    uint8_t code = 0;
     if (colon == std::string::npos || !parseHexByte(entry.substr(colon + 1), code)) {
-        fail(field, "expected \"ata:XX\", \"nvme-admin:XX\", \"nvme-io:XX\" or \"scsi:XX\" (XX a hex byte)");
+        fail(field, kExpected);
     }
     const std::string family = entry.substr(0, colon);
     if (family == "ata") {
-        out.ata.insert(code);
+        set = &lasting.ata;
+        map = &passing.ata;
     } else if (family == "nvme-admin") {
-        out.nvmeAdmin.insert(code);
+        set = &lasting.nvmeAdmin;
+        map = &passing.nvmeAdmin;
     } else if (family == "nvme-io") {
-        out.nvmeIo.insert(code);
+        set = &lasting.nvmeIo;
+        map = &passing.nvmeIo;
     } else if (family == "scsi") {
-        out.scsi.insert(code);
+        set = &lasting.scsi;
+        map = &passing.scsi;
     } else {
-        fail(field, "expected \"ata:XX\", \"nvme-admin:XX\", \"nvme-io:XX\" or \"scsi:XX\" (XX a hex byte)");
+        fail(field, kExpected);
     }
+}
+
+void addFailCommand(const std::string &field, const std::string &entry, Faults &faults)
+{
+    std::set<uint8_t> *set = nullptr;
+    std::map<uint8_t, uint32_t> *map = nullptr;
+    uint8_t code = 0;
+    commandName(field, entry, faults.failCommands, faults.passingFailCommands, set, map, code);
+    set->insert(code);
+}
+
+// A passing fault's count of failures: a whole number from 1 on.
+uint32_t failureCount(const cJSON *object, const std::string &where)
+{
+    return static_cast<uint32_t>(requireInteger(object, "times", where, 1, UINT32_MAX));
+}
+
+// "passingReadErrors" / "passingWriteErrors": [ { "sector": N, "times": N }, ... ]
+std::map<uint64_t, uint32_t> passingSectorList(const cJSON *object, const char *name, const std::string &where)
+{
+    std::map<uint64_t, uint32_t> sectors;
+    const cJSON *list = optionalArray(object, name, where);
+    if (list == nullptr) {
+        return sectors;
+    }
+    int i = 0;
+    for (const cJSON *item = list->child; item != nullptr; item = item->next, ++i) {
+        const std::string at = join(where, name) + "[" + std::to_string(i) + "]";
+        if (!cJSON_IsObject(item)) {
+            fail(at, "expected an object with \"sector\" and \"times\"");
+        }
+        const uint64_t sector = requireInteger(item, "sector", at, 0, kMaxExactJsonInteger);
+        if (sectors.count(sector) != 0) {
+            fail(at + ".sector", "sector " + std::to_string(sector) + " is named twice");
+        }
+        sectors[sector] = failureCount(item, at);
+    }
+    return sectors;
 }
 
 bool parseBus(const std::string &text, Bus &bus)
@@ -514,8 +565,35 @@ void Parser::parseFaults(const cJSON *json, const std::string &where, DriveConfi
             if (!cJSON_IsString(item) || item->valuestring == nullptr) {
                 fail(at, "expected a string");
             }
-            addFailCommand(at, item->valuestring, drive.faults.failCommands);
+            addFailCommand(at, item->valuestring, drive.faults);
         }
+    }
+    drive.faults.passingReadErrors = passingSectorList(json, "passingReadErrors", where);
+    drive.faults.passingWriteErrors = passingSectorList(json, "passingWriteErrors", where);
+    if (const cJSON *list = optionalArray(json, "passingFailCommands", where)) {
+        int i = 0;
+        for (const cJSON *item = list->child; item != nullptr; item = item->next, ++i) {
+            const std::string at = where + ".passingFailCommands[" + std::to_string(i) + "]";
+            if (!cJSON_IsObject(item)) {
+                fail(at, "expected an object with \"command\" and \"times\"");
+            }
+            std::set<uint8_t> *set = nullptr;
+            std::map<uint8_t, uint32_t> *map = nullptr;
+            uint8_t code = 0;
+            commandName(at + ".command", requireString(item, "command", at), drive.faults.failCommands,
+                        drive.faults.passingFailCommands, set, map, code);
+            if (map->count(code) != 0) {
+                fail(at + ".command", "the command is named twice");
+            }
+            (*map)[code] = failureCount(item, at);
+        }
+    }
+    uint64_t count = 0;
+    if (getInteger(json, "flushFailures", where, 0, UINT32_MAX, count)) {
+        drive.faults.flushFailures = static_cast<uint32_t>(count);
+    }
+    if (getInteger(json, "reloadFailures", where, 0, UINT32_MAX, count)) {
+        drive.faults.reloadFailures = static_cast<uint32_t>(count);
     }
     drive.faults.securityFrozen = flag(json, "securityFrozen", where);
     drive.faults.openRefused = flag(json, "openRefused", where);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,12 +27,29 @@ struct FailCommands {
     std::set<uint8_t> scsi;
 };
 
+// Commands that fail a given number of times and then succeed, by family and command byte /
+// opcode: the failures left.
+struct PassingCommandFaults {
+    std::map<uint8_t, uint32_t> ata;
+    std::map<uint8_t, uint32_t> nvmeAdmin;
+    std::map<uint8_t, uint32_t> nvmeIo;
+    std::map<uint8_t, uint32_t> scsi;
+};
+
 struct Faults {
     std::set<uint64_t> readErrorSectors;  // 512-byte sector numbers
     std::set<uint64_t> writeErrorSectors; // 512-byte sector numbers
     FailCommands failCommands;
     bool securityFrozen = false;
     bool openRefused = false; // the system refuses to open the drive (EACCES), as it may even to root
+    // Passing faults: each request that meets one fails (EIO, or the command's device error) and
+    // uses up one failure; once none is left the request succeeds. The counts are the failures
+    // left, per sector (512-byte sector number) or per command, for this process.
+    std::map<uint64_t, uint32_t> passingReadErrors;
+    std::map<uint64_t, uint32_t> passingWriteErrors;
+    PassingCommandFaults passingFailCommands;
+    uint32_t flushFailures = 0;  // cache flushes that fail (EIO) before one succeeds
+    uint32_t reloadFailures = 0; // partition-table reloads that fail (EIO) before one succeeds
 };
 
 struct DriveConfig {

@@ -58,6 +58,39 @@ bool Drive::touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t
     return it != sectors.end() && *it <= last;
 }
 
+bool Drive::passingFault(std::map<uint64_t, uint32_t> &sectors, uint64_t offset, uint64_t len)
+{
+    if (len == 0 || sectors.empty()) {
+        return false;
+    }
+    const uint64_t last = (offset + len - 1) / 512;
+    for (auto it = sectors.lower_bound(offset / 512); it != sectors.end() && it->first <= last; ++it) {
+        if (it->second != 0) {
+            --it->second;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Drive::commandFails(const std::set<uint8_t> &lasting, std::map<uint8_t, uint32_t> &passing, uint8_t code)
+{
+    if (lasting.count(code) != 0) {
+        return true;
+    }
+    const auto it = passing.find(code);
+    return it != passing.end() && countFails(it->second);
+}
+
+bool Drive::countFails(uint32_t &failuresLeft)
+{
+    if (failuresLeft == 0) {
+        return false;
+    }
+    --failuresLeft;
+    return true;
+}
+
 int Drive::readBlocks(uint64_t first, uint64_t count, uint8_t *buf)
 {
     const int err = image.read(first * blockSize(), buf, count * blockSize());

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -52,6 +53,14 @@ public:
 
     // True when [offset, offset + len) touches one of the given 512-byte sectors.
     static bool touches(const std::set<uint64_t> &sectors, uint64_t offset, uint64_t len);
+    // True when [offset, offset + len) touches a sector of a passing fault that has failures left;
+    // the request fails now and uses up one failure of the first such sector.
+    static bool passingFault(std::map<uint64_t, uint32_t> &sectors, uint64_t offset, uint64_t len);
+    // True when a command fails now: always (the lasting faults) or while failures are left (the
+    // passing ones, of which it uses one up).
+    static bool commandFails(const std::set<uint8_t> &lasting, std::map<uint8_t, uint32_t> &passing, uint8_t code);
+    // True when a count of failures left is not yet used up; uses one.
+    static bool countFails(uint32_t &failuresLeft);
 
     // With a throughput limit: the moment a raw transfer of bytes, queued behind the ones before it,
     // has crossed the drive's link (reads and writes share it); the time-point's epoch without one.

@@ -193,7 +193,8 @@ std::vector<uint8_t> NvmeModel::selfTestLog() const
 uint16_t NvmeModel::admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t *result)
 {
     *result = 0;
-    if (drive_.config.faults.failCommands.nvmeAdmin.count(cmd.opcode) != 0) {
+    if (Drive::commandFails(drive_.config.faults.failCommands.nvmeAdmin,
+                            drive_.config.faults.passingFailCommands.nvmeAdmin, cmd.opcode)) {
         return kInternalError;
     }
     switch (cmd.opcode) {
@@ -422,13 +423,14 @@ void NvmeModel::clearUncorrectable(uint64_t first, uint64_t count)
 uint16_t NvmeModel::io(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t *result)
 {
     *result = 0;
-    if (drive_.config.faults.failCommands.nvmeIo.count(cmd.opcode) != 0) {
+    if (Drive::commandFails(drive_.config.faults.failCommands.nvmeIo, drive_.config.faults.passingFailCommands.nvmeIo,
+                            cmd.opcode)) {
         return kInternalError;
     }
     if (cmd.nsid != kNamespaceId && !(cmd.opcode == kFlush && cmd.nsid == kAllNamespaces)) {
         return kInvalidNamespace;
     }
-    const Faults &faults = drive_.config.faults;
+    Faults &faults = drive_.config.faults;
     const uint64_t bs = drive_.blockSize();
     const uint64_t first = startLba(cmd);
     const uint64_t count = blockCount(cmd);
@@ -449,10 +451,12 @@ uint16_t NvmeModel::io(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t 
             return kInvalidField; // the data buffer must hold every block
         }
         if (cmd.opcode == kRead || cmd.opcode == kCompare) {
-            if (anyUncorrectable(first, count) || Drive::touches(faults.readErrorSectors, first * bs, count * bs)) {
+            if (anyUncorrectable(first, count) || Drive::touches(faults.readErrorSectors, first * bs, count * bs) ||
+                Drive::passingFault(faults.passingReadErrors, first * bs, count * bs)) {
                 return kUnrecoveredReadError;
             }
-        } else if (Drive::touches(faults.writeErrorSectors, first * bs, count * bs)) {
+        } else if (Drive::touches(faults.writeErrorSectors, first * bs, count * bs) ||
+                   Drive::passingFault(faults.passingWriteErrors, first * bs, count * bs)) {
             return kWriteFault;
         }
         switch (cmd.opcode) {

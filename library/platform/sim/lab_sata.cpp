@@ -275,7 +275,8 @@ bool SataModel::execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, 
     const bool prepared = std::exchange(erasePrepared_, false);
 
     bool ok = false;
-    if (drive_.config.faults.failCommands.ata.count(command) != 0) {
+    if (Drive::commandFails(drive_.config.faults.failCommands.ata, drive_.config.faults.passingFailCommands.ata,
+                            command)) {
         ok = false;
     } else {
         switch (command) {

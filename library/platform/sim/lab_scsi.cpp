@@ -45,7 +45,8 @@ bool isTunnel(const uint8_t *cdb, uint8_t cdbLen)
 
 uint8_t ScsiModel::execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len)
 {
-    if (cdbLen == 0 || drive_.config.faults.failCommands.scsi.count(cdb[0]) != 0) {
+    if (cdbLen == 0 || Drive::commandFails(drive_.config.faults.failCommands.scsi,
+                                           drive_.config.faults.passingFailCommands.scsi, cdb[0])) {
         return kScsiCheckCondition;
     }
     switch (drive_.config.bus) {

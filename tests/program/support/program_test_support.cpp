@@ -79,6 +79,9 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartit
         if (!d.writeErrorSectors.isEmpty()) {
             faults["writeErrorSectors"] = sectorList(d.writeErrorSectors);
         }
+        for (auto it = d.moreFaults.begin(); it != d.moreFaults.end(); ++it) {
+            faults[it.key()] = it.value();
+        }
         if (!faults.isEmpty()) {
             o["faults"] = faults;
         }

@@ -2,6 +2,7 @@
 // and answering the modal message dialog from a test.
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -32,6 +33,9 @@ struct LabDrive {
     QString securityPassword; // not empty: a user password set before, the drive comes up locked
     QList<quint64> readErrorSectors;
     QList<quint64> writeErrorSectors;
+    // Further members of the lab's "faults" object as given (the passing faults, flush and reload
+    // failures).
+    QJsonObject moreFaults;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.

@@ -299,7 +299,7 @@ void runSameSizeCloneChecks(Report &report, const std::string &source, const std
 void runCloneChecks(Report &report, const GuestDisks &disks)
 {
     if (access(kCli, X_OK) != 0) {
-        report.info("tarnwell-cli is not in this build yet: the clone check waits for it");
+        report.expect(std::string(kCli) + " is in the guest", false, "missing", "an executable");
         return;
     }
     const ToolRun layout =
@@ -342,7 +342,7 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
 void runCliChecks(Report &report, const GuestDisks &disks)
 {
     if (access(kCli, X_OK) != 0) {
-        report.info("tarnwell-cli is not in this build yet: its checks wait for it");
+        report.expect(std::string(kCli) + " is in the guest", false, "missing", "an executable");
         return;
     }
     const ToolRun list = runTool({kCli, "--json", "list"});

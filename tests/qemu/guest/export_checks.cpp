@@ -32,12 +32,11 @@ namespace qemuguest {
 
 namespace {
 
-// Whether the build has the export; says so in the log when it has not.
+// Whether the build has the export; a missing export fails its check.
 bool have(Report &report, const void *function, const char *name)
 {
-    if (function == nullptr) {
-        report.info(format("%s is not in this build yet: its checks wait for it", name));
-    }
+    report.expect(format("the library exports %s", name), function != nullptr,
+                  function != nullptr ? "present" : "missing", "present");
     return function != nullptr;
 }
 
