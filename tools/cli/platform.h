@@ -47,4 +47,9 @@ int openFlags(bool forWriting);
 // What a path that is not a regular file is, from its st_mode: "a directory", "a FIFO", ...
 const char *fileKind(unsigned mode);
 
+// Replaces path by a file holding text so that a reader sees the old file or the whole new one:
+// written and synced beside it under a hidden name, then renamed over it (readable by all, as a
+// collector running as another user needs). false with why set; nothing is left behind then.
+bool replaceFile(const std::string &path, const std::string &text, std::string &why);
+
 } // namespace cli::platform
