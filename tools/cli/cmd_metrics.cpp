@@ -138,11 +138,11 @@ const WarningBit kCriticalWarnings[] = {
 };
 
 // A SATA attribute the family names, by its description in the configuration file.
-const SmartAttr *namedAttribute(const SmartInfo &smart, std::initializer_list<const char *> names)
+const SmartAttr *namedAttribute(const SmartInfo &smart, const char *const (&names)[2])
 {
     const int count = std::min(smart.attrCount, OSTRA_MAX_SMART_ATTRS);
     for (const char *name : names) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; name != nullptr && i < count; ++i) {
             if (trimmed(smart.attrs[i].describe) == name) {
                 return &smart.attrs[i];
             }
@@ -205,7 +205,7 @@ void addSataFigures(Exposition &e, const Labels &l, const SmartInfo &smart)
         const char *metric;
         const char *type;
         const char *help;
-        std::initializer_list<const char *> names;
+        const char *names[2]; // the family's descriptions, the first one found counts
         double scale;
     };
     const Named named[] = {
@@ -349,6 +349,7 @@ int cmdMetrics(const Options &options, const Args &args)
     for (const auto &r : reports) {
         addDrive(e, r);
     }
+    hintAboutRights(reports);
     e.add("tarnwell_scrape_success", "gauge", "Whether the drive list could be read (1) or not (0)", {},
           listed ? "1" : "0");
     if (!listed) {
