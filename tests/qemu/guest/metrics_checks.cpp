@@ -30,9 +30,13 @@ std::string sample(const std::string &text, const std::string &name, const std::
     return "missing";
 }
 
-std::string times(unsigned long long value, unsigned long long factor)
+// nvme-cli gives its 128-bit counters as JSON strings, smartctl its figures as numbers.
+std::string times(const std::string &value, unsigned long long factor)
 {
-    return value == ~0ull ? "" : std::to_string(value * factor);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        return value;
+    }
+    return std::to_string(std::stoull(value) * factor);
 }
 
 } // namespace
@@ -54,7 +58,7 @@ void runMetricsChecks(Report &report, const GuestDisks &disks)
     report.same("metrics (sata): temperature", sample(m, "tarnwell_drive_temperature_celsius", disks.sata),
                 "smartctl temperature.current", jsonText(s, {"temperature", "current"}));
     report.same("metrics (sata): power-on seconds", sample(m, "tarnwell_drive_power_on_seconds_total", disks.sata),
-                "smartctl power_on_time.hours x 3600", times(jsonNumber(s, {"power_on_time", "hours"}), 3600));
+                "smartctl power_on_time.hours x 3600", times(jsonText(s, {"power_on_time", "hours"}), 3600));
     report.same("metrics (sata): power cycles", sample(m, "tarnwell_drive_power_cycles_total", disks.sata),
                 "smartctl power_cycle_count", jsonText(s, {"power_cycle_count"}));
     const cJSON *row = nullptr;
@@ -87,7 +91,7 @@ void runMetricsChecks(Report &report, const GuestDisks &disks)
     };
     for (const auto &f : fields) {
         report.same(format("metrics (nvme): %s", f.metric), sample(m, f.metric, disks.nvme), "nvme smart-log",
-                    times(jsonNumber(n, {f.key}), f.factor));
+                    times(jsonText(n, {f.key}), f.factor));
     }
     const unsigned long long warning = jsonNumber(n, {"critical_warning"});
     const char *const bits[] = {"spare_below_threshold", "temperature", "reliability_degraded", "read_only",
