@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli metrics --out feeding Debian's prometheus-node-exporter: the exporter runs on a free
 # loopback port with only its textfile collector, pointed at a temporary folder; the lab drives'
 # series must come back from its /metrics. The exporter is stopped at the end, also on failure.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """tarnwell-cli metrics on a lab with a drive of every kind: healthy and worn SATA and NVMe drives
 (S.M.A.R.T. data and health logs written here), a USB bridge, drives that cannot be read. The
 output is parsed with the Prometheus client's parser, compared with a table of expected values, and

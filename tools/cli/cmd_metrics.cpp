@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrics [--out FILE]: every listed drive's health in the Prometheus text exposition format, for
 // node exporter's textfile collector. Every series carries the labels people search a drive by
 // (device, model, serial, firmware, bus); a drive that could not be read is there with up 0 and

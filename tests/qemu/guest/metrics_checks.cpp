@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwell-cli metrics inside the guest: the figures of the emulated SATA and NVMe disks beside
 // smartctl and nvme-cli, and the USB disk that answers no probe reported as not readable.
 #include <sstream>
