@@ -1,16 +1,34 @@
 #!/bin/sh
-# Installs the Debian package on this machine with apt, runs the installed programs from where they
-# are installed (tarnwell-cli on the demo lab, Tarnwell under the offscreen platform) and removes the
-# package again, also when a check fails. Needs root; refuses when tarnwell is installed already, so
-# that it never removes a package it did not install.
-# Usage: installed_package_test.sh DEB MAKE_LAB
+# Installs the Debian packages (tarnwell, the library and its -dev package) on this machine with apt,
+# runs the installed programs from where they are installed (tarnwell-cli on the demo lab, Tarnwell
+# under the offscreen platform), checks the split and the files beside the programs, and removes the
+# packages again, also when a check fails. Needs root; refuses when one of them is installed
+# already, so that it never removes a package it did not install.
+# Usage: installed_package_test.sh MAKE_LAB DEB...
 set -u
-deb=$(realpath "$1")
-make_lab=$(realpath "$2")
-if dpkg-query -W -f='${Status}' tarnwell 2>/dev/null | grep -q "install ok installed"; then
-    echo "installed package test: tarnwell is installed on this machine already; remove it first" >&2
-    exit 1
-fi
+make_lab=$(realpath "$1")
+shift
+debs=""
+packages=""
+for deb in "$@"; do
+    debs="$debs $(realpath "$deb")"
+    packages="$packages $(dpkg-deb -f "$deb" Package)"
+done
+for p in tarnwell libostraapi-w0 libostraapi-w-dev; do
+    case " $packages " in
+    *" $p "*) ;;
+    *)
+        echo "installed package test: no package $p among:$packages" >&2
+        exit 1
+        ;;
+    esac
+done
+for p in $packages; do
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        echo "installed package test: $p is installed on this machine already; remove it first" >&2
+        exit 1
+    fi
+done
 tmp=$(mktemp -d)
 failures=0
 fail() {
@@ -18,12 +36,14 @@ fail() {
     failures=$((failures + 1))
 }
 cleanup() {
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y tarnwell >"$tmp/purge.log" 2>&1 || cat "$tmp/purge.log"
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y $packages >"$tmp/purge.log" 2>&1 || cat "$tmp/purge.log"
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1; then
+# shellcheck disable=SC2086
+if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $debs >"$tmp/apt.log" 2>&1; then
     cat "$tmp/apt.log"
     exit 1
 fi
@@ -55,13 +75,48 @@ TARNWELL_LAB="$lab" QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/Tarnwell >/dev/
 code=$?
 [ "$code" = 124 ] || fail "Tarnwell ended with $code within 5 seconds: $(cat "$tmp/run.err")"
 
+# The split: the library alone in its package, named after its SONAME; the exact dependencies.
+version=$(dpkg-query -W -f='${Version}' tarnwell)
+dpkg-query -W -f='${Depends}' tarnwell | grep -q "libostraapi-w0 (= $version)" ||
+    fail "tarnwell does not depend on libostraapi-w0 (= $version): $(dpkg-query -W -f='${Depends}' tarnwell)"
+dpkg-query -W -f='${Depends}' libostraapi-w-dev | grep -q "libostraapi-w0 (= $version)" ||
+    fail "libostraapi-w-dev does not depend on libostraapi-w0 (= $version)"
+dpkg -L libostraapi-w0 | grep '/lib' | grep -v '/usr/share/' | grep -v '^/usr/lib$' >"$tmp/lib.files"
+grep -q 'libostraAPI_w\.so\.0$' "$tmp/lib.files" && ! grep -q 'libostraAPI_w\.so$' "$tmp/lib.files" ||
+    fail "libostraapi-w0 holds: $(cat "$tmp/lib.files")"
+for f in /usr/include/ostraAPI.h ostraAPI_w.pc 'libostraAPI_w\.so$'; do
+    dpkg -L libostraapi-w-dev | grep -q "$f" || fail "libostraapi-w-dev has no $f"
+done
+! dpkg -L tarnwell | grep -q 'libostraAPI_w\|ostraAPI\.h' || fail "tarnwell holds library files"
+# Building against the installed -dev package.
+printf '#include <ostraAPI.h>\nint main(void) { return PELORN_GetResult() == -2 ? 0 : 1; }\n' >"$tmp/consumer.c"
+# shellcheck disable=SC2046
+cc -o "$tmp/consumer" "$tmp/consumer.c" $(pkg-config --cflags --libs ostraAPI_w) && "$tmp/consumer" ||
+    fail "a program built with pkg-config ostraAPI_w does not build or run"
+
+# Drive health for Prometheus: the units installed but not enabled, the rules beside the docs, and
+# the metrics of the lab.
+for f in /lib/systemd/system/tarnwell-metrics.service /lib/systemd/system/tarnwell-metrics.timer \
+    /usr/share/doc/tarnwell/prometheus/tarnwell.rules.yml /usr/share/metainfo/org.tarnwell.Tarnwell.metainfo.xml \
+    /usr/share/doc/libostraapi-w0/copyright /usr/share/doc/libostraapi-w-dev/copyright; do
+    [ -f "$f" ] || fail "$f is not installed"
+done
+grep -q '^ExecStart=/usr/bin/tarnwell-cli metrics --out /var/lib/prometheus/node-exporter/tarnwell.prom$' \
+    /lib/systemd/system/tarnwell-metrics.service || fail "tarnwell-metrics.service does not run the installed tarnwell-cli"
+[ ! -e /etc/systemd/system/timers.target.wants/tarnwell-metrics.timer ] || fail "tarnwell-metrics.timer is enabled"
+tarnwell-cli --lab "$lab" metrics --out "$tmp/tarnwell.prom" && grep -q '^tarnwell_drive_health{.*state="well"} 1' "$tmp/tarnwell.prom" ||
+    fail "tarnwell-cli metrics on the lab"
+
 cleanup
 trap - EXIT
-if dpkg-query -W -f='${Status}' tarnwell 2>/dev/null | grep -q "installed"; then
-    fail "tarnwell is still installed"
-fi
-for path in /usr/bin/Tarnwell /usr/share/tarnwell /usr/libexec/tarnwell; do
-    [ ! -e "$path" ] || fail "$path is left after the package was removed"
+for p in $packages; do
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "installed"; then
+        fail "$p is still installed"
+    fi
+done
+for path in /usr/bin/Tarnwell /usr/share/tarnwell /usr/libexec/tarnwell /usr/include/ostraAPI.h \
+    /lib/systemd/system/tarnwell-metrics.timer; do
+    [ ! -e "$path" ] || fail "$path is left after the packages were removed"
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "installed package: all checks passed, package removed"
+echo "installed packages: all checks passed, packages removed"

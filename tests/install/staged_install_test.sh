@@ -58,7 +58,20 @@ f share/man/man1/Tarnwell.1.gz
 l share/man/man1/tarnwell-pkexec.1.gz
 f share/doc/tarnwell/copyright
 f share/doc/tarnwell/changelog.Debian.gz
+f share/doc/libostraapi-w0/copyright
+f share/doc/libostraapi-w-dev/copyright
+f share/doc/tarnwell/prometheus/tarnwell.rules.yml
+f share/metainfo/org.tarnwell.Tarnwell.metainfo.xml
 EOF_LAYOUT
+
+# The metrics service and timer run the installed tarnwell-cli; /usr's units go to /lib (Debian 12).
+units="$root/lib/systemd/system"
+[ "$prefix" != /usr ] || units="$stage/lib/systemd/system"
+for unit in tarnwell-metrics.service tarnwell-metrics.timer; do
+    [ -f "$units/$unit" ] || fail "no $unit in $units"
+done
+grep -qx "ExecStart=$prefix/bin/tarnwell-cli metrics --out /var/lib/prometheus/node-exporter/tarnwell.prom" \
+    "$units/tarnwell-metrics.service" || fail "tarnwell-metrics.service does not run $prefix/bin/tarnwell-cli"
 
 # Nothing else in the command path (no test programs, no build helpers), no program among the data.
 [ "$(ls "$root/bin" | tr '\n' ' ')" = "Tarnwell tarnwell-cli tarnwell-pkexec " ] ||

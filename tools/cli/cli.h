@@ -45,6 +45,7 @@ int cmdUpdate(const Options &, const Args &);
 int cmdBench(const Options &, const Args &);
 int cmdErase(const Options &, const Args &);
 int cmdClone(const Options &, const Args &);
+int cmdMetrics(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 
@@ -66,6 +67,9 @@ struct DriveReport {
     bool detailsKnown = false;  // features and transfer mode were written
     bool smartKnown = false;
     SmartInfo smart{};
+    // The S.M.A.R.T. data as the drive sent it (for NVMe the health log page, which the analysis
+    // replaces by its attribute table); valid when smartKnown.
+    unsigned char smartData[512] = {};
     bool maker = false;
     Failure failure;  // the first failure that stopped the reading
     std::string note; // a limit that is not a failure (a drive behind a USB bridge)

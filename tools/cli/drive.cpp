@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli.h"
 #include "platform.h"
@@ -36,6 +37,7 @@ void readSmart(DriveReport &r, unsigned char *smartData)
     if (status != ST_OK) {
         r.failure = failure(status, "S.M.A.R.T. read");
     } else {
+        std::memcpy(r.smartData, smartData, sizeof(r.smartData));
         const bool sata = bus == BUS_SATA;
         const std::string conf = platform::dataFilePath(sata ? "smart_config.json" : "smart_nvme_config.json");
         status =

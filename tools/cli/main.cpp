@@ -85,6 +85,9 @@ const cli::Command kCommands[] = {
      cli::cmdErase},
     {"clone", "--source N --target M --mode system|whole [--verify] --yes",
      "copy the partitions of drive N onto drive M at the same sectors (destroys drive M's contents)", cli::cmdClone},
+    {"metrics", "[--out FILE]",
+     "every drive's health in the Prometheus text format; --out replaces FILE atomically (node exporter)",
+     cli::cmdMetrics},
 };
 
 // The commands that change a disk or create files: a stop signal must not end them half-way.

@@ -65,4 +65,9 @@ const char *fileKind(unsigned mode);
 // default action (stop_on_signal.h). nullptr where the platform needs nothing of the kind.
 std::shared_ptr<void> holdStopSignals(const char *command);
 
+// Replaces path by a file holding text so that a reader sees the old file or the whole new one:
+// written and synced beside it under a hidden name, then renamed over it (readable by all, as a
+// collector running as another user needs). false with why set; nothing is left behind then.
+bool replaceFile(const std::string &path, const std::string &text, std::string &why);
+
 } // namespace cli::platform

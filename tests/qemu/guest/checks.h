@@ -14,6 +14,8 @@ void runRawChecks(Report &report, const GuestDisks &disks);
 void runExportChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli, when the build has it.
 void runCliChecks(Report &report, const GuestDisks &disks);
+// tarnwell-cli metrics beside smartctl and nvme-cli.
+void runMetricsChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli clone from the SATA disk onto the NVMe namespace, checked with sgdisk -v.
 void runCloneChecks(Report &report, const GuestDisks &disks);
 

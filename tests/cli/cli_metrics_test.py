@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""tarnwell-cli metrics on a lab with a drive of every kind: healthy and worn SATA and NVMe drives
+(S.M.A.R.T. data and health logs written here), a USB bridge, drives that cannot be read. The
+output is parsed with the Prometheus client's parser, compared with a table of expected values, and
+checked with `promtool check metrics`; --out is checked for its atomic replacement and refusals.
+
+Usage: cli_metrics_test.py TARNWELL_CLI PROMTOOL"""
+import json
+import os
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+
+from prometheus_client.parser import text_string_to_metric_families
+
+CLI, PROMTOOL = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL: " + what)
+
+
+def sata_smart(attrs):
+    """512 bytes of ATA S.M.A.R.T. data: attrs is [(id, value, worst, raw)]."""
+    data = bytearray(512)
+    struct.pack_into("<H", data, 0, 0x10)
+    for i, (ident, value, worst, raw) in enumerate(attrs):
+        off = 2 + 12 * i
+        data[off] = ident
+        struct.pack_into("<H", data, off + 1, 0x0032)
+        data[off + 3] = value
+        data[off + 4] = worst
+        data[off + 5:off + 11] = raw.to_bytes(6, "little")
+    data[511] = (-sum(data[:511])) & 0xFF
+    return bytes(data)
+
+
+def nvme_log(warning, kelvin, used, units_read, units_written, cycles, hours, unsafe, media):
+    log = bytearray(512)
+    log[0] = warning
+    struct.pack_into("<H", log, 1, kelvin)
+    log[3], log[4], log[5] = 8, 10, used
+    for off, value in ((32, units_read), (48, units_written), (112, cycles), (128, hours), (144, unsafe),
+                       (160, media)):
+        log[off:off + 16] = value.to_bytes(16, "little")
+    return bytes(log)
+
+
+def drive(number, bus, model="", serial="", firmware="", **extra):
+    d = {"number": number, "bus": bus, "image": "disk%d.img" % number, "sizeBytes": 1073741824,
+         "sectorSize": 512, "model": model, "serial": serial, "firmware": firmware}
+    if bus == "nvme":
+        d["pcieLinkWidth"] = 4
+    d.update(extra)
+    return d
+
+
+tmp = tempfile.mkdtemp(prefix="tarnwell-metrics-")
+worn_sata = sata_smart([(5, 90, 90, 12), (9, 100, 100, 1000), (12, 100, 100, 50), (192, 100, 100, 4),
+                        (194, 28, 20, 72), (197, 100, 100, 3), (202, 45, 45, 45), (250, 100, 100, 0x123456)])
+open(os.path.join(tmp, "worn.smart"), "wb").write(worn_sata)
+# 0x05: spare below threshold and reliability degraded. Data units read above 2^64: the 128-bit counter.
+worn_log = nvme_log(0x05, 350, 95, (1 << 64) + 1000, 2000, 77, 12345, 6, 9)
+open(os.path.join(tmp, "worn.log"), "wb").write(worn_log)
+
+lab = {"drives": [
+    drive(0, "sata", 'Lab "Quoted" \\ SSD', "SATA0000", "FW000000"),
+    drive(1, "sata", "Lab Worn SATA", "SATA0001", "FW000001", smart="worn.smart"),
+    drive(2, "nvme", "Lab NVMe", "NVME0002", "FW000002"),
+    drive(3, "nvme", "Lab Worn NVMe", "NVME0003", "FW000003", smart="worn.log"),
+    drive(4, "usb-sata", "Lab USB SATA", "USBS0004", "FW000004"),
+    drive(5, "sata", "Lab Silent SATA", "SATA0005", "FW000005", faults={"failCommands": ["ata:B0"]}),
+    drive(6, "sata", "Lab Refused SATA", "SATA0006", "FW000006", faults={"openRefused": True}),
+    drive(7, "other"),
+]}
+lab_path = os.path.join(tmp, "lab.json")
+json.dump(lab, open(lab_path, "w"))
+
+
+def run(*args):
+    return subprocess.run([CLI, "--lab", lab_path, *args], capture_output=True, text=True, timeout=60)
+
+
+def samples(text):
+    """{(name, frozenset(labels)): value}"""
+    found = {}
+    for family in text_string_to_metric_families(text):
+        for s in family.samples:
+            key = (s.name, frozenset(s.labels.items()))
+            check(key not in found, "series %s %s given twice" % key)
+            found[key] = s.value
+    return found
+
+
+result = run("metrics")
+check(result.returncode == 0, "metrics: exit %d, stderr %s" % (result.returncode, result.stderr))
+got = samples(result.stdout)
+
+ident = {
+    0: ('\\\\.\\PHYSICALDRIVE0', 'Lab "Quoted" \\ SSD', "SATA0000", "FW000000", "sata"),
+    1: ('\\\\.\\PHYSICALDRIVE1', "Lab Worn SATA", "SATA0001", "FW000001", "sata"),
+    2: ('\\\\.\\PHYSICALDRIVE2', "Lab NVMe", "NVME0002", "FW000002", "nvme"),
+    3: ('\\\\.\\PHYSICALDRIVE3', "Lab Worn NVMe", "NVME0003", "FW000003", "nvme"),
+    4: ('\\\\.\\PHYSICALDRIVE4', "Lab USB SATA", "USBS0004", "FW000004", "usb-sata"),
+    5: ('\\\\.\\PHYSICALDRIVE5', "Lab Silent SATA", "SATA0005", "FW000005", "sata"),
+    6: ('\\\\.\\PHYSICALDRIVE6', "", "", "", "unknown"),
+    7: ('\\\\.\\PHYSICALDRIVE7', "", "", "", "unknown"),
+}
+
+
+def labels(n, **more):
+    device, model, serial, firmware, bus = ident[n]
+    base = {"device": device, "model": model, "serial": serial, "firmware": firmware, "bus": bus}
+    base.update(more)
+    return frozenset(base.items())
+
+
+def value(name, n, **more):
+    return got.get((name, labels(n, **more)))
+
+
+# (drive, metric, extra labels, expected value; None: the series must be absent)
+EXPECTED = [
+    # healthy SATA (the lab's own data)
+    (0, "tarnwell_drive_up", {}, 1),
+    (0, "tarnwell_drive_health", {"state": "well"}, 1),
+    (0, "tarnwell_drive_health", {"state": "warning"}, 0),
+    (0, "tarnwell_drive_temperature_celsius", {}, 35),
+    (0, "tarnwell_drive_critical_warning", {"warning": "temperature"}, None),
+    # worn SATA: life 100 - 45, reallocated and pending sectors, hot
+    (1, "tarnwell_drive_health", {"state": "warning"}, 1),
+    (1, "tarnwell_drive_health", {"state": "well"}, 0),
+    (1, "tarnwell_drive_remaining_life_ratio", {}, 0.55),
+    (1, "tarnwell_drive_temperature_celsius", {}, 72),
+    (1, "tarnwell_drive_power_on_seconds_total", {}, 1000 * 3600),
+    (1, "tarnwell_drive_power_cycles_total", {}, 50),
+    (1, "tarnwell_drive_unsafe_shutdowns_total", {}, 4),
+    (1, "tarnwell_drive_reallocated_sectors", {}, 12),
+    (1, "tarnwell_drive_pending_sectors", {}, 3),
+    (1, "tarnwell_drive_smart_attribute_value", {"id": "194", "attribute": "Current Temperature"}, 28),
+    (1, "tarnwell_drive_smart_attribute_worst", {"id": "194", "attribute": "Current Temperature"}, 20),
+    (1, "tarnwell_drive_smart_attribute_raw", {"id": "197", "attribute": "Current Pending Sector Count"}, 3),
+    (1, "tarnwell_drive_smart_attribute_raw", {"id": "250", "attribute": "Unknown Describe,No Find ID!"}, 0x123456),
+    (1, "tarnwell_drive_media_errors_total", {}, None),
+    # healthy NVMe (the lab's own log)
+    (2, "tarnwell_drive_health", {"state": "well"}, 1),
+    (2, "tarnwell_drive_temperature_celsius", {}, 35),
+    (2, "tarnwell_drive_critical_warning", {"warning": "spare_below_threshold"}, 0),
+    (2, "tarnwell_drive_media_errors_total", {}, 0),
+    (2, "tarnwell_drive_reallocated_sectors", {}, None),
+    (2, "tarnwell_drive_smart_attribute_value", {"id": "2", "attribute": "Composite Temperature"}, None),
+    # worn NVMe: warning bits 0 and 2, 77 C, 95 % used, media errors
+    (3, "tarnwell_drive_health", {"state": "warning"}, 1),
+    (3, "tarnwell_drive_remaining_life_ratio", {}, 0.05),
+    (3, "tarnwell_drive_life_used_ratio", {}, 0.95),
+    (3, "tarnwell_drive_temperature_celsius", {}, 77),
+    (3, "tarnwell_drive_critical_warning", {"warning": "spare_below_threshold"}, 1),
+    (3, "tarnwell_drive_critical_warning", {"warning": "temperature"}, 0),
+    (3, "tarnwell_drive_critical_warning", {"warning": "reliability_degraded"}, 1),
+    (3, "tarnwell_drive_critical_warning", {"warning": "read_only"}, 0),
+    (3, "tarnwell_drive_available_spare_ratio", {}, 0.08),
+    (3, "tarnwell_drive_data_read_bytes_total", {}, float((1 << 64) + 1000) * 512000),
+    (3, "tarnwell_drive_data_written_bytes_total", {}, 2000 * 512000),
+    (3, "tarnwell_drive_power_cycles_total", {}, 77),
+    (3, "tarnwell_drive_power_on_seconds_total", {}, 12345 * 3600),
+    (3, "tarnwell_drive_unsafe_shutdowns_total", {}, 6),
+    (3, "tarnwell_drive_media_errors_total", {}, 9),
+    (3, "tarnwell_drive_smart_attribute_raw", {"id": "15", "attribute": "Media and Data Integrity Errors (low 48 bits)"},
+     9),
+    # behind a USB bridge: identity, no S.M.A.R.T.
+    (4, "tarnwell_drive_up", {}, 1),
+    (4, "tarnwell_drive_smart_available", {}, 0),
+    (4, "tarnwell_drive_health", {"state": "unknown"}, None),
+    # unreadable drives: up 0 and the reason
+    (5, "tarnwell_drive_up", {}, 0),
+    (5, "tarnwell_drive_read_error",
+     {"reason": "S.M.A.R.T. read failed: -6 ERR_DEVICE (the drive reported an error)"}, 1),
+    (5, "tarnwell_drive_temperature_celsius", {}, None),
+    (6, "tarnwell_drive_up", {}, 0),
+    (7, "tarnwell_drive_up", {}, 0),
+    (7, "tarnwell_drive_read_error",
+     {"reason": "basic information failed: -8 ERR_BUS_UNKNOWN (the drive answered neither probe)"}, 1),
+]
+for n, name, more, expected in EXPECTED:
+    actual = value(name, n, **more)
+    if expected is None:
+        check(actual is None, "drive %d %s%s: present (%s), expected absent" % (n, name, more, actual))
+    else:
+        ok = actual is not None and abs(actual - expected) <= 1e-9 * max(1.0, abs(expected))
+        check(ok, "drive %d %s%s: %s, expected %s" % (n, name, more, actual, expected))
+
+refused = [k for k in got if k[0] == "tarnwell_drive_read_error" and ("device", ident[6][0]) in k[1]]
+check(len(refused) == 1 and "ERR_OPEN" in dict(refused[0][1])["reason"], "drive 6: no open failure reason")
+check(got.get(("tarnwell_drives", frozenset())) == 8, "tarnwell_drives is not 8")
+check(got.get(("tarnwell_scrape_success", frozenset())) == 1, "tarnwell_scrape_success is not 1")
+duration = got.get(("tarnwell_scrape_duration_seconds", frozenset()))
+check(duration is not None and 0 <= duration < 60, "scrape duration %s" % duration)
+
+lint = subprocess.run([PROMTOOL, "check", "metrics"], input=result.stdout, capture_output=True, text=True)
+check(lint.returncode == 0 and lint.stdout.strip() == "" and lint.stderr.strip() == "",
+      "promtool check metrics: %s %s" % (lint.stdout, lint.stderr))
+
+# --out: the same text, replaced atomically, readable by the collector, nothing left beside it.
+outdir = os.path.join(tmp, "textfile")
+os.mkdir(outdir)
+target = os.path.join(outdir, "tarnwell.prom")
+open(target, "w").write("old\n")
+os.chmod(target, 0o600)
+r = run("metrics", "--out", target)
+check(r.returncode == 0 and r.stdout == "", "metrics --out: exit %d, stdout %r" % (r.returncode, r.stdout))
+written = open(target).read()
+check(set(samples(written)) == set(got), "metrics --out wrote other series than standard output")
+check(stat.S_IMODE(os.stat(target).st_mode) == 0o644, "metrics --out: mode %o" % os.stat(target).st_mode)
+check(os.listdir(outdir) == ["tarnwell.prom"], "metrics --out left %s" % os.listdir(outdir))
+
+# Refusals: the old file stays, nothing is written, a clear message.
+REFUSED = [
+    (["metrics", "--out", outdir], 2, "is a directory"),
+    (["metrics", "--out", os.path.join(tmp, "missing", "x.prom")], 1, "cannot write in"),
+    (["metrics", "--out"], 2, "usage"),
+    (["metrics", "extra"], 2, "usage"),
+    (["--json", "metrics"], 2, "--json does not apply"),
+]
+for args, code, message in REFUSED:
+    r = subprocess.run([CLI, "--lab", lab_path, *args], capture_output=True, text=True, timeout=60)
+    check(r.returncode == code and message in r.stderr and r.stdout == "",
+          "%s: exit %d, stderr %r" % (" ".join(args), r.returncode, r.stderr))
+check(open(target).read() == written and os.listdir(outdir) == ["tarnwell.prom"],
+      "a refused metrics --out changed the folder")
+
+subprocess.run(["rm", "-rf", tmp])
+if failures:
+    print("%d failure(s)" % len(failures))
+    sys.exit(1)
+print("metrics: all checks passed")
