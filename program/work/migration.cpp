@@ -267,6 +267,10 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
     TW_TRACE("work/migration", "Migration::start");
     request_ = request;
     plan_ = plan;
+    // A clone of its own: nothing of an earlier clone on this object (its stop, its outcome)
+    // carries over. A stop during planning never gets here (planEnded ends the clone instead).
+    stopped_ = false;
+    completed_ = false;
     auto ring = std::make_shared<migration::ChunkRing>();
     migration::SourceJob source;
     source.path = request.source.diskPath.toStdString();
@@ -285,7 +289,7 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
 
     reader_ = new ReadThread(ring, source, this);
     writer_ = new WriteThread(ring, target, this);
-    reported_ = stopped_;
+    reported_ = false;
     endedThreads_ = 0;
     // Queued: the slots run in this object's thread, in the order the threads emitted.
     connect(writer_, &WriteThread::sigProgressUpdate, this, &Migration::progress, Qt::QueuedConnection);

@@ -102,10 +102,11 @@ void MigrationEngineTest::aCloneAfterAStoppedOneWritesOnlyItsOwnChunks()
     QCOMPARE(failed.count(), 0);
     QCOMPARE(succeeded.count(), 1);
     // Only the second clone's sectors, each where it belongs, and nothing of the first clone.
+    // An MBR disk's copy begins right after the MBR: the boot gap before the first partition
+    // belongs to it.
     const quint32 start = static_cast<quint32>(second.range.start);
-    QCOMPARE(start, 2048u);
+    QCOMPARE(start, 1u);
     QCOMPARE(readLabSectors(1, start, end - start + 1), readLabSectors(0, start, end - start + 1));
-    QCOMPARE(readLabSectors(1, 1, start - 1), QByteArray(static_cast<int>(start - 1) * 512, '\0'));
     QCOMPARE(readLabSectors(1, end + 1, 70000 - end - 1), QByteArray(static_cast<int>(70000 - end - 1) * 512, '\0'));
 }
 

@@ -108,7 +108,8 @@ void usage(FILE *to)
                      "  --json      print one JSON document\n"
                      "  --verbose   show the library's progress lines on standard error\n"
                      "  --lab FILE  use the virtual lab FILE instead of this machine's drives\n"
-                     "              (the same as setting TARNWELL_LAB=FILE)\n\ncommands:\n");
+                     "              (the same as setting TARNWELL_LAB=FILE)\n"
+                     "  --version   print the release and exit\n\ncommands:\n");
     for (const auto &c : kCommands) {
         const std::string call = std::string(c.name) + (c.usage[0] != '\0' ? " " : "") + c.usage;
         std::fprintf(to, "  %-10s  %s\n", call.c_str(), c.summary);
