@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clone's copy threads on two files or two lab drives: sectors 2048 to 2048 + MIB MiB - 1 of
 // SOURCE written at the same place in TARGET (and sector 0, the table area of an MBR disk), through
 // the library's direct transfers, as a clone of a disk does. Prints the MiB copied, the seconds and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a device or file from start to end through the library's raw-access exports in 1 MiB
 // chunks, as a disk clone reads its source, and prints the throughput.
 // Usage: raw_read PATH [MIB]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages, built by CPack from the install rules: `cpack -G DEB` in a build folder
 # configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package does both). Three packages, split by
 # install component as Debian expects of a shared library:

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The program's registry of the drives attached to the computer: what the library reported at the
 // last refresh, which drive holds the running system and which drive the user has selected.
 // Pages read drive facts from here; only the GUI thread writes it.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Which of the three interface languages a system locale name selects, and the files and picture
 // names that follow from it. Shared by start-up, the help link and the overview's health picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tarnwell: start-up. Picks the interface language from the system locale, installs the
 // translation, the codec and the fonts, reads the options, builds the main window and runs the
 // event loop.

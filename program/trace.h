@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Diagnostics of the program: qDebug lines only, never shown to the user.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One call that opens a drive, classifies it, reads its identify data and analyses it.
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Firmware update of the maker's SATA drives and their firmware log, over the vendor command
 // channel and DOWNLOAD MICROCODE. Every check runs before the first byte of the image is sent.
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Pure pieces of the firmware update: the image layout, its checksum rule, the revision rule, the
 // compatibility record of an information block and the identify-template patch. Not exported.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Identify data into the identity record, the feature word and the transfer-mode code.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The maker check and the two placeholder exports of the key exchange.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // S.M.A.R.T. analysis driven by a JSON configuration: which attributes a drive family has, which raw
 // bytes form their values and how they are described.
 #include <cjson/cJSON.h>

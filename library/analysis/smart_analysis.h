@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The configuration-driven S.M.A.R.T. analysis behind the analysis exports, split so that a family
 // loaded once can rate many tables (the fuzz target does; the exports load theirs on every call).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading the S.M.A.R.T. data of a drive by its route.
 #include "ostraAPI.h"
 

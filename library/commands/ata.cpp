@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ATA command set over ATA pass-through (BUS_SATA): one table row per export, one shared path.
 #include <algorithm>
 #include <cstring>

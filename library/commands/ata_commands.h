@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // ATA register blocks for the commands the library sends by ATA pass-through. Internal: the pure
 // builders behind the ostra_opsata_ata_* exports and the firmware sequences.
 #pragma once

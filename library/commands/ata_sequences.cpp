@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The firmware channel's ATA sequences: microcode download in chunks, vendor mode, vendor transfer.
 #include "commands/ata_sequences.h"
 

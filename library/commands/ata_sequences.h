@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // ATA command sequences used by the firmware update and the firmware log. Internal, not exported.
 // Each returns the first non-zero transport status, or 0.
 #pragma once

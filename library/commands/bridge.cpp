@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SCSI-to-NVMe bridge command set (BUS_USB2NVME).
 #include <cstring>
 

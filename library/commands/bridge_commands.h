@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Command blocks of the USB bridge that carries NVMe: its vendor tunnel (a 512-byte header holding
 // an NVMe command, then a data or non-data phase) and the standard SCSI commands it translates.
 // Internal: the pure builders behind the ostra_scsi_nvme_translation_* exports.

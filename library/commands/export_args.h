@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Argument checks shared by the command exports: a bad pointer or length becomes a status, never a
 // transfer from or into memory the caller does not own.
 #pragma once

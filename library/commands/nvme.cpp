@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // NVMe admin and I/O command set (BUS_NVME).
 #include <cstring>
 

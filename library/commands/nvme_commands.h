@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // NVMe submission entries for the admin and I/O commands the library sends. Internal: the pure
 // builders behind the ostra_opnvme_* exports and the bridge's NVMe tunnel.
 #pragma once

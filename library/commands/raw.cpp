@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Raw sector access, test-buffer helpers, the ATA TRIM range filler and the identify dispatcher.
 #include <cstring>
 

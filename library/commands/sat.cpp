@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SCSI/ATA translation command set (BUS_USB2SATA): one table row per export, one shared path.
 #include <cstring>
 

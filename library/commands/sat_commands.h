@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // ATA PASS-THROUGH (12) command blocks of the SCSI/ATA translation route. Internal: the pure builders
 // behind the ostra_scsi_ata_translation_* exports.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Values that the maker's drive firmware fixes for its vendor command channel. The drives answer to
 // exactly these; the virtual lab's maker drive uses the same constants.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Byte-order helpers for the little-endian (ATA, NVMe) and big-endian (SCSI) fields of command
 // blocks and device data.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The process-wide error slot: the platform's last-error code of the last failure.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The records cross the library boundary by layout: pin every size and field offset.
 #include <cstddef>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Bounded text helpers: every copy into a record field truncates and terminates.
 #pragma once
 

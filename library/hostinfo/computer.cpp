@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Operating-system name, host name and user name of the computer the library runs on; each platform
 // fills the three fields its own way (computer_posix.cpp, computer_windows.cpp).
 #include "core/log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Linux: the operating-system name from os-release, the host name, the effective user's account name.
 #include <cerrno>
 #include <cstring>

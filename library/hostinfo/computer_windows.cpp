@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Windows: the operating system's caption from WMI, the host name from Winsock, the calling thread's
 // account name.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs Debian's dmidecode for one SMBIOS query: started directly with an argument list (no shell),
 // its standard output read through a pipe, and a bounded wait so that a hung tool cannot hang the
 // caller.

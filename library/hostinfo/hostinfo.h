@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Host information internals: running dmidecode, reading the operating-system name. Not exported.
 #pragma once
 

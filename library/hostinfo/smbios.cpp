@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Mainboard, BIOS, processor and memory from the SMBIOS tables, one dmidecode query per field.
 // The text is handed over raw, line feeds included; splitting dumps into fields is the caller's work.
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The SMBIOS table turned into the text dmidecode prints for the library's queries, for platforms
 // where the table comes from the firmware interface rather than from the tool (Windows:
 // GetSystemFirmwareTable). Only the records and fields the library's records and the system

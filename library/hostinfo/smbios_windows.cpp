@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Windows: the SMBIOS queries answered from the table the firmware hands over
 // (GetSystemFirmwareTable), in dmidecode's text; no tool, no shell and no temporary file.
 #include <algorithm>

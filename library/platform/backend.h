@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The device-layer seam. The os_* operations (osdevice.h) apply the result rules, error-slot rules
 // and log lines that every platform shares; a Backend only carries a request to the platform and
 // reports what the platform answered. One backend serves the whole process: the lab when

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Drive enumeration and volume lookups of the device layer, over the backend's enumeration seam.
 #pragma once
 

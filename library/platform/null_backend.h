@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // A backend without drives: every open fails with ENOENT. Stands in where no platform is usable.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The device layer's operations. They apply the result rules, error-slot rules and log lines that
 // every platform shares, and hand the request itself to the process's Backend.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The about card that the title bar's "about us" link toggles: logo, version, where to send
 // suggestions and the legal notice.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Configures a drop-shadow effect from a CSS-like text, the way the designs give shadows:
 // "box-shadow: <x>px <y>px <blur>px rgba(<r>, <g>, <b>, <a>);" with components 0-255.
 #pragma once

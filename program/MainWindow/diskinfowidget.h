@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The disk overview: the current drive's health picture, identity, interface, temperature, WWN,
 // feature tags and one card per volume. Rebuilt from the registry whenever the current drive changes.
 #pragma once

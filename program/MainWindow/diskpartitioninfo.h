@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // One volume of the current drive on the overview page: its name, its use and a usage bar.
 #pragma once
 

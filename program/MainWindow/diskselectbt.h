@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A tab-like button of the disk selector for one of the first two drives: a disk picture and the
 // drive's label, normal, hovered or selected.
 #pragma once

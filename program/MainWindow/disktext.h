@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Texts of drives: the label of a registry drive, a fixed-size text field of a record, and fitting a
 // text into a label.
 #pragma once

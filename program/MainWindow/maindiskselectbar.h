@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The strip under the title bar that chooses the registry's current drive: two tab-like buttons for
 // one or two drives, a combo box for three or more, and a refresh button that re-scans the drives.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The left-hand menu: one entry per page of the main window's page stack, two separator lines and
 // a border line on the right. Choosing an entry selects it and tells the main window the page.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The top strip of the frameless main window: logo, help and about links, minimise and close
 // buttons. Dragging the strip moves the window.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The one main window: title bar, disk selector, menu and the stack of pages, the no-disk panel
 // in their place while no drive is present, and the tray it can be minimised to.
 #pragma once

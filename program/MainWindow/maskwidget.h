@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A translucent dark layer over its parent window, shown while any widget whose object name is in
 // its list is shown (the message dialogs), so that the window behind looks disabled.
 #pragma once

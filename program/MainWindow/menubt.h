@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // One entry of the left-hand menu: an icon and a text on a rounded background, normal, hovered or
 // selected. An entry never selects itself; the menu bar broadcasts the chosen mode to every entry.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The "more tools" page: other disk tools that run on this system (health, partitioning,
 // benchmark), each with a link to its Debian package, and the command that installs them.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The base of the pages that run long operations: the one process-wide flag that lets at most one
 // of benchmark, secure erase and migration run, and that keeps the main window from closing.
 #pragma once

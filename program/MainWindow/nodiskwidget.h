@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Shown instead of the pages while the registry holds no drive.
 #pragma once
 

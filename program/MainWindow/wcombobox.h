@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The disk selector's combo box for three or more drives: the current drive's label and an arrow.
 // Pressing it asks for the drop-down list (a separate widget) to be shown or hidden.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // One drive of the selector's drop-down list: its label and, when it is the selected drive, a
 // check mark on a pale blue background.
 #pragma once

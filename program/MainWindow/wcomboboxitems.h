@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The selector's drop-down list: one entry per registry drive, rebuilt on every change of the
 // drive count. Choosing an entry tells the list's owner and hides the list.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Building blocks of the hand-written forms: a named child at a fixed place with its style sheet.
 #pragma once
 

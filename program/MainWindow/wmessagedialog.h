@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The program's one message box: a frameless rounded card with a centred text and either one
 // confirming button (mode 0, a notice) or cancel and confirm (mode 1, a question). Every instance
 // is named "ZelMsg", which the main window's mask watches.

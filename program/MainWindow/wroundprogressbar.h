@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A round progress gauge: an arc from the top running clockwise over the share done, a caption and
 // the value in per cent with two decimals.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The performance test page: starts and stops the benchmark of the current drive, animates the four
 // result gauges while it runs, shows the elapsed time and each test's result as it arrives, under the
 // name of the drive it was started on. Every signal is tied to the run that sent it: a run that is

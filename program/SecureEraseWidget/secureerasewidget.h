@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The secure-erase page: wipes the drive selected in the disk selector with the ATA security erase
 // feature set, after a confirmation, on a worker thread under the task lock.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The S.M.A.R.T. page: the current drive's attribute table, copied to the clipboard or exported
 // to an Excel workbook.
 #pragma once

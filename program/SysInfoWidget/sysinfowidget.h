@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The system-information page: a summary of the host computer in six tabs (computer, mainboard,
 // processor, memory, BIOS, disk controller), collected once when the page is built and exported
 // to an Excel workbook.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The migration page: clones the system disk (or, in whole-disk mode, any disk) onto another drive,
 // sector by sector at the same positions, with progress and elapsed time. It preselects a pair that
 // may be cloned, marks the targets that may not, asks before the first write naming the target, and

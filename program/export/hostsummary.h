@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The host summary of the system-information page: the library's five host records, the disk
 // controller's driver, the fields split out of the processor and memory dumps, the row labels of
 // the six tabs in the three interface languages, and the Excel workbook of it all. tarnwell-cli

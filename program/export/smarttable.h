@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The S.M.A.R.T. attribute table as texts: the header and cells the program's page shows, the
 // text it puts on the clipboard, and the Excel workbook it exports. tarnwell-cli writes the same
 // workbook through these functions.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A workbook of one sheet, described in memory and written with libxlsxwriter. Rows and columns
 // count from 1, as a spreadsheet shows them. Saving is atomic: the workbook is written to a new
 // file beside the target and renamed over it, so that a failed save leaves no partial file and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Tells when a disk arrives or leaves: a udev monitor on the block subsystem, read from the event
 // loop. Partitions, and devices of other kinds, are not reported.
 #pragma once

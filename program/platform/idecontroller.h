@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The driver bound to the machine's disk controller (IDE or SATA/AHCI class), as the system
 // information page shows it: the controller's description and maker from the PCI name database,
 // the driver's version and who provides it.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP) turned into a call on the event
 // loop, where the program can stop its task first instead of dying in the middle of it.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The update page: the program's version, where newer versions come from (on Linux the package
 // manager) and the download page if the build names one. It also carries a firmware-update section
 // for the maker's drives, built hidden and not connected; the program shows it with --all-tools.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The benchmark engine: a test file on one of the drive's volumes, the diskspd child started for
 // five runs of each of four tests, the best run of each test as its score.
 #pragma once

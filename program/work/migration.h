@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A disk clone as the migration page and tarnwell-cli run it: the checks that decide whether it may
 // start, with the copy range read from the source's partition table, and the clone itself on a
 // reader and a writer thread.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The copy of a clone: a reader that produces chunks of at most 2048 sectors, each tagged with its
 // sector position, and a writer that puts every chunk at the same position on the target. They
 // meet in a ring of ten slots, so the reader runs at most ten chunks ahead.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The partition-table side of a disk clone: which sectors of the source are copied, and the
 // partition-table area the target receives. Pure functions over the source's first sectors.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The clone's two threads as Qt threads: the reader and the writer of migration_copy.h, reporting
 // through signals. Each stops at its next step when told; deleting one stops it and waits for it.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The secure erase of one drive with the ATA security feature set over SCSI/ATA translation:
 // SECURITY SET PASSWORD, SECURITY ERASE PREPARE, SECURITY ERASE UNIT. Shared by the program's
 // worker and tarnwell-cli.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A long drive operation (secure erase, benchmark) run on a thread of its own for one task.
 // A page creates the object, gives it its task and target, connects the result signals and hands it
 // to start(); the object deletes itself after sigFinish() and its thread follows.

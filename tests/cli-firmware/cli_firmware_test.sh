@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli update, firmware-log and sysinfo: exit codes, refusals in words, and the bytes that
 # reach the lab's maker drive. Usage: cli_firmware_test.sh CLI MAKE_FIRMWARE_LAB
 set -u

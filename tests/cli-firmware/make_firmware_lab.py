@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a lab with a maker SATA drive (vendor channel, 3000-byte firmware log) and an NVMe drive,
 and firmware images for it: good.bin, badsum.bin (checksum off by one), other.bin (made for other
 hardware), template.bin (revision Q482A015 in its identify template). Usage: make_firmware_lab.py DIR"""

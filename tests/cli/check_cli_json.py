@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the JSON documents tarnwell-cli wrote for the demo lab (argument: the folder of outputs)."""
 import json
 import re

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the workbooks tarnwell-cli smart --xlsx wrote against the JSON tables of the same drives
 (argument: the folder of outputs)."""
 import json

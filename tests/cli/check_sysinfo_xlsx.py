@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the workbook tarnwell-cli sysinfo --xlsx wrote against the JSON output of the same run
 (arguments: the JSON output, the workbook)."""
 import json

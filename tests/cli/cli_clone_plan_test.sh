@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli clone's checks and layouts on lab drives, with Debian's partitioning tools as the
 # judges: a GPT disk whose last partition fills it clones onto a drive of the same size; a hybrid
 # MBR stays valid (`sgdisk -v`) and keeps only the entries of copied partitions; an MBR disk's boot

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli clone on lab drives whose images are partitioned with Debian's own tools: a GPT disk
 # cloned onto a larger and onto a smaller drive passes `sgdisk -v` with every copied byte equal; an
 # MBR system disk cloned in system mode keeps the entries up to the system partition (`sfdisk -d`);

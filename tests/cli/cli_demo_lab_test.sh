@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs tarnwell-cli list, info and smart on a fresh demo lab, as text and as JSON, and checks the
 # output and the exit codes.
 # Usage: cli_demo_lab_test.sh CLI MAKE_LAB CHECKER

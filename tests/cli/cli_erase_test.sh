@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli erase on a fresh demo lab: nothing happens without --yes, the SATA drive is refused
 # while its volume is mounted and zeroed with --yes once it is not (a pattern written at both ends
 # of its image first), the system disk and a drive without the ATA security feature set are refused

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli with the paths and files scripts may hand it: an unusable lab file, a FIFO, a folder
 # or a device where a file belongs, an empty firmware log, a standard output that cannot be written,
 # drives the system refuses to open, and the library's own lines, which only --verbose shows.

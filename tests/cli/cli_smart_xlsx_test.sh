@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli smart N --xlsx FILE on a fresh demo lab: the workbook of a SATA and an NVMe drive
 # read back with openpyxl against the JSON table, and the failures (exit codes, no file left).
 # Usage: cli_smart_xlsx_test.sh CLI MAKE_LAB CHECKER

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """tarnwell-cli clone and bench under stop signals, a closed output and a kill, on lab drives whose
 links are slowed so that a clone lasts long enough to be interrupted.
 

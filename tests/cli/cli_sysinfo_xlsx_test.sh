@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli sysinfo --xlsx FILE: the program's system-information workbook, written whatever the
 # host queries return (dmidecode needs root), checked against the JSON output of the same run;
 # the failures leave no file.

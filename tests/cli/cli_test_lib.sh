@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the tarnwell-cli end-to-end scripts (sourced): a scratch folder, failure counting and
 # running a command with an expected exit code.
 tmp=$(mktemp -d)

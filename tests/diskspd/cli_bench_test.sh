@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnwell-cli bench on a lab drive with the stand-in benchmark child: the four results in the
 # engine's order with their runs, the test file gone afterwards, and a drive without room refused.
 # Usage: cli_bench_test.sh TARNWELL_CLI FAKE_DISKSPD CLI_TEST_LIB

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // diskspd run as the benchmark engine runs it, and by hand, on temporary files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-in dmidecode for the host-information tests. The scenario is the name it is started
 // under (the tests link it as "normal", "long", "failvendor", "emptyvendor", "failing", "hang"):
 //   normal       a board whose serial is "Not Specified", two processors, two memory devices

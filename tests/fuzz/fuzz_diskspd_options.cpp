@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark child's command line: the input's NUL-separated pieces are its arguments.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware image files as a user picks them: the checks that run before anything reaches a drive.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dmidecode's processor and memory texts as the system-information page splits them: the first
 // byte picks the dump, the rest is its text (cut to the record's dump field, as the library does).
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identify data as a drive returns it: ATA IDENTIFY DEVICE or NVMe Identify Controller, any bytes.
 #include <cstddef>
 #include <cstdint>

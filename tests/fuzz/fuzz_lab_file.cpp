@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lab files: any text must give a parsed lab or one error line, never a crash. The text is parsed
 // in memory, as if it had been read from a lab file in the corpus folder.
 #include <cstddef>

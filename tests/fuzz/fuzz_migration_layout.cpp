@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clone's planning from the source's first sectors, as the checks before a clone and the reader
 // do it: the layout and range read from the tables, the fit on the target, and the table areas the
 // target receives. Input: byte 0 the mode (bit 0 set: system), byte 1 the system partition number

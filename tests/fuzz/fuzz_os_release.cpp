@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The os-release file (the operating-system caption) and the UTF-8 to UTF-16 conversion of the
 // computer record's wide fields.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SCSI sense data as the kernel hands it back after an ATA pass-through.
 #include <cstddef>
 #include <cstdint>

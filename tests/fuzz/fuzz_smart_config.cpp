@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // S.M.A.R.T. configuration files: any text, loaded as a SATA and an NVMe family and applied to a
 // full attribute table and a health log. The text stays in memory and the log lines go to a handler
 // that drops them, so that each input costs the parsing and the rating only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // S.M.A.R.T. data and NVMe health logs as drives return them, rated with the shipped configurations.
 // The families are loaded once: each input's work stays in memory (the configuration files have a
 // target of their own).

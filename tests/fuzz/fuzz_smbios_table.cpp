@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SMBIOS block the firmware hands over on Windows (RawSMBIOSData: version, length, structure
 // table), turned into dmidecode's text for every query the library makes.
 #include <cstddef>

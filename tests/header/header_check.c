@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /* The exported header must compile as plain C11 with the same record layouts as the library. */
 #include <stddef.h>
 

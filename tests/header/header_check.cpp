@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported header used from C++: declarations have C linkage and the same layouts.
 #include <cstddef>
 #include <type_traits>

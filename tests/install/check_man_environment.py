@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every TARNWELL_ environment variable a program's sources read is documented in the ENVIRONMENT
 section of its manual page, so that no switch of a shipped program goes undocumented.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A manual page and a program's --help tell the same: the same options and commands with the same
 arguments, and the same exit codes; and groff formats the page without a warning.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages (tarnwell, the library and its -dev package) on this machine with apt,
 # runs the installed programs from where they are installed (tarnwell-cli on the demo lab, Tarnwell
 # under the offscreen platform), checks the split and the files beside the programs, and removes the

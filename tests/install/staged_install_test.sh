@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a DESTDIR staging folder: the installed layout (programs, library with its
 # SONAME, header and pkg-config file, data, manuals, desktop integration), a C program built against
 # the staged library through pkg-config, and the staged programs finding their data folder and the

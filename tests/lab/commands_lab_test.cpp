@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command exports end to end against simulated drives of every bus: identify through each
 // route, secure erase, TRIM/UNMAP/deallocate, raw write and verified read, NVMe format and sanitize.
 #include <algorithm>

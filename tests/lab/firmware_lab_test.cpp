@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware update and firmware log end to end against the virtual lab's maker drive: the drive
 // stores what DOWNLOAD MICROCODE delivered in its "microcodeOut" file.
 #include <cstdlib>

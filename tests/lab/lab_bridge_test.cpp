@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each bus carries: SCSI/ATA translation on SATA drives and the USB-SATA bridge, the USB-NVMe
 // bridge's tunnel and standard commands, and the refusals of every path that lacks a protocol.
 #include <cerrno>

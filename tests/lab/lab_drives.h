@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The lab the end-to-end tests run on, installed as the process's backend, and short ways to send
 // commands to its drives through the device layer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lab's drive list, system disk, volumes, bus types and handles, and the demo lab of make-lab.
 #include <algorithm>
 #include <cerrno>

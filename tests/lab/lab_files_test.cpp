@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a lab opens and what it changes. Images, side files and the microcode output are opened only
 // as regular files, never through a symbolic link, and never by a path that may have changed since
 // it was checked; a missing file is created only inside the lab's folder; an existing image is

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Temporary labs for the lab tests: a folder with a lab file and its side files, removed afterwards.
 #pragma once
 

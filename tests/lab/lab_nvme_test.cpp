@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The NVMe model through the device layer: admin commands and I/O on the image.
 #include <algorithm>
 

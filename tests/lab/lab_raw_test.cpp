@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw sectors on lab images: O_DIRECT's alignment rules, the end of the drive, faulty sectors, and
 // two threads cloning between drives at once.
 #include <cerrno>

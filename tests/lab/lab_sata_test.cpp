@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SATA model through the device layer: identify, S.M.A.R.T., TRIM, security, microcode and the
 // maker's vendor channel.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passing faults of the lab: a sector, a command, a flush or a partition-table reload that fails a
 // given number of times and then succeeds, while the lasting faults beside them keep failing.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read path end to end on the standard lab: drive list, volumes, basic information, S.M.A.R.T.
 // analysis with the delivered configuration files and the maker check.
 #include "lab/lab_drives.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointers out of the program: the about card, the help link of the title bar and the more-tools
 // page, their texts and where their links lead.
 #include <QDesktopServices>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark engine with the real benchmark child on a small test file in a lab volume's folder:
 // the figures it reports are checked against what the children really moved, as the kernel counts
 // it for them (their block I/O, read back with getrusage once they have been reaped). One run of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark engine on lab drives with a stand-in child: what it reports, which volume holds the
 // test file, and stops from another thread. Plain standard threads and no Qt event loop or test
 // runner thread, so that the thread sanitizer sees every hand-over between the task and the thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drop shadows configured from the designs' "box-shadow" texts.
 #include <QGraphicsDropShadowEffect>
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program finds its data folder and the benchmark child: in a build tree (beside the
 // program) and in an installed tree (share/tarnwell and libexec/tarnwell beside bin/).
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device monitor fed real uevent messages over netlink: in a network namespace of its own, so
 // that nothing on this machine hears them, a socket sends what the kernel sends for a disk, a
 // partition and a network device; the monitor reports the disks only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk selector: tab buttons for one or two drives, the combo box and its drop-down list for
 // more, and how each choice reaches the registry.
 #include <QLabel>

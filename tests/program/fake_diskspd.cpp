@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the benchmark child in the engine tests. Every run appends one line to the log
 // named by FAKE_DISKSPD_LOG: its arguments, the size of its target file and its blocked signals. What the run does is
 // line n of FAKE_DISKSPD_SCRIPT for the nth run (the last line once they run out):

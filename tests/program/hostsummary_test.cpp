@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host summary: the processor and memory dumps split into fields as dmidecode writes them, the
 // row names of the six tabs, and the workbook read back with a real reader.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk controller's driver on a fake sysfs tree and a small PCI name database.
 #include <QDir>
 #include <QFile>

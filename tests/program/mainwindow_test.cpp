@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window over the registry: the no-disk panel and the page stack, the drop-down list's
 // size, device events, close while a task runs and the tray question, the lab marker, and the
 // language rules of start-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The left-hand menu: which entries show, which one is selected and what a press tells the window.
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message dialog's answers and buttons, and the mask that dims the window while one is open.
 #include <QLabel>
 #include <QPushButton>

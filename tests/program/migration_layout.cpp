@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Planning a clone from the source's partition table, and the table area the target receives.
 #include <gtest/gtest.h>
 

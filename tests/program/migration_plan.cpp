@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks before a clone against lab drives: every refusal comes before the first write and
 // names its real reason; one disk listed twice is refused; a GPT disk whose last partition fills it
 // fits a drive of the same size; an MBR disk's boot gap is copied; busy is the exclusive open's own

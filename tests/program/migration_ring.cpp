@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clone's reader and writer on standard threads against lab drives (run under the thread
 // sanitizer too): the order and size of the chunks, every early end waking the other side, and a
 // clone after a stopped one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clones on lab drives pushed where they break: a read or write fault at every kind of position,
 // stops at random moments, and registry refreshes while a clone runs. Plain standard threads (run
 // under the thread sanitizer). Whatever happens, every chunk of the target is either its old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The migration page against lab drives: the refusals before anything is written, a whole-disk
 // clone of a GPT disk and a system clone of an MBR disk, a failing target, the stop button and the
 // task lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The migration page's clone engine (Migration) on lab drives: one engine object runs a clone that
 // is stopped while its copy is under way and then a second clone, as the page does when the user
 // stops and starts again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk overview page: identity, feature tags, temperature, interface, health picture and the
 // volume cards of the current drive.
 #include <QLabel>

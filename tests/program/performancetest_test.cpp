@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The performance page: results in their rows as they arrive, the gauges, the elapsed time, stop,
 // the failure message and the task lock; whole benchmarks run with the stand-in child on a lab drive.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk registry on lab drives: which drives it keeps, which drive stays current across
 // refreshes, and the order of its two signals.
 #include <QSignalSpy>

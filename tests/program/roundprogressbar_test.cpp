@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The round progress gauge keeps only values it can show.
 #include <QtTest>
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The secure erase on lab drives: the engine's outcomes and what reaches the drive, and the page's
 // confirmation, task lock, progress bar and result messages.
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending the program while a benchmark runs: every close is refused with the title bar's message,
 // and SIGTERM stops the benchmark (its child ended, its test file deleted) before the program may
 // quit. The benchmark is the stand-in child on a lab drive, held in its first run.

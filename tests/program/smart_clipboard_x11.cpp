@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The S.M.A.R.T. page's copy read back from the X clipboard by another program (xclip), on a real
 // X server (run under xvfb-run with the xcb platform).
 #include <QEventLoop>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The S.M.A.R.T. page: the cell texts of a row, the tables of SATA and NVMe drives taken from the
 // registry, the clipboard text and the Excel export read back with a real reader.
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system-information page over a stand-in dmidecode: its form, the six tabs, the rows of a
 // failed query, the language of the row names, and the export.
 #include <cstring>

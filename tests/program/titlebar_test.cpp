@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title bar of the frameless window: its buttons and dragging the window.
 #include <QPushButton>
 #include <QSignalSpy>

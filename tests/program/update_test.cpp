@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update page: the software section as shipped, and the firmware section switched on and run
 // against the lab's maker drive.
 #include <QFileInfo>

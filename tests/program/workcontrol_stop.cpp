@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop request of a task, from the GUI thread while the task runs on another thread. Plain
 // standard threads and no Qt event loop, so that the thread sanitizer sees every hand-over (Qt's
 // own threads synchronise in code it cannot see).

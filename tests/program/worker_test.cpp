@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker's life cycle on its own thread: results before sigFinish, the worker and its thread
 // deleted afterwards, and a stop given before the task began still stopping it.
 #include <QSemaphore>

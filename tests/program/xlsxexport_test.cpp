@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook writer over libxlsxwriter: what a real reader finds in the saved file, and saves
 // that fail without leaving a partial file or touching an earlier one.
 #include <QDir>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The text of a PDF file as a reader would copy it, through pdftotext (Debian package poppler-utils).
 #pragma once
 

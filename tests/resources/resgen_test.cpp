@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // resgen as the build runs it: each mode's output, and a clear failure for input it cannot use.
 #include "pdf_text.h"
 

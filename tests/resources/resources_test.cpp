@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resources as the program meets them: pictures under their ":/" paths, and, relative to the
 // working directory (bin/), the fonts, translations and help documents.
 #include "pdf_text.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A scripted kernel for the Linux backend: records each request as the backend built it and answers
 // with canned SG_IO results, NVMe statuses and errnos.
 #pragma once

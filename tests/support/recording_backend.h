@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A backend that records every request the device layer hands it and answers from a script.
 // Tests install it with RecordingBackend::install() and check the exact command bytes, lengths,
 // directions, timeouts and data that reach the platform.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A new, empty, private folder under the system's temporary folder, for test files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bus-type classification, basic information and the S.M.A.R.T. read, over the recording backend.
 #include <cstring>
 #include <string>

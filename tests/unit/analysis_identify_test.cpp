@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identify data into IdentifyInfo, the feature word and the transfer mode.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // S.M.A.R.T. analysis against configuration files: rows, temperature, life and health, the NVMe
 // conversion, refused configurations, the delivered files and the maker check.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ATA exports: what reaches the platform for each one, and the buffer rules around them.
 #include <cstring>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB-NVMe bridge exports: the tunnel's two phases, its header, and the translated SCSI commands.
 #include <algorithm>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The NVMe exports: the whole 64-byte entry, the query values and the data that reach the platform.
 #include <vector>
 

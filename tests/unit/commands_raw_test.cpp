@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw sector access, the test-buffer helpers, the TRIM range filler and the identify dispatcher.
 #include <algorithm>
 #include <vector>

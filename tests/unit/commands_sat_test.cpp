@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SCSI/ATA translation exports: the 12-byte blocks, transports and data that reach the platform.
 #include <algorithm>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware channel's ATA sequences: microcode chunking, vendor mode and the vendor transfer.
 #include <memory>
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enumeration and volume exports over the backend's enumeration answers.
 #include <cstring>
 #include <string>

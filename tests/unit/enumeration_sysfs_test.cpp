@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux enumeration on a fake sysfs tree and mount table built in a temporary folder.
 #include <cerrno>
 #include <cstdio>

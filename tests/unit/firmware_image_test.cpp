@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure pieces of the firmware update: checksum rule, revision rule, compatibility record and
 // the identify-template patch.
 #include <cstring>

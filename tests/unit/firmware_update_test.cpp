@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware update, firmware log and log size through the recording backend: the drive's identify,
 // S.M.A.R.T. and vendor answers are scripted, and every command that reaches the platform is checked.
 #include <cstring>

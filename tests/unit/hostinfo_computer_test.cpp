@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operating-system name, host name and user name.
 #include <cerrno>
 #include <cstdio>

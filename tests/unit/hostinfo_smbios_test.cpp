@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mainboard, BIOS, processor and memory exports against a stand-in dmidecode (tests/fake-dmidecode),
 // started under a scenario name through the library's internal tool-path hook.
 #include <chrono>

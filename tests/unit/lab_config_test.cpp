@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lab file parser: every kind of wrong lab file gives one error line naming the file and the
 // field, and a backend without drives.
 #include <algorithm>

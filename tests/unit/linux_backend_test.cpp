@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux backend against a scripted kernel: the exact SG_IO and NVMe requests it builds, and how
 // it reads the kernel's answers.
 #include <cerrno>

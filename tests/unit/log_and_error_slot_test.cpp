@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log framing and the process-wide error slot.
 #include <dlfcn.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device layer's result rules, error-slot rules and log lines, through the recording backend.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SMBIOS table as dmidecode text (the Windows host queries): structures built by hand, with the
 // fields the records and the system information page read.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows backend's request builders, byte by byte at the offsets the system's x64 structures
 // have: what DeviceIoControl is handed for each transport, and how the answers are read. Built on
 // both platforms; the Windows build also pins the layouts to the system headers at compile time.

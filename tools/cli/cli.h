@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // tarnwell-cli: the command table, the global options and the helpers the subcommands share.
 // A subcommand is one function in its own file plus one line in the table of main.cpp.
 #pragma once

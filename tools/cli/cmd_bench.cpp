@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
 // with room, four tests of R runs of the benchmark child each), through the program's engine.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // clone --source N --target M --mode system|whole [--verify] --yes: the program's migration, through
 // the same engine: the same checks and messages, the same copy threads. Without --yes it says what
 // the clone would destroy and does nothing. With --json the outcome is one JSON document on standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // erase N --yes: the secure erase of drive N (ATA security erase through SCSI/ATA translation),
 // through the program's engine. Without --yes it says what would be destroyed and does nothing.
 #include <atomic>

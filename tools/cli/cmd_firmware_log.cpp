@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // firmware-log N [--offset O] [--sectors S] --out FILE: the maker drive's firmware log into a file.
 // Without --sectors the whole log is read, as long as the drive reports it.
 #include <cerrno>

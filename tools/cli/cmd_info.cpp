@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // info N: one drive with its features, transfer mode, WWN and volumes.
 #include <algorithm>
 

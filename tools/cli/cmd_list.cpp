@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // list: every drive the library lists, with its identity, size and health.
 #include <algorithm>
 

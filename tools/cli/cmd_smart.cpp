@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // smart N [--xlsx FILE]: the S.M.A.R.T. attribute table of one drive, optionally also written as
 // the program's Excel workbook.
 #include <algorithm>

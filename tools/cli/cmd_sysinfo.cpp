@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sysinfo [--xlsx FILE]: the host's operating system, user and host name, mainboard, BIOS, processor
 // and memory, optionally also written as the program's Excel workbook of the system information.
 #include <memory>

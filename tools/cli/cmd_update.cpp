@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // update N IMAGE [--fw REV] --yes: writes a firmware image to one of the maker's SATA drives.
 // Without --fw the new revision comes from the image's identify template.
 #include <cerrno>

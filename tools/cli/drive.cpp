@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading drives through the library, in the order the program's disk registry uses.
 #include <cerrno>
 #include <climits>

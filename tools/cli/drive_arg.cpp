@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive-number argument of info and smart.
 #include "cli.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // What the commands that drive the program's engines share: where the engines' data files are,
 // their diagnostics, and the user's language for the texts they show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files named on the command line: only regular files are read or written.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive argument of firmware-log and update: a listed SATA drive, opened.
 #include "firmware_drive.h"
 

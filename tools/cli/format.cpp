@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text and JSON helpers shared by the subcommands.
 #include <cinttypes>
 #include <cstring>

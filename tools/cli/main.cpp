@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwell-cli [--json] [--lab FILE] COMMAND [ARGS]
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // What tarnwell-cli asks of the operating system, one file per platform (platform_posix.cpp,
 // platform_windows.cpp), so that the commands themselves have no platform conditionals.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Stop signals for the commands that change a disk or create files (clone, erase, bench, update).
 //
 // StopSignals is made in main before any other thread exists and lives until the command has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A build without the program's engines (Windows): the commands and options that drive them say
 // that they are not in this build.
 #include "cli.h"

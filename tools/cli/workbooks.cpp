@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Excel workbooks of the program's exports, written by its export code.
 #include <QLocale>
 #include <QString>

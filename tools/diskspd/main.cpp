@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // diskspd: measures a file's throughput and IOPS. Started by Tarnwell's benchmark engine with -A, it
 // leaves its figures in the engine's shared-memory block; by hand it prints one line of results.
 #include <fcntl.h>

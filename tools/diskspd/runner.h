@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The measured run: one io_uring per thread, each keeping its requests in flight until the time is up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // resgen: runs without a display (offscreen platform) as a step of the build.
 //   resgen svg IN.svg OUT.png WIDTH HEIGHT
 //   resgen pdf IN.md OUT.pdf [FONT_FAMILY]

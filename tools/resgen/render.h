@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The three jobs of resgen. Each returns an empty string on success, otherwise what went wrong.
 #pragma once
 

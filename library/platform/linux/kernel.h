@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The thin seam between the Linux backend and the kernel, so that tests can answer requests with
 // canned sense data, NVMe statuses and errnos. Each call behaves like the system call of its name:
 // -1 with errno set on failure.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The native Linux backend: SG_IO for ATA and SCSI, the NVMe passthrough ioctls, O_DIRECT
 // positioned reads and writes. Handles are file descriptors.
 #pragma once

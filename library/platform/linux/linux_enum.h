@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Linux lookups behind the enumeration part of the backend: whole disks, the system disk, mounted
 // volumes, the storage bus and the PCIe link width, from sysfs and the mount table.
 #pragma once

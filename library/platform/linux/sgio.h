@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Pure builders and parsers for ATA commands carried in SCSI ATA PASS-THROUGH (16) over SG_IO.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // What the rest of the library and the tests may ask about the loaded lab.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The virtual lab's backend: simulated drives from a lab file behind the device-layer seam.
 #include <algorithm>
 #include <cerrno>

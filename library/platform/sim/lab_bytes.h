@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Byte-order and text helpers for the lab's device models.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Lab file parsing. The format (all sizes in bytes, paths relative to the lab file):
 //
 //   { "systemDisk": 0, "systemPartition": 2,

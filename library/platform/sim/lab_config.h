@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The lab file: the simulated drives a virtual lab holds, read once when the lab backend starts.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // One simulated drive: its configuration, its image and the state its models share. Every request
 // to a drive runs under the drive's own mutex, so that different drives work in parallel.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Opening the files a lab file names: images, side files, the microcode output and the lab file
 // itself. Nothing but a regular file is ever opened for reading or writing, a missing file is created
 // only inside the lab's folder, a link as the last component is refused (except for the lab file

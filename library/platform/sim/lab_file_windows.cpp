@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/sim/lab_file.h"
 
 #include <algorithm>

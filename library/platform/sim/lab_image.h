@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // A lab drive's sectors: a sparse image file, opened once and used with positioned I/O.
 #pragma once
 

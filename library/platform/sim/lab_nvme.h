@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The NVMe drive model: the admin and I/O commands a lab NVMe drive answers, on its image.
 #pragma once
 

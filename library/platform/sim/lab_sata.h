@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The SATA drive model: the ATA commands a lab SATA drive answers, with the security feature set,
 // DOWNLOAD MICROCODE and the maker's vendor channel as state machines.
 #pragma once

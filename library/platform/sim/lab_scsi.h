@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The SCSI side of a lab drive: ATA PASS-THROUGH onto the SATA model (a SATA disk under libata, a
 // USB-SATA bridge), the USB-NVMe bridge's vendor tunnel and its standard commands.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The native Windows backend: DeviceIoControl pass-through (ATA, SCSI, the storage protocol query
 // for NVMe), unbuffered positioned reads and writes, and the physical-drive and drive-letter
 // lookups. Handles are the system's file handles.

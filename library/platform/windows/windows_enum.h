@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // Windows lookups behind the enumeration part of the backend: physical drives by path, drive
 // letters by device number, the storage descriptor's bus type, and the PCIe link width of an NVMe
 // drive's controller through SetupAPI.

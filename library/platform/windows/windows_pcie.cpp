@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The current PCIe link width of a drive's storage controller, from the PCI device properties that
 // the system keeps for the controller. The controller is the parent device node of the drive's disk
 // device; it counts only when it is a present storage controller (setup class SCSIAdapter).

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 // The requests that the Windows backend hands to DeviceIoControl, filled by small pure functions:
 // the backend calls one of them, sends what it returns and judges the answer.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // A clone's reader and writer on standard threads between two lab drives: drive 0 the source,
 // drive 1 the target, and the jobs and sector patterns the clone tests share.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Partition tables written by hand for the clone tests: an MBR sector and a valid GPT head
 // (protective MBR, primary header, entry array) for a disk of a given size.
 #pragma once

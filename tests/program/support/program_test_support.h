@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Shared pieces of the program tests: labs of simulated drives installed as the library's backend,
 // and answering the modal message dialog from a test.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a workbook with openpyxl and prints what the tests check as JSON: every non-empty cell with
 its text and font, the merged ranges, the row heights and the column widths of the first sheet."""
 import json

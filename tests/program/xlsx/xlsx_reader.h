@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Reads a workbook back with a real reader (openpyxl under /usr/bin/python3) for the export tests.
 #pragma once
 

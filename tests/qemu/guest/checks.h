@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The check groups of the guest run, one per disk kind, plus the raw transfers across all three.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwell-cli inside the guest, once the build has it: its JSON disk list beside the kernel's view.
 #include <algorithm>
 #include <cstdio>

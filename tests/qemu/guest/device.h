@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // What the checks share: the three guest disks, buffers fit for O_DIRECT, handles, the decoding of
 // identify strings and the test pattern of the raw transfers.
 #pragma once

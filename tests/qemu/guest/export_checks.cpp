@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's exports against the guest's drives, beside smartctl, nvme-cli and the kernel. Exports
 // that this build does not have yet are weak references: their checks say so and are skipped.
 #include <cstring>

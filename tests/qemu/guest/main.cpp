@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guest side of tests/qemu/run.
 //   qemu_guest_checks SATA_DISK NVME_NAMESPACE USB_DISK   runs every check, prints "@@ " lines
 //   qemu_guest_checks --pattern sata|nvme|usb              writes the bytes the raw checks put on that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The NVMe disk through the kernel's admin pass-through: identify and health log beside nvme-cli, and
 // the status QEMU gives for the admin commands it does and does not implement.
 #include <cstring>

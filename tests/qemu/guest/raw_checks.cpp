@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unbuffered raw transfers on every disk: a pattern written, read back and compared. The host
 // compares the same bytes in the image files once the guest is down.
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // The reference tools (smartctl, nvme-cli, sgdisk, our own tarnwell-cli): started with an argument
 // list, their output captured, JSON output parsed with cJSON.
 #pragma once

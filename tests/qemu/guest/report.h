@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Check results of the guest run. Every line meant for the host starts with "@@ "; a check line
 // shows our reading beside the reference reading so that the log can be quoted as it stands.
 #pragma once

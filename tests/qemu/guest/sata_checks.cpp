@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AHCI disk through libata's SCSI/ATA translation: identify and S.M.A.R.T. beside smartctl,
 // commands QEMU aborts, non-data commands with and without a buffer, and TRIM.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The usb-storage disk: a bridge that carries neither ATA PASS-THROUGH nor the vendor NVMe tunnel.
 #include "checks.h"
 #include "platform/osdevice.h"
