@@ -207,7 +207,9 @@ Result CopyReader::putTables(Chunk &chunk)
         return Result::Failed;
     }
     std::memcpy(chunk.data.data(), headTable_.data(), headTable_.size());
-    std::memcpy(chunk.data.data() + headTable_.size(), backupTable_.data(), backupTable_.size());
+    if (!backupTable_.empty()) { // an MBR has no backup (and an empty vector no storage to copy from)
+        std::memcpy(chunk.data.data() + headTable_.size(), backupTable_.data(), backupTable_.size());
+    }
     chunk.kind = ChunkKind::Layout;
     chunk.startSector = 0;
     chunk.sectorCount = static_cast<uint32_t>(headTable_.size() / kSectorBytes);
