@@ -284,6 +284,14 @@ TEST_F(BenchmarkWorker, runTestKeepsTheBestRun)
          1.0,
          nullptr},
         {"child fails", {"4000000 0.002 exit=3"}, true, 0.0, -1.0, "退出码 3"},
+        // A passing failure: one run fails (its figures, however good, count for nothing) and the
+        // runs after it measure.
+        {"one run fails between measured ones",
+         {"1000000 0.002", "4000000 0.001 exit=3", "2000000 0.003"},
+         true,
+         200.0,
+         2.0,
+         nullptr},
         {"below ten units", {"9 0.002"}, true, 0.0, -1.0, nullptr},
         {"child missing", {"4000000 0.002"}, false, 0.0, -1.0, "no-such-child"},
     };
