@@ -143,8 +143,9 @@ std::string firstMiB(const std::string &path)
     return data;
 }
 
-// "tarnwell-cli erase N": without --yes nothing happens; with it, QEMU's SATA disk, which has no
-// security feature set, refuses SECURITY SET PASSWORD and keeps every byte.
+// "tarnwell-cli erase N": QEMU's SATA disk has no security feature set (identify word 128 says so),
+// so the dry run says the erase would be refused and why, and with --yes the erase is refused
+// before any security command: the disk keeps every byte.
 void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
 {
     const int sata = cliNumberOf(list, disks.sata);
@@ -156,14 +157,17 @@ void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
     const std::string number = std::to_string(sata);
     const ToolRun dry = runTool({kCli, "erase", number});
     report.expect("tarnwell-cli erase without --yes",
-                  dry.exitCode == 2 && dry.err.find("would destroy") != std::string::npos,
-                  format("exit %d: %s", dry.exitCode, trim(dry.err).c_str()), "exit 2, says what would be destroyed");
+                  dry.exitCode == 1 && dry.err.find("would be refused") != std::string::npos &&
+                      dry.err.find("security feature set") != std::string::npos,
+                  format("exit %d: %s", dry.exitCode, trim(dry.err).c_str()),
+                  "exit 1, says the erase would be refused and why");
     const ToolRun erase = runTool({kCli, "erase", number, "--yes"});
     report.expect(
         "tarnwell-cli erase (sata, no security feature set)",
-        erase.exitCode == 1 && erase.err.find("security_set_password failed") != std::string::npos,
+        erase.exitCode == 1 && erase.err.find("erase refused") != std::string::npos &&
+            erase.err.find("security feature set") != std::string::npos,
         format("exit %d: %s", erase.exitCode, trim(erase.err.substr(trim(erase.err).rfind('\n') + 1)).c_str()),
-        "exit 1, SECURITY SET PASSWORD refused");
+        "exit 1, refused: no security feature set");
     report.expect("tarnwell-cli erase (sata): the disk keeps its data",
                   !before.empty() && firstMiB(disks.sata) == before, before.empty() ? "unreadable" : "compared",
                   "the first MiB unchanged");
