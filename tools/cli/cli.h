@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drive.h"
 #include "ostraAPI.h"
 
 namespace cli {
@@ -50,31 +51,9 @@ int cmdMetrics(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 
-// A library status with its name and what failed.
-struct Failure {
-    int status = ST_OK;
-    std::string step;       // "basic information", "S.M.A.R.T. read", ...
-    int osError = 0;        // ostra_get_zelerror() after an open failure, else 0
-    bool hostQuery = false; // a query about the host, not about a drive
-    bool failed() const { return status != ST_OK; }
-};
-
-// What the read path gives for one listed drive.
-struct DriveReport {
-    DiskInfo disk{};
-    SsdInfo ssd{};
-    bool busKnown = false;      // ssd.busType was written
-    bool identityKnown = false; // ssd.identifyInfo was written
-    bool detailsKnown = false;  // features and transfer mode were written
-    bool smartKnown = false;
-    SmartInfo smart{};
-    // The S.M.A.R.T. data as the drive sent it (for NVMe the health log page, which the analysis
-    // replaces by its attribute table); valid when smartKnown.
-    unsigned char smartData[512] = {};
-    bool maker = false;
-    Failure failure;  // the first failure that stopped the reading
-    std::string note; // a limit that is not a failure (a drive behind a USB bridge)
-};
+// A library status with what failed, and what the read path gives for one listed drive.
+using Failure = core::Failure;
+using DriveReport = core::DriveRead;
 
 // Every drive the library lists; false (with the status) when the list itself fails.
 bool listDrives(std::vector<DiskInfo> &disks, int *status);

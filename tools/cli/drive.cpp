@@ -12,46 +12,6 @@ namespace cli {
 
 namespace {
 
-constexpr int kSmartSize = 512;
-
-Failure failure(int status, const char *step)
-{
-    Failure f;
-    f.status = status;
-    f.step = step;
-    if (status == ERR_OPEN) {
-        f.osError = ostra_get_zelerror();
-    }
-    return f;
-}
-
-void readSmart(DriveReport &r, unsigned char *smartData)
-{
-    const int bus = r.ssd.busType;
-    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
-    int status = ostra_open_file(r.disk.diskPath, &handle);
-    if (status != ST_OK) {
-        r.failure = failure(status, "open");
-        return;
-    }
-    status = ostra_smart(bus, handle, smartData, kSmartSize);
-    if (status != ST_OK) {
-        r.failure = failure(status, "S.M.A.R.T. read");
-    } else {
-        std::memcpy(r.smartData, smartData, sizeof(r.smartData));
-        const bool sata = bus == BUS_SATA;
-        const std::string conf = platform::dataFilePath(sata ? "smart_config.json" : "smart_nvme_config.json");
-        status =
-            ostra_analyse_smart_data_withdescribe(bus, smartData, &r.smart, conf.c_str(), sata ? "Q482" : "normal");
-        if (status != ST_OK) {
-            r.failure = failure(status, "S.M.A.R.T. analysis");
-        } else {
-            r.smartKnown = true;
-        }
-    }
-    ostra_close_file(handle);
-}
-
 // What to do about drives the system refused to open: get the rights, or, with them, know that the
 // system itself refuses.
 std::string rightsHint(int osError, bool privileged)
@@ -73,14 +33,7 @@ std::string rightsHint(int osError, bool privileged)
 
 bool listDrives(std::vector<DiskInfo> &disks, int *status)
 {
-    DiskInfo list[OSTRA_MAX_DISKS] = {};
-    int count = 0;
-    *status = ostra_get_alldiskinfo(&count, list);
-    if (*status != ST_OK) {
-        return false;
-    }
-    disks.assign(list, list + (count < OSTRA_MAX_DISKS ? count : OSTRA_MAX_DISKS));
-    return true;
+    return core::listDrives(disks, status);
 }
 
 bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool *usageError)
@@ -108,30 +61,12 @@ bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool 
 
 DriveReport readDrive(const DiskInfo &disk, bool withSmart)
 {
-    DriveReport r;
-    r.disk = disk;
-    const int status = ostra_get_basicinfo(disk.diskPath, &r.ssd);
-    r.busKnown = busName(r.ssd.busType) != nullptr;
-    const bool bridge = r.ssd.busType == BUS_USB2SATA || r.ssd.busType == BUS_USB2NVME;
-    if (status == ST_OK) {
-        r.identityKnown = true;
-        r.detailsKnown = true;
-    } else if (status == ERR_NOT_SUPPORTED && bridge) {
-        // The identity was read; features, transfer mode and S.M.A.R.T. have no route over a bridge.
-        r.identityKnown = true;
-        r.note = "features, transfer mode and S.M.A.R.T. data are not read behind a USB bridge";
-    } else {
-        r.failure = failure(status, "basic information");
-        return r;
-    }
-
-    unsigned char smartData[kSmartSize] = {};
-    if (withSmart && !bridge) {
-        readSmart(r, smartData);
-    }
-    // For NVMe the buffer now holds the synthesized attribute table, as the maker check expects.
-    r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, smartData) != 0;
-    return r;
+    core::ReadOptions options;
+    options.withSmart = withSmart;
+    // The folder the S.M.A.R.T. configurations are found in, as the program finds its data.
+    const std::string config = platform::dataFilePath("smart_config.json");
+    options.configDir = config.substr(0, config.size() - std::strlen("smart_config.json"));
+    return core::readDrive(disk, options);
 }
 
 void hintAboutRights(const std::vector<DriveReport> &reports)
