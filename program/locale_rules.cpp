@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "locale_rules.h"
 
-#include <QStringList>
-
 UiLanguage languageForLocale(const QString &localeName)
 {
-    static const QStringList chinese{"zh_TW", "zh_CN", "zh_HK", "zh_SG"};
-    static const QStringList korean{"KO", "ko_KR", "ko_KP"};
-    if (chinese.contains(localeName)) {
-        return UiLanguage::Chinese;
-    }
-    if (korean.contains(localeName)) {
-        return UiLanguage::Korean;
-    }
-    return UiLanguage::English;
+    return core::languageForLocale(localeName.toStdString());
 }
 
 QString translationFileForLocale(const QString &localeName)

@@ -5,7 +5,10 @@
 
 #include <QString>
 
-enum class UiLanguage { Chinese, Korean, English };
+#include "ui_language.h"
+
+// The core's language choice, which the core's texts (host summary labels) are indexed by.
+using UiLanguage = core::UiLanguage;
 
 // "zh_TW", "zh_CN", "zh_HK", "zh_SG" give Chinese; "KO", "ko_KR", "ko_KP" Korean; anything else English.
 UiLanguage languageForLocale(const QString &localeName);

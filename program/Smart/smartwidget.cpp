@@ -18,8 +18,9 @@
 
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
-#include "export/smarttable.h"
+#include "export/coretext.h"
 #include "globalmap.h"
+#include "smarttable.h"
 #include "trace.h"
 
 namespace {
@@ -108,19 +109,21 @@ void smartWidget::currentDiskIndexChange()
         return;
     }
     qDebug() << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
-    const SmartTableKind kind = smartTableKind(disk->basicInfo.busType);
-    const SmartTable table = smartTable(disk->smartInfo, disk->basicInfo.busType);
+    const core::SmartTableKind kind = core::smartTableKind(disk->basicInfo.busType);
+    const core::SmartTable table = core::smartTable(disk->smartInfo, disk->basicInfo.busType);
+    const QStringList tableHeader = coretext::toQStringList(table.header);
+    const QVector<QStringList> tableRows = coretext::toQRows(table.rows);
     QHeaderView *header = m_tableView->horizontalHeader();
-    if (kind == SmartTableKind::Sata) {
+    if (kind == core::SmartTableKind::Sata) {
         TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
-        fillTable(table.header, table.rows);
+        fillTable(tableHeader, tableRows);
         m_tableView->resizeColumnToContents(0);
         m_tableView->resizeColumnToContents(1);
         m_tableView->resizeColumnToContents(4); // "Attribute" is wider than the default section
         m_tableView->resizeColumnToContents(6);
-    } else if (kind == SmartTableKind::Nvme) {
+    } else if (kind == core::SmartTableKind::Nvme) {
         TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
-        fillTable(table.header, table.rows);
+        fillTable(tableHeader, tableRows);
         m_tableView->resizeColumnToContents(0);
         header->resizeSection(1, 650);
     }
@@ -152,13 +155,13 @@ QString smartWidget::clipboardText() const
 {
     const QModelIndexList selected = m_tableView->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) {
-        return smartTableText(rowTexts());
+        return QString::fromStdString(core::smartTableText(coretext::toStdRows(rowTexts())));
     }
     QStringList cells;
     for (const QModelIndex &index : selected) {
         cells << index.data(Qt::DisplayRole).toString();
     }
-    return smartSelectionText(cells, m_model->columnCount());
+    return QString::fromStdString(core::smartSelectionText(coretext::toStdList(cells), m_model->columnCount()));
 }
 
 void smartWidget::copyBtClicked()
@@ -182,8 +185,10 @@ void smartWidget::exportBtClicked()
     if (fileName.isEmpty()) {
         return;
     }
-    QString error;
-    if (!smartWorkbook(headerTexts(), rowTexts()).save(fileName, &error)) {
+    std::string reason;
+    if (!core::smartWorkbook(coretext::toStdList(headerTexts()), coretext::toStdRows(rowTexts()))
+             .save(coretext::fileName(fileName), &reason)) {
+        const QString error = QString::fromStdString(reason);
         qDebug() << "export failed" << error;
         wMessageDialog dialog(this);
         dialog.setText(tr("导出失败：%1").arg(error), 0);

@@ -12,7 +12,11 @@
 
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
+#include "export/coretext.h"
 #include "trace.h"
+
+using core::HostTab;
+using core::kHostTabCount;
 
 namespace {
 
@@ -32,9 +36,14 @@ const TabButton kTabButtons[kHostTabCount] = {
     {"BiosInfoBt", QRect(520, 102, 70, 22)},    {"IdeInfoBt", QRect(621, 102, 121, 22)},
 };
 
+QString tabTitle(int tab, UiLanguage language)
+{
+    return QString::fromStdString(core::hostTabTitle(static_cast<HostTab>(tab), language));
+}
+
 } // namespace
 
-sysInfoWidget::sysInfoWidget(QWidget *parent) : QWidget(parent), m_summary(std::make_unique<HostSummary>())
+sysInfoWidget::sysInfoWidget(QWidget *parent) : QWidget(parent), m_summary(std::make_unique<core::HostSummary>())
 {
     setObjectName(QStringLiteral("sysInfoWidget"));
     setWindowTitle(QStringLiteral("Form"));
@@ -49,9 +58,8 @@ sysInfoWidget::sysInfoWidget(QWidget *parent) : QWidget(parent), m_summary(std::
     makePageTitle(tr("系统信息"), QRect(20, 30, 211, 30), this);
     makeLabel(QStringLiteral("label_2"), QRect(22, 134, 816, 1), QStringLiteral("background-color: #E4E4E4;"), this);
     for (int t = 0; t < kHostTabCount; ++t) {
-        m_tabButtons[t] =
-            makeButton(QLatin1String(kTabButtons[t].name), hostTabTitle(static_cast<HostTab>(t), m_language),
-                       kTabButtons[t].geometry, QString(), this);
+        m_tabButtons[t] = makeButton(QLatin1String(kTabButtons[t].name), tabTitle(t, m_language),
+                                     kTabButtons[t].geometry, QString(), this);
         m_tabButtons[t]->setCursor(Qt::PointingHandCursor);
         styleTabButton(m_tabButtons[t], false);
     }
@@ -70,7 +78,7 @@ sysInfoWidget::sysInfoWidget(QWidget *parent) : QWidget(parent), m_summary(std::
     styleTabButton(m_selectedButton, true);
     QMetaObject::connectSlotsByName(this);
 
-    queryHostSummary(m_summary.get());
+    core::queryHostSummary(m_summary.get());
     setShowType(0);
 }
 
@@ -85,12 +93,12 @@ void sysInfoWidget::setLanguage(UiLanguage language)
 {
     m_language = language;
     for (int t = 0; t < kHostTabCount; ++t) {
-        m_tabButtons[t]->setText(hostTabTitle(static_cast<HostTab>(t), m_language));
+        m_tabButtons[t]->setText(tabTitle(t, m_language));
     }
     setShowType(m_showType);
 }
 
-void sysInfoWidget::setSummary(const HostSummary &summary)
+void sysInfoWidget::setSummary(const core::HostSummary &summary)
 {
     *m_summary = summary;
     setShowType(m_showType);
@@ -107,7 +115,7 @@ void sysInfoWidget::setShowType(int type)
     }
     m_showType = type;
     const auto tab = static_cast<HostTab>(type);
-    const QStringList values = hostTabValues(*m_summary, tab);
+    const QStringList values = coretext::toQStringList(core::hostTabValues(*m_summary, tab));
     TW_TRACE("SysInfoWidget/sysinfowidget", "sysInfoWidget::setShowType");
 
     m_selectedButton = m_tabButtons[type];
@@ -119,16 +127,18 @@ void sysInfoWidget::setShowType(int type)
         m_names[i]->hide();
         m_values[i]->hide();
     }
-    if (!hostTabAvailable(*m_summary, tab)) {
+    if (!core::hostTabAvailable(*m_summary, tab)) {
         m_names[0]->setText(QStringLiteral("N/A"));
         m_names[0]->show();
         return;
     }
-    const QStringList labels = hostTabLabels(tab, m_language);
+    const QStringList labels = coretext::toQStringList(core::hostTabLabels(tab, m_language));
     for (int i = 0; i < labels.size() && i < kRows; ++i) {
         m_names[i]->setText(labels.at(i));
         // The controller's driver texts come from the system as they are.
-        m_values[i]->setText(tab == HostTab::IdeController ? values.value(i) : hostDisplayText(values.value(i)));
+        m_values[i]->setText(tab == HostTab::IdeController
+                                 ? values.value(i)
+                                 : QString::fromStdString(core::hostDisplayText(values.value(i).toStdString())));
         m_names[i]->show();
         m_values[i]->show();
     }
@@ -148,8 +158,9 @@ void sysInfoWidget::on_exportBt_clicked()
         TW_TRACE("SysInfoWidget/sysinfowidget", "sysInfoWidget::on_exportBt_clicked");
         return;
     }
-    QString error;
-    if (!hostWorkbook(*m_summary, m_language).save(fileName, &error)) {
+    std::string reason;
+    if (!core::hostWorkbook(*m_summary, m_language).save(coretext::fileName(fileName), &reason)) {
+        const QString error = QString::fromStdString(reason);
         qDebug() << "export failed" << error;
         wMessageDialog dialog(this);
         dialog.setText(tr("导出失败：%1").arg(error), 0);

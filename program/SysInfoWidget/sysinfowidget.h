@@ -8,7 +8,8 @@
 
 #include <QWidget>
 
-#include "export/hostsummary.h"
+#include "hostsummary.h"
+#include "locale_rules.h"
 
 class QLabel;
 class QPushButton;
@@ -24,9 +25,9 @@ public:
     // Shows tab 0 to 5; any other number shows tab 0.
     void setShowType(int type);
     int showType() const { return m_showType; }
-    const HostSummary &summary() const { return *m_summary; }
+    const core::HostSummary &summary() const { return *m_summary; }
     // Replaces what the queries found and shows the current tab again.
-    void setSummary(const HostSummary &summary);
+    void setSummary(const core::HostSummary &summary);
     UiLanguage language() const { return m_language; }
     // The language of the tab titles and row names (the system locale's at construction).
     void setLanguage(UiLanguage language);
@@ -47,10 +48,10 @@ protected:
 private:
     void styleTabButton(QPushButton *button, bool selected);
 
-    std::unique_ptr<HostSummary> m_summary;
+    std::unique_ptr<core::HostSummary> m_summary;
     UiLanguage m_language = UiLanguage::English;
     int m_showType = 0;
-    QPushButton *m_tabButtons[kHostTabCount] = {};
+    QPushButton *m_tabButtons[core::kHostTabCount] = {};
     QPushButton *m_selectedButton = nullptr;
     QLabel *m_checkedLab = nullptr;
     QLabel *m_names[kRows] = {};

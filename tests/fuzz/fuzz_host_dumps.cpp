@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "export/hostsummary.h"
+#include "host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         MemInfo *info = &records;
         std::memset(info, 0, sizeof *info);
         std::memcpy(info->dump, data, size < sizeof(info->dump) - 1 ? size : sizeof(info->dump) - 1);
-        const int count = splitMemoryDump(info);
+        const int count = core::splitMemoryDump(info);
         if (count < 0 || count > 8 || info->count != count) {
             __builtin_trap();
         }
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CpuInfo *info = &records;
         std::memset(info, 0, sizeof *info);
         std::memcpy(info->dump, data, size < sizeof(info->dump) - 1 ? size : sizeof(info->dump) - 1);
-        splitProcessorDump(info);
+        core::splitProcessorDump(info);
         if (info->coreCount[sizeof info->coreCount - 1] != '\0' ||
             info->threadCount[sizeof info->threadCount - 1] != '\0') {
             __builtin_trap();

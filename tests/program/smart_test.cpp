@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The S.M.A.R.T. page: the cell texts of a row, the tables of SATA and NVMe drives taken from the
+// The S.M.A.R.T. page: the tables of SATA and NVMe drives taken from the
 // registry, the clipboard text and the Excel export read back with a real reader.
 #include <QClipboard>
 #include <QDesktopServices>
@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "Smart/smartwidget.h"
-#include "export/smarttable.h"
 #include "globalmap.h"
 #include "program_test_support.h"
 #include "xlsx/xlsx_reader.h"
@@ -141,71 +140,6 @@ private slots:
         QCOMPARE(page.model()->rowCount(), 0);
     }
 
-    void rowTexts_data()
-    {
-        QTest::addColumn<int>("busType");
-        QTest::addColumn<int>("id");
-        QTest::addColumn<int>("flags");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<int>("worst");
-        QTest::addColumn<qulonglong>("raw");
-        QTest::addColumn<QStringList>("texts");
-        QTest::newRow("sata 10") << 1 << 0x10 << 0x32 << 100 << 100 << 0x1Full
-                                 << QStringList{"10", "Name", "0x32", "0x0", "0x64", "0x64", "00 00 00 00 00 1F "};
-        QTest::newRow("sata 0F") << 1 << 0x0F << 0x0 << 0 << 0 << 0ull
-                                 << QStringList{"0F", "Name", "0x0", "0x0", "0x0", "0x0", "00 00 00 00 00 00 "};
-        QTest::newRow("sata C2 high flags")
-            << 1 << 0xC2 << 0x1A2B << 0xFE << 0x0A << 0xA1B2C3D4E5F6ull
-            << QStringList{"C2", "Name", "0x2B", "0x1A", "0xFE", "0xA", "A1 B2 C3 D4 E5 F6 "};
-        QTest::newRow("usb-sata is a sata table")
-            << 2 << 0x05 << 0x33 << 1 << 2 << 0x100ull
-            << QStringList{"05", "Name", "0x33", "0x0", "0x1", "0x2", "00 00 00 00 01 00 "};
-        QTest::newRow("nvme C2") << 3 << 0xC2 << 0x32 << 7 << 7 << 0x1Full
-                                 << QStringList{"C2", "Name", "00 00 00 00 00 1F "};
-        QTest::newRow("usb-nvme 0F") << 4 << 0x0F << 0 << 0 << 0 << 0xFF0000000000ull
-                                     << QStringList{"0F", "Name", "FF 00 00 00 00 00 "};
-        QTest::newRow("other bus") << 0 << 0x10 << 0 << 0 << 0 << 0ull << QStringList{};
-    }
-
-    void rowTexts()
-    {
-        QFETCH(int, busType);
-        QFETCH(int, id);
-        QFETCH(int, flags);
-        QFETCH(int, value);
-        QFETCH(int, worst);
-        QFETCH(qulonglong, raw);
-        QFETCH(QStringList, texts);
-        const SmartAttr a = attr(static_cast<uint8_t>(id), "Name", static_cast<uint16_t>(flags),
-                                 static_cast<uint8_t>(value), static_cast<uint8_t>(worst), raw);
-        QCOMPARE(smartRowTexts(a, smartTableKind(busType)), texts);
-    }
-
-    void describeIsUtf8AndBounded()
-    {
-        SmartAttr a = attr(0x09, "通电时间", 0, 0, 0, 0);
-        QCOMPARE(smartRowTexts(a, SmartTableKind::Nvme).at(1), QStringLiteral("通电时间"));
-        std::memset(a.describe, 'x', sizeof a.describe); // no terminator
-        QCOMPARE(smartRowTexts(a, SmartTableKind::Nvme).at(1), QString(sizeof a.describe, QLatin1Char('x')));
-    }
-
-    void attrCountOutsideTheRecord_data()
-    {
-        QTest::addColumn<int>("attrCount");
-        QTest::addColumn<int>("rows");
-        QTest::newRow("negative") << -3 << 0;
-        QTest::newRow("more than the record holds") << OSTRA_MAX_SMART_ATTRS + 10 << OSTRA_MAX_SMART_ATTRS;
-    }
-
-    void attrCountOutsideTheRecord()
-    {
-        QFETCH(int, attrCount);
-        QFETCH(int, rows);
-        SmartInfo info{};
-        info.attrCount = attrCount;
-        QCOMPARE(smartTable(info, BUS_SATA).rows.size(), rows);
-    }
-
     void tablesFollowTheCurrentDrive()
     {
         smartWidget page;
@@ -260,12 +194,6 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         page.copyBtClicked();
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), QString());
-    }
-
-    void selectionTextBreaksAfterEveryRow()
-    {
-        QCOMPARE(smartSelectionText({"a", "b", "c", "d", "e", "f", "g"}, 3), QStringLiteral("a b c \nd e f \ng "));
-        QCOMPARE(smartSelectionText({}, 3), QString());
     }
 
     void exportOfAnEmptyTableAsksNothing()

@@ -163,12 +163,11 @@ private slots:
         sysInfoWidget page;
         page.setShowType(1);
         QCOMPARE(shown(page, "nameLab"), QStringList({"N/A"})); // dmidecode failed: no mainboard
-        auto summary = std::make_unique<HostSummary>(page.summary());
+        auto summary = std::make_unique<core::HostSummary>(page.summary());
         summary->hasBoard = true;
         std::strcpy(summary->board.product, "  Test \t Board \n");
         summary->hasIde = true;
-        summary->ide = {QStringLiteral("SATA  Controller"), QString(), QStringLiteral("6.1.0"),
-                        QStringLiteral("Linux kernel")};
+        summary->ide = {"SATA  Controller", "", "6.1.0", "Linux kernel"};
         page.setSummary(*summary);
         page.setShowType(1);
         QCOMPARE(shown(page, "valueLab"), QStringList({"Test Board", "N/A", "N/A"}));

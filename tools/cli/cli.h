@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drive.h"
+#include "host.h"
 #include "ostraAPI.h"
 
 namespace cli {
@@ -69,25 +70,6 @@ int driveFromArgs(const char *command, const Args &args, DiskInfo &disk);
 // Says on standard error how to get rights when every failure was a refused open.
 void hintAboutRights(const std::vector<DriveReport> &reports);
 
-// ---- the host ----
-
-// The library's five host records and what their queries returned (0 when they succeeded).
-struct HostRecords {
-    ComputerInfo computer{};
-    BoardInfo board{};
-    BiosInfo bios{};
-    CpuInfo cpu{};
-    MemInfo memory{};
-    int computerStatus = -1;
-    int boardStatus = -1;
-    int biosStatus = -1;
-    int cpuStatus = -1;
-    int memoryStatus = -1;
-};
-
-// Runs the five host queries of the library, in the program's order.
-void queryHost(HostRecords *host);
-
 // ---- what needs the program's engines ----
 
 // bench, erase, clone and the Excel workbooks drive the program's engines (QtCore, libxlsxwriter),
@@ -98,7 +80,7 @@ int notInThisBuild(const char *what);
 
 // The workbooks of the program's S.M.A.R.T. and system-information exports; false with the reason.
 bool writeSmartWorkbook(const DriveReport &r, const std::string &path, std::string *why);
-bool writeHostWorkbook(const HostRecords &host, const std::string &path, std::string *why);
+bool writeHostWorkbook(const core::HostSummary &host, const std::string &path, std::string *why);
 
 // ---- files named on the command line ----
 

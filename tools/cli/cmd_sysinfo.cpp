@@ -40,15 +40,6 @@ struct Section {
 
 } // namespace
 
-void queryHost(HostRecords *host)
-{
-    host->computerStatus = ostraapi_getcomputerinfo(&host->computer);
-    host->boardStatus = ostraapi_getboardinfo(&host->board);
-    host->biosStatus = ostraapi_getbiosinfo(&host->bios);
-    host->cpuStatus = ostraapi_getcpuinfo(&host->cpu);
-    host->memoryStatus = ostraapi_getmeminfo(&host->memory);
-}
-
 int cmdSysinfo(const Options &options, const Args &args)
 {
     std::string xlsxPath;
@@ -62,8 +53,8 @@ int cmdSysinfo(const Options &options, const Args &args)
             return notInThisBuild("sysinfo --xlsx");
         }
     }
-    auto host = std::make_unique<HostRecords>();
-    queryHost(host.get());
+    auto host = std::make_unique<core::HostSummary>();
+    core::queryHostSummary(host.get());
     std::vector<Section> sections;
 
     const ComputerInfo &computer = host->computer;

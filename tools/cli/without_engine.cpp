@@ -31,7 +31,7 @@ bool writeSmartWorkbook(const DriveReport &, const std::string &, std::string *w
     return false;
 }
 
-bool writeHostWorkbook(const HostRecords &, const std::string &, std::string *why)
+bool writeHostWorkbook(const core::HostSummary &, const std::string &, std::string *why)
 {
     *why = "Excel workbooks are not in this build";
     return false;

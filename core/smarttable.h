@@ -1,37 +1,42 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-// The S.M.A.R.T. attribute table as texts: the header and cells the program's page shows, the
-// text it puts on the clipboard, and the Excel workbook it exports. tarnwell-cli writes the same
-// workbook through these functions.
+// The S.M.A.R.T. attribute table as texts (UTF-8): the header and cells the program's page shows,
+// the text it puts on the clipboard, and the Excel workbook it exports. tarnwell-cli writes the
+// same workbook through these functions.
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <QVector>
+#include <string>
+#include <vector>
 
-#include "export/xlsxdocument.h"
 #include "ostraAPI.h"
+#include "xlsxdocument.h"
+
+namespace core {
+
+using TextRow = std::vector<std::string>;
 
 enum class SmartTableKind { None, Sata, Nvme };
 
 struct SmartTable {
-    QStringList header;
-    QVector<QStringList> rows;
+    TextRow header;
+    std::vector<TextRow> rows;
 };
 
 // Bus types 1 and 2 give the SATA table, 3 and 4 the NVMe table, anything else none.
 SmartTableKind smartTableKind(int busType);
-QStringList smartHeader(SmartTableKind kind);
+TextRow smartHeader(SmartTableKind kind);
 // The cell texts of one attribute row (7 for SATA, 3 for NVMe, none for None).
-QStringList smartRowTexts(const SmartAttr &attr, SmartTableKind kind);
+TextRow smartRowTexts(const SmartAttr &attr, SmartTableKind kind);
 // The header and the first attrCount rows (attrCount limited to the rows the record holds).
 SmartTable smartTable(const SmartInfo &info, int busType);
 
 // The whole table for the clipboard: every cell followed by a blank, every row by a line feed.
-QString smartTableText(const QVector<QStringList> &rows);
+std::string smartTableText(const std::vector<TextRow> &rows);
 // Selected cells in the order given: each followed by a blank, a line feed after every
 // columnCount-th cell.
-QString smartSelectionText(const QStringList &cells, int columnCount);
+std::string smartSelectionText(const TextRow &cells, int columnCount);
 
 // The exported workbook: the header in row 1 (12-point bold dark blue, left, vertically centred,
 // 50 high), the table rows from row 2; columns 15 wide, the second 50 and the ninth 30.
-XlsxDocument smartWorkbook(const QStringList &header, const QVector<QStringList> &rows);
+XlsxDocument smartWorkbook(const TextRow &header, const std::vector<TextRow> &rows);
+
+} // namespace core
