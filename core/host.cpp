@@ -160,7 +160,14 @@ void completeHostSummary(HostSummary *summary, const HostSources &sources)
         splitProcessorDump(&summary->cpu);
     }
     summary->hasMemory = summary->memoryStatus == 0 && splitMemoryDump(&summary->memory) > 0;
-    summary->hasIde = queryIdeController(&summary->ide, sources.ide);
+    fillFromSystemFiles(summary, sources);
+    IdeControllerSources ide;
+    if (!sources.root.empty()) {
+        ide.sysRoot = sources.root + "/sys";
+        ide.pciIds = sources.root + "/usr/share/misc/pci.ids";
+    }
+    ide.kernelRelease = sources.kernelRelease;
+    summary->hasIde = queryIdeController(&summary->ide, ide);
 }
 
 } // namespace core

@@ -4,6 +4,8 @@
 // page and tarnwell-cli's sysinfo; the result is a plain value.
 #pragma once
 
+#include <string>
+
 #include "idecontroller.h"
 #include "ostraAPI.h"
 
@@ -24,6 +26,13 @@ struct HostSummary {
     bool hasMemory = false; // the query succeeded and at least one installed module was found
     bool hasIde = false;
 
+    // Tabs filled from the system's own files (/proc, /sys) because the SMBIOS query failed or
+    // gave nothing for them, as on virtual machines and boards without those tables.
+    bool boardFromSystemFiles = false;
+    bool biosFromSystemFiles = false;
+    bool cpuFromSystemFiles = false;
+    bool memoryFromSystemFiles = false;
+
     // What the library's queries returned (0 when they succeeded).
     int computerStatus = -1;
     int boardStatus = -1;
@@ -32,18 +41,27 @@ struct HostSummary {
     int memoryStatus = -1;
 };
 
-// Where the host summary reads the system's own files: the controller lookup's sysfs and name
-// database. Tests point it at fixture trees.
+// Where the host summary reads the system's own files: root holds proc/, sys/ and
+// usr/share/misc/pci.ids; empty for the running system. Tests point it at fixture trees.
 struct HostSources {
-    IdeControllerSources ide;
+    std::string root;
+    std::string kernelRelease; // for a controller driver without a version; empty: the running kernel's
 };
 
 // Runs the five host queries of the library and the controller lookup, in that order, and splits
 // the dumps of the processor and memory records.
 void queryHostSummary(HostSummary *summary, const HostSources &sources = HostSources());
 // The same for records that the five queries already filled (with their statuses): the has-flags,
-// the split dumps and the controller lookup.
+// the split dumps, the tabs the tables left empty filled from the system's files
+// (fillFromSystemFiles) and the controller lookup.
 void completeHostSummary(HostSummary *summary, const HostSources &sources = HostSources());
+
+// Where the mainboard, BIOS, processor or memory record is empty (its query failed or gave no
+// text), fills it from the system's files: mainboard and BIOS from sys/class/dmi/id (the board's
+// names, else the product's), the processor from proc/cpuinfo and the cpufreq limits, the memory
+// size from the online blocks of sys/devices/system/memory, else proc/meminfo. Sets the has- and
+// FromSystemFiles flags of what it filled; fields the queries gave are kept.
+void fillFromSystemFiles(HostSummary *summary, const HostSources &sources = HostSources());
 
 // Fills coreCount and threadCount from the "Core Count:" and "Thread Count:" lines of the dump
 // (a later processor's line replaces an earlier one).

@@ -43,7 +43,8 @@ QString tabTitle(int tab, UiLanguage language)
 
 } // namespace
 
-sysInfoWidget::sysInfoWidget(QWidget *parent) : QWidget(parent), m_summary(std::make_unique<core::HostSummary>())
+sysInfoWidget::sysInfoWidget(QWidget *parent, const core::HostSources &sources)
+    : QWidget(parent), m_summary(std::make_unique<core::HostSummary>())
 {
     setObjectName(QStringLiteral("sysInfoWidget"));
     setWindowTitle(QStringLiteral("Form"));
@@ -78,7 +79,7 @@ sysInfoWidget::sysInfoWidget(QWidget *parent) : QWidget(parent), m_summary(std::
     styleTabButton(m_selectedButton, true);
     QMetaObject::connectSlotsByName(this);
 
-    core::queryHostSummary(m_summary.get());
+    core::queryHostSummary(m_summary.get(), sources);
     setShowType(0);
 }
 

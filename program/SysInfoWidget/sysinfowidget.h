@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // The system-information page: a summary of the host computer in six tabs (computer, mainboard,
 // processor, memory, BIOS, disk controller), collected once when the page is built and exported
-// to an Excel workbook.
+// to an Excel workbook. Where the machine has no SMBIOS tables, the mainboard, BIOS, processor and
+// memory come from /proc and /sys.
 #pragma once
 
 #include <memory>
@@ -20,7 +21,9 @@ class sysInfoWidget : public QWidget {
 public:
     static constexpr int kRows = 8;
 
-    explicit sysInfoWidget(QWidget *parent = nullptr);
+    // Queries the host; sources says where the system's own files are (the running system's by
+    // default), read where the SMBIOS tables give nothing.
+    explicit sysInfoWidget(QWidget *parent = nullptr, const core::HostSources &sources = core::HostSources());
 
     // Shows tab 0 to 5; any other number shows tab 0.
     void setShowType(int type);

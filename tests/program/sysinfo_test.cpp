@@ -21,9 +21,19 @@
 
 namespace {
 
+// A system without /proc, /sys or a PCI name database: what the page shows comes from the
+// stand-in dmidecode alone, whatever machine runs the test.
+core::HostSources noSystemFiles()
+{
+    core::HostSources sources;
+    sources.root = QStringLiteral(TARNWELL_TEST_SOURCE_DIR "/tests/core/fixtures/host/no-such-tree").toStdString();
+    return sources;
+}
+
 // The page with its export file name given by the test instead of a dialog.
 class ExportingPage : public sysInfoWidget {
 public:
+    ExportingPage() : sysInfoWidget(nullptr, noSystemFiles()) {}
     QString fileName;
     int asked = 0;
 
@@ -90,7 +100,7 @@ private slots:
     void form()
     {
         useDmidecode("normal");
-        sysInfoWidget page;
+        sysInfoWidget page(nullptr, noSystemFiles());
         QCOMPARE(page.objectName(), QStringLiteral("sysInfoWidget"));
         QCOMPARE(page.windowTitle(), QStringLiteral("Form"));
         const QVector<QPair<QString, QRect>> geometry{
@@ -143,7 +153,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(QStringList, values);
         useDmidecode("failvendor");
-        sysInfoWidget page;
+        sysInfoWidget page(nullptr, noSystemFiles());
         auto *bt = page.findChild<QPushButton *>(button);
         QVERIFY(bt);
         QTest::mouseClick(bt, Qt::LeftButton);
@@ -160,7 +170,7 @@ private slots:
     void valuesAndLanguage()
     {
         useDmidecode("failing");
-        sysInfoWidget page;
+        sysInfoWidget page(nullptr, noSystemFiles());
         page.setShowType(1);
         QCOMPARE(shown(page, "nameLab"), QStringList({"N/A"})); // dmidecode failed: no mainboard
         auto summary = std::make_unique<core::HostSummary>(page.summary());
@@ -180,6 +190,26 @@ private slots:
         page.setShowType(5);
         QCOMPARE(shown(page, "nameLab"), QStringList({"드라이버 설명", "제조사", "드라이버 버전", "드라이버  공급자"}));
         QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("memInfoBt"))->text(), QStringLiteral("메모리"));
+    }
+
+    // dmidecode without tables: the tabs show the machine from /proc and /sys (a virtual machine's
+    // fixture tree) instead of "N/A".
+    void systemFilesWhereTheTablesGiveNothing()
+    {
+        useDmidecode("failing");
+        core::HostSources vm;
+        vm.root = TARNWELL_TEST_SOURCE_DIR "/tests/core/fixtures/host/vm";
+        sysInfoWidget page(nullptr, vm);
+        const QVector<QPair<int, QStringList>> tabs{
+            {1, {"Standard PC (Q35 + ICH9, 2009)", "N/A", "pc-q35-7.2"}},
+            {2, {"QEMU Virtual CPU version 2.5+", "4", "2400 MHz", "4"}},
+            {3, {"N/A", "N/A", "2 GB", "N/A", "N/A"}},
+            {4, {"1.16.2-debian-1.16.2-1", "04/01/2014", "SeaBIOS"}},
+        };
+        for (const auto &tab : tabs) {
+            page.setShowType(tab.first);
+            QCOMPARE(shown(page, "valueLab"), tab.second);
+        }
     }
 
     // The workbook of what the page holds, opened afterwards; a cancelled dialog writes nothing; a

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sysinfo [--xlsx FILE]: the host's operating system, user and host name, mainboard, BIOS, processor
 // and memory, optionally also written as the program's Excel workbook of the system information.
+// Where the SMBIOS tables give nothing, the sections come from /proc and /sys and say so; the
+// failed query is still reported.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ struct Section {
     const char *title;
     Failure failure;
     std::vector<std::pair<const char *, std::string>> fields;
+    bool fromSystemFiles = false; // the tables gave nothing; the fields come from /proc and /sys
 };
 
 } // namespace
@@ -58,7 +61,7 @@ int cmdSysinfo(const Options &options, const Args &args)
     std::vector<Section> sections;
 
     const ComputerInfo &computer = host->computer;
-    Section comp{"computer", "Computer", {}, {}};
+    Section comp{"computer", "Computer", {}, {}, false};
     comp.failure.status = host->computerStatus;
     comp.failure.step = "the computer information";
     comp.fields = {{"os", platform::utf8FromUtf16(computer.os, 200)},
@@ -67,7 +70,7 @@ int cmdSysinfo(const Options &options, const Args &args)
     sections.push_back(comp);
 
     const BoardInfo &board = host->board;
-    Section b{"board", "Mainboard", {}, {}};
+    Section b{"board", "Mainboard", {}, {}, host->boardFromSystemFiles};
     b.failure.status = host->boardStatus;
     b.failure.step = "the mainboard query";
     b.fields = {
@@ -75,7 +78,7 @@ int cmdSysinfo(const Options &options, const Args &args)
     sections.push_back(b);
 
     const BiosInfo &bios = host->bios;
-    Section bi{"bios", "BIOS", {}, {}};
+    Section bi{"bios", "BIOS", {}, {}, host->biosFromSystemFiles};
     bi.failure.status = host->biosStatus;
     bi.failure.step = "the BIOS query";
     bi.fields = {{"vendor", toolText(bios.vendor)},
@@ -84,18 +87,23 @@ int cmdSysinfo(const Options &options, const Args &args)
     sections.push_back(bi);
 
     const CpuInfo &cpu = host->cpu;
-    Section c{"cpu", "Processor", {}, {}};
+    Section c{"cpu", "Processor", {}, {}, host->cpuFromSystemFiles};
     c.failure.status = host->cpuStatus;
     c.failure.step = "the processor query";
-    c.fields = {
-        {"version", toolText(cpu.version)}, {"frequency", toolText(cpu.frequency)}, {"dump", toolText(cpu.dump)}};
+    c.fields = {{"version", toolText(cpu.version)},
+                {"frequency", toolText(cpu.frequency)},
+                {"cores", toolText(cpu.coreCount)},
+                {"threads", toolText(cpu.threadCount)},
+                {"dump", toolText(cpu.dump)}};
     sections.push_back(c);
 
     const MemInfo &mem = host->memory;
-    Section m{"memory", "Memory", {}, {}};
+    Section m{"memory", "Memory", {}, {}, host->memoryFromSystemFiles};
     m.failure.status = host->memoryStatus;
     m.failure.step = "the memory query";
-    m.fields = {{"dump", toolText(mem.dump)}};
+    // The first installed module's size, or the memory the kernel has where the tables give none.
+    m.fields = {{"size", host->hasMemory ? toolText(mem.modules[0].size) : std::string()},
+                {"dump", toolText(mem.dump)}};
     sections.push_back(m);
 
     // The workbook holds what the queries returned, failed ones included, as the program's does.
@@ -112,6 +120,9 @@ int cmdSysinfo(const Options &options, const Args &args)
             cJSON *obj = cJSON_AddObjectToObject(doc, s.key);
             for (const auto &f : s.fields) {
                 cJSON_AddStringToObject(obj, f.first, f.second.c_str());
+            }
+            if (s.fromSystemFiles) {
+                cJSON_AddStringToObject(obj, "source", "system-files");
             }
             if (s.failure.failed()) {
                 cJSON_AddItemToObject(obj, "error", failureJson(s.failure));
@@ -142,6 +153,9 @@ int cmdSysinfo(const Options &options, const Args &args)
                     }
                     start = end + 1;
                 }
+            }
+            if (s.fromSystemFiles) {
+                std::fprintf(out(), "  %-12s %s\n", "source:", "/proc and /sys (the SMBIOS tables gave nothing)");
             }
             if (s.failure.failed()) {
                 std::fprintf(out(), "  error: %s\n", failureText(s.failure).c_str());
