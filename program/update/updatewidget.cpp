@@ -15,16 +15,10 @@
 #include "MainWindow/wmessagedialog.h"
 #include "MainWindow/disktext.h"
 #include "MainWindow/widgetform.h"
+#include "firmware_update.h"
 #include "globalmap.h"
 #include "locale_rules.h"
 #include "tarnwell_version.h"
-
-namespace {
-
-// Firmware images are small (tens of KiB); anything far larger is not one.
-constexpr qint64 kMaxImageBytes = 64ll << 20;
-
-} // namespace
 
 updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
 {
@@ -168,29 +162,29 @@ void updateWidget::updateBtClicked()
 void updateWidget::updateFromFile(const QString &filePath)
 {
     const QByteArray revision = revisionFromFileName(filePath);
-    QFile file(filePath);
-    if (file.size() <= 0 || file.size() > kMaxImageBytes) {
-        showMessage(tr("升级失败"));
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const core::FirmwareImage image = core::readFirmwareImage(QFile::encodeName(filePath).toStdString());
+    if (image.problem == core::FirmwareImageProblem::Unreadable) {
         qDebug() << "open file fail";
         showMessage(tr("打开升级bin文件失败"));
         return;
     }
-    QByteArray image = file.readAll();
-    file.close();
+    if (!image.ok()) {
+        showMessage(tr("升级失败"));
+        return;
+    }
     const DiskTarget target = GlobalMap::instance()->currentTarget();
-    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
-    if (!target.isValid() || ostra_open_file(target.diskPath.constData(), &handle) != ST_OK) {
+    if (!target.isValid()) {
         showMessage(tr("打开磁盘失败"));
         return;
     }
-    const int status =
-        ostra_update(handle, reinterpret_cast<unsigned char *>(image.data()), image.size(), revision.constData());
-    showMessage(status == ST_OK ? tr("升级成功") : tr("升级失败"));
-    const int closed = ostra_close_file(handle);
-    if (closed != ST_OK) {
-        qDebug().noquote() << QStringLiteral("close device fail(%1)\n").arg(closed);
+    core::FirmwareUpdateRequest request;
+    request.diskPath = target.diskPath.toStdString();
+    request.image = image.bytes;
+    request.revision = revision.toStdString();
+    const core::FirmwareUpdateResult result = core::updateFirmware(request);
+    if (result.outcome == core::FirmwareUpdateResult::Outcome::OpenFailed) {
+        showMessage(tr("打开磁盘失败"));
+        return;
     }
+    showMessage(result.updated() ? tr("升级成功") : tr("升级失败"));
 }

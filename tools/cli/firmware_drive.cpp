@@ -4,7 +4,7 @@
 
 namespace cli {
 
-int openSataDrive(const char *command, const std::string &number, DiskInfo &disk, DEVICE_HANDLE *handle)
+int findSataDrive(const char *command, const std::string &number, DiskInfo &disk)
 {
     const int argStatus = driveFromArgs(command, Args{number}, disk);
     if (argStatus != kExitOk) {
@@ -21,6 +21,15 @@ int openSataDrive(const char *command, const std::string &number, DiskInfo &disk
         std::fprintf(stderr, "tarnwell-cli: %s: drive %d is a %s drive; only SATA drives reached directly have this\n",
                      command, disk.diskNumber, bus != nullptr ? bus : "unknown");
         return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int openSataDrive(const char *command, const std::string &number, DiskInfo &disk, DEVICE_HANDLE *handle)
+{
+    const int found = findSataDrive(command, number, disk);
+    if (found != kExitOk) {
+        return found;
     }
     Failure open;
     open.status = ostra_open_file(disk.diskPath, handle);
