@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // The folder that holds the program's data files (S.M.A.R.T. configurations, translations, fonts,
 // help documents): the program's own folder in a build tree, or the share folder of an installed tree.
+// The lookup itself is the core's (data_dir.h); these are its Qt forms.
 #pragma once
 
 #include <QString>

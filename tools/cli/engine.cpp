@@ -1,68 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QLocale>
-#include <QTranslator>
-#include <cstdio>
+#include <climits>
+#include <filesystem>
+#include <unistd.h>
 
-#include "locale_rules.h"
+#include "data_dir.h"
 #include "platform.h"
-#include "platform/datadir.h"
 
 namespace cli {
 
-namespace {
-
-QString programDir()
+std::string programDir()
 {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        return std::string();
+    }
+    return std::filesystem::path(std::string(exe, static_cast<std::size_t>(n))).parent_path().string();
 }
-
-} // namespace
 
 bool engineAvailable()
 {
     return true;
 }
 
-QDir engineDataDir()
+std::string engineDataDir()
 {
-    const QString dataDir = findDataDir(programDir());
-    return QDir(dataDir.isEmpty() ? programDir() : dataDir);
+    const std::string dataDir = core::findDataDir(programDir());
+    return dataDir.empty() ? programDir() : dataDir;
+}
+
+core::UiLanguage cliLanguage()
+{
+    return core::languageForLocale(core::environmentLocaleName());
 }
 
 // The S.M.A.R.T. configurations are looked up as the program looks up its data; the working
 // directory is the fall-back, as for the program.
 std::string platform::dataFilePath(const char *name)
 {
-    const QString dataDir = findDataDir(programDir());
-    if (dataDir.isEmpty()) {
+    const std::string dataDir = core::findDataDir(programDir());
+    if (dataDir.empty()) {
         return std::string("./") + name;
     }
-    return QFile::encodeName(QDir(dataDir).filePath(QString::fromLatin1(name))).toStdString();
-}
-
-void engineDiagnosticsOnlyWhenVerbose(const Options &options)
-{
-    if (options.verbose) {
-        return;
-    }
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-        }
-    });
-}
-
-void installProgramTranslation()
-{
-    static QTranslator translator;
-    if (translator.load(engineDataDir().filePath(translationFileForLocale(QLocale::system().name())))) {
-        QCoreApplication::installTranslator(&translator);
-    }
+    return (std::filesystem::path(dataDir) / name).string();
 }
 
 } // namespace cli

@@ -1,22 +1,29 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-// What the commands that drive the program's engines share: where the engines' data files are,
-// their diagnostics, and the user's language for the texts they show.
+// What the commands that drive the program's flows share: where the data files are, their
+// diagnostics, and the user's language for the texts they show.
 #pragma once
 
-#include <QDir>
+#include <string>
 
 #include "cli.h"
+#include "ui_language.h"
 
 namespace cli {
 
 // The program's data folder of this installation (or this program's folder in a build tree).
-QDir engineDataDir();
+std::string engineDataDir();
 
-// The engines' debug lines are the program's log: shown only with --verbose.
+// The folder of the running tarnwell-cli; empty when it cannot be told.
+std::string programDir();
+
+// The interface language the environment's locale selects (LC_ALL, LC_MESSAGES, LANG, LANGUAGE).
+core::UiLanguage cliLanguage();
+
+// For the commands that still drive the program's QtCore engines (qt_engine_bridge.cpp): the
+// engines' debug lines are the program's log, shown only with --verbose; and the program's
+// translation for the system locale, so that the engines' messages are the ones the program shows
+// (needs a QCoreApplication).
 void engineDiagnosticsOnlyWhenVerbose(const Options &options);
-
-// Installs the program's translation for the system locale, so that the engines' messages are
-// the ones the program shows. Needs a QCoreApplication.
 void installProgramTranslation();
 
 } // namespace cli

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "cli.h"
+#include "engine.h"
 #include "hostsummary.h"
 #include "platform.h"
 #include "smarttable.h"
-#include "ui_language.h"
 
 namespace cli {
 
@@ -43,7 +43,7 @@ bool writeSmartWorkbook(const DriveReport &r, const std::string &path, std::stri
 bool writeHostWorkbook(const core::HostSummary &host, const std::string &path, std::string *why)
 {
     const QuietLibrary quiet;
-    return core::hostWorkbook(host, core::languageForLocale(core::environmentLocaleName())).save(path, why);
+    return core::hostWorkbook(host, cliLanguage()).save(path, why);
 }
 
 } // namespace cli

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data_dir.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace core {
+
+namespace {
+
+// The absolute, lexically cleaned form of path, without a trailing separator.
+std::string cleaned(const fs::path &path)
+{
+    std::error_code ignored;
+    fs::path absolute = fs::absolute(path, ignored);
+    if (absolute.empty()) {
+        absolute = path;
+    }
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+std::string findDataDir(const std::string &programDir)
+{
+    const fs::path dir(programDir);
+    for (const fs::path &candidate : {dir, dir / ".." / "share" / "tarnwell"}) {
+        std::error_code ignored;
+        if (fs::exists(candidate / "smart_config.json", ignored)) {
+            return cleaned(candidate);
+        }
+    }
+    return std::string();
+}
+
+std::string findBenchmarkChild(const std::string &programDir)
+{
+    const fs::path dir(programDir);
+    constexpr fs::perms kAnyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    for (const fs::path &candidate : {dir / "diskspd" / "diskspd", dir / ".." / "libexec" / "tarnwell" / "diskspd"}) {
+        std::error_code error;
+        const fs::file_status status = fs::status(candidate, error);
+        if (!error && fs::is_regular_file(status) && (status.permissions() & kAnyExec) != fs::perms::none) {
+            return cleaned(candidate);
+        }
+    }
+    return std::string();
+}
+
+} // namespace core
