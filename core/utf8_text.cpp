@@ -7,25 +7,6 @@ namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
 
-void appendCodePoint(std::string *out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // The length of the valid UTF-8 sequence at text[0] (at most length bytes), or 0.
 std::size_t sequenceLength(const unsigned char *text, std::size_t length)
 {
@@ -79,23 +60,6 @@ std::string utf8Field(const char *field, std::size_t size)
         } else {
             out.append(field + i, n);
             i += n;
-        }
-    }
-    return out;
-}
-
-std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits)
-{
-    std::string out;
-    for (std::size_t i = 0; i < maxUnits && text[i] != 0; ++i) {
-        const uint32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < maxUnits && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            appendCodePoint(&out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            out += kReplacement;
-        } else {
-            appendCodePoint(&out, unit);
         }
     }
     return out;

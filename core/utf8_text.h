@@ -16,7 +16,8 @@ template <std::size_t N> std::string utf8Field(const char (&field)[N])
     return utf8Field(field, N);
 }
 
-// The UTF-16 units up to the first 0 (at most maxUnits) as UTF-8; an unpaired surrogate becomes U+FFFD.
+// The UTF-16 units up to the first 0 (at most maxUnits) as UTF-8; an unpaired surrogate becomes '?'
+// (iconv on Linux, the system's conversion on Windows).
 std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits);
 
 // value with runs of blanks (space, tab, line feed, carriage return, vertical tab, form feed)

@@ -277,3 +277,15 @@ TEST(HostTabs, WorkbookInEnglish)
     EXPECT_EQ(book.cell("A15"), "Number of Processor");
     EXPECT_EQ(book.cell("A33"), "Driver Provider");
 }
+
+// The operating system's name is UTF-16 in its record: pairs join, a lone surrogate shows as '?',
+// the field ends at its terminator or its last unit.
+TEST(HostTabs, OperatingSystemNameFromUtf16)
+{
+    auto summary = std::make_unique<HostSummary>();
+    const char16_t name[] = u"Debian \U0001F427 \xD800x \xDC00";
+    std::copy(std::begin(name), std::end(name), summary->computer.os);
+    EXPECT_EQ(core::hostTabValues(*summary, HostTab::Computer).at(0), "Debian \xF0\x9F\x90\xA7 ?x ?");
+    std::fill(std::begin(summary->computer.os), std::end(summary->computer.os), u'a');
+    EXPECT_EQ(core::hostTabValues(*summary, HostTab::Computer).at(0), std::string(200, 'a'));
+}

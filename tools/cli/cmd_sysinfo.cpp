@@ -9,6 +9,7 @@
 
 #include "cli.h"
 #include "platform.h"
+#include "utf8_text.h"
 
 namespace cli {
 
@@ -64,7 +65,7 @@ int cmdSysinfo(const Options &options, const Args &args)
     Section comp{"computer", "Computer", {}, {}, false};
     comp.failure.status = host->computerStatus;
     comp.failure.step = "the computer information";
-    comp.fields = {{"os", platform::utf8FromUtf16(computer.os, 200)},
+    comp.fields = {{"os", core::utf8FromUtf16(computer.os, 200)},
                    {"hostName", toolText(computer.hostName)},
                    {"userName", toolText(computer.userName)}};
     sections.push_back(comp);

@@ -52,9 +52,6 @@ std::string osErrorText(int osError);
 // What a failed mainboard query most likely means on this host.
 const char *hostTablesHint();
 
-// UTF-16 text (up to maxUnits or a NUL) as UTF-8; what cannot be converted becomes '?'.
-std::string utf8FromUtf16(const uint16_t *text, std::size_t maxUnits);
-
 // Flags for opening a file named on the command line: binary, not inherited by child processes,
 // and never waiting (a FIFO) or taking a terminal.
 int openFlags(bool forWriting);
