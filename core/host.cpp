@@ -160,6 +160,13 @@ void completeHostSummary(HostSummary *summary, const HostSources &sources)
         splitProcessorDump(&summary->cpu);
     }
     summary->hasMemory = summary->memoryStatus == 0 && splitMemoryDump(&summary->memory) > 0;
+#if defined(_WIN32)
+    // /proc and /sys are Linux's; on Windows only a fixture tree is read.
+    if (sources.root.empty()) {
+        summary->hasIde = false;
+        return;
+    }
+#endif
     fillFromSystemFiles(summary, sources);
     IdeControllerSources ide;
     if (!sources.root.empty()) {
