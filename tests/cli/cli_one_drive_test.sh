@@ -5,6 +5,7 @@
 # drive saw which opens and commands.
 # Usage: cli_one_drive_test.sh TARNWELL_CLI
 cli="$1"
+# shellcheck source=tests/cli/cli_test_lib.sh
 . "$(dirname "$0")/cli_test_lib.sh"
 
 size=67108864
@@ -34,9 +35,12 @@ for run in "smart 1" "info 1" "smart 2" "--json smart 3"; do
     expect 0 "$name" "$cli" --lab "$tmp/lab.json" $run
     drive=${run##* }
     [ "$(activity 0)" = "0 0 0" ] || fail "$run: drive 0 saw $(activity 0) (opens, writable opens, commands)"
-    set -- $(activity "$drive")
-    [ "$1" -ge 1 ] && [ "$2" -eq 0 ] && [ "$3" -ge 1 ] ||
-        fail "$run: drive $drive saw $* (expected read-only opens and commands only)"
+    read -r ro rw commands <<EOF
+$(activity "$drive")
+EOF
+    if [ "${ro:-0}" -lt 1 ] || [ "${rw:-1}" -ne 0 ] || [ "${commands:-0}" -lt 1 ]; then
+        fail "$run: drive $drive saw $ro $rw $commands (expected read-only opens and commands only)"
+    fi
     for other in 1 2 3; do
         [ "$other" = "$drive" ] || [ "$(activity "$other")" = "0 0 0" ] || fail "$run: drive $other was touched"
     done
@@ -46,8 +50,12 @@ done
 rm -f "$tmp/activity.json"
 expect 1 list "$cli" --json --lab "$tmp/lab.json" list
 for drive in 0 1 2 3; do
-    set -- $(activity "$drive")
-    [ "$1" -ge 1 ] && [ "$2" -eq 0 ] || fail "list: drive $drive saw $* (expected read-only opens only)"
+    read -r ro rw commands <<EOF
+$(activity "$drive")
+EOF
+    if [ "${ro:-0}" -lt 1 ] || [ "${rw:-1}" -ne 0 ]; then
+        fail "list: drive $drive saw $ro $rw $commands (expected read-only opens only)"
+    fi
 done
 grep -q '"healthUnknown"' "$tmp/list.out" || fail "list: the failing drive says why its health is unknown"
 
