@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ private:
     std::mutex handlesMutex_;
     std::map<uintptr_t, Drive *> handles_;
     std::map<uintptr_t, Drive *> exclusive_; // the handles of openExclusive, a subset of handles_
+    std::set<uintptr_t> readOnly_;           // the handles of openReadOnly, a subset of handles_
     uintptr_t nextHandle_ = kFirstHandle;
 };
 
@@ -224,6 +226,9 @@ bool LabBackend::openDrive(const char *path, bool writable, DEVICE_HANDLE *handl
     std::lock_guard<std::mutex> lock(handlesMutex_);
     const uintptr_t id = nextHandle_++;
     handles_[id] = drive;
+    if (!writable) {
+        readOnly_.insert(id);
+    }
     *handle = reinterpret_cast<DEVICE_HANDLE>(id);
     return true;
 }
@@ -233,8 +238,8 @@ bool LabBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
     return openDrive(path, true, handle, osError);
 }
 
-// The lab takes the same requests on either kind of handle, as the kernel does from a process with
-// the rights to send them; it only records which kind was asked for.
+// The lab takes the same commands on either kind of handle, as the kernel does from a process with
+// the rights to send them; raw writes through a read-only handle fail (EBADF) as they do there.
 bool LabBackend::openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError)
 {
     return openDrive(path, false, handle, osError);
@@ -247,6 +252,7 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
         *osError = EBADF;
         return false;
     }
+    readOnly_.erase(reinterpret_cast<uintptr_t>(handle));
     const auto exclusive = exclusive_.find(reinterpret_cast<uintptr_t>(handle));
     if (exclusive != exclusive_.end()) {
         exclusive->second->image.unlock();
@@ -411,6 +417,14 @@ RawOutcome LabBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, 
         out.failed = true;
         out.osError = EBADF;
         return out;
+    }
+    {
+        std::lock_guard<std::mutex> lock(handlesMutex_);
+        if (readOnly_.count(reinterpret_cast<uintptr_t>(handle)) != 0) {
+            out.failed = true;
+            out.osError = EBADF;
+            return out;
+        }
     }
     if (!rawAllowed(*drive, firstSector, buf, count, out)) {
         return out;
