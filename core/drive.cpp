@@ -21,33 +21,71 @@ Failure failure(int status, const char *step)
     return f;
 }
 
-void readSmart(DriveRead &r, const ReadOptions &options, unsigned char *data)
+constexpr int kIdentifySize = 4096;
+
+void setHealthUnknown(DriveRead &r, HealthUnknown reason)
+{
+    r.healthUnknown = reason;
+    r.healthUnknownText = healthUnknownText(reason);
+}
+
+// The S.M.A.R.T. data by the drive's route: ATA or NVMe directly, or through the bridge.
+int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data)
+{
+    switch (bus) {
+    case BUS_USB2SATA:
+        return ostra_scsi_ata_translation_smart_read_data(handle, data, kSmartDataSize);
+    case BUS_USB2NVME:
+        return ostra_scsi_nvme_translation_get_log_page(handle, data, kSmartDataSize);
+    case BUS_SATA:
+    case BUS_NVME:
+        return ostra_smart(bus, handle, data, kSmartDataSize);
+    default:
+        return ERR_NOT_SUPPORTED;
+    }
+}
+
+void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, unsigned char *data)
 {
     const int bus = r.ssd.busType;
     const SmartFamily *family = smartFamilyFor(bus);
-    DriveHandle handle;
-    int status = handle.open(r.disk.diskPath);
-    if (status != ST_OK) {
-        r.failure = failure(status, "open");
+    if (family == nullptr) {
+        setHealthUnknown(r, HealthUnknown::NoSmartRoute);
         return;
     }
-    status = ostra_smart(bus, handle.get(), data, kSmartDataSize);
+    int status = readSmartData(bus, handle, data);
     if (status != ST_OK) {
         r.failure = failure(status, "S.M.A.R.T. read");
+        setHealthUnknown(r, HealthUnknown::SmartReadFailed);
         return;
     }
     std::memcpy(r.smartData, data, sizeof r.smartData);
-    if (family == nullptr) {
-        r.failure = failure(ERR_NOT_SUPPORTED, "S.M.A.R.T. analysis");
-        return;
-    }
     const std::string config = options.configDir + family->file;
-    status = ostra_analyse_smart_data_withdescribe(bus, data, &r.smart, config.c_str(), family->family);
+    status = ostra_analyse_smart_data_withdescribe(protocolOf(bus), data, &r.smart, config.c_str(), family->family);
     if (status != ST_OK) {
         r.failure = failure(status, "S.M.A.R.T. analysis");
+        setHealthUnknown(r, HealthUnknown::SmartUnreadable);
         return;
     }
     r.smartKnown = true;
+    setHealthUnknown(r, HealthUnknown::None);
+}
+
+// Features and transfer mode from the identify data, by the drive's command set. Behind a bridge
+// the ATA drive still tells the generations it supports; an NVMe drive's PCIe link is the bridge's
+// business and stays unknown.
+int readDetails(DriveRead &r, const unsigned char *identify)
+{
+    const int bus = r.ssd.busType;
+    int status = ostra_analyse_feature_info(protocolOf(bus), identify, &r.ssd.featureInfo);
+    if (status != ST_OK) {
+        return status;
+    }
+    if (bus == BUS_USB2NVME) {
+        r.ssd.transferMode = TRANSFER_UNKNOWN;
+        return ST_OK;
+    }
+    return ostra_analyse_transfer_mode(protocolOf(bus), identify, &r.ssd.transferMode, r.disk.diskNumber);
 }
 
 } // namespace
@@ -62,11 +100,46 @@ bool Failure::lackOfRights() const
 #endif
 }
 
+int protocolOf(int busType)
+{
+    switch (busType) {
+    case BUS_USB2SATA:
+        return BUS_SATA;
+    case BUS_USB2NVME:
+        return BUS_NVME;
+    default:
+        return busType;
+    }
+}
+
+const char *healthUnknownText(HealthUnknown reason)
+{
+    switch (reason) {
+    case HealthUnknown::None:
+        return "";
+    case HealthUnknown::NotAsked:
+        return "S.M.A.R.T. data was not read";
+    case HealthUnknown::OpenFailed:
+        return "the drive could not be opened";
+    case HealthUnknown::BridgeSilent:
+        return "the drive or its USB bridge answers neither the ATA nor the NVMe identify command";
+    case HealthUnknown::IdentifyFailed:
+        return "the drive did not answer its identify command";
+    case HealthUnknown::NoSmartRoute:
+        return "S.M.A.R.T. data cannot be read on this bus";
+    case HealthUnknown::SmartReadFailed:
+        return "the drive did not answer the S.M.A.R.T. read";
+    case HealthUnknown::SmartUnreadable:
+        return "the S.M.A.R.T. data could not be rated";
+    }
+    return "";
+}
+
 const SmartFamily *smartFamilyFor(int busType)
 {
     static const SmartFamily sata{"smart_config.json", "Q482"};
     static const SmartFamily nvme{"smart_nvme_config.json", "normal"};
-    switch (busType) {
+    switch (protocolOf(busType)) {
     case BUS_SATA:
         return &sata;
     case BUS_NVME:
@@ -92,24 +165,47 @@ DriveRead readDrive(const DiskInfo &disk, const ReadOptions &options)
 {
     DriveRead r;
     r.disk = disk;
-    const int status = ostra_get_basicinfo(disk.diskPath, &r.ssd);
-    r.busKnown = r.ssd.busType == BUS_SATA || r.ssd.busType == BUS_NVME || r.ssd.busType == BUS_USB2SATA ||
-                 r.ssd.busType == BUS_USB2NVME;
-    const bool bridge = r.ssd.busType == BUS_USB2SATA || r.ssd.busType == BUS_USB2NVME;
-    if (status == ST_OK) {
-        r.identityKnown = true;
-        r.detailsKnown = true;
-    } else if (status == ERR_NOT_SUPPORTED && bridge) {
-        // The identity was read; features, transfer mode and S.M.A.R.T. have no route over a bridge.
-        r.identityKnown = true;
-        r.note = "features, transfer mode and S.M.A.R.T. data are not read behind a USB bridge";
-    } else {
-        r.failure = failure(status, "basic information");
+    DriveHandle handle;
+    int status = handle.openReadOnly(disk.diskPath);
+    if (status != ST_OK) {
+        r.failure = failure(status, "open");
+        setHealthUnknown(r, HealthUnknown::OpenFailed);
         return r;
     }
+    // The bus probe of a drive on USB or an unknown bus sends identify commands; the buffer takes
+    // the largest identify data (NVMe's 4096 bytes).
+    unsigned char identify[kIdentifySize] = {};
+    int bus = 0;
+    status = ostra_get_bus_type(disk.diskPath, handle.get(), &bus, identify, kIdentifySize);
+    if (status != ST_OK) {
+        r.failure = failure(status, "basic information");
+        setHealthUnknown(r, status == ERR_BUS_UNKNOWN ? HealthUnknown::BridgeSilent : HealthUnknown::OpenFailed);
+        return r;
+    }
+    r.ssd.busType = bus;
+    r.busKnown = true;
+    std::memset(identify, 0, sizeof identify);
+    status = ostra_identify_device(bus, handle.get(), identify, kIdentifySize);
+    if (status != ST_OK) {
+        r.failure = failure(status, "basic information");
+        setHealthUnknown(r, HealthUnknown::IdentifyFailed);
+        return r;
+    }
+    ostra_analyse_identify_data(bus, identify, &r.ssd.identifyInfo);
+    r.identityKnown = true;
+    status = readDetails(r, identify);
+    if (status == ST_OK) {
+        r.detailsKnown = true;
+    } else {
+        r.failure = failure(status, "basic information");
+    }
     unsigned char data[kSmartDataSize] = {};
-    if (options.withSmart && !bridge) {
-        readSmart(r, options, data);
+    if (options.withSmart) {
+        const Failure before = r.failure;
+        readSmart(r, options, handle.get(), data);
+        if (before.failed()) {
+            r.failure = before; // the first failure is the one reported
+        }
     }
     // For NVMe the buffer now holds the synthesized attribute table, as the maker check expects.
     r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, data) != 0;

@@ -25,13 +25,33 @@ struct Failure {
     bool lackOfRights() const;
 };
 
-// The S.M.A.R.T. configuration file and family a drive of this bus is rated with; null for a bus
-// without one.
+// The command set a drive of this bus speaks behind its transport: BUS_SATA for a SATA drive or
+// one behind a SCSI/ATA translating bridge, BUS_NVME for an NVMe drive or one behind the NVMe
+// tunnel; other values unchanged.
+int protocolOf(int busType);
+
+// The S.M.A.R.T. configuration file and family a drive of this bus is rated with (by its command
+// set, so a bridged drive is rated as the drive it is); null for a bus without one.
 struct SmartFamily {
     const char *file;   // "smart_config.json", "smart_nvme_config.json"
     const char *family; // "Q482", "normal"
 };
 const SmartFamily *smartFamilyFor(int busType);
+
+// Why a drive's health is unknown. The values are kept: callers translate them.
+enum class HealthUnknown {
+    None = 0,        // the health is known (smartKnown)
+    NotAsked,        // the read was asked to stop before S.M.A.R.T.
+    OpenFailed,      // the drive could not be opened
+    BridgeSilent,    // the drive (or its USB bridge) answers neither the ATA nor the NVMe identify
+    IdentifyFailed,  // the bus is known but identify failed
+    NoSmartRoute,    // the bus carries no S.M.A.R.T. read
+    SmartReadFailed, // the drive refused or failed the S.M.A.R.T. read
+    SmartUnreadable, // the data came but could not be rated (configuration missing or unusable)
+};
+
+// The English text of a reason, for the command line ("" for None).
+const char *healthUnknownText(HealthUnknown reason);
 
 // What the read gives for one listed drive.
 struct DriveRead {
@@ -48,6 +68,9 @@ struct DriveRead {
     bool maker = false;
     Failure failure;  // the first failure that stopped the reading
     std::string note; // a limit that is not a failure (a drive behind a USB bridge)
+    // Why the health is unknown when smartKnown is false; None when it is known.
+    HealthUnknown healthUnknown = HealthUnknown::NotAsked;
+    std::string healthUnknownText; // healthUnknownText(healthUnknown), for the command line
 
     Disk record() const { return diskFrom(disk, identityKnown ? &ssd : nullptr); }
 };
@@ -61,7 +84,10 @@ struct ReadOptions {
 
 // Every drive the library lists; false (with the status) when the list itself fails.
 bool listDrives(std::vector<DiskInfo> &disks, int *status);
-// Reads one listed drive; sends commands to this drive only.
+// Reads one listed drive through one read-only handle: identity, features and transfer mode,
+// S.M.A.R.T. and its rating, over a USB bridge that answers as over a direct bus. Sends commands to
+// this drive only, and never fails as a whole: what could not be read is left unknown, with the
+// first failure and, for the health, the reason.
 DriveRead readDrive(const DiskInfo &disk, const ReadOptions &options = {});
 
 } // namespace core

@@ -32,6 +32,15 @@ public:
         return status;
     }
 
+    // Opens path for queries only, with ostra_open_file_readonly.
+    int openReadOnly(const char *path)
+    {
+        DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+        const int status = ostra_open_file_readonly(path, &handle);
+        reset(status == ST_OK ? handle : OSTRA_INVALID_HANDLE);
+        return status;
+    }
+
     DEVICE_HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != OSTRA_INVALID_HANDLE; }
     explicit operator bool() const { return valid(); }

@@ -80,7 +80,7 @@ OSTRA_API int ostra_get_basicinfo(const char *path, SsdInfo *out)
     ostra::log_info("physicalDriveId=%d", driveNumber);
 
     DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
-    const int status = ostra_open_file(path, &handle);
+    const int status = ostra_open_file_readonly(path, &handle);
     if (status != ST_OK) {
         return status;
     }

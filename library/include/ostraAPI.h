@@ -492,6 +492,12 @@ OSTRA_API int ostra_scsi_ata_translation_security_user(DEVICE_HANDLE handle, int
  * and 90): half as long again as the erase time the drive reports and at least a minute more, at
  * least 30 seconds, and 1800 seconds when it reports none. 0 for a null identify. */
 OSTRA_API int ostra_security_erase_timeout(const unsigned char *identify, int enhanced);
+/* Opens a drive as ostra_open_file does, for queries only (identify, S.M.A.R.T., the bus probes):
+ * on Linux read-only and non-blocking, so that closing it does not make the system re-examine the
+ * disk; raw writes and commands the system keeps for writers fail on such a handle. Elsewhere the
+ * same open as ostra_open_file. ERR_OPEN when it cannot be opened (ostra_get_zelerror tells why).
+ * Close it with ostra_close_file. */
+OSTRA_API int ostra_open_file_readonly(const char *path, DEVICE_HANDLE *handle);
 
 #ifdef __cplusplus
 }

@@ -25,6 +25,11 @@ std::mutex &slotMutex()
 
 } // namespace
 
+bool Backend::openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    return open(path, handle, osError);
+}
+
 int Backend::systemPartition(int *)
 {
     return ERR_NOT_SUPPORTED;

@@ -72,6 +72,9 @@ public:
     // Opening and closing. open returns false and sets osError on failure.
     virtual bool open(const char *path, DEVICE_HANDLE *handle, int *osError) = 0;
     virtual bool close(DEVICE_HANDLE handle, int *osError) = 0;
+    // Opens a drive for queries only: no write access, so that closing it leaves the system nothing
+    // to re-examine. The default opens it as open does.
+    virtual bool openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError);
 
     // ATA pass-through with the 8 AtaCmd registers; dir is fixed by the caller's transport variant.
     virtual AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,

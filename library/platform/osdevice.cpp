@@ -106,12 +106,14 @@ int nvmeResult(const NvmeOutcome &out, uint32_t *slot)
 
 } // namespace
 
-int os_openhandle(const char *path, DEVICE_HANDLE *handle, uint32_t *slot)
+namespace {
+
+int openWith(bool readOnly, const char *path, DEVICE_HANDLE *handle, uint32_t *slot)
 {
-    log_trace("Win: os_openhandle");
     int osError = 0;
     DEVICE_HANDLE opened = OSTRA_INVALID_HANDLE;
-    const bool ok = path != nullptr && backend().open(path, &opened, &osError);
+    const bool ok = path != nullptr && (readOnly ? backend().openReadOnly(path, &opened, &osError)
+                                                 : backend().open(path, &opened, &osError));
     if (handle != nullptr) {
         *handle = ok ? opened : OSTRA_INVALID_HANDLE;
     }
@@ -121,6 +123,20 @@ int os_openhandle(const char *path, DEVICE_HANDLE *handle, uint32_t *slot)
         return ERR_OPEN;
     }
     return ST_OK;
+}
+
+} // namespace
+
+int os_openhandle(const char *path, DEVICE_HANDLE *handle, uint32_t *slot)
+{
+    log_trace("Win: os_openhandle");
+    return openWith(false, path, handle, slot);
+}
+
+int os_openhandle_readonly(const char *path, DEVICE_HANDLE *handle, uint32_t *slot)
+{
+    log_trace("os_openhandle_readonly");
+    return openWith(true, path, handle, slot);
 }
 
 int os_closehandle(DEVICE_HANDLE handle, uint32_t *slot)
@@ -222,6 +238,11 @@ extern "C" {
 OSTRA_API int ostra_open_file(const char *path, DEVICE_HANDLE *handle)
 {
     return ostra::os_openhandle(path, handle, &ostra::zelerror);
+}
+
+OSTRA_API int ostra_open_file_readonly(const char *path, DEVICE_HANDLE *handle)
+{
+    return ostra::os_openhandle_readonly(path, handle, &ostra::zelerror);
 }
 
 OSTRA_API int ostra_close_file(DEVICE_HANDLE handle)

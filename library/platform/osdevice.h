@@ -13,6 +13,8 @@ constexpr uint32_t kCommandTimeoutSec = 30;
 constexpr uint32_t kSectorSize = 512;
 
 int os_openhandle(const char *path, DEVICE_HANDLE *handle, uint32_t *slot);
+// The same for queries: a handle without write access (Backend::openReadOnly).
+int os_openhandle_readonly(const char *path, DEVICE_HANDLE *handle, uint32_t *slot);
 int os_closehandle(DEVICE_HANDLE handle, uint32_t *slot);
 
 // 0, ERR_IOCTL, ERR_DEVICE (ERR bit in the returned status) or ERR_NOT_EXECUTED (status equals the

@@ -35,9 +35,14 @@ assert system["maker"] is False and system["error"] is None, system
 assert maker["maker"] is True and maker["model"] == "VT-SSD 512G", maker
 assert nvme["bus"] == "nvme" and 0 < nvme["temperature"] < 100, nvme
 assert usb_sata["bus"] == "usb-sata" and usb_sata["model"] == "Lab USB SATA SSD 4G", usb_sata
-assert usb_sata["health"] == "unknown" and usb_sata["remainLife"] is None and usb_sata["error"] is None, usb_sata
+# Drives behind a bridge that answers are read and rated like any other.
+for bridged in (usb_sata, usb_nvme):
+    assert bridged["health"] != "unknown" and isinstance(bridged["remainLife"], int), bridged
+    assert isinstance(bridged["temperature"], int) and bridged["error"] is None, bridged
+    assert "healthUnknown" not in bridged, bridged
 assert usb_nvme["bus"] == "usb-nvme", usb_nvme
 assert other["bus"] is None and other["model"] is None, other
+assert other["health"] == "unknown" and "neither" in other["healthUnknown"], other
 assert other["error"]["status"] == -8 and other["error"]["name"] == "ERR_BUS_UNKNOWN", other
 
 sata = load("smart-sata-json")

@@ -19,7 +19,8 @@ expect 0 smart-nvme-json "$cli" --json --lab "$lab" smart 2
 expect 0 smart-text "$cli" --lab "$lab" smart 1
 expect 0 info-json "$cli" --json --lab "$lab" info 0
 expect 0 info-text "$cli" --lab "$lab" info 2
-expect 1 smart-usb "$cli" --lab "$lab" smart 3
+expect 0 smart-usb "$cli" --lab "$lab" smart 3
+expect 1 smart-unknown-bus "$cli" --lab "$lab" smart 5
 expect 1 no-drive "$cli" --lab "$lab" smart 17
 expect 2 bad-number "$cli" --lab "$lab" smart one
 expect 2 no-lab "$cli" --lab "$tmp/absent.json" list

@@ -71,7 +71,7 @@ done
 for series in 'tarnwell_drive_health{.*serial="LABSYS0001".*state="well"} 1' \
     'tarnwell_drive_temperature_celsius{.*serial="LABNVME0002".*} 35' \
     'tarnwell_drive_critical_warning{.*serial="LABNVME0002".*} 0' \
-    'tarnwell_drive_smart_available{.*serial="LABUSBS0003".*} 0' \
+    'tarnwell_drive_smart_available{.*serial="LABUSBS0003".*} 1' \
     'tarnwell_drive_read_error{.*bus="unknown".*ERR_BUS_UNKNOWN.*} 1' \
     'tarnwell_scrape_duration_seconds '; do
     grep -q "^$series" "$tmp/scrape.txt" || fail "no series $series"

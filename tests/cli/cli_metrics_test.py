@@ -173,10 +173,10 @@ EXPECTED = [
     (3, "tarnwell_drive_media_errors_total", {}, 9),
     (3, "tarnwell_drive_smart_attribute_raw", {"id": "15", "attribute": "Media and Data Integrity Errors (low 48 bits)"},
      9),
-    # behind a USB bridge: identity, no S.M.A.R.T.
+    # behind a USB bridge that answers: read and rated as any other
     (4, "tarnwell_drive_up", {}, 1),
-    (4, "tarnwell_drive_smart_available", {}, 0),
-    (4, "tarnwell_drive_health", {"state": "unknown"}, None),
+    (4, "tarnwell_drive_smart_available", {}, 1),
+    (4, "tarnwell_drive_health", {"state": "unknown"}, 0),
     # unreadable drives: up 0 and the reason
     (5, "tarnwell_drive_up", {}, 0),
     (5, "tarnwell_drive_read_error",

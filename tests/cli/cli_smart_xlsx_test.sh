@@ -24,9 +24,9 @@ expect 2 no-name "$cli" --lab "$lab" smart 1 --xlsx
 expect 2 two-names "$cli" --lab "$lab" smart 1 --xlsx "$tmp/a.xlsx" --xlsx "$tmp/b.xlsx"
 expect 1 unwritable "$cli" --lab "$lab" smart 1 --xlsx /proc/tarnwell-cli-smart.xlsx
 grep -q "cannot write /proc/tarnwell-cli-smart.xlsx" "$tmp/unwritable.err" || fail "the failed save is explained"
-echo "earlier" >"$tmp/books/usb.xlsx"
-expect 1 usb "$cli" --lab "$lab" smart 3 --xlsx "$tmp/books/usb.xlsx"
-[ "$(cat "$tmp/books/usb.xlsx")" = "earlier" ] || fail "a drive without S.M.A.R.T. data leaves the earlier file"
+echo "earlier" >"$tmp/books/unknown.xlsx"
+expect 1 unknown "$cli" --lab "$lab" smart 5 --xlsx "$tmp/books/unknown.xlsx"
+[ "$(cat "$tmp/books/unknown.xlsx")" = "earlier" ] || fail "a drive without S.M.A.R.T. data leaves the earlier file"
 expect 1 no-drive "$cli" --lab "$lab" smart 17 --xlsx "$tmp/books/none.xlsx"
 [ ! -e "$tmp/books/none.xlsx" ] || fail "no workbook for a missing drive"
 # What is at the path and is not a regular file is never replaced by the workbook.
@@ -48,7 +48,7 @@ rm -f "$tmp/books/$long" "$tmp/books/fifo"
 expect 1 limit sh -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' sh "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/limit.xlsx"
 [ "$(wc -l <"$tmp/limit.err")" -eq 1 ] || fail "a failed save: not one message: $(cat "$tmp/limit.err")"
 grep -q "ERROR" "$tmp/limit.err" && fail "a failed save: libxlsxwriter's lines: $(cat "$tmp/limit.err")"
-leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e usb.xlsx)
+leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e unknown.xlsx)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
 if [ "$failures" -ne 0 ]; then

@@ -3,6 +3,7 @@
 // analysis with the delivered configuration files and the maker check.
 #include "lab/lab_drives.h"
 #include "platform/enumeration.h"
+#include "platform/sim/lab.h"
 
 using namespace ostra;
 using namespace ostra::testing;
@@ -134,4 +135,30 @@ TEST_F(ReadPathLab, FailingSmartCommandsReachTheCaller)
     SmartInfo info{};
     EXPECT_EQ(smartOf(kFrozenSata, BUS_SATA, info, data), ERR_DEVICE);
     EXPECT_EQ(smartOf(kFaultyNvme, BUS_NVME, info, data), ERR_DEVICE);
+}
+
+// A query handle reads like any other and cannot write, as a read-only descriptor on Linux; the lab
+// counts it as a read-only open.
+TEST_F(ReadPathLab, QueryHandleReadsButDoesNotWrite)
+{
+    DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
+    ASSERT_EQ(ostra_open_file_readonly(path(kCopySource).c_str(), &h), ST_OK);
+    AlignedBuffer buf(4096);
+    uint32_t bytes = 0;
+    EXPECT_EQ(os_readdiskfile(h, &slot, 0, buf.get(), 4096, &bytes), ST_OK);
+    EXPECT_EQ(bytes, 4096u);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os_writediskfile(h, &slot, 0, buf.get(), 4096, &bytes), ERR_WRITE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slot, static_cast<uint32_t>(EBADF));
+    EXPECT_EQ(ostra_close_file(h), ST_OK);
+
+    lab::DriveActivity activity;
+    ASSERT_TRUE(lab::driveActivity(kCopySource, activity));
+    EXPECT_EQ(activity.readOnlyOpens, 1u);
+    EXPECT_EQ(activity.writableOpens, 0u);
+    const DEVICE_HANDLE writable = open(kCopySource);
+    EXPECT_EQ(os_writediskfile(writable, &slot, 0, buf.get(), 4096, &bytes), ST_OK);
+    ASSERT_TRUE(lab::driveActivity(kCopySource, activity));
+    EXPECT_EQ(activity.writableOpens, 1u);
 }

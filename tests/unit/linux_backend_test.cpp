@@ -78,6 +78,27 @@ TEST_F(LinuxLayer, OpenUsesDirectReadWriteAndReportsErrno)
     EXPECT_EQ(kernel.requests[1].flags & (O_RDWR | O_DIRECT), O_RDWR | O_DIRECT);
 }
 
+TEST_F(LinuxLayer, QueryOpenIsReadOnlyNonBlockingAndNotDirect)
+{
+    DEVICE_HANDLE out = nullptr;
+    ASSERT_EQ(ostra_open_file_readonly("/dev/sda", &out), ST_OK);
+    ASSERT_EQ(kernel.requests.size(), 1u);
+    const int flags = kernel.requests[0].flags;
+    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(flags & (O_NONBLOCK | O_CLOEXEC), O_NONBLOCK | O_CLOEXEC);
+    EXPECT_EQ(flags & (O_DIRECT | O_EXCL), 0);
+
+    KernelAnswer refused;
+    refused.ret = -1;
+    refused.err = EACCES;
+    kernel.answers.push_back(refused);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ostra_open_file_readonly("/dev/sdb", &out), ERR_OPEN);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, OSTRA_INVALID_HANDLE);
+    EXPECT_EQ(ostra_get_zelerror(), EACCES);
+}
+
 TEST_F(LinuxLayer, AtaPassThroughCommandBlocks)
 {
     struct {

@@ -115,6 +115,9 @@ int cmdInfo(const Options &options, const Args &args)
         if (!r.note.empty()) {
             std::fprintf(out(), "  note: %s\n", r.note.c_str());
         }
+        if (!r.smartKnown && !r.healthUnknownText.empty()) {
+            std::fprintf(out(), "  health unknown: %s\n", r.healthUnknownText.c_str());
+        }
     }
     hintAboutRights({r});
     return r.failure.failed() || volumeFailure.failed() ? kExitFailed : kExitOk;

@@ -57,6 +57,9 @@ void printTable(const std::vector<DriveReport> &reports)
         if (!reports[i].note.empty()) {
             std::fprintf(out(), "    note: %s\n", reports[i].note.c_str());
         }
+        if (!reports[i].smartKnown && !reports[i].healthUnknownText.empty()) {
+            std::fprintf(out(), "    health unknown: %s\n", reports[i].healthUnknownText.c_str());
+        }
     }
 }
 

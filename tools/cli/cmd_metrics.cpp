@@ -286,8 +286,8 @@ void addDrive(Exposition &e, const DriveReport &r)
               with(l, "reason", failureText(r.failure)), "1");
         return;
     }
-    e.add("tarnwell_drive_smart_available", "gauge",
-          "Whether the drive's S.M.A.R.T. data could be read (0 behind a USB bridge)", l, r.smartKnown ? "1" : "0");
+    e.add("tarnwell_drive_smart_available", "gauge", "Whether the drive's S.M.A.R.T. data could be read", l,
+          r.smartKnown ? "1" : "0");
     if (!r.smartKnown) {
         return;
     }
@@ -304,12 +304,12 @@ void addDrive(Exposition &e, const DriveReport &r)
         e.add("tarnwell_drive_temperature_celsius", "gauge", "Temperature", l,
               number(static_cast<double>(s.tempeaure)));
     }
-    if (r.ssd.busType == BUS_NVME) {
+    if (core::protocolOf(r.ssd.busType) == BUS_NVME) {
         addNvmeFigures(e, l, r.smartData);
     } else {
         addSataFigures(e, l, s);
     }
-    addAttributes(e, l, s, r.ssd.busType == BUS_SATA);
+    addAttributes(e, l, s, core::protocolOf(r.ssd.busType) == BUS_SATA);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 
 void printTable(const DriveReport &r)
 {
-    const bool sata = r.ssd.busType == BUS_SATA;
+    const bool sata = core::protocolOf(r.ssd.busType) == BUS_SATA;
     std::fprintf(out(), "Drive %d: %s, health %s", r.disk.diskNumber, trimmed(r.ssd.identifyInfo.mn).c_str(),
                  healthName(r.smart.healthState));
     if (r.smart.healthState != HEALTH_UNKNOWN) {
@@ -54,7 +54,7 @@ cJSON *smartJson(const DriveReport &r)
     if (!r.smartKnown) {
         return doc;
     }
-    const bool sata = r.ssd.busType == BUS_SATA;
+    const bool sata = core::protocolOf(r.ssd.busType) == BUS_SATA;
     const int count = std::min(r.smart.attrCount, OSTRA_MAX_SMART_ATTRS);
     for (int i = 0; i < count; ++i) {
         const SmartAttr &a = r.smart.attrs[i];
@@ -124,7 +124,7 @@ int cmdSmart(const Options &options, const Args &args)
     }
     if (!r.smartKnown) {
         if (!options.json) {
-            std::fprintf(out(), "  no S.M.A.R.T. data: %s\n", r.note.c_str());
+            std::fprintf(out(), "  no S.M.A.R.T. data: %s\n", r.healthUnknownText.c_str());
         }
         return kExitFailed;
     }

@@ -279,6 +279,9 @@ cJSON *driveJson(const DriveReport &r)
     if (!r.note.empty()) {
         cJSON_AddStringToObject(d, "note", r.note.c_str());
     }
+    if (!r.smartKnown && !r.healthUnknownText.empty()) {
+        cJSON_AddStringToObject(d, "healthUnknown", r.healthUnknownText.c_str());
+    }
     return d;
 }
 

@@ -128,6 +128,22 @@ bool LinuxBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
     return true;
 }
 
+// As smartctl does: SG_IO and the NVMe admin ioctl take any command on a read-only descriptor from a
+// process with CAP_SYS_RAWIO / CAP_SYS_ADMIN, and closing a descriptor that was not open for writing
+// does not make udev probe the disk again. O_NONBLOCK keeps the open from waiting on a removable
+// drive without a medium.
+bool LinuxBackend::openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    const int fd = kernel_.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *osError = errno;
+        *handle = OSTRA_INVALID_HANDLE;
+        return false;
+    }
+    *handle = handleOf(fd);
+    return true;
+}
+
 bool LinuxBackend::close(DEVICE_HANDLE handle, int *osError)
 {
     if (kernel_.close(fdOf(handle)) != 0) {

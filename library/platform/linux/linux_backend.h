@@ -19,6 +19,7 @@ public:
 
     const char *name() const override { return "linux"; }
     bool open(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    bool openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError) override;
     bool close(DEVICE_HANDLE handle, int *osError) override;
     AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                    uint32_t timeoutSec) override;

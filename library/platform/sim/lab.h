@@ -2,6 +2,7 @@
 // What the rest of the library and the tests may ask about the loaded lab.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ostra {
@@ -23,6 +24,17 @@ const std::string &loadError(const Backend &backend);
 
 // The same for the process's backend.
 const std::string &loadError();
+
+// What has reached one drive of the process's lab so far: opens without and with write access
+// (exclusive opens included), and device commands (ATA, SCSI, NVMe admin and I/O).
+struct DriveActivity {
+    uint32_t readOnlyOpens = 0;
+    uint32_t writableOpens = 0;
+    uint64_t commands = 0;
+};
+
+// False when the process's backend is no lab or has no drive of that number.
+bool driveActivity(int number, DriveActivity &out);
 
 // True when the process's backend is the virtual lab.
 bool isLabBackend();

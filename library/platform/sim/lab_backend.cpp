@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,11 @@ constexpr uintptr_t kFirstHandle = 0x1AB00000;
 class LabBackend : public Backend {
 public:
     explicit LabBackend(const char *labFile);
+    ~LabBackend() override;
 
     const char *name() const override { return "lab"; }
     bool open(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    bool openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError) override;
     bool close(DEVICE_HANDLE handle, int *osError) override;
     AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                    uint32_t timeoutSec) override;
@@ -61,6 +64,7 @@ public:
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
 
     int systemPartition() const { return config_.systemPartition; }
+    const Drive *driveNumbered(int number) const;
     const std::string &loadError() const { return loadError_; }
 
 private:
@@ -74,6 +78,11 @@ private:
                          Outcome &failure);
     Drive *driveByNumber(int number);
     Drive *driveByPath(const char *path);
+    bool openDrive(const char *path, bool writable, DEVICE_HANDLE *handle, int *osError);
+    // Counts a device command that reached drive; false when the drive fails every command (out
+    // is then the failure).
+    template <typename Outcome> static bool admitCommand(Drive &drive, Outcome &out);
+    void writeActivity() const;
     // A raw transfer's checks, shared by reads and writes; false with out set when refused.
     bool rawAllowed(const Drive &drive, uint64_t firstSector, const void *buf, uint32_t count, RawOutcome &out) const;
 
@@ -83,6 +92,7 @@ private:
     std::mutex handlesMutex_;
     std::map<uintptr_t, Drive *> handles_;
     std::map<uintptr_t, Drive *> exclusive_; // the handles of openExclusive, a subset of handles_
+    std::set<uintptr_t> readOnly_;           // the handles of openReadOnly, a subset of handles_
     uintptr_t nextHandle_ = kFirstHandle;
 };
 
@@ -94,6 +104,53 @@ LabBackend::LabBackend(const char *labFile)
         config_ = lab::LabConfig{};
         config_.file = path;
     }
+}
+
+LabBackend::~LabBackend()
+{
+    if (!config_.activityFile.empty()) {
+        writeActivity();
+    }
+}
+
+void LabBackend::writeActivity() const
+{
+    std::string text = "{\"drives\":[";
+    for (size_t i = 0; i < drives_.size(); ++i) {
+        const Drive &d = *drives_[i];
+        text += (i == 0 ? "" : ",") + std::string("{\"number\":") + std::to_string(d.config.number) +
+                ",\"readOnlyOpens\":" + std::to_string(d.readOnlyOpens.load()) +
+                ",\"writableOpens\":" + std::to_string(d.writableOpens.load()) +
+                ",\"commands\":" + std::to_string(d.commandsReceived.load()) + "}";
+    }
+    text += "]}\n";
+    lab::RegularFile file;
+    std::string why;
+    if (!lab::RegularFile::open({config_.activityFile, config_.labDir, lab::Access::Write, true, false}, file, why) ||
+        file.truncate(0) != 0 || file.writeAt(0, reinterpret_cast<const uint8_t *>(text.data()), text.size()) != 0) {
+        log_error("lab activity file: %s", why.empty() ? config_.activityFile.c_str() : why.c_str());
+    }
+}
+
+const Drive *LabBackend::driveNumbered(int number) const
+{
+    for (const auto &d : drives_) {
+        if (d->config.number == number) {
+            return d.get();
+        }
+    }
+    return nullptr;
+}
+
+template <typename Outcome> bool LabBackend::admitCommand(Drive &drive, Outcome &out)
+{
+    drive.commandsReceived.fetch_add(1);
+    if (drive.config.faults.failAllCommands) {
+        out.requestFailed = true;
+        out.osError = EIO;
+        return false;
+    }
+    return true;
 }
 
 bool LabBackend::load(const std::string &path, std::string &error)
@@ -152,7 +209,7 @@ Drive *LabBackend::driveByPath(const char *path)
     return nullptr;
 }
 
-bool LabBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
+bool LabBackend::openDrive(const char *path, bool writable, DEVICE_HANDLE *handle, int *osError)
 {
     Drive *drive = driveByPath(path);
     if (drive == nullptr) {
@@ -165,11 +222,27 @@ bool LabBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
         *osError = EACCES;
         return false;
     }
+    (writable ? drive->writableOpens : drive->readOnlyOpens).fetch_add(1);
     std::lock_guard<std::mutex> lock(handlesMutex_);
     const uintptr_t id = nextHandle_++;
     handles_[id] = drive;
+    if (!writable) {
+        readOnly_.insert(id);
+    }
     *handle = reinterpret_cast<DEVICE_HANDLE>(id);
     return true;
+}
+
+bool LabBackend::open(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    return openDrive(path, true, handle, osError);
+}
+
+// The lab takes the same commands on either kind of handle, as the kernel does from a process with
+// the rights to send them; raw writes through a read-only handle fail (EBADF) as they do there.
+bool LabBackend::openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    return openDrive(path, false, handle, osError);
 }
 
 bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
@@ -179,6 +252,7 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
         *osError = EBADF;
         return false;
     }
+    readOnly_.erase(reinterpret_cast<uintptr_t>(handle));
     const auto exclusive = exclusive_.find(reinterpret_cast<uintptr_t>(handle));
     if (exclusive != exclusive_.end()) {
         exclusive->second->image.unlock();
@@ -232,7 +306,7 @@ AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_
     // Only a drive on a SATA port carries ATA pass-through; bridges and NVMe paths refuse it.
     AtaOutcome out;
     Drive *drive = requestTarget(handle, buf, len, Bus::Sata, EIO, out);
-    if (drive == nullptr) {
+    if (drive == nullptr || !admitCommand(*drive, out)) {
         return out;
     }
     std::lock_guard<std::mutex> lock(drive->mutex);
@@ -251,6 +325,9 @@ ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint
     if (cdb == nullptr) {
         return requestFailure<ScsiOutcome>(EFAULT);
     }
+    if (!admitCommand(*drive, out)) {
+        return out;
+    }
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.scsiStatus = drive->scsi->execute(dir, cdb, cdbLen, buf, len);
     if (out.scsiStatus != lab::kScsiGood) {
@@ -265,7 +342,7 @@ NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint
 {
     NvmeOutcome out;
     Drive *drive = requestTarget(handle, buf, len, Bus::Nvme, ENOTTY, out);
-    if (drive == nullptr) {
+    if (drive == nullptr || !admitCommand(*drive, out)) {
         return out;
     }
     std::lock_guard<std::mutex> lock(drive->mutex);
@@ -277,7 +354,7 @@ NvmeOutcome LabBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t
 {
     NvmeOutcome out;
     Drive *drive = requestTarget(handle, buf, len, Bus::Nvme, ENOTTY, out);
-    if (drive == nullptr) {
+    if (drive == nullptr || !admitCommand(*drive, out)) {
         return out;
     }
     std::lock_guard<std::mutex> lock(drive->mutex);
@@ -340,6 +417,14 @@ RawOutcome LabBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, 
         out.failed = true;
         out.osError = EBADF;
         return out;
+    }
+    {
+        std::lock_guard<std::mutex> lock(handlesMutex_);
+        if (readOnly_.count(reinterpret_cast<uintptr_t>(handle)) != 0) {
+            out.failed = true;
+            out.osError = EBADF;
+            return out;
+        }
     }
     if (!rawAllowed(*drive, firstSector, buf, count, out)) {
         return out;
@@ -494,6 +579,7 @@ int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::stri
         *osError = EBUSY;
         return ERR_BUSY;
     }
+    drive->writableOpens.fetch_add(1);
     const uintptr_t id = nextHandle_++;
     handles_[id] = drive;
     exclusive_[id] = drive;
@@ -575,6 +661,19 @@ const std::string &loadError(const Backend &backend)
 const std::string &loadError()
 {
     return loadError(ostra::backend());
+}
+
+bool driveActivity(int number, DriveActivity &out)
+{
+    const auto *labBackend = dynamic_cast<const LabBackend *>(&ostra::backend());
+    const Drive *drive = labBackend != nullptr ? labBackend->driveNumbered(number) : nullptr;
+    if (drive == nullptr) {
+        return false;
+    }
+    out.readOnlyOpens = drive->readOnlyOpens.load();
+    out.writableOpens = drive->writableOpens.load();
+    out.commands = drive->commandsReceived.load();
+    return true;
 }
 
 bool isLabBackend()

@@ -10,7 +10,9 @@
 //                   "volumes": [ { "name": "sda1", "mountDir": "vol0", "totalBytes": 1, "freeBytes": 0 } ],
 //                   "faults": { "readErrorSectors": [ 2048 ], "writeErrorSectors": [],
 //                               "failCommands": [ "ata:B0", "nvme-admin:06", "nvme-io:02", "scsi:35" ],
-//                               "securityFrozen": false, "openRefused": false } } ] }
+//                               "securityFrozen": false, "openRefused": false,
+//                               "failAllCommands": false } } ],
+//     "activityFile": "activity.json" }
 //
 // "failCommands" entries name a command family and its command byte in hex: "ata:XX" (ATA command
 // register; the drive aborts it), "nvme-admin:XX" / "nvme-io:XX" (opcode; internal error status) and
@@ -21,7 +23,10 @@
 // ([ { "command": "ata:92", "times": 1 } ]: as "failCommands", once), "flushFailures" and
 // "reloadFailures" (the first N cache flushes / partition-table reloads fail with EIO).
 // "openRefused" makes opening the drive fail with EACCES, as a container or a security policy
-// refuses raw access even to root. A SATA drive without "wwn" reports no world wide name in its
+// refuses raw access even to root; "failAllCommands" makes every device command (ATA, SCSI, NVMe)
+// fail with EIO. "activityFile" names a file (below the lab's folder) where the lab writes, when the
+// process ends, what reached each drive: { "drives": [ { "number": 0, "readOnlyOpens": 1,
+// "writableOpens": 0, "commands": 2 } ] }. A SATA drive without "wwn" reports no world wide name in its
 // identify data. "systemDisk" may be left out: then no listed drive holds the system.
 // Images, side files and the microcode output must be regular files (symbolic links are refused);
 // a missing image or microcode output is created only inside the lab file's folder, and an existing
@@ -424,6 +429,9 @@ void Parser::parse(const cJSON *root, LabConfig &config)
     if (getInteger(root, "systemPartition", "", 1, 128, value)) {
         config.systemPartition = static_cast<int>(value);
     }
+    if (member(root, "activityFile") != nullptr) {
+        config.activityFile = resolve(requireString(root, "activityFile", ""));
+    }
 }
 
 void Parser::parseDrive(const cJSON *json, const std::string &where, size_t index, DriveConfig &drive)
@@ -598,6 +606,7 @@ void Parser::parseFaults(const cJSON *json, const std::string &where, DriveConfi
     }
     drive.faults.securityFrozen = flag(json, "securityFrozen", where);
     drive.faults.openRefused = flag(json, "openRefused", where);
+    drive.faults.failAllCommands = flag(json, "failAllCommands", where);
 }
 
 } // namespace

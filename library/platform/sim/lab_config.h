@@ -42,7 +42,8 @@ struct Faults {
     std::set<uint64_t> writeErrorSectors; // 512-byte sector numbers
     FailCommands failCommands;
     bool securityFrozen = false;
-    bool openRefused = false; // the system refuses to open the drive (EACCES), as it may even to root
+    bool openRefused = false;     // the system refuses to open the drive (EACCES), as it may even to root
+    bool failAllCommands = false; // every device command (ATA, SCSI, NVMe) fails with EIO
     // Passing faults: each request that meets one fails (EIO, or the command's device error) and
     // uses up one failure; once none is left the request succeeds. The counts are the failures
     // left, per sector (512-byte sector number) or per command, for this process.
@@ -90,7 +91,10 @@ struct LabConfig {
     std::string labDir; // the folder that holds the lab file, canonical; missing images are made only below it
     bool hasSystemDisk = false;
     int systemDisk = -1;
-    int systemPartition = 0;         // 0 when the file names none
+    int systemPartition = 0; // 0 when the file names none
+    // Where the lab writes, when the process lets it go, what reached each drive (opens by kind,
+    // device commands); empty: nowhere. Absolute, below labDir.
+    std::string activityFile;
     std::vector<DriveConfig> drives; // ascending number
 };
 

@@ -3,6 +3,7 @@
 // to a drive runs under the drive's own mutex, so that different drives work in parallel.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -39,6 +40,11 @@ struct Drive {
     uint64_t sectorsWritten = 0;
     uint64_t readCommands = 0;
     uint64_t writeCommands = 0;
+
+    // What reached the drive through the backend, for tests: opens by kind and device commands.
+    std::atomic<uint32_t> readOnlyOpens{0};
+    std::atomic<uint32_t> writableOpens{0};
+    std::atomic<uint64_t> commandsReceived{0};
 
 private:
     std::mutex linkMutex_;

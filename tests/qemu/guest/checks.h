@@ -17,6 +17,9 @@ void runExportChecks(Report &report, const GuestDisks &disks);
 void runCliChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli metrics beside smartctl and nvme-cli.
 void runMetricsChecks(Report &report, const GuestDisks &disks);
+// tarnwell-cli's read path: udev events after a listing, the time of reading one drive beside
+// smartctl.
+void runReadPathChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli clone from the SATA disk onto the NVMe namespace, checked with sgdisk -v.
 void runCloneChecks(Report &report, const GuestDisks &disks);
 

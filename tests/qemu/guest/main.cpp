@@ -33,6 +33,7 @@ int main(int argc, char **argv)
     runUsbChecks(report, disks.usb);
     runExportChecks(report, disks);
     runCliChecks(report, disks);
+    runReadPathChecks(report, disks);
     runMetricsChecks(report, disks);
     // Last: NVMe format runs in the checks above, and the raw transfers leave their pattern for the
     // host to find in the image files.
