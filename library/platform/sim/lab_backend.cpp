@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -187,6 +189,15 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
     return true;
 }
 
+// A drive with the answer-delay fault answers late; the wait holds no lock, so that other drives,
+// and other handles, keep working meanwhile.
+static void answerLate(const Drive &drive)
+{
+    if (drive.config.faults.answerDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(drive.config.faults.answerDelayMs));
+    }
+}
+
 template <typename Outcome> Outcome requestFailure(int osError)
 {
     Outcome out;
@@ -235,6 +246,7 @@ AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_
     if (drive == nullptr) {
         return out;
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     drive->sata->execute(regs, dir, buf, len, out.returned);
     return out;
@@ -251,6 +263,7 @@ ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint
     if (cdb == nullptr) {
         return requestFailure<ScsiOutcome>(EFAULT);
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.scsiStatus = drive->scsi->execute(dir, cdb, cdbLen, buf, len);
     if (out.scsiStatus != lab::kScsiGood) {
@@ -268,6 +281,7 @@ NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint
     if (drive == nullptr) {
         return out;
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.nvmeStatus = drive->nvme->admin(cmd, buf, len, &out.result);
     return out;
@@ -280,6 +294,7 @@ NvmeOutcome LabBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t
     if (drive == nullptr) {
         return out;
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.nvmeStatus = drive->nvme->io(cmd, buf, len, &out.result);
     return out;

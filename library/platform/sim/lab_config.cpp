@@ -20,6 +20,7 @@
 // NVMe read / write touching the sector fails twice), "passingFailCommands"
 // ([ { "command": "ata:92", "times": 1 } ]: as "failCommands", once), "flushFailures" and
 // "reloadFailures" (the first N cache flushes / partition-table reloads fail with EIO).
+// "answerDelayMs": N (up to 600000) answers every command of the drive N milliseconds late.
 // "openRefused" makes opening the drive fail with EACCES, as a container or a security policy
 // refuses raw access even to root. A SATA drive without "wwn" reports no world wide name in its
 // identify data. "systemDisk" may be left out: then no listed drive holds the system.
@@ -595,6 +596,9 @@ void Parser::parseFaults(const cJSON *json, const std::string &where, DriveConfi
     }
     if (getInteger(json, "reloadFailures", where, 0, UINT32_MAX, count)) {
         drive.faults.reloadFailures = static_cast<uint32_t>(count);
+    }
+    if (getInteger(json, "answerDelayMs", where, 0, 600000, count)) {
+        drive.faults.answerDelayMs = static_cast<uint32_t>(count);
     }
     drive.faults.securityFrozen = flag(json, "securityFrozen", where);
     drive.faults.openRefused = flag(json, "openRefused", where);

@@ -51,6 +51,9 @@ struct Faults {
     PassingCommandFaults passingFailCommands;
     uint32_t flushFailures = 0;  // cache flushes that fail (EIO) before one succeeds
     uint32_t reloadFailures = 0; // partition-table reloads that fail (EIO) before one succeeds
+    // Every command the drive is sent (ATA, SCSI, NVMe) is answered this many milliseconds late, as
+    // a drive that hangs in error recovery or a bridge that stalls.
+    uint32_t answerDelayMs = 0;
 };
 
 struct DriveConfig {
