@@ -140,10 +140,22 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     connect(map, &GlobalMap::sigCurrentDiskChange, this, [this]() {
         // A refresh that lost the current drive says so right before its count; the mark lasts
         // until the event loop runs again, so a choice in the selector does not leave it behind.
+        // The same drive re-selected, or its record arriving, replaces nothing.
+        const int number = GlobalMap::instance()->currentDiskNumber;
+        if (number == shownDiskNumber) {
+            return;
+        }
+        shownDiskNumber = number;
         currentDiskReplaced = true;
         QTimer::singleShot(0, this, [this]() { currentDiskReplaced = false; });
     });
     connect(map, &GlobalMap::sigDiskNumChange, this, &mainWidget::diskNumChange);
+    // Until the first drive is listed the panel says the drives are being read, then what it found.
+    connect(map, &GlobalMap::sigRefreshingChange, this, [this]() {
+        if (GlobalMap::instance()->disks.isEmpty()) {
+            diskNumChange();
+        }
+    });
     connect(map, &GlobalMap::sigDiskNumChange, comboBoxItems, &wComboBoxItems::refreshDisks);
     connect(diskSelectBar, &mainDiskSelectBar::sigItemsShow, comboBoxItems, &QWidget::show);
     connect(diskSelectBar, &mainDiskSelectBar::sigItemsHide, comboBoxItems, &QWidget::hide);
@@ -255,6 +267,7 @@ void mainWidget::diskNumChange()
     if (n == 0) {
         stackedWidget->hide();
         noDisk->setDeniedDrives(map->deniedCount());
+        noDisk->setReading(map->isRefreshing());
         noDisk->show();
         menuBar->setDiskPresent(false);
         return;
