@@ -654,18 +654,28 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
     return true;
 }
 
-bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
+bool readLabText(const std::string &path, std::string &text, std::string &error)
 {
     std::vector<uint8_t> bytes;
     std::string why;
     // The lab file itself may be reached through a link; the files it names may not.
     if (!readRegularFile({path, "", Access::Read, false, true}, bytes, why)) {
-        config = LabConfig{};
-        config.file = path;
         error = "lab " + path + ": cannot read the lab file: " + why;
         return false;
     }
-    return parseLabText(std::string(bytes.begin(), bytes.end()), path, config, error);
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
+{
+    std::string text;
+    if (!readLabText(path, text, error)) {
+        config = LabConfig{};
+        config.file = path;
+        return false;
+    }
+    return parseLabText(text, path, config, error);
 }
 
 } // namespace ostra::lab
