@@ -167,9 +167,12 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     deviceMonitor = new DeviceMonitor(this);
     connect(deviceMonitor, &DeviceMonitor::diskArrived, map, &GlobalMap::refreshDiskMap);
     connect(deviceMonitor, &DeviceMonitor::diskRemoved, map, &GlobalMap::refreshDiskMap);
+    connect(deviceMonitor, &DeviceMonitor::labFileChanged, map, &GlobalMap::refreshDiskMap);
 
     const QString lab = labFile();
     if (!lab.isEmpty()) {
+        // Edits of the lab file are drives arriving and leaving.
+        deviceMonitor->watchLabFile(lab);
         // Simulated drives must never be taken for real ones.
         setWindowTitle(tr("Tarnwell") + QStringLiteral(" - ") + tr("虚拟实验室（模拟磁盘）：%1").arg(lab));
         labBadge = new QLabel(tr("虚拟实验室 · 模拟磁盘"), titleBar);
