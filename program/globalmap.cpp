@@ -73,6 +73,14 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
     disk.health = core::healthOf(r);
 }
 
+bool sameRecord(const CachedDisk &a, const CachedDisk &b)
+{
+    return a.state == b.state && a.identityKnown == b.identityKnown && a.isZelSsd == b.isZelSsd &&
+           std::memcmp(&a.basicInfo, &b.basicInfo, sizeof a.basicInfo) == 0 &&
+           std::memcmp(&a.smartInfo, &b.smartInfo, sizeof a.smartInfo) == 0 && a.health.reasons == b.health.reasons &&
+           a.health.health == b.health.health && a.health.warningTemperature == b.health.warningTemperature;
+}
+
 CachedDisk placeholder()
 {
     CachedDisk disk;
@@ -103,7 +111,10 @@ GlobalMap::GlobalMap() : QObject(nullptr)
     countSignal_ = new QTimer(this);
     countSignal_->setSingleShot(true);
     countSignal_->setInterval(30);
-    connect(countSignal_, &QTimer::timeout, this, &GlobalMap::sigDiskNumChange);
+    connect(countSignal_, &QTimer::timeout, this, [this]() {
+        told_ = true;
+        emit sigDiskNumChange();
+    });
     if (QCoreApplication::instance() != nullptr) {
         // The drives' threads end before the program does, and before the library goes away.
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this]() {
@@ -284,6 +295,7 @@ void GlobalMap::startRefresh()
     runningGeneration_ = generation;
     running_ = true;
     listed_ = false;
+    told_ = false;
     emit sigRefreshingChange(true);
     if (synchronous_) {
         runRefresh(generation);
@@ -368,6 +380,12 @@ void GlobalMap::applyListing(unsigned generation, const std::shared_ptr<Listing>
         }
         fresh.push_back(slot);
     }
+    // The same drives as before, each with its record: nothing to show until a record changes.
+    bool unchanged = fresh.size() == slots_.size();
+    for (size_t j = 0; unchanged && j < fresh.size(); ++j) {
+        unchanged = fresh[j].disk.state == DiskReadState::Read && !fresh[j].dropped &&
+                    std::memcmp(&diskList[j], &listing->disks[j], sizeof(DiskInfo)) == 0;
+    }
     slots_ = std::move(fresh);
     listed_ = true;
     diskCount = static_cast<uint32_t>(listing->disks.size());
@@ -378,12 +396,16 @@ void GlobalMap::applyListing(unsigned generation, const std::shared_ptr<Listing>
     if (synchronous_) {
         return; // told once, at the end
     }
+    patience_->start(patienceMs_);
+    if (unchanged) {
+        return;
+    }
     const bool replaced = rebuild();
     if (replaced) {
         emit sigCurrentDiskChange();
     }
+    told_ = true;
     emit sigDiskNumChange();
-    patience_->start(patienceMs_);
 }
 
 void GlobalMap::applyRead(unsigned generation, int position, const Slot &slot)
@@ -405,6 +427,7 @@ void GlobalMap::applyRead(unsigned generation, int position, const Slot &slot)
             emit sigCurrentDiskChange();
         }
         countSignal_->stop();
+        told_ = true;
         emit sigDiskNumChange();
         return;
     }
@@ -413,6 +436,9 @@ void GlobalMap::applyRead(unsigned generation, int position, const Slot &slot)
     }
     for (int i = 0; i < disks.size(); ++i) {
         if (indexMap[i] == static_cast<uint32_t>(position)) {
+            if (sameRecord(disks[i], slot.disk)) {
+                return; // read again, unchanged: the pages stay as they are
+            }
             disks[i] = slot.disk;
             emit sigDiskRead(i);
             if (static_cast<uint32_t>(i) == currentIndex) {
@@ -440,7 +466,8 @@ void GlobalMap::applyFinished(unsigned generation)
                 emit sigCurrentDiskChange();
             }
             emit sigDiskNumChange();
-        } else if (countSignal_->isActive()) {
+        } else if (countSignal_->isActive() || !told_) {
+            // Every refresh that listed the drives ends with the count, once at least.
             countSignal_->stop();
             emit sigDiskNumChange();
         }

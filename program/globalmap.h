@@ -156,6 +156,7 @@ private:
     bool running_ = false;
     bool rerun_ = false;
     bool listed_ = false;            // the running refresh's listing succeeded
+    bool told_ = false;              // the running refresh has emitted sigDiskNumChange
     unsigned generation_ = 0;        // results of an older generation are dropped
     unsigned runningGeneration_ = 0; // the generation the coordinator thread works for
     int patienceMs_ = 2000;
