@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The lab follows edits of its lab file: each listing takes up the file as it is now, while no
 // drive is open; a wrong edit is said once and changes nothing.
+#include <cstdio>
+
 #include "lab/lab_drives.h"
 #include "platform/sim/lab.h"
 
@@ -41,6 +43,9 @@ TEST(LabFollowsItsFile, DrivesArriveAndLeaveAsTheFileIsEdited)
 
     // An editor that writes a new file and renames it over the old one.
     lab.write("lab.json.new", labWith({0, 1, 2}));
+#ifdef _WIN32
+    std::remove(file.c_str()); // rename does not replace a file there
+#endif
     ASSERT_EQ(std::rename(lab.path("lab.json.new").c_str(), file.c_str()), 0);
     EXPECT_EQ(listed(), (std::vector<int>{0, 1, 2}));
 
