@@ -5,8 +5,9 @@
 #include <QDebug>
 #include <QGlobalStatic>
 #include <QTimer>
-#include <cerrno>
 #include <cstring>
+
+#include "drive.h"
 
 #include "trace.h"
 
@@ -18,31 +19,75 @@ Q_GLOBAL_STATIC(GlobalMapHolder, globalMapHolder)
 
 namespace {
 
-// The S.M.A.R.T. configuration and family a drive of this bus is rated with; null for a bus the
-// registry does not keep.
-struct SmartConfig {
-    const char *file;
-    const char *family;
-};
-
-const SmartConfig *smartConfigFor(int busType)
+// The log line of the step a drive's read stopped at.
+const char *failureLine(const std::string &step)
 {
-    static const SmartConfig sata{"./smart_config.json", "Q482"};
-    static const SmartConfig nvme{"./smart_nvme_config.json", "normal"};
-    switch (busType) {
-    case BUS_SATA:
-        return &sata;
-    case BUS_NVME:
-        return &nvme;
-    default:
-        return nullptr;
+    if (step == "basic information") {
+        return "get basicinfo err";
     }
+    if (step == "open") {
+        return "open file err";
+    }
+    if (step == "S.M.A.R.T. read") {
+        return "get smart err";
+    }
+    return "analyse smart err";
 }
 
-bool lackOfRights(int status)
+} // namespace
+
+struct GlobalMap::Listing {
+    int status = ST_OK;
+    int systemDisk = -1;
+    std::vector<DiskInfo> disks;
+};
+
+namespace {
+
+// Reads one listed drive; runs on any thread and touches no state of the registry.
+void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
 {
-    const int osError = ostra_get_zelerror();
-    return status == ERR_OPEN && (osError == EACCES || osError == EPERM);
+    const core::DriveRead r = core::readDrive(listed);
+    if (r.failure.failed()) {
+        qDebug() << failureLine(r.failure.step) << listed.diskNumber << r.failure.status;
+    }
+    if (!r.identityKnown && r.failure.lackOfRights()) {
+        dropped = true;
+        return;
+    }
+    disk.state = DiskReadState::Read;
+    disk.identityKnown = r.identityKnown;
+    disk.basicInfo = r.identityKnown ? r.ssd : SsdInfo{};
+    if (r.busKnown) {
+        disk.basicInfo.busType = r.ssd.busType;
+    }
+    if (r.smartKnown) {
+        disk.smartInfo = r.smart;
+    } else {
+        disk.smartInfo = SmartInfo{};
+        disk.smartInfo.remainLife = -1;
+        disk.smartInfo.tempeaure = -1;
+        disk.smartInfo.healthState = HEALTH_UNKNOWN;
+    }
+    disk.isZelSsd = r.maker;
+    disk.health = core::healthOf(r);
+}
+
+bool sameRecord(const CachedDisk &a, const CachedDisk &b)
+{
+    return a.state == b.state && a.identityKnown == b.identityKnown && a.isZelSsd == b.isZelSsd &&
+           std::memcmp(&a.basicInfo, &b.basicInfo, sizeof a.basicInfo) == 0 &&
+           std::memcmp(&a.smartInfo, &b.smartInfo, sizeof a.smartInfo) == 0 && a.health.reasons == b.health.reasons &&
+           a.health.health == b.health.health && a.health.warningTemperature == b.health.warningTemperature;
+}
+
+CachedDisk placeholder()
+{
+    CachedDisk disk;
+    disk.state = DiskReadState::Reading;
+    disk.smartInfo.remainLife = -1;
+    disk.smartInfo.tempeaure = -1;
+    return disk;
 }
 
 } // namespace
@@ -59,11 +104,60 @@ GlobalMap::GlobalMap() : QObject(nullptr)
 {
     std::memset(indexMap, 0xFF, sizeof indexMap);
     std::memset(diskList, 0, sizeof diskList);
+    patience_ = new QTimer(this);
+    patience_->setSingleShot(true);
+    connect(patience_, &QTimer::timeout, this, &GlobalMap::markNotAnswering);
+    // Records that arrive close together are announced once.
+    countSignal_ = new QTimer(this);
+    countSignal_->setSingleShot(true);
+    countSignal_->setInterval(30);
+    connect(countSignal_, &QTimer::timeout, this, [this]() {
+        told_ = true;
+        emit sigDiskNumChange();
+    });
+    if (QCoreApplication::instance() != nullptr) {
+        // The drives' threads end before the program does, and before the library goes away.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this]() {
+            {
+                std::lock_guard<std::mutex> lock(postMutex_);
+                closing_ = true;
+            }
+            stopWorkers();
+        });
+    }
     TW_TRACE("globalmap", "GlobalMap::GlobalMap");
+}
+
+GlobalMap::~GlobalMap()
+{
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        closing_ = true;
+    }
+    stopWorkers();
+}
+
+void GlobalMap::stopWorkers()
+{
+    // A drive that does not answer keeps its thread until the command ends; the wait is here, once,
+    // and never in a refresh.
+    if (coordinator_.joinable()) {
+        coordinator_.join();
+    }
 }
 
 void GlobalMap::resetForTesting()
 {
+    stopWorkers();
+    ++generation_;
+    runningGeneration_ = 0;
+    running_ = false;
+    rerun_ = false;
+    synchronous_ = true;
+    patienceMs_ = 2000;
+    patience_->stop();
+    countSignal_->stop();
+    slots_.clear();
     diskCount = 0xFFFFFFFFu;
     systemDiskNumber = -1;
     currentIndex = 0;
@@ -125,6 +219,9 @@ DiskTarget GlobalMap::targetAt(int index) const
         return target;
     }
     const CachedDisk &disk = disks[index];
+    if (disk.state != DiskReadState::Read) {
+        return target; // nothing to start a task on before the drive has been read
+    }
     const DiskInfo &info = diskInfoAt(index);
     target.diskNumber = info.diskNumber;
     target.diskPath = QByteArray(info.diskPath, static_cast<int>(strnlen(info.diskPath, sizeof info.diskPath)));
@@ -143,6 +240,14 @@ void GlobalMap::setRefreshHeld(bool held)
 {
     const bool changed = refreshHeld_ != held;
     refreshHeld_ = held;
+    if (held && running_) {
+        // The list the task starts from stays as it is: what the running refresh still reads is
+        // dropped, and the refresh runs again once the task has ended.
+        ++generation_;
+        patience_->stop();
+        countSignal_->stop();
+        refreshPending_ = true;
+    }
     if (changed) {
         emit sigRefreshHeldChange(held);
     }
@@ -171,84 +276,208 @@ void GlobalMap::refreshDiskMap()
         qDebug() << "refresh held back while a task runs";
         return;
     }
-    systemDiskNumber = static_cast<int32_t>(getSystemDiskPhysicalNumber());
-    qDebug().noquote() << QStringLiteral("getSystemDiskPhysicalNumber is %1").arg(systemDiskNumber);
-
-    int count = 0;
-    DiskInfo listed[OSTRA_MAX_DISKS];
-    const int status = ostra_get_alldiskinfo(&count, listed);
-    if (status != ST_OK) {
-        qDebug().noquote() << QStringLiteral("读取磁盘信息失败 errcode:%1").arg(status);
+    if (running_) {
+        rerun_ = true; // once the running one has ended, so that the newest state is read
         return;
     }
-    diskCount = static_cast<uint32_t>(count);
-    std::memcpy(diskList, listed, sizeof diskList);
-    qDebug() << "磁盘数量:" << diskCount;
-    std::memset(indexMap, 0xFF, sizeof indexMap);
-    disks.clear();
-    deniedCount_ = 0;
+    startRefresh();
+}
 
-    bool found = false;
-    int n = 0;
-    for (int j = 0; j < count; ++j) {
-        TW_TRACE("globalmap", "GlobalMap::refreshDiskMap");
-        const char *path = diskList[j].diskPath;
-        CachedDisk record;
-        const int basic = ostra_get_basicinfo(path, &record.basicInfo);
-        if (basic != ST_OK) {
-            if (lackOfRights(basic)) {
-                ++deniedCount_;
-            }
-            qDebug() << "get basicinfo err";
-            continue;
+void GlobalMap::startRefresh()
+{
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        if (closing_) {
+            return;
         }
-        DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
-        const int opened = ostra_open_file(path, &handle);
-        if (opened != ST_OK) {
-            if (lackOfRights(opened)) {
-                ++deniedCount_;
-            }
-            qDebug() << "open file err";
-            continue;
-        }
-        unsigned char buffer[512] = {};
-        const int busType = record.basicInfo.busType;
-        const SmartConfig *config = smartConfigFor(busType);
-        if (ostra_smart(busType, handle, buffer, sizeof buffer) != ST_OK) {
-            qDebug() << "get smart err";
-        } else if (config == nullptr) {
-            // Drives behind USB bridges are not kept.
-        } else {
-            char configPath[260] = {};
-            char family[128] = {};
-            std::strncpy(configPath, config->file, sizeof configPath - 1);
-            std::strncpy(family, config->family, sizeof family - 1);
-            if (ostra_analyse_smart_data_withdescribe(busType, buffer, &record.smartInfo, configPath, family) !=
-                ST_OK) {
-                qDebug() << "analyse smart err";
-            } else {
-                record.isZelSsd = ostra_is_zelssd(record.basicInfo.identifyInfo.mn, buffer) != 0;
-                if (diskList[j].diskNumber == currentDiskNumber) {
-                    currentIndex = static_cast<uint32_t>(n);
-                    found = true;
-                }
-                indexMap[n] = static_cast<uint32_t>(j);
-                disks.append(record);
-                ++n;
-            }
-        }
-        ostra_close_file(handle);
     }
-    TW_TRACE("globalmap", "GlobalMap::refreshDiskMap");
+    const unsigned generation = ++generation_;
+    runningGeneration_ = generation;
+    running_ = true;
+    listed_ = false;
+    told_ = false;
+    emit sigRefreshingChange(true);
+    if (synchronous_) {
+        runRefresh(generation);
+        return;
+    }
+    stopWorkers(); // the previous coordinator has posted its end already
+    coordinator_ = std::thread([this, generation]() { runRefresh(generation); });
+}
 
-    if (!found && !disks.isEmpty()) {
-        currentIndex = 0;
-        currentDiskNumber = diskInfoAt(0).diskNumber;
+void GlobalMap::post(std::function<void()> apply)
+{
+    if (synchronous_) {
+        apply();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(postMutex_);
+    if (!closing_) {
+        QMetaObject::invokeMethod(this, std::move(apply), Qt::QueuedConnection);
+    }
+}
+
+void GlobalMap::runRefresh(unsigned generation)
+{
+    auto listing = std::make_shared<Listing>();
+    listing->systemDisk = static_cast<int32_t>(getSystemDiskPhysicalNumber());
+    core::listDrives(listing->disks, &listing->status);
+    post([this, generation, listing]() { applyListing(generation, listing); });
+    if (listing->status != ST_OK) {
+        post([this, generation]() { applyFinished(generation); });
+        return;
+    }
+    const int count = static_cast<int>(listing->disks.size());
+    if (synchronous_) {
+        for (int j = 0; j < count; ++j) {
+            Slot slot;
+            readSlot(listing->disks[static_cast<size_t>(j)], slot.disk, slot.dropped);
+            applyRead(generation, j, slot);
+        }
+    } else {
+        // One thread per drive: a drive that does not answer holds up only itself.
+        std::vector<std::thread> readers;
+        readers.reserve(static_cast<size_t>(count));
+        for (int j = 0; j < count; ++j) {
+            readers.emplace_back([this, generation, listing, j]() {
+                Slot slot;
+                readSlot(listing->disks[static_cast<size_t>(j)], slot.disk, slot.dropped);
+                post([this, generation, j, slot]() { applyRead(generation, j, slot); });
+            });
+        }
+        for (std::thread &reader : readers) {
+            reader.join();
+        }
+    }
+    post([this, generation]() { applyFinished(generation); });
+}
+
+void GlobalMap::applyListing(unsigned generation, const std::shared_ptr<Listing> &listing)
+{
+    if (generation != generation_) {
+        return;
+    }
+    systemDiskNumber = listing->systemDisk;
+    qDebug().noquote() << QStringLiteral("getSystemDiskPhysicalNumber is %1").arg(systemDiskNumber);
+    if (listing->status != ST_OK) {
+        qDebug().noquote() << QStringLiteral("读取磁盘信息失败 errcode:%1").arg(listing->status);
+        return;
+    }
+    // A drive listed before under the same number, path and size keeps its record until its new
+    // one arrives; a new drive shows as being read.
+    std::vector<Slot> fresh;
+    fresh.reserve(listing->disks.size());
+    for (const DiskInfo &listed : listing->disks) {
+        Slot slot;
+        slot.disk = placeholder();
+        for (size_t old = 0; old < slots_.size() && old < static_cast<size_t>(OSTRA_MAX_DISKS); ++old) {
+            const DiskInfo &before = diskList[old];
+            if (before.diskNumber == listed.diskNumber && before.diskSize == listed.diskSize &&
+                std::strncmp(before.diskPath, listed.diskPath, sizeof before.diskPath) == 0) {
+                slot = slots_[old];
+                break;
+            }
+        }
+        fresh.push_back(slot);
+    }
+    // The same drives as before, each with its record: nothing to show until a record changes.
+    bool unchanged = fresh.size() == slots_.size();
+    for (size_t j = 0; unchanged && j < fresh.size(); ++j) {
+        unchanged = fresh[j].disk.state == DiskReadState::Read && !fresh[j].dropped &&
+                    std::memcmp(&diskList[j], &listing->disks[j], sizeof(DiskInfo)) == 0;
+    }
+    slots_ = std::move(fresh);
+    listed_ = true;
+    diskCount = static_cast<uint32_t>(listing->disks.size());
+    std::memset(diskList, 0, sizeof diskList);
+    std::copy(listing->disks.begin(), listing->disks.end(), diskList);
+    qDebug() << "磁盘数量:" << diskCount;
+    deniedCount_ = 0;
+    if (synchronous_) {
+        return; // told once, at the end
+    }
+    patience_->start(patienceMs_);
+    if (unchanged) {
+        return;
+    }
+    const bool replaced = rebuild();
+    if (replaced) {
         emit sigCurrentDiskChange();
     }
+    told_ = true;
     emit sigDiskNumChange();
 }
 
+void GlobalMap::applyRead(unsigned generation, int position, const Slot &slot)
+{
+    if (generation != generation_ || position < 0 || position >= static_cast<int>(slots_.size())) {
+        return;
+    }
+    const bool wasListed = !slots_[static_cast<size_t>(position)].dropped;
+    slots_[static_cast<size_t>(position)] = slot;
+    if (slot.dropped) {
+        ++deniedCount_;
+    }
+    if (synchronous_) {
+        return;
+    }
+    if (wasListed != !slot.dropped) {
+        const bool replaced = rebuild();
+        if (replaced) {
+            emit sigCurrentDiskChange();
+        }
+        countSignal_->stop();
+        told_ = true;
+        emit sigDiskNumChange();
+        return;
+    }
+    if (slot.dropped) {
+        return;
+    }
+    for (int i = 0; i < disks.size(); ++i) {
+        if (indexMap[i] == static_cast<uint32_t>(position)) {
+            if (sameRecord(disks[i], slot.disk)) {
+                return; // read again, unchanged: the pages stay as they are
+            }
+            disks[i] = slot.disk;
+            emit sigDiskRead(i);
+            if (static_cast<uint32_t>(i) == currentIndex) {
+                emit sigCurrentDiskChange();
+            }
+            break;
+        }
+    }
+    scheduleCountSignal();
+}
+
+void GlobalMap::applyFinished(unsigned generation)
+{
+    if (generation != runningGeneration_) {
+        return; // a coordinator that was waited for already
+    }
+    stopWorkers();
+    running_ = false;
+    runningGeneration_ = 0;
+    patience_->stop();
+    if (generation == generation_ && listed_) {
+        if (synchronous_) {
+            TW_TRACE("globalmap", "GlobalMap::refreshDiskMap");
+            if (rebuild()) {
+                emit sigCurrentDiskChange();
+            }
+            emit sigDiskNumChange();
+        } else if (countSignal_->isActive() || !told_) {
+            // Every refresh that listed the drives ends with the count, once at least.
+            countSignal_->stop();
+            emit sigDiskNumChange();
+        }
+    }
+    emit sigRefreshingChange(false);
+    if (rerun_ && !refreshHeld_) {
+        rerun_ = false;
+        startRefresh();
+    }
+}
 void GlobalMap::setCurrentIndex(uint idx)
 {
     if (idx >= static_cast<uint>(disks.size())) {
@@ -262,4 +491,57 @@ void GlobalMap::setCurrentIndex(uint idx)
     currentIndex = idx;
     currentDiskNumber = diskInfoAt(static_cast<int>(idx)).diskNumber;
     emit sigCurrentDiskChange();
+}
+
+void GlobalMap::markNotAnswering()
+{
+    bool any = false;
+    for (int i = 0; i < disks.size(); ++i) {
+        Slot &slot = slots_[indexMap[i]];
+        if (slot.disk.state == DiskReadState::Reading) {
+            slot.disk.state = DiskReadState::NotAnswering;
+            disks[i].state = DiskReadState::NotAnswering;
+            any = true;
+            emit sigDiskRead(i);
+            if (static_cast<uint32_t>(i) == currentIndex) {
+                emit sigCurrentDiskChange();
+            }
+        }
+    }
+    if (any) {
+        scheduleCountSignal();
+    }
+}
+
+void GlobalMap::scheduleCountSignal()
+{
+    if (!countSignal_->isActive()) {
+        countSignal_->start();
+    }
+}
+
+bool GlobalMap::rebuild()
+{
+    std::memset(indexMap, 0xFF, sizeof indexMap);
+    disks.clear();
+    bool found = false;
+    int n = 0;
+    for (size_t j = 0; j < slots_.size(); ++j) {
+        if (slots_[j].dropped) {
+            continue;
+        }
+        if (diskList[j].diskNumber == currentDiskNumber) {
+            currentIndex = static_cast<uint32_t>(n);
+            found = true;
+        }
+        indexMap[n] = static_cast<uint32_t>(j);
+        disks.append(slots_[j].disk);
+        ++n;
+    }
+    if (!found && !disks.isEmpty()) {
+        currentIndex = 0;
+        currentDiskNumber = diskInfoAt(0).diskNumber;
+        return true;
+    }
+    return false;
 }

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QTextCodec>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
@@ -65,13 +66,23 @@ void installFonts()
 }
 
 // TARNWELL_STARTUP_PROBE=N (documented in the manual page): once the window has first been painted, print
-// "first-paint", time N refreshes of the registry ("refresh-ms" and the figures) and quit. Used by
-// bench/startup.
+// "first-paint" (with the drives listed by then), wait for the start-up refresh to end ("all-read"
+// with the milliseconds since the paint), then time N refreshes of the registry from the call to
+// the last drive's record ("refresh-ms" and the figures) while a 5 ms timer records how late its
+// ticks come ("stall-ms": the longest lateness of each refresh, the GUI thread's longest stall)
+// and quit. Used by bench/startup.
 class StartupProbe : public QObject {
 public:
     StartupProbe(QWidget *window, int refreshes) : window_(window), refreshes_(refreshes)
     {
         window->installEventFilter(this);
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(kTickMs);
+        connect(&ticker_, &QTimer::timeout, this, [this]() {
+            const double elapsed = static_cast<double>(tick_.nsecsElapsed()) / 1e6;
+            tick_.restart();
+            worstStall_ = qMax(worstStall_, elapsed - kTickMs);
+        });
     }
 
 protected:
@@ -80,31 +91,68 @@ protected:
         if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
             QMetaObject::invokeMethod(
-                this, [this]() { report(); }, Qt::QueuedConnection);
+                this, [this]() { firstPaint(); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
-    void report()
+    static constexpr int kTickMs = 5;
+
+    void firstPaint()
     {
         std::printf("first-paint disks=%d\n", GlobalMap::instance()->disks.size());
         std::fflush(stdout);
-        QStringList figures;
-        for (int i = 0; i < refreshes_; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            GlobalMap::instance()->refreshDiskMap();
-            figures << QString::number(static_cast<double>(timer.nsecsElapsed()) / 1e6, 'f', 3);
+        sincePaint_.start();
+        GlobalMap *map = GlobalMap::instance();
+        connect(map, &GlobalMap::sigRefreshingChange, this, [this](bool refreshing) {
+            if (!refreshing) {
+                QMetaObject::invokeMethod(
+                    this, [this]() { refreshEnded(); }, Qt::QueuedConnection);
+            }
+        });
+        if (!map->isRefreshing()) {
+            refreshEnded();
         }
-        std::printf("refresh-ms %s\n", qPrintable(figures.join(QLatin1Char(' '))));
-        std::fflush(stdout);
-        QCoreApplication::quit();
+    }
+
+    void refreshEnded()
+    {
+        if (!startupDone_) {
+            startupDone_ = true;
+            std::printf("all-read %.3f disks=%d\n", static_cast<double>(sincePaint_.nsecsElapsed()) / 1e6,
+                        GlobalMap::instance()->disks.size());
+            std::fflush(stdout);
+        } else {
+            ticker_.stop();
+            figures_ << QString::number(static_cast<double>(timer_.nsecsElapsed()) / 1e6, 'f', 3);
+            stalls_ << QString::number(worstStall_, 'f', 3);
+        }
+        if (figures_.size() == refreshes_) {
+            std::printf("refresh-ms %s\n", qPrintable(figures_.join(QLatin1Char(' '))));
+            std::printf("stall-ms %s\n", qPrintable(stalls_.join(QLatin1Char(' '))));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+            return;
+        }
+        worstStall_ = 0;
+        tick_.start();
+        ticker_.start();
+        timer_.start();
+        GlobalMap::instance()->refreshDiskMap();
     }
 
     QWidget *window_;
     int refreshes_;
     bool painted_ = false;
+    bool startupDone_ = false;
+    QElapsedTimer sincePaint_;
+    QElapsedTimer timer_;
+    QElapsedTimer tick_;
+    QTimer ticker_;
+    double worstStall_ = 0;
+    QStringList figures_;
+    QStringList stalls_;
 };
 
 } // namespace

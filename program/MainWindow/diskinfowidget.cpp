@@ -126,6 +126,57 @@ int diskInfoWidget::contentHeight(int volumeCount)
     return kPageHeight + ((volumeCount - 3) / 2) * 92;
 }
 
+QString diskInfoWidget::healthReasonText(const core::HealthReason &reason)
+{
+    using core::HealthReasonCode;
+    switch (reason.code) {
+    case HealthReasonCode::ReadOnly:
+        return tr("介质已变为只读");
+    case HealthReasonCode::ReliabilityDegraded:
+        return tr("可靠性下降（介质或内部错误）");
+    case HealthReasonCode::SpareBelowThreshold:
+        return tr("备用空间低于阈值（%1%，阈值 %2%）").arg(reason.value).arg(reason.limit);
+    case HealthReasonCode::BackupFailed:
+        return tr("易失性存储备份失败");
+    case HealthReasonCode::CriticalTemperature:
+        return tr("温度超出磁盘的限制");
+    case HealthReasonCode::LifeLow:
+        return tr("剩余寿命 %1%，低于 %2%").arg(reason.value).arg(reason.limit);
+    case HealthReasonCode::MediaErrors:
+        return tr("介质和数据完整性错误：%1").arg(reason.value);
+    case HealthReasonCode::ReallocatedSectors:
+        return tr("重新分配的扇区：%1").arg(reason.value);
+    case HealthReasonCode::TemperatureHigh:
+        return tr("温度 %1℃，高于警告阈值 %2℃").arg(reason.value).arg(reason.limit);
+    case HealthReasonCode::NotAnswering:
+        return tr("磁盘没有响应");
+    case HealthReasonCode::BridgeNotAnswering:
+        return tr("USB 桥接芯片没有应答任何探测");
+    case HealthReasonCode::SmartUnreadable:
+        return tr("无法读取 S.M.A.R.T. 数据");
+    case HealthReasonCode::SmartNotRated:
+        return tr("S.M.A.R.T. 数据无法评级");
+    }
+    return QString();
+}
+
+QStringList diskInfoWidget::healthLines(const CachedDisk &disk)
+{
+    switch (disk.state) {
+    case DiskReadState::Reading:
+        return {tr("正在读取…")};
+    case DiskReadState::NotAnswering:
+        return {tr("磁盘没有响应")};
+    case DiskReadState::Read:
+        break;
+    }
+    QStringList lines;
+    for (const core::HealthReason &reason : disk.health.reasons) {
+        lines << healthReasonText(reason);
+    }
+    return lines;
+}
+
 void diskInfoWidget::buildForm(QWidget *content)
 {
     const QString caption = QStringLiteral("font-size: 14px;font-weight: bold;color: #2D2D2D;");
@@ -135,7 +186,7 @@ void diskInfoWidget::buildForm(QWidget *content)
     shadowLab = makeLabel(QStringLiteral("shadowLab"), QRect(20, 82, 280, 500),
                           QStringLiteral("border-radius: 20px;background-color: rgb(255, 255, 255);"), content);
     healthyLab = makeLabel(QStringLiteral("healthyLab"), QRect(48, 102, 224, 224), QString(), content);
-    makeLabel(QStringLiteral("label_4"), QRect(40, 356, 56, 21), caption, tr("支持功能"), content);
+    label_4 = makeLabel(QStringLiteral("label_4"), QRect(40, 356, 120, 21), caption, tr("支持功能"), content);
     diskName = makeLabel(QStringLiteral("diskName"), QRect(20, 30, 441, 24),
                          QStringLiteral("font-size: 22px;font-weight: bold;color: #2D2D2D;"), content);
     diskName->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -147,8 +198,16 @@ void diskInfoWidget::buildForm(QWidget *content)
     SnLab->setWordWrap(true);
     makeLabel(QStringLiteral("label_10"), QRect(340, 177, 231, 16), caption, tr("固件版本"), content);
     FwLab = makeLabel(QStringLiteral("FwLab"), QRect(340, 201, 240, 21), value, content);
-    makeLabel(QStringLiteral("label_11"), QRect(620, 177, 241, 16), caption, tr("温度"), content);
-    TmpLab = makeLabel(QStringLiteral("TmpLab"), QRect(620, 201, 240, 21), value, content);
+    makeLabel(QStringLiteral("label_11"), QRect(620, 177, 110, 16), caption, tr("温度"), content);
+    TmpLab = makeLabel(QStringLiteral("TmpLab"), QRect(620, 201, 110, 21), value, content);
+    // Remaining life beside the temperature.
+    label_life = makeLabel(QStringLiteral("label_life"), QRect(740, 177, 130, 16), caption, tr("剩余寿命"), content);
+    LifeLab = makeLabel(QStringLiteral("LifeLab"), QRect(740, 201, 130, 21), value, content);
+    // Under the health picture: why the drive is rated below good, or why it has no rating.
+    healthReasonsLab = makeLabel(QStringLiteral("healthReasonsLab"), QRect(40, 334, 240, 0),
+                                 QStringLiteral("font-size: 12px;line-height: 16px;color: #FE635F;"), content);
+    healthReasonsLab->setWordWrap(true);
+    healthReasonsLab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     makeLabel(QStringLiteral("label_14"), QRect(340, 252, 241, 16), caption, tr("接口"), content);
     InterfaceLab = makeLabel(QStringLiteral("InterfaceLab"), QRect(340, 276, 240, 21), value, content);
     label_15 = makeLabel(QStringLiteral("label_15"), QRect(620, 252, 56, 14), caption, tr("WWN"), content);
@@ -241,8 +300,7 @@ void diskInfoWidget::seleceDiskChange()
     MnLab->setText(mn);
     SnLab->setText(fieldText(id.sn, sizeof id.sn));
     FwLab->setText(fieldText(id.fw, sizeof id.fw));
-    const int temperature = disk->smartInfo.tempeaure;
-    TmpLab->setText(temperature == -1 ? QStringLiteral("N/A") : QStringLiteral("%1℃").arg(temperature));
+    fillHealth(*disk);
 
     const QString title = tr("物理磁盘%1 %2").arg(info.diskNumber).arg(mn).simplified();
     qDebug().noquote() << title;
@@ -261,6 +319,55 @@ void diskInfoWidget::seleceDiskChange()
 
     InterfaceLab->setText(interfaceText(disk->basicInfo.transferMode));
     healthyLab->setStyleSheet(healthPictureStyle(disk->smartInfo.healthState, QLocale::system().name()));
+    placeFeatures(content, healthReasonsLab->height());
 
     setWidget(content);
+}
+
+void diskInfoWidget::fillHealth(const CachedDisk &disk)
+{
+    const int temperature = disk.smartInfo.tempeaure;
+    TmpLab->setText(temperature == -1 ? QStringLiteral("N/A") : QStringLiteral("%1℃").arg(temperature));
+    if (disk.health.temperatureHigh()) {
+        // Above the drive's warning threshold: in the warning colour.
+        TmpLab->setStyleSheet(QStringLiteral("font-size: 14px;font-weight: bold;line-height: 21px;color: #FE635F;"));
+        TmpLab->setToolTip(tr("高于警告阈值 %1℃").arg(disk.health.warningTemperature));
+    }
+    const int life = disk.smartInfo.remainLife;
+    LifeLab->setText(life < 0 ? QStringLiteral("N/A") : QStringLiteral("%1%").arg(life));
+
+    const QStringList lines = healthLines(disk);
+    if (lines.isEmpty()) {
+        healthReasonsLab->hide();
+        healthReasonsLab->resize(240, 0);
+        return;
+    }
+    // An unknown rating is grey, with its reason; a rating below good names its reasons in red.
+    const bool unknown = disk.state != DiskReadState::Read || disk.health.health == core::Health::Unknown;
+    healthReasonsLab->setStyleSheet(QStringLiteral("font-size: 12px;line-height: 16px;color: %1;")
+                                        .arg(unknown ? QStringLiteral("#919BB0") : QStringLiteral("#FE635F")));
+    healthReasonsLab->setText(lines.join(QLatin1Char('\n')));
+    const int height = healthReasonsLab->heightForWidth(240);
+    healthReasonsLab->resize(240, qMax(height, 16));
+    healthReasonsLab->show();
+}
+
+void diskInfoWidget::placeFeatures(QWidget *content, int reasonsHeight)
+{
+    // The caption stays where it is unless the reasons reach it.
+    const int shift = reasonsHeight > 0 ? qMax(0, 334 + reasonsHeight + 8 - 356) : 0;
+    label_4->move(40, 356 + shift);
+    for (int k = 0; k < featureTags.size(); ++k) {
+        featureTags[k]->move(k % 2 == 0 ? 40 : 153, 384 + shift + (k / 2) * 34);
+    }
+    if (shift > 0) {
+        int bottom = 0;
+        for (QLabel *tag : featureTags) {
+            if (!tag->isHidden()) {
+                bottom = qMax(bottom, tag->geometry().bottom());
+            }
+        }
+        shadowLab->resize(280, qMax(500, bottom + 20 - 82));
+        content->resize(content->width(), qMax(content->height(), shadowLab->geometry().bottom() + 20));
+    }
 }

@@ -7,7 +7,10 @@
 #include <QScrollArea>
 #include <QString>
 
+#include "health.h"
+
 class QLabel;
+struct CachedDisk;
 
 class diskInfoWidget : public QScrollArea {
     Q_OBJECT
@@ -21,6 +24,10 @@ public:
     static QString healthPictureStyle(int healthState, const QString &localeName);
     // The content height for a number of volume cards.
     static int contentHeight(int volumeCount);
+    // A reason behind the rating, in the user's language.
+    static QString healthReasonText(const core::HealthReason &reason);
+    // The lines under the health picture: the reasons worst first, or why there is no rating yet.
+    static QStringList healthLines(const CachedDisk &disk);
 
 public slots:
     void seleceDiskChange();
@@ -28,6 +35,9 @@ public slots:
 private:
     void buildForm(QWidget *content);
     void fillVolumes(QWidget *content, int diskNumber, quint64 diskSize);
+    void fillHealth(const CachedDisk &disk);
+    // Moves the feature caption and tags below the reasons; the content grows when they need it.
+    void placeFeatures(QWidget *content, int reasonsHeight);
 
     QLabel *shadowLab = nullptr;
     QLabel *healthyLab = nullptr;
@@ -36,6 +46,10 @@ private:
     QLabel *SnLab = nullptr;
     QLabel *FwLab = nullptr;
     QLabel *TmpLab = nullptr;
+    QLabel *label_life = nullptr;
+    QLabel *LifeLab = nullptr;
+    QLabel *healthReasonsLab = nullptr;
+    QLabel *label_4 = nullptr;
     QLabel *InterfaceLab = nullptr;
     QLabel *label_15 = nullptr;
     QLabel *WwnLab = nullptr;

@@ -140,10 +140,22 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     connect(map, &GlobalMap::sigCurrentDiskChange, this, [this]() {
         // A refresh that lost the current drive says so right before its count; the mark lasts
         // until the event loop runs again, so a choice in the selector does not leave it behind.
+        // The same drive re-selected, or its record arriving, replaces nothing.
+        const int number = GlobalMap::instance()->currentDiskNumber;
+        if (number == shownDiskNumber) {
+            return;
+        }
+        shownDiskNumber = number;
         currentDiskReplaced = true;
         QTimer::singleShot(0, this, [this]() { currentDiskReplaced = false; });
     });
     connect(map, &GlobalMap::sigDiskNumChange, this, &mainWidget::diskNumChange);
+    // Until the first drive is listed the panel says the drives are being read, then what it found.
+    connect(map, &GlobalMap::sigRefreshingChange, this, [this]() {
+        if (GlobalMap::instance()->disks.isEmpty()) {
+            diskNumChange();
+        }
+    });
     connect(map, &GlobalMap::sigDiskNumChange, comboBoxItems, &wComboBoxItems::refreshDisks);
     connect(diskSelectBar, &mainDiskSelectBar::sigItemsShow, comboBoxItems, &QWidget::show);
     connect(diskSelectBar, &mainDiskSelectBar::sigItemsHide, comboBoxItems, &QWidget::hide);
@@ -155,9 +167,12 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     deviceMonitor = new DeviceMonitor(this);
     connect(deviceMonitor, &DeviceMonitor::diskArrived, map, &GlobalMap::refreshDiskMap);
     connect(deviceMonitor, &DeviceMonitor::diskRemoved, map, &GlobalMap::refreshDiskMap);
+    connect(deviceMonitor, &DeviceMonitor::labFileChanged, map, &GlobalMap::refreshDiskMap);
 
     const QString lab = labFile();
     if (!lab.isEmpty()) {
+        // Edits of the lab file are drives arriving and leaving.
+        deviceMonitor->watchLabFile(lab);
         // Simulated drives must never be taken for real ones.
         setWindowTitle(tr("Tarnwell") + QStringLiteral(" - ") + tr("虚拟实验室（模拟磁盘）：%1").arg(lab));
         labBadge = new QLabel(tr("虚拟实验室 · 模拟磁盘"), titleBar);
@@ -255,6 +270,7 @@ void mainWidget::diskNumChange()
     if (n == 0) {
         stackedWidget->hide();
         noDisk->setDeniedDrives(map->deniedCount());
+        noDisk->setReading(map->isRefreshing());
         noDisk->show();
         menuBar->setDiskPresent(false);
         return;

@@ -87,6 +87,7 @@ private:
     // Set when the registry's current drive changed and cleared from the event loop, so that a
     // refresh that lost the shown drive goes back to the overview and any other keeps the page.
     bool currentDiskReplaced = false;
+    int shownDiskNumber = -1; // the registry's current drive number as last announced
     bool quitting = false;
     QTimer *quitPoll = nullptr;
 

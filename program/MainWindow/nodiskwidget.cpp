@@ -47,3 +47,16 @@ void noDiskWidget::setDeniedDrives(int deniedDrives)
                            .arg(deniedDrives));
     rightsLab->show();
 }
+
+void noDiskWidget::setReading(bool reading)
+{
+    if (reading) {
+        resLab->setGeometry(244, 290, 400, 20);
+        resLab->setText(tr("正在读取磁盘…"));
+        tipLab->hide();
+    } else {
+        resLab->setGeometry(383, 290, 121, 20);
+        resLab->setText(tr("未检测到SSD"));
+        tipLab->show();
+    }
+}

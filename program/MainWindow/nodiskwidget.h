@@ -15,6 +15,8 @@ public:
     // deniedDrives > 0: drives are there but could not be opened for lack of rights; the panel then
     // says how to start the program with them.
     void setDeniedDrives(int deniedDrives);
+    // While the registry reads the drives the panel says so instead of "no SSD detected".
+    void setReading(bool reading);
 
 private:
     QLabel *picLab;

@@ -2,7 +2,10 @@
 #include "platform/devicemonitor.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <libudev.h>
 #include <unistd.h>
 
@@ -67,4 +70,35 @@ void DeviceMonitor::readEvents()
             emit diskRemoved(name);
         }
     }
+}
+
+void DeviceMonitor::watchLabFile(const QString &path)
+{
+    if (labWatch_ != nullptr || path.isEmpty()) {
+        return;
+    }
+    labFile_ = QFileInfo(path).absoluteFilePath();
+    labWatch_ = new QFileSystemWatcher(this);
+    labSettle_ = new QTimer(this);
+    labSettle_->setSingleShot(true);
+    labSettle_->setInterval(100);
+    connect(labSettle_, &QTimer::timeout, this, [this]() {
+        // A file replaced by a rename is a new file: watch it again.
+        if (!labWatch_->files().contains(labFile_) && QFileInfo::exists(labFile_)) {
+            labWatch_->addPath(labFile_);
+        }
+        qDebug().noquote() << "lab file changed:" << labFile_;
+        emit labFileChanged();
+    });
+    const auto changed = [this](const QString &) { labSettle_->start(); };
+    connect(labWatch_, &QFileSystemWatcher::fileChanged, this, changed);
+    // The folder tells of the file's replacement; other files there are no concern.
+    connect(labWatch_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &) {
+        const bool watched = labWatch_->files().contains(labFile_);
+        if (!watched && QFileInfo::exists(labFile_)) {
+            labSettle_->start();
+        }
+    });
+    labWatch_->addPath(labFile_);
+    labWatch_->addPath(QFileInfo(labFile_).absolutePath());
 }

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 
+class QFileSystemWatcher;
+class QTimer;
+
 struct udev;
 struct udev_monitor;
 class QSocketNotifier;
@@ -24,6 +27,11 @@ public:
     // False when the monitor could not be set up (no udev, no netlink socket); then nothing is reported.
     bool isActive() const { return notifier_ != nullptr; }
 
+    // Also tells when the virtual lab's file changes (drives added, removed or changed by an edit):
+    // the file is watched, and its folder, so that an editor that writes a new file and renames it
+    // over the old one is followed too. A burst of writes is told once.
+    void watchLabFile(const QString &path);
+
     // Whether an event of this kind is a disk arriving or leaving.
     static bool isDiskArrivalOrRemoval(const QString &action, const QString &subsystem, const QString &devtype);
 
@@ -31,6 +39,7 @@ signals:
     // devName: the kernel name of the disk ("sdb").
     void diskArrived(const QString &devName);
     void diskRemoved(const QString &devName);
+    void labFileChanged();
 
 private:
     void readEvents();
@@ -38,4 +47,7 @@ private:
     struct udev *udev_ = nullptr;
     struct udev_monitor *monitor_ = nullptr;
     QSocketNotifier *notifier_ = nullptr;
+    QFileSystemWatcher *labWatch_ = nullptr;
+    QTimer *labSettle_ = nullptr;
+    QString labFile_;
 };

@@ -48,14 +48,11 @@ struct Selector {
 };
 
 // n readable drives; for none, one the registry leaves out, so that the listing itself succeeds.
+// n drives; none at all for 0 (every listed drive is kept, readable or not), in a lab whose
+// system is on no listed drive.
 QList<LabDrive> readableDrives(int n)
 {
-    if (n > 0) {
-        return tarnwelltest::sataDrives(n);
-    }
-    LabDrive unreadable;
-    unreadable.bus = QStringLiteral("other");
-    return {unreadable};
+    return n > 0 ? tarnwelltest::sataDrives(n) : QList<LabDrive>{};
 }
 
 QList<LabDrive> drivesWithModel(int n, const QString &model)
@@ -104,7 +101,7 @@ private slots:
         Selector s;
         TestLab before(tarnwelltest::sataDrives(2));
         tarnwelltest::loadRegistry(before);
-        TestLab lab(readableDrives(drives));
+        TestLab lab(readableDrives(drives), drives > 0 ? 0 : -1);
         lab.install();
         GlobalMap::instance()->refreshDiskMap();
         QCOMPARE(GlobalMap::instance()->disks.size(), drives);
@@ -323,7 +320,7 @@ private slots:
         tarnwelltest::loadRegistry(four);
         GlobalMap::instance()->setCurrentIndex(2);
 
-        TestLab none(readableDrives(0));
+        TestLab none(readableDrives(0), -1);
         none.install();
         GlobalMap::instance()->refreshDiskMap();
 

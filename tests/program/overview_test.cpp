@@ -259,6 +259,101 @@ private slots:
         QCOMPARE(diskInfoWidget::healthPictureStyle(state, locale), style);
     }
 
+    // Life, temperature and the reasons behind the rating of every drive of the health lab.
+    void lifeTemperatureAndReasons_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("life");
+        QTest::addColumn<QString>("temperature");
+        QTest::addColumn<bool>("hot");
+        QTest::addColumn<QString>("reasons");
+        QTest::addColumn<QString>("reasonColour");
+        using namespace tarnwelltest;
+        QTest::newRow("healthy") << int(kHealthySata) << "95%"
+                                 << "38℃" << false << QString() << QString();
+        QTest::newRow("worn SATA") << int(kWornSata) << "30%"
+                                   << "75℃" << true
+                                   << "剩余寿命 30%，低于 60%\n重新分配的扇区：500\n温度 75℃，高于警告阈值 70℃"
+                                   << "#FE635F";
+        QTest::newRow("NVMe spare") << int(kNvmeSpare) << "97%"
+                                    << "40℃" << false << "备用空间低于阈值（5%，阈值 10%）"
+                                    << "#FE635F";
+        QTest::newRow("NVMe temperature") << int(kNvmeTemperature) << "97%"
+                                          << "85℃" << true << "温度超出磁盘的限制\n温度 85℃，高于警告阈值 70℃"
+                                          << "#FE635F";
+        QTest::newRow("NVMe reliability") << int(kNvmeReliability) << "97%"
+                                          << "40℃" << false << "可靠性下降（介质或内部错误）"
+                                          << "#FE635F";
+        QTest::newRow("NVMe read-only") << int(kNvmeReadOnly) << "97%"
+                                        << "40℃" << false << "介质已变为只读"
+                                        << "#FE635F";
+        QTest::newRow("NVMe backup") << int(kNvmeBackup) << "97%"
+                                     << "40℃" << false << "易失性存储备份失败"
+                                     << "#FE635F";
+        QTest::newRow("S.M.A.R.T. fails") << int(kSmartFailing) << "N/A"
+                                          << "N/A" << false << "无法读取 S.M.A.R.T. 数据"
+                                          << "#919BB0";
+        QTest::newRow("USB SATA") << int(kUsbSata) << "N/A"
+                                  << "N/A" << false << "无法读取 S.M.A.R.T. 数据"
+                                  << "#919BB0";
+        QTest::newRow("silent USB bridge") << int(kUsbSilent) << "N/A"
+                                           << "N/A" << false << "USB 桥接芯片没有应答任何探测"
+                                           << "#919BB0";
+    }
+
+    void lifeTemperatureAndReasons()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, life);
+        QFETCH(QString, temperature);
+        QFETCH(bool, hot);
+        QFETCH(QString, reasons);
+        QFETCH(QString, reasonColour);
+        TestLab lab(tarnwelltest::healthDrives());
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        diskInfoWidget page;
+        map->setCurrentIndex(uint(number));
+        QWidget *content = page.widget();
+        QCOMPARE(text(content, "LifeLab"), life);
+        QCOMPARE(text(content, "TmpLab"), temperature);
+        QCOMPARE(content->findChild<QLabel *>("TmpLab")->styleSheet().contains("#FE635F"), hot);
+        auto *reasonsLab = content->findChild<QLabel *>("healthReasonsLab");
+        QCOMPARE(!reasonsLab->isHidden(), !reasons.isEmpty());
+        if (reasons.isEmpty()) {
+            QCOMPARE(content->findChild<QLabel *>("label_4")->y(), 356);
+            return;
+        }
+        QCOMPARE(reasonsLab->text(), reasons);
+        QVERIFY(reasonsLab->styleSheet().contains(reasonColour));
+        // Below the health picture, and the feature tags below the reasons.
+        QVERIFY(reasonsLab->y() >= 326);
+        QVERIFY(content->findChild<QLabel *>("label_4")->y() > reasonsLab->geometry().bottom());
+        QVERIFY(content->findChild<QLabel *>("featureTag_0")->y() > reasonsLab->geometry().bottom());
+    }
+
+    void aDriveStillBeingReadSaysSo()
+    {
+        TestLab lab({driveWithVolumes(0)});
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        diskInfoWidget page;
+        const struct {
+            DiskReadState state;
+            QString line;
+        } cases[] = {{DiskReadState::Reading, QStringLiteral("正在读取…")},
+                     {DiskReadState::NotAnswering, QStringLiteral("磁盘没有响应")}};
+        for (const auto &c : cases) {
+            map->disks[0].state = c.state;
+            page.seleceDiskChange();
+            auto *reasonsLab = page.widget()->findChild<QLabel *>("healthReasonsLab");
+            QCOMPARE(reasonsLab->text(), c.line);
+            QVERIFY(reasonsLab->styleSheet().contains("#919BB0"));
+        }
+    }
+
     void followsTheCurrentDrive()
     {
         QList<LabDrive> drives = tarnwelltest::sataDrives(2);

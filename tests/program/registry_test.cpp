@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(QString(map->disks[1].basicInfo.identifyInfo.mn).trimmed(), QStringLiteral("Drive 2"));
     }
 
-    void drivesBehindBridgesAndUnknownBusesAreLeftOut()
+    void everyListedDriveIsKept()
     {
         TestLab lab(
             {drive(0, "usb-sata"), drive(1, "sata"), drive(2, "usb-nvme"), drive(3, "other"), drive(4, "nvme")});
@@ -77,21 +77,78 @@ private slots:
         GlobalMap *map = GlobalMap::instance();
         map->refreshDiskMap();
         QCOMPARE(map->diskCount, 5u);
-        QCOMPARE(numbersOf(map), QList<int>({1, 4}));
-        QCOMPARE(map->indexMap[0], 1u);
-        QCOMPARE(map->indexMap[1], 4u);
-        QCOMPARE(map->indexMap[2], 0xFFFFFFFFu);
+        QCOMPARE(numbersOf(map), QList<int>({0, 1, 2, 3, 4}));
+        for (uint i = 0; i < 5; ++i) {
+            QCOMPARE(map->indexMap[i], i);
+            QCOMPARE(map->disks[int(i)].state, DiskReadState::Read);
+        }
+        QCOMPARE(map->indexMap[5], 0xFFFFFFFFu);
+        // Read through the bridge as far as it goes: identity, no health data.
+        QCOMPARE(QString(map->disks[0].basicInfo.identifyInfo.mn).trimmed(), QStringLiteral("Drive 0"));
+        QCOMPARE(map->disks[0].health.health, core::Health::Unknown);
+        QCOMPARE(map->disks[1].health.health, core::Health::Good);
     }
 
-    void aDriveThatFailsSmartIsLeftOut()
+    // Every drive of the health lab is listed, with its life, temperature, rating and the reasons.
+    void theHealthOfEveryDrive()
     {
-        LabDrive broken = drive(1, "sata");
-        broken.failCommands << QStringLiteral("ata:B0");
-        TestLab lab({drive(0, "sata"), broken});
+        using core::HealthReasonCode;
+        TestLab lab(tarnwelltest::healthDrives());
         lab.install();
         GlobalMap *map = GlobalMap::instance();
         map->refreshDiskMap();
-        QCOMPARE(numbersOf(map), QList<int>({0}));
+        QCOMPARE(map->disks.size(), int(tarnwelltest::kHealthDriveCount));
+
+        struct Expected {
+            int number;
+            core::Health health;
+            int life;
+            int temperature;
+            QList<HealthReasonCode> reasons;
+        };
+        const QList<Expected> table = {
+            {tarnwelltest::kHealthySata, core::Health::Good, 95, 38, {}},
+            {tarnwelltest::kWornSata,
+             core::Health::Warning,
+             30,
+             75,
+             {HealthReasonCode::LifeLow, HealthReasonCode::ReallocatedSectors, HealthReasonCode::TemperatureHigh}},
+            {tarnwelltest::kHealthyNvme, core::Health::Good, 97, 40, {}},
+            {tarnwelltest::kNvmeSpare, core::Health::Warning, 97, 40, {HealthReasonCode::SpareBelowThreshold}},
+            {tarnwelltest::kNvmeTemperature,
+             core::Health::Warning,
+             97,
+             85,
+             {HealthReasonCode::CriticalTemperature, HealthReasonCode::TemperatureHigh}},
+            {tarnwelltest::kNvmeReliability, core::Health::Warning, 97, 40, {HealthReasonCode::ReliabilityDegraded}},
+            {tarnwelltest::kNvmeReadOnly, core::Health::Warning, 97, 40, {HealthReasonCode::ReadOnly}},
+            {tarnwelltest::kNvmeBackup, core::Health::Warning, 97, 40, {HealthReasonCode::BackupFailed}},
+            {tarnwelltest::kSmartFailing, core::Health::Unknown, -1, -1, {HealthReasonCode::SmartUnreadable}},
+            {tarnwelltest::kUsbSata, core::Health::Unknown, -1, -1, {HealthReasonCode::SmartUnreadable}},
+            {tarnwelltest::kUsbNvme, core::Health::Unknown, -1, -1, {HealthReasonCode::SmartUnreadable}},
+            {tarnwelltest::kUsbSilent, core::Health::Unknown, -1, -1, {HealthReasonCode::BridgeNotAnswering}},
+        };
+        for (const Expected &e : table) {
+            const CachedDisk &disk = map->disks[e.number];
+            const QString where = QStringLiteral("drive %1").arg(e.number);
+            QVERIFY2(map->diskInfoAt(e.number).diskNumber == e.number, qPrintable(where));
+            QVERIFY2(disk.health.health == e.health, qPrintable(where));
+            QVERIFY2(disk.health.remainingLife == e.life, qPrintable(where));
+            QVERIFY2(disk.health.temperature == e.temperature, qPrintable(where));
+            QList<HealthReasonCode> codes;
+            for (const core::HealthReason &r : disk.health.reasons) {
+                codes << r.code;
+            }
+            QVERIFY2(codes == e.reasons, qPrintable(where));
+        }
+        // What could be read is kept: the identity of the drive whose S.M.A.R.T. read fails, of the
+        // USB drives, and the listing's facts of the silent bridge.
+        QCOMPARE(QString(map->disks[tarnwelltest::kSmartFailing].basicInfo.identifyInfo.mn).trimmed(),
+                 QStringLiteral("Failing SATA"));
+        QCOMPARE(QString(map->disks[tarnwelltest::kUsbNvme].basicInfo.identifyInfo.mn).trimmed(),
+                 QStringLiteral("USB NVMe"));
+        QVERIFY(!map->disks[tarnwelltest::kUsbSilent].identityKnown);
+        QCOMPARE(map->diskInfoAt(tarnwelltest::kUsbSilent).diskSize, quint64(500107862016ull));
     }
 
     void removingADriveBeforeTheCurrentOneOnlyCorrectsTheIndex()
@@ -162,6 +219,66 @@ private slots:
         map->refreshDiskMap();
         QVERIFY(log.events.isEmpty());
         QCOMPARE(numbersOf(map), QList<int>({0, 1}));
+    }
+
+    // The threaded refresh: the listing comes at once, each drive's record as it is read; a drive
+    // that answers late is shown as not answering meanwhile and filled in when it answers.
+    void aDelayedDriveIsListedFirstAndFilledInLater()
+    {
+        LabDrive slow = drive(1, "sata");
+        slow.moreFaults["answerDelayMs"] = 1500;
+        TestLab lab({drive(0, "nvme"), slow, drive(2, "sata")});
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->setSynchronousForTesting(false);
+        map->setPatience(300);
+        QSignalSpy read(map, &GlobalMap::sigDiskRead);
+        SignalLog log(map);
+        map->refreshDiskMap();
+        QVERIFY(map->isRefreshing());
+        QVERIFY(map->disks.isEmpty()); // nothing has been read on this thread
+
+        QTRY_COMPARE(numbersOf(map), QList<int>({0, 1, 2}));
+        QCOMPARE(log.events.mid(0, 2), QStringList({"current", "num"}));
+        QTRY_VERIFY(map->disks[0].state == DiskReadState::Read && map->disks[2].state == DiskReadState::Read);
+        QVERIFY(map->disks[1].state != DiskReadState::Read);
+        QVERIFY(!map->targetAt(1).isValid()); // no task on a drive not read yet
+        QVERIFY(map->targetAt(2).isValid());
+        QTRY_COMPARE(map->disks[1].state, DiskReadState::NotAnswering);
+        QVERIFY(map->isRefreshing());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!map->isRefreshing(), 5000);
+        QCOMPARE(map->disks[1].state, DiskReadState::Read);
+        QCOMPARE(QString(map->disks[1].basicInfo.identifyInfo.mn).trimmed(), QStringLiteral("Drive 1"));
+        QCOMPARE(map->disks[1].health.health, core::Health::Good);
+        QVERIFY(read.count() >= 4); // three records and the not-answering mark
+        QCOMPARE(log.events.last(), QStringLiteral("num"));
+        QCOMPARE(log.events.count(QStringLiteral("current")), 1 + 1); // the first choice, the record of drive 0
+    }
+
+    void aTaskStartedDuringAThreadedRefreshKeepsItsList()
+    {
+        TestLab two(tarnwelltest::sataDrives(2));
+        two.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap(); // synchronous: the list the task starts from
+        map->setSynchronousForTesting(false);
+
+        LabDrive slow = drive(0, "sata");
+        slow.moreFaults["answerDelayMs"] = 500;
+        TestLab other({slow});
+        other.install();
+        map->refreshDiskMap();
+        map->setRefreshHeld(true); // a task begins before the refresh has listed anything
+        SignalLog log(map);
+        QTRY_VERIFY_WITH_TIMEOUT(!map->isRefreshing(), 5000);
+        QVERIFY(log.events.isEmpty());
+        QCOMPARE(map->disks.size(), 2);
+        QVERIFY(map->isRefreshPending());
+
+        map->setRefreshHeld(false);
+        QTRY_VERIFY_WITH_TIMEOUT(map->disks.size() == 1 && map->disks[0].state == DiskReadState::Read, 5000);
+        QTRY_VERIFY(!map->isRefreshing());
     }
 
     void setCurrentIndexOutOfRangeDoesNothing()

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -86,9 +88,20 @@ private:
     // A raw transfer's checks, shared by reads and writes; false with out set when refused.
     bool rawAllowed(const Drive &drive, uint64_t firstSector, const void *buf, uint32_t count, RawOutcome &out) const;
 
+    // A lab from its text: the configuration and every drive with its image open.
+    static bool build(const std::string &text, const std::string &path, lab::LabConfig &config,
+                      std::vector<std::unique_ptr<Drive>> &drives, std::string &error);
+    // Takes up an edit of the lab file while no drive is open.
+    void followLabFile();
+
+    // The lab as loaded; replaced, under drivesMutex_, when the lab file has been edited.
+    std::mutex drivesMutex_;
     lab::LabConfig config_;
     std::string loadError_;                      // empty when the lab file was usable
-    std::vector<std::unique_ptr<Drive>> drives_; // ascending number; fixed after construction
+    std::vector<std::unique_ptr<Drive>> drives_; // ascending number
+    std::vector<std::unique_ptr<Drive>> retired_;
+    std::string loadedText_;
+    std::string reloadError_; // the last edit that could not be used
     std::mutex handlesMutex_;
     std::map<uintptr_t, Drive *> handles_;
     std::map<uintptr_t, Drive *> exclusive_; // the handles of openExclusive, a subset of handles_
@@ -155,28 +168,89 @@ template <typename Outcome> bool LabBackend::admitCommand(Drive &drive, Outcome 
 
 bool LabBackend::load(const std::string &path, std::string &error)
 {
-    if (!lab::parseLabFile(path, config_, error)) {
+    std::string text;
+    lab::LabConfig config;
+    std::vector<std::unique_ptr<Drive>> drives;
+    if (!lab::readLabText(path, text, error)) {
         return false;
     }
-    std::vector<std::unique_ptr<Drive>> drives;
-    for (const auto &cfg : config_.drives) {
-        auto drive = std::make_unique<Drive>(cfg, config_.labDir);
+    if (!build(text, path, config, drives, error)) {
+        config_ = std::move(config);
+        return false;
+    }
+    config_ = std::move(config);
+    drives_ = std::move(drives);
+    loadedText_ = text;
+    return true;
+}
+
+bool LabBackend::build(const std::string &text, const std::string &path, lab::LabConfig &config,
+                       std::vector<std::unique_ptr<Drive>> &drives, std::string &error)
+{
+    if (!lab::parseLabText(text, path, config, error)) {
+        return false;
+    }
+    for (const auto &cfg : config.drives) {
+        auto drive = std::make_unique<Drive>(cfg, config.labDir);
         std::string why;
         const std::string where = "lab " + path + ": drives[" + std::to_string(cfg.fileIndex) + "]";
-        if (!drive->image.open(cfg.imagePath, config_.labDir, cfg.sizeBytes, why)) {
+        if (!drive->image.open(cfg.imagePath, config.labDir, cfg.sizeBytes, why)) {
             error = where + ".image: " + why;
             return false;
         }
         // Only a download writes the microcode output; here it is only looked at.
         if (!cfg.microcodeOut.empty() &&
-            !lab::canOpen({cfg.microcodeOut, config_.labDir, lab::Access::Write, true, false}, why)) {
+            !lab::canOpen({cfg.microcodeOut, config.labDir, lab::Access::Write, true, false}, why)) {
             error = where + ".vendor.microcodeOut: " + why;
             return false;
         }
         drives.push_back(std::move(drive));
     }
-    drives_ = std::move(drives);
     return true;
+}
+
+void LabBackend::followLabFile()
+{
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(drivesMutex_);
+        file = config_.file;
+    }
+    std::string text;
+    std::string error;
+    if (file.empty() || !lab::readLabText(file, text, error)) {
+        return; // gone for a moment (an editor replacing it): the drives stay as they are
+    }
+    std::lock_guard<std::mutex> lock(drivesMutex_);
+    if (text == loadedText_) {
+        return;
+    }
+    {
+        // A drive in use keeps its lab until it is closed: the edit takes effect at a later listing.
+        std::lock_guard<std::mutex> handles(handlesMutex_);
+        if (!handles_.empty()) {
+            return;
+        }
+    }
+    lab::LabConfig config;
+    std::vector<std::unique_ptr<Drive>> drives;
+    if (!build(text, file, config, drives, error)) {
+        // A half-written or wrong edit: said once, and the drives stay as they were.
+        if (error != reloadError_) {
+            log_error("%s", error.c_str());
+            reloadError_ = error;
+        }
+        return;
+    }
+    // Drives of the old lab stay allocated: a caller may still hold one it looked up.
+    for (auto &drive : drives_) {
+        retired_.push_back(std::move(drive));
+    }
+    config_ = std::move(config);
+    drives_ = std::move(drives);
+    loadedText_ = text;
+    loadError_.clear();
+    reloadError_.clear();
 }
 
 Drive *LabBackend::driveOf(DEVICE_HANDLE handle)
@@ -188,6 +262,7 @@ Drive *LabBackend::driveOf(DEVICE_HANDLE handle)
 
 Drive *LabBackend::driveByNumber(int number)
 {
+    std::lock_guard<std::mutex> lock(drivesMutex_);
     for (const auto &d : drives_) {
         if (d->config.number == number) {
             return d.get();
@@ -201,6 +276,7 @@ Drive *LabBackend::driveByPath(const char *path)
     if (path == nullptr) {
         return nullptr;
     }
+    std::lock_guard<std::mutex> lock(drivesMutex_);
     for (const auto &d : drives_) {
         if (lab::drivePath(d->config.number) == path) {
             return d.get();
@@ -261,6 +337,15 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
     return true;
 }
 
+// A drive with the answer-delay fault answers late; the wait holds no lock, so that other drives,
+// and other handles, keep working meanwhile.
+static void answerLate(const Drive &drive)
+{
+    if (drive.config.faults.answerDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(drive.config.faults.answerDelayMs));
+    }
+}
+
 template <typename Outcome> Outcome requestFailure(int osError)
 {
     Outcome out;
@@ -309,6 +394,7 @@ AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_
     if (drive == nullptr || !admitCommand(*drive, out)) {
         return out;
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     drive->sata->execute(regs, dir, buf, len, out.returned);
     return out;
@@ -328,6 +414,7 @@ ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint
     if (!admitCommand(*drive, out)) {
         return out;
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.scsiStatus = drive->scsi->execute(dir, cdb, cdbLen, buf, len);
     if (out.scsiStatus != lab::kScsiGood) {
@@ -345,6 +432,7 @@ NvmeOutcome LabBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint
     if (drive == nullptr || !admitCommand(*drive, out)) {
         return out;
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.nvmeStatus = drive->nvme->admin(cmd, buf, len, &out.result);
     return out;
@@ -357,6 +445,7 @@ NvmeOutcome LabBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t
     if (drive == nullptr || !admitCommand(*drive, out)) {
         return out;
     }
+    answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
     out.nvmeStatus = drive->nvme->io(cmd, buf, len, &out.result);
     return out;
@@ -456,6 +545,9 @@ RawOutcome LabBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, 
 
 std::vector<DiskEntry> LabBackend::listDisks()
 {
+    // Each listing sees the lab file as it is now, so that drives arrive and leave as it is edited.
+    followLabFile();
+    std::lock_guard<std::mutex> lock(drivesMutex_);
     std::vector<DiskEntry> disks;
     for (const auto &d : drives_) {
         DiskEntry entry;
@@ -472,6 +564,7 @@ int LabBackend::systemDisk(int *number)
     // An unusable lab file is a machine whose system directory cannot be found: the same error line
     // as the native backends give. A lab that names no system disk is a machine whose root file
     // system lies on no listed drive: every drive is listed.
+    std::lock_guard<std::mutex> lock(drivesMutex_);
     if (!loadError_.empty()) {
         log_trace("the lab file %s is unusable", config_.file.c_str());
         log_error("GetSystemDirectory Error,Can't find System logic!");
@@ -533,6 +626,7 @@ int LabBackend::pcieLinkWidth(int diskNumber)
 
 int LabBackend::systemPartition(int *number)
 {
+    std::lock_guard<std::mutex> lock(drivesMutex_);
     if (config_.systemPartition <= 0) {
         return ERR_NOT_SUPPORTED;
     }

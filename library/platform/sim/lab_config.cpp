@@ -22,6 +22,7 @@
 // NVMe read / write touching the sector fails twice), "passingFailCommands"
 // ([ { "command": "ata:92", "times": 1 } ]: as "failCommands", once), "flushFailures" and
 // "reloadFailures" (the first N cache flushes / partition-table reloads fail with EIO).
+// "answerDelayMs": N (up to 600000) answers every command of the drive N milliseconds late.
 // "openRefused" makes opening the drive fail with EACCES, as a container or a security policy
 // refuses raw access even to root; "failAllCommands" makes every device command (ATA, SCSI, NVMe)
 // fail with EIO. "activityFile" names a file (below the lab's folder) where the lab writes, when the
@@ -604,6 +605,9 @@ void Parser::parseFaults(const cJSON *json, const std::string &where, DriveConfi
     if (getInteger(json, "reloadFailures", where, 0, UINT32_MAX, count)) {
         drive.faults.reloadFailures = static_cast<uint32_t>(count);
     }
+    if (getInteger(json, "answerDelayMs", where, 0, 600000, count)) {
+        drive.faults.answerDelayMs = static_cast<uint32_t>(count);
+    }
     drive.faults.securityFrozen = flag(json, "securityFrozen", where);
     drive.faults.openRefused = flag(json, "openRefused", where);
     drive.faults.failAllCommands = flag(json, "failAllCommands", where);
@@ -659,18 +663,28 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
     return true;
 }
 
-bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
+bool readLabText(const std::string &path, std::string &text, std::string &error)
 {
     std::vector<uint8_t> bytes;
     std::string why;
     // The lab file itself may be reached through a link; the files it names may not.
     if (!readRegularFile({path, "", Access::Read, false, true}, bytes, why)) {
-        config = LabConfig{};
-        config.file = path;
         error = "lab " + path + ": cannot read the lab file: " + why;
         return false;
     }
-    return parseLabText(std::string(bytes.begin(), bytes.end()), path, config, error);
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
+{
+    std::string text;
+    if (!readLabText(path, text, error)) {
+        config = LabConfig{};
+        config.file = path;
+        return false;
+    }
+    return parseLabText(text, path, config, error);
 }
 
 } // namespace ostra::lab

@@ -52,6 +52,9 @@ struct Faults {
     PassingCommandFaults passingFailCommands;
     uint32_t flushFailures = 0;  // cache flushes that fail (EIO) before one succeeds
     uint32_t reloadFailures = 0; // partition-table reloads that fail (EIO) before one succeeds
+    // Every command the drive is sent (ATA, SCSI, NVMe) is answered this many milliseconds late, as
+    // a drive that hangs in error recovery or a bridge that stalls.
+    uint32_t answerDelayMs = 0;
 };
 
 struct DriveConfig {
@@ -102,6 +105,8 @@ struct LabConfig {
 // and the field, e.g. "lab /x/lab.json: drives[1].bus: expected one of sata, usb-sata, nvme,
 // usb-nvme, other".
 bool parseLabFile(const std::string &path, LabConfig &config, std::string &error);
+// The text of a lab file; false with error set to one line naming the file.
+bool readLabText(const std::string &path, std::string &text, std::string &error);
 // The same for the text of a lab file that was read already; path names it in errors and gives the
 // lab folder that the files it names are resolved against.
 bool parseLabText(const std::string &text, const std::string &path, LabConfig &config, std::string &error);

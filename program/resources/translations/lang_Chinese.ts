@@ -406,6 +406,70 @@
         <source>物理磁盘%1 %2</source>
         <translation>物理磁盘%1 %2</translation>
     </message>
+    <message>
+        <source>剩余寿命</source>
+        <translation>剩余寿命</translation>
+    </message>
+    <message>
+        <source>介质已变为只读</source>
+        <translation>介质已变为只读</translation>
+    </message>
+    <message>
+        <source>可靠性下降（介质或内部错误）</source>
+        <translation>可靠性下降（介质或内部错误）</translation>
+    </message>
+    <message>
+        <source>备用空间低于阈值（%1%，阈值 %2%）</source>
+        <translation>备用空间低于阈值（%1%，阈值 %2%）</translation>
+    </message>
+    <message>
+        <source>易失性存储备份失败</source>
+        <translation>易失性存储备份失败</translation>
+    </message>
+    <message>
+        <source>温度超出磁盘的限制</source>
+        <translation>温度超出磁盘的限制</translation>
+    </message>
+    <message>
+        <source>剩余寿命 %1%，低于 %2%</source>
+        <translation>剩余寿命 %1%，低于 %2%</translation>
+    </message>
+    <message>
+        <source>介质和数据完整性错误：%1</source>
+        <translation>介质和数据完整性错误：%1</translation>
+    </message>
+    <message>
+        <source>重新分配的扇区：%1</source>
+        <translation>重新分配的扇区：%1</translation>
+    </message>
+    <message>
+        <source>温度 %1℃，高于警告阈值 %2℃</source>
+        <translation>温度 %1℃，高于警告阈值 %2℃</translation>
+    </message>
+    <message>
+        <source>磁盘没有响应</source>
+        <translation>磁盘没有响应</translation>
+    </message>
+    <message>
+        <source>USB 桥接芯片没有应答任何探测</source>
+        <translation>USB 桥接芯片没有应答任何探测</translation>
+    </message>
+    <message>
+        <source>无法读取 S.M.A.R.T. 数据</source>
+        <translation>无法读取 S.M.A.R.T. 数据</translation>
+    </message>
+    <message>
+        <source>S.M.A.R.T. 数据无法评级</source>
+        <translation>S.M.A.R.T. 数据无法评级</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>正在读取…</translation>
+    </message>
+    <message>
+        <source>高于警告阈值 %1℃</source>
+        <translation>高于警告阈值 %1℃</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -519,6 +583,10 @@
     <message>
         <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
         <translation>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</translation>
+    </message>
+    <message>
+        <source>正在读取磁盘…</source>
+        <translation>正在读取磁盘…</translation>
     </message>
 </context>
 <context>

@@ -406,6 +406,70 @@
         <source>物理磁盘%1 %2</source>
         <translation>Physical disk %1 %2</translation>
     </message>
+    <message>
+        <source>剩余寿命</source>
+        <translation>Remaining life</translation>
+    </message>
+    <message>
+        <source>介质已变为只读</source>
+        <translation>The media has been placed in read-only mode</translation>
+    </message>
+    <message>
+        <source>可靠性下降（介质或内部错误）</source>
+        <translation>Reliability degraded (media or internal errors)</translation>
+    </message>
+    <message>
+        <source>备用空间低于阈值（%1%，阈值 %2%）</source>
+        <translation>Available spare below its threshold (%1 %, threshold %2 %)</translation>
+    </message>
+    <message>
+        <source>易失性存储备份失败</source>
+        <translation>Volatile memory backup failed</translation>
+    </message>
+    <message>
+        <source>温度超出磁盘的限制</source>
+        <translation>Temperature outside the drive's limits</translation>
+    </message>
+    <message>
+        <source>剩余寿命 %1%，低于 %2%</source>
+        <translation>Remaining life %1 %, below %2 %</translation>
+    </message>
+    <message>
+        <source>介质和数据完整性错误：%1</source>
+        <translation>Media and data integrity errors: %1</translation>
+    </message>
+    <message>
+        <source>重新分配的扇区：%1</source>
+        <translation>Reallocated sectors: %1</translation>
+    </message>
+    <message>
+        <source>温度 %1℃，高于警告阈值 %2℃</source>
+        <translation>Temperature %1 ℃, above the warning threshold of %2 ℃</translation>
+    </message>
+    <message>
+        <source>磁盘没有响应</source>
+        <translation>The drive does not answer</translation>
+    </message>
+    <message>
+        <source>USB 桥接芯片没有应答任何探测</source>
+        <translation>The USB bridge answers neither probe (SAT, NVMe)</translation>
+    </message>
+    <message>
+        <source>无法读取 S.M.A.R.T. 数据</source>
+        <translation>The S.M.A.R.T. data could not be read</translation>
+    </message>
+    <message>
+        <source>S.M.A.R.T. 数据无法评级</source>
+        <translation>No rating for this drive's S.M.A.R.T. data</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>高于警告阈值 %1℃</source>
+        <translation>Above the warning threshold of %1 ℃</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -519,6 +583,10 @@
     <message>
         <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
         <translation>%1 disk(s) could not be opened: permission denied. Start Tarnwell as administrator: choose “Tarnwell (administrator)” in the menu, or run tarnwell-pkexec in a terminal (or start it with sudo).</translation>
+    </message>
+    <message>
+        <source>正在读取磁盘…</source>
+        <translation>Reading the drives…</translation>
     </message>
 </context>
 <context>

@@ -406,6 +406,70 @@
         <source>物理磁盘%1 %2</source>
         <translation>물리 디스크 %1 %2</translation>
     </message>
+    <message>
+        <source>剩余寿命</source>
+        <translation>남은 수명</translation>
+    </message>
+    <message>
+        <source>介质已变为只读</source>
+        <translation>미디어가 읽기 전용으로 전환됨</translation>
+    </message>
+    <message>
+        <source>可靠性下降（介质或内部错误）</source>
+        <translation>신뢰성 저하(미디어 또는 내부 오류)</translation>
+    </message>
+    <message>
+        <source>备用空间低于阈值（%1%，阈值 %2%）</source>
+        <translation>예비 공간이 임계값 미만(%1%, 임계값 %2%)</translation>
+    </message>
+    <message>
+        <source>易失性存储备份失败</source>
+        <translation>휘발성 메모리 백업 실패</translation>
+    </message>
+    <message>
+        <source>温度超出磁盘的限制</source>
+        <translation>온도가 드라이브 한계를 벗어남</translation>
+    </message>
+    <message>
+        <source>剩余寿命 %1%，低于 %2%</source>
+        <translation>남은 수명 %1%, %2% 미만</translation>
+    </message>
+    <message>
+        <source>介质和数据完整性错误：%1</source>
+        <translation>미디어 및 데이터 무결성 오류: %1</translation>
+    </message>
+    <message>
+        <source>重新分配的扇区：%1</source>
+        <translation>재할당된 섹터: %1</translation>
+    </message>
+    <message>
+        <source>温度 %1℃，高于警告阈值 %2℃</source>
+        <translation>온도 %1℃, 경고 임계값 %2℃ 초과</translation>
+    </message>
+    <message>
+        <source>磁盘没有响应</source>
+        <translation>드라이브가 응답하지 않음</translation>
+    </message>
+    <message>
+        <source>USB 桥接芯片没有应答任何探测</source>
+        <translation>USB 브리지가 어떤 프로브(SAT, NVMe)에도 응답하지 않음</translation>
+    </message>
+    <message>
+        <source>无法读取 S.M.A.R.T. 数据</source>
+        <translation>S.M.A.R.T. 데이터를 읽을 수 없음</translation>
+    </message>
+    <message>
+        <source>S.M.A.R.T. 数据无法评级</source>
+        <translation>이 드라이브의 S.M.A.R.T. 데이터는 평가할 수 없음</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>읽는 중…</translation>
+    </message>
+    <message>
+        <source>高于警告阈值 %1℃</source>
+        <translation>경고 임계값 %1℃ 초과</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -519,6 +583,10 @@
     <message>
         <source>有%1个磁盘因权限不足无法打开。请以管理员身份启动 Tarnwell：在菜单中选择“Tarnwell（管理员）”，或在终端中运行 tarnwell-pkexec（或用 sudo 启动）。</source>
         <translation>권한이 부족하여 디스크 %1개를 열 수 없습니다. Tarnwell을 관리자 권한으로 실행하세요. 메뉴에서 “Tarnwell (관리자)”를 선택하거나, 터미널에서 tarnwell-pkexec 명령을 실행하세요(또는 sudo로 실행).</translation>
+    </message>
+    <message>
+        <source>正在读取磁盘…</source>
+        <translation>드라이브를 읽는 중…</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "globalmap.h"
+#include "lab/smart_bytes.h"
 #include "platform/backend.h"
 #include "platform/enumeration.h"
 #include "platform/null_backend.h"
@@ -41,6 +42,14 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartit
         }
         if (d.pcieLinkWidth > 0) {
             o["pcieLinkWidth"] = d.pcieLinkWidth;
+        }
+        if (!d.smart.isEmpty()) {
+            const QString name = QStringLiteral("disk%1.smart").arg(d.number);
+            QFile smart(dir_.filePath(name));
+            if (smart.open(QIODevice::WriteOnly)) {
+                smart.write(d.smart);
+            }
+            o["smart"] = name;
         }
         QJsonArray volumes;
         for (const LabDrive::Volume &v : d.volumes) {
@@ -136,6 +145,55 @@ QByteArray labPath(int number)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray bytes(const std::vector<uint8_t> &data)
+{
+    return QByteArray(reinterpret_cast<const char *>(data.data()), static_cast<int>(data.size()));
+}
+
+} // namespace
+
+QList<LabDrive> healthDrives()
+{
+    using namespace ostra::testing;
+    QList<LabDrive> drives;
+    const auto add = [&drives](const QString &bus, const QString &model, const QByteArray &smart) {
+        LabDrive d;
+        d.number = drives.size();
+        d.bus = bus;
+        d.model = model;
+        d.serial = QStringLiteral("HL%1").arg(d.number, 4, 10, QLatin1Char('0'));
+        d.smart = smart;
+        drives.append(d);
+        return &drives.last();
+    };
+    const auto nvme = [](uint8_t bit, int temperature) {
+        NvmeHealthFields f;
+        f.criticalWarning = bit;
+        f.temperatureC = temperature;
+        if (bit == 0x01) {
+            f.availableSpare = 5;
+        }
+        return bytes(nvmeHealthLog(f));
+    };
+    add(QStringLiteral("sata"), QStringLiteral("Healthy SATA"), bytes(healthySata()));
+    add(QStringLiteral("sata"), QStringLiteral("Worn SATA"), bytes(wornSata()));
+    add(QStringLiteral("nvme"), QStringLiteral("Healthy NVMe"), nvme(0, 40));
+    add(QStringLiteral("nvme"), QStringLiteral("Spare NVMe"), nvme(0x01, 40));
+    add(QStringLiteral("nvme"), QStringLiteral("Hot NVMe"), nvme(0x02, 85));
+    add(QStringLiteral("nvme"), QStringLiteral("Degraded NVMe"), nvme(0x04, 40));
+    add(QStringLiteral("nvme"), QStringLiteral("Read-only NVMe"), nvme(0x08, 40));
+    add(QStringLiteral("nvme"), QStringLiteral("Backup NVMe"), nvme(0x10, 40));
+    add(QStringLiteral("sata"), QStringLiteral("Failing SATA"), bytes(healthySata()))->failCommands
+        << QStringLiteral("ata:B0");
+    add(QStringLiteral("usb-sata"), QStringLiteral("USB SATA"), QByteArray());
+    add(QStringLiteral("usb-nvme"), QStringLiteral("USB NVMe"), QByteArray());
+    add(QStringLiteral("usb-sata"), QStringLiteral("Silent USB"), QByteArray())->failCommands
+        << QStringLiteral("scsi:A1") << QStringLiteral("scsi:85");
+    return drives;
+}
 
 void loadRegistry(const TestLab &lab)
 {

@@ -37,6 +37,9 @@ struct LabDrive {
     // Further members of the lab's "faults" object as given (the passing faults, flush and reload
     // failures).
     QJsonObject moreFaults;
+    // The drive's S.M.A.R.T. data (512 bytes: ATA S.M.A.R.T. READ DATA, or the NVMe health log);
+    // empty: the lab's own.
+    QByteArray smart;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.
@@ -54,6 +57,24 @@ private:
 
 // Drives 0..n-1 of the given bus with models "Lab SSD <n>".
 QList<LabDrive> sataDrives(int n);
+
+// A lab of drives in every state of health, numbered as listed here.
+enum HealthDrive {
+    kHealthySata,
+    kWornSata, // 30 % life, 500 reallocated sectors, 75 ℃
+    kHealthyNvme,
+    kNvmeSpare, // one NVMe drive per critical-warning bit
+    kNvmeTemperature,
+    kNvmeReliability,
+    kNvmeReadOnly,
+    kNvmeBackup,
+    kSmartFailing, // a SATA drive that aborts S.M.A.R.T. READ DATA
+    kUsbSata,
+    kUsbNvme,
+    kUsbSilent, // a USB bridge that answers neither the SAT nor the NVMe probe
+    kHealthDriveCount
+};
+QList<LabDrive> healthDrives();
 
 // Installs the lab and has the registry list its drives afresh.
 void loadRegistry(const TestLab &lab);
