@@ -34,26 +34,23 @@ uint64_t littleEndian(const unsigned char *p, int bytes)
     return v;
 }
 
-bool isBridge(int bus)
-{
-    return bus == BUS_USB2SATA || bus == BUS_USB2NVME;
-}
-
 // Why nothing could be rated, from how the read ended.
 HealthReason unknownReason(const DriveRead &read)
 {
-    if (!read.identityKnown) {
-        if (read.failure.status == ERR_BUS_UNKNOWN) {
-            return {HealthReasonCode::BridgeNotAnswering, read.failure.status, 0};
-        }
+    switch (read.healthUnknown) {
+    case HealthUnknown::OpenFailed:
+    case HealthUnknown::IdentifyFailed:
         return {HealthReasonCode::NotAnswering, read.failure.status, 0};
-    }
-    if (isBridge(read.ssd.busType) && !read.failure.failed()) {
-        // Identity through the bridge, but no route to the health data.
+    case HealthUnknown::BridgeSilent:
+        return {HealthReasonCode::BridgeNotAnswering, read.failure.status, 0};
+    case HealthUnknown::NoSmartRoute:
         return {HealthReasonCode::SmartUnreadable, ERR_NOT_SUPPORTED, 0};
-    }
-    if (read.failure.failed() && read.failure.step != "S.M.A.R.T. analysis") {
+    case HealthUnknown::SmartReadFailed:
         return {HealthReasonCode::SmartUnreadable, read.failure.status, 0};
+    case HealthUnknown::SmartUnreadable:
+    case HealthUnknown::NotAsked:
+    case HealthUnknown::None:
+        break;
     }
     return {HealthReasonCode::SmartNotRated, read.failure.status, 0};
 }
