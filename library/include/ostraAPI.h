@@ -492,6 +492,13 @@ OSTRA_API int ostra_scsi_ata_translation_security_user(DEVICE_HANDLE handle, int
  * and 90): half as long again as the erase time the drive reports and at least a minute more, at
  * least 30 seconds, and 1800 seconds when it reports none. 0 for a null identify. */
 OSTRA_API int ostra_security_erase_timeout(const unsigned char *identify, int enhanced);
+/* S.M.A.R.T. READ ATTRIBUTE THRESHOLDS (SMART command B0h, feature D1h) into buf[0..len), 512 bytes
+ * for the whole table: bytes 0-1 revision, then 30 entries of 12 bytes from byte 2 (byte 0 the
+ * attribute identifier, byte 1 its threshold), in the order of the attributes of READ DATA. Type
+ * BUS_SATA sends it over ATA pass-through, BUS_USB2SATA through SCSI/ATA translation; any other type
+ * ERR_NOT_SUPPORTED with nothing read. The buffer checks and the errors of the transport are those of
+ * ostra_opsata_ata_smart and ostra_scsi_ata_translation_smart_read_data. */
+OSTRA_API int ostra_smart_thresholds(int type, DEVICE_HANDLE handle, unsigned char *buf, int len);
 
 #ifdef __cplusplus
 }
