@@ -37,6 +37,10 @@ void readSmart(DriveRead &r, const ReadOptions &options, unsigned char *data)
         return;
     }
     std::memcpy(r.smartData, data, sizeof r.smartData);
+    if (bus == BUS_SATA || bus == BUS_USB2SATA) {
+        r.thresholdsKnown =
+            ostra_smart_thresholds(bus, handle.get(), r.smartThresholds, sizeof r.smartThresholds) == ST_OK;
+    }
     if (family == nullptr) {
         r.failure = failure(ERR_NOT_SUPPORTED, "S.M.A.R.T. analysis");
         return;
