@@ -228,6 +228,10 @@ void GlobalMap::refreshDiskMap()
                 qDebug() << "analyse smart err";
             } else {
                 record.isZelSsd = ostra_is_zelssd(record.basicInfo.identifyInfo.mn, buffer) != 0;
+                if (busType == BUS_SATA || busType == BUS_USB2SATA) {
+                    record.thresholdsKnown = ostra_smart_thresholds(busType, handle, record.smartThresholds,
+                                                                    sizeof record.smartThresholds) == ST_OK;
+                }
                 if (diskList[j].diskNumber == currentDiskNumber) {
                     currentIndex = static_cast<uint32_t>(n);
                     found = true;

@@ -15,6 +15,9 @@ struct CachedDisk {
     bool isZelSsd = false;
     SsdInfo basicInfo{};
     SmartInfo smartInfo{};
+    // READ THRESHOLDS of a SATA drive; valid when thresholdsKnown.
+    bool thresholdsKnown = false;
+    unsigned char smartThresholds[512] = {};
 };
 
 // What a long task needs of the drive it was started on, copied in the GUI thread when the user

@@ -2,9 +2,13 @@
 #include "Smart/smartwidget.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDate>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -15,11 +19,14 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
+#include <vector>
 
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "export/smarttable.h"
+#include "disk.h"
 #include "globalmap.h"
+#include "smart_values.h"
 #include "trace.h"
 
 namespace {
@@ -33,6 +40,78 @@ const char kScrollBarStyle[] =
     "QScrollBar::handle:horizontal{background: rgba(68, 68, 68, 0.2);border-radius: 3px;min-width: 20px;}"
     "QScrollBar::add-line:horizontal,QScrollBar::sub-line:horizontal{width: 0px;}"
     "QScrollBar::add-page:horizontal,QScrollBar::sub-page:horizontal{background: transparent;}";
+
+// The header texts of the table, translated in the page's context (the texts themselves are the
+// table's, see smartHeader).
+const char *const kHeaderTexts[] = {
+    QT_TRANSLATE_NOOP("smartWidget", "ID"),
+    QT_TRANSLATE_NOOP("smartWidget", "Description"),
+    QT_TRANSLATE_NOOP("smartWidget", "FlagL"),
+    QT_TRANSLATE_NOOP("smartWidget", "FlagH"),
+    QT_TRANSLATE_NOOP("smartWidget", "Attribute"),
+    QT_TRANSLATE_NOOP("smartWidget", "Worst"),
+    QT_TRANSLATE_NOOP("smartWidget", "Raw Attribute Data"),
+    QT_TRANSLATE_NOOP("smartWidget", "RawValue"),
+};
+
+QString translatedHeader(const QString &text)
+{
+    for (const char *known : kHeaderTexts) {
+        if (text == QLatin1String(known)) {
+            return QCoreApplication::translate("smartWidget", known);
+        }
+    }
+    return text;
+}
+
+// Decimal digits (a '-' first when negative) with the locale's group separator every three digits.
+QString groupedDigits(const std::string &decimal)
+{
+    QString digits = QString::fromStdString(decimal);
+    QString sign;
+    if (digits.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        digits.remove(0, 1);
+    }
+    const QString separator = QLocale().groupSeparator();
+    for (int i = digits.size() - 3; i > 0; i -= 3) {
+        digits.insert(i, separator);
+    }
+    return sign + digits;
+}
+
+QString valueText(const core::SmartValue &value)
+{
+    if (!value.known) {
+        return QString();
+    }
+    const QString number = groupedDigits(value.decimal);
+    switch (value.unit) {
+    case core::SmartUnit::Celsius:
+        return number + QStringLiteral(" ℃");
+    case core::SmartUnit::Bytes:
+        return number + QStringLiteral(" B");
+    case core::SmartUnit::None:
+        break;
+    }
+    return number;
+}
+
+const char kThresholdMark[] = "⚠";
+const QColor kMarkColor(0xFE, 0x63, 0x5F);
+constexpr int kAttributeColumn = 4;
+
+// Characters that no file name may hold on the systems the workbook may travel to.
+QString fileNameSafe(QString text)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : text) {
+        if (forbidden.contains(c) || c.unicode() < 0x20) {
+            c = QLatin1Char('_');
+        }
+    }
+    return text.trimmed();
+}
 
 } // namespace
 
@@ -108,21 +187,65 @@ void smartWidget::currentDiskIndexChange()
         return;
     }
     qDebug() << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
-    const SmartTableKind kind = smartTableKind(disk->basicInfo.busType);
-    const SmartTable table = smartTable(disk->smartInfo, disk->basicInfo.busType);
-    QHeaderView *header = m_tableView->horizontalHeader();
-    if (kind == SmartTableKind::Sata) {
-        TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
-        fillTable(table.header, table.rows);
+    const int busType = disk->basicInfo.busType;
+    const SmartTableKind kind = smartTableKind(busType);
+    if (kind == SmartTableKind::None) {
+        return;
+    }
+    TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
+    const SmartTable table = smartTable(disk->smartInfo, busType);
+    const std::vector<core::SmartValue> values =
+        core::smartValues(disk->smartInfo, busType, disk->thresholdsKnown ? disk->smartThresholds : nullptr);
+    const bool sata = kind == SmartTableKind::Sata;
+
+    QStringList header;
+    for (const QString &text : table.header) {
+        header << translatedHeader(text);
+    }
+    header << tr("数值");
+    if (sata) {
+        header << tr("阈值");
+    }
+    QVector<QStringList> rows = table.rows;
+    for (int r = 0; r < rows.size() && static_cast<size_t>(r) < values.size(); ++r) {
+        const core::SmartValue &value = values[static_cast<size_t>(r)];
+        rows[r] << valueText(value);
+        if (sata) {
+            QString threshold = value.hasThreshold ? QString::number(value.threshold) : QString();
+            if (value.atOrBelowThreshold) {
+                threshold += QLatin1Char(' ') + QString::fromUtf8(kThresholdMark);
+            }
+            rows[r] << threshold;
+        }
+    }
+    m_baseColumns = table.header.size();
+    fillTable(header, rows);
+    for (int r = 0; r < rows.size() && static_cast<size_t>(r) < values.size(); ++r) {
+        if (!values[static_cast<size_t>(r)].atOrBelowThreshold) {
+            continue;
+        }
+        for (int c : {kAttributeColumn, m_baseColumns, m_baseColumns + 1}) {
+            QStandardItem *item = m_model->item(r, c);
+            item->setForeground(kMarkColor);
+            item->setToolTip(tr("当前值已达到或低于阈值"));
+        }
+    }
+
+    const IdentifyInfo &identify = disk->basicInfo.identifyInfo;
+    m_driveModel = QString::fromStdString(core::trimmedField(identify.mn));
+    m_driveSerial = QString::fromStdString(core::trimmedField(identify.sn));
+    m_driveFirmware = QString::fromStdString(core::trimmedField(identify.fw));
+
+    QHeaderView *headerView = m_tableView->horizontalHeader();
+    if (sata) {
+        // Every column as wide as its texts and header (translated headers are longer).
+        for (int c = 0; c < header.size(); ++c) {
+            m_tableView->resizeColumnToContents(c);
+        }
+    } else {
         m_tableView->resizeColumnToContents(0);
-        m_tableView->resizeColumnToContents(1);
-        m_tableView->resizeColumnToContents(4); // "Attribute" is wider than the default section
-        m_tableView->resizeColumnToContents(6);
-    } else if (kind == SmartTableKind::Nvme) {
-        TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
-        fillTable(table.header, table.rows);
-        m_tableView->resizeColumnToContents(0);
-        header->resizeSection(1, 650);
+        headerView->resizeSection(1, 650);
+        m_tableView->resizeColumnToContents(2);
     }
 }
 
@@ -148,17 +271,30 @@ QVector<QStringList> smartWidget::rowTexts() const
     return rows;
 }
 
+QVector<QStringList> smartWidget::baseRowTexts() const
+{
+    QVector<QStringList> rows = rowTexts();
+    for (QStringList &row : rows) {
+        row = row.mid(0, m_baseColumns);
+    }
+    return rows;
+}
+
 QString smartWidget::clipboardText() const
 {
+    // The clipboard keeps the table's own columns; the decimal value and threshold are the page's
+    // and the export's.
     const QModelIndexList selected = m_tableView->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) {
-        return smartTableText(rowTexts());
+        return smartTableText(baseRowTexts());
     }
     QStringList cells;
     for (const QModelIndex &index : selected) {
-        cells << index.data(Qt::DisplayRole).toString();
+        if (index.column() < m_baseColumns) {
+            cells << index.data(Qt::DisplayRole).toString();
+        }
     }
-    return smartSelectionText(cells, m_model->columnCount());
+    return smartSelectionText(cells, m_baseColumns);
 }
 
 void smartWidget::copyBtClicked()
@@ -166,11 +302,55 @@ void smartWidget::copyBtClicked()
     QGuiApplication::clipboard()->setText(clipboardText(), QClipboard::Clipboard);
 }
 
+QString smartWidget::defaultExportFileName() const
+{
+    QString base = fileNameSafe(m_driveModel);
+    if (base.isEmpty()) {
+        base = QStringLiteral("S.M.A.R.T.");
+    }
+    const QString name = base + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".xlsx");
+    // A home without a documents folder (a fresh account, root) starts in the home folder rather
+    // than wherever the program was started.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(name);
+}
+
+QString smartWidget::exportFileNameWithExtension(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (fileName.isEmpty() || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls")) {
+        return fileName;
+    }
+    return fileName + QStringLiteral(".xlsx");
+}
+
 QString smartWidget::askExportFileName()
 {
-    return QFileDialog::getSaveFileName(this, tr("保存"),
-                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                        tr("Excel 文件(*.xlsx *xls)"));
+    QFileDialog dialog(this, tr("保存"), defaultExportFileName(), tr("Excel 文件(*.xlsx *.xls)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+bool smartWidget::confirmReplace(const QString &fileName)
+{
+    wMessageDialog dialog(this);
+    dialog.setText(tr("%1 已存在，是否替换？").arg(QDir::toNativeSeparators(fileName)), 1);
+    dialog.exec();
+    return dialog.isConfirmed();
+}
+
+void smartWidget::showNotice(const QString &text)
+{
+    wMessageDialog dialog(this);
+    dialog.setText(text, 0);
+    dialog.exec();
 }
 
 void smartWidget::exportBtClicked()
@@ -178,17 +358,21 @@ void smartWidget::exportBtClicked()
     if (m_model->rowCount() == 0) {
         return;
     }
-    const QString fileName = askExportFileName();
-    if (fileName.isEmpty()) {
+    const QString typed = askExportFileName();
+    if (typed.isEmpty()) {
+        return;
+    }
+    const QString fileName = exportFileNameWithExtension(typed);
+    // The dialog asked about replacing the name it was given, not about the one with the extension.
+    if (fileName != typed && QFileInfo::exists(fileName) && !confirmReplace(fileName)) {
         return;
     }
     QString error;
     if (!smartWorkbook(headerTexts(), rowTexts()).save(fileName, &error)) {
         qDebug() << "export failed" << error;
-        wMessageDialog dialog(this);
-        dialog.setText(tr("导出失败：%1").arg(error), 0);
-        dialog.exec();
+        showNotice(tr("导出失败：无法写入 %1").arg(QDir::toNativeSeparators(fileName)));
         return;
     }
+    showNotice(tr("已导出到：%1").arg(QDir::toNativeSeparators(fileName)));
     QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
