@@ -100,6 +100,7 @@ QString valueText(const core::SmartValue &value)
 const char kThresholdMark[] = "⚠";
 const QColor kMarkColor(0xFE, 0x63, 0x5F);
 constexpr int kAttributeColumn = 4;
+constexpr int kNvmeDescriptionWidth = 650;
 
 // Characters that no file name may hold on the systems the workbook may travel to.
 QString fileNameSafe(QString text)
@@ -243,8 +244,10 @@ void smartWidget::currentDiskIndexChange()
             m_tableView->resizeColumnToContents(c);
         }
     } else {
+        // The description as wide as its texts, at most 650 pixels, so that the value stays in view.
         m_tableView->resizeColumnToContents(0);
-        headerView->resizeSection(1, 650);
+        m_tableView->resizeColumnToContents(1);
+        headerView->resizeSection(1, qMin(headerView->sectionSize(1), kNvmeDescriptionWidth));
         m_tableView->resizeColumnToContents(2);
     }
 }

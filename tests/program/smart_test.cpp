@@ -244,8 +244,14 @@ private slots:
         QCOMPARE(page.baseColumnCount(), 3);
         QCOMPARE(page.model()->rowCount(), 2);
         QCOMPARE(page.headerTexts(), (QStringList{"ID", "Description", "RawValue", "数值"}));
-        QCOMPARE(page.tableView()->horizontalHeader()->sectionSize(1), 650);
+        const int described = page.tableView()->horizontalHeader()->sectionSize(1);
+        QVERIFY2(described < 650, qPrintable(QString::number(described)));
         QCOMPARE(page.rowTexts().at(1), (QStringList{"C2", "Temperature", "00 00 00 00 00 1F ", "31"}));
+
+        // A long description is cut at 650 pixels.
+        announceDrive(BUS_NVME, {attr(0x01, QByteArray(200, 'W').constData(), 0, 0, 0, 0)});
+        QCOMPARE(page.tableView()->horizontalHeader()->sectionSize(1), 650);
+        announceDrive(BUS_NVME, twoNvmeRows());
 
         // A drive of another bus leaves the table as it was.
         announceDrive(0, {attr(0x05, "x", 0, 0, 0, 0)});
