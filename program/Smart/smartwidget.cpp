@@ -371,7 +371,11 @@ void smartWidget::exportBtClicked()
         return;
     }
     QString error;
-    if (!smartWorkbook(headerTexts(), rowTexts()).save(fileName, &error)) {
+    // The first sheet row names the drive: label and value pairs.
+    const QStringList driveRow{
+        tr("型号"),     m_driveModel,    tr("序列号"), m_driveSerial,
+        tr("固件版本"), m_driveFirmware, tr("日期"),   QDate::currentDate().toString(Qt::ISODate)};
+    if (!smartWorkbook(headerTexts(), rowTexts(), driveRow).save(fileName, &error)) {
         qDebug() << "export failed" << error;
         showNotice(tr("导出失败：无法写入 %1").arg(QDir::toNativeSeparators(fileName)));
         return;

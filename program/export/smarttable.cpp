@@ -113,21 +113,29 @@ QString smartSelectionText(const QStringList &cells, int columnCount)
     return text;
 }
 
-XlsxDocument smartWorkbook(const QStringList &header, const QVector<QStringList> &rows)
+XlsxDocument smartWorkbook(const QStringList &header, const QVector<QStringList> &rows, const QStringList &driveRow)
 {
     XlsxDocument document;
+    const int headerRow = driveRow.isEmpty() ? 1 : 2;
+    if (!driveRow.isEmpty()) {
+        XlsxFormat label;
+        label.bold = true;
+        for (int c = 0; c < driveRow.size(); ++c) {
+            document.write(1, c + 1, driveRow.at(c), c % 2 == 0 ? label : XlsxFormat());
+        }
+    }
     const XlsxFormat title = XlsxFormat::title(XlsxFormat::HAlign::Left);
-    document.setRowFormat(1, title);
-    document.setRowHeight(1, 50);
+    document.setRowFormat(headerRow, title);
+    document.setRowHeight(headerRow, 50);
     document.setColumnWidth(1, 8, 15);
     document.setColumnWidth(2, 2, 50);
     document.setColumnWidth(9, 9, 30);
     for (int c = 0; c < header.size(); ++c) {
-        document.write(1, c + 1, header.at(c));
+        document.write(headerRow, c + 1, header.at(c));
     }
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c) {
-            document.write(r + 2, c + 1, rows.at(r).at(c), XlsxFormat());
+            document.write(headerRow + r + 1, c + 1, rows.at(r).at(c), XlsxFormat());
         }
     }
     return document;

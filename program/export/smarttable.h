@@ -33,5 +33,8 @@ QString smartTableText(const QVector<QStringList> &rows);
 QString smartSelectionText(const QStringList &cells, int columnCount);
 
 // The exported workbook: the header in row 1 (12-point bold dark blue, left, vertically centred,
-// 50 high), the table rows from row 2; columns 15 wide, the second 50 and the ninth 30.
-XlsxDocument smartWorkbook(const QStringList &header, const QVector<QStringList> &rows);
+// 50 high), the table rows from row 2; columns 15 wide, the second 50 and the ninth 30. With a
+// drive row (label and value pairs: model, serial number, firmware, date), that row comes first,
+// its labels bold, and the header and the table rows move down by one.
+XlsxDocument smartWorkbook(const QStringList &header, const QVector<QStringList> &rows,
+                           const QStringList &driveRow = QStringList());

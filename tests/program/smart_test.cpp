@@ -393,10 +393,22 @@ private slots:
         const QJsonObject book = tarnwelltest::readWorkbook(page.fileName, &error);
         QVERIFY2(!book.isEmpty(), qPrintable(error));
         const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
+        const auto text = [&cells](const QString &cell) {
+            return cells.value(cell).toObject().value(QStringLiteral("text")).toString();
+        };
+        // Row 1 names the drive: bold labels, plain values.
+        const QStringList drive{"型号",     "Lab SSD 1T", "序列号", "SN0001",
+                                "固件版本", "FW1A",       "日期",   QDate::currentDate().toString(Qt::ISODate)};
+        for (int c = 0; c < drive.size(); ++c) {
+            const QJsonObject cell = cells.value(QString(QChar('A' + c)) + QLatin1Char('1')).toObject();
+            QCOMPARE(cell.value(QStringLiteral("text")).toString(), drive.at(c));
+            QCOMPARE(cell.value(QStringLiteral("bold")).toBool(), c % 2 == 0);
+        }
+        // Row 2 the header as the page shows it, the new columns at the end.
         const QStringList header{"ID",    "Description",        "FlagL", "FlagH", "Attribute",
                                  "Worst", "Raw Attribute Data", "数值",  "阈值"};
         for (int c = 0; c < header.size(); ++c) {
-            const QJsonObject cell = cells.value(QString(QChar('A' + c)) + QLatin1Char('1')).toObject();
+            const QJsonObject cell = cells.value(QString(QChar('A' + c)) + QLatin1Char('2')).toObject();
             QCOMPARE(cell.value(QStringLiteral("text")).toString(), header.at(c));
             QCOMPARE(cell.value(QStringLiteral("bold")).toBool(), true);
             QCOMPARE(cell.value(QStringLiteral("color")).toString(), QStringLiteral("FF000080"));
@@ -404,19 +416,19 @@ private slots:
             QCOMPARE(cell.value(QStringLiteral("horizontal")).toString(), QStringLiteral("left"));
             QCOMPARE(cell.value(QStringLiteral("vertical")).toString(), QStringLiteral("center"));
         }
-        const QStringList second{"09", "通电时间", "0x32", "0x0", "0x62", "0x62", "00 00 00 00 00 1F ", "31", "0"};
-        for (int c = 0; c < second.size(); ++c) {
-            const QJsonObject cell = cells.value(QString(QChar('A' + c)) + QLatin1Char('2')).toObject();
-            QCOMPARE(cell.value(QStringLiteral("text")).toString(), second.at(c));
+        const QStringList first{"09", "通电时间", "0x32", "0x0", "0x62", "0x62", "00 00 00 00 00 1F ", "31", "0"};
+        for (int c = 0; c < first.size(); ++c) {
+            const QJsonObject cell = cells.value(QString(QChar('A' + c)) + QLatin1Char('3')).toObject();
+            QCOMPARE(cell.value(QStringLiteral("text")).toString(), first.at(c));
             QCOMPARE(cell.value(QStringLiteral("type")).toString(), QStringLiteral("s"));
             QCOMPARE(cell.value(QStringLiteral("bold")).toBool(), false);
         }
-        QCOMPARE(cells.value(QStringLiteral("A3")).toObject().value(QStringLiteral("text")).toString(),
-                 QStringLiteral("C2"));
-        QCOMPARE(cells.value(QStringLiteral("I3")).toObject().value(QStringLiteral("text")).toString(),
-                 QStringLiteral("40 ⚠"));
-        QCOMPARE(cells.size(), 3 * 9);
-        QCOMPARE(book.value(QStringLiteral("heights")).toObject().value(QStringLiteral("1")).toDouble(), 50.0);
+        QCOMPARE(text(QStringLiteral("A4")), QStringLiteral("C2"));
+        QCOMPARE(text(QStringLiteral("I4")), QStringLiteral("40 ⚠"));
+        QCOMPARE(cells.size(), 8 + 3 * 9);
+        const QJsonObject heights = book.value(QStringLiteral("heights")).toObject();
+        QCOMPARE(heights.value(QStringLiteral("2")).toDouble(), 50.0);
+        QVERIFY(!heights.contains(QStringLiteral("1")));
         const QJsonObject widths = book.value(QStringLiteral("widths")).toObject();
         const QMap<QString, double> expected{{"A", 15}, {"B", 50}, {"C", 15}, {"H", 15}, {"I", 30}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {

@@ -630,6 +630,22 @@
         <source>已导出到：%1</source>
         <translation>已导出到：%1</translation>
     </message>
+    <message>
+        <source>型号</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>固件版本</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>日期</translation>
+    </message>
 </context>
 <context>
     <name>sysInfoWidget</name>

@@ -630,6 +630,22 @@
         <source>已导出到：%1</source>
         <translation>Exported to: %1</translation>
     </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
 </context>
 <context>
     <name>sysInfoWidget</name>

@@ -630,6 +630,22 @@
         <source>已导出到：%1</source>
         <translation>내보낸 위치: %1</translation>
     </message>
+    <message>
+        <source>型号</source>
+        <translation>모델</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>일련 번호</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>펌웨어 버전</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>날짜</translation>
+    </message>
 </context>
 <context>
     <name>sysInfoWidget</name>
