@@ -60,6 +60,9 @@ void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, u
         return;
     }
     std::memcpy(r.smartData, data, sizeof r.smartData);
+    if (bus == BUS_SATA || bus == BUS_USB2SATA) {
+        r.thresholdsKnown = ostra_smart_thresholds(bus, handle, r.smartThresholds, sizeof r.smartThresholds) == ST_OK;
+    }
     const std::string config = options.configDir + family->file;
     status = ostra_analyse_smart_data_withdescribe(protocolOf(bus), data, &r.smart, config.c_str(), family->family);
     if (status != ST_OK) {

@@ -65,6 +65,10 @@ struct DriveRead {
     // The S.M.A.R.T. data as the drive sent it (for NVMe the health log page, which the analysis
     // replaces by its attribute table); valid when smartKnown.
     unsigned char smartData[kSmartDataSize] = {};
+    // The S.M.A.R.T. thresholds of a SATA drive (READ THRESHOLDS); valid when thresholdsKnown. A
+    // drive that does not answer them is read all the same, without thresholds.
+    bool thresholdsKnown = false;
+    unsigned char smartThresholds[kSmartDataSize] = {};
     bool maker = false;
     Failure failure;  // the first failure that stopped the reading
     std::string note; // a limit that is not a failure (a drive behind a USB bridge)

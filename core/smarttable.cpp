@@ -118,21 +118,29 @@ std::string smartSelectionText(const TextRow &cells, int columnCount)
     return text;
 }
 
-XlsxDocument smartWorkbook(const TextRow &header, const std::vector<TextRow> &rows)
+XlsxDocument smartWorkbook(const TextRow &header, const std::vector<TextRow> &rows, const TextRow &driveRow)
 {
     XlsxDocument document;
+    const int headerRow = driveRow.empty() ? 1 : 2;
+    if (!driveRow.empty()) {
+        XlsxFormat label;
+        label.bold = true;
+        for (std::size_t c = 0; c < driveRow.size(); ++c) {
+            document.write(1, static_cast<int>(c) + 1, driveRow[c], c % 2 == 0 ? label : XlsxFormat());
+        }
+    }
     const XlsxFormat title = XlsxFormat::title(XlsxFormat::HAlign::Left);
-    document.setRowFormat(1, title);
-    document.setRowHeight(1, 50);
+    document.setRowFormat(headerRow, title);
+    document.setRowHeight(headerRow, 50);
     document.setColumnWidth(1, 8, 15);
     document.setColumnWidth(2, 2, 50);
     document.setColumnWidth(9, 9, 30);
     for (std::size_t c = 0; c < header.size(); ++c) {
-        document.write(1, static_cast<int>(c) + 1, header[c]);
+        document.write(headerRow, static_cast<int>(c) + 1, header[c]);
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            document.write(static_cast<int>(r) + 2, static_cast<int>(c) + 1, rows[r][c], XlsxFormat());
+            document.write(headerRow + static_cast<int>(r) + 1, static_cast<int>(c) + 1, rows[r][c], XlsxFormat());
         }
     }
     return document;

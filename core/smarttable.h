@@ -36,7 +36,9 @@ std::string smartTableText(const std::vector<TextRow> &rows);
 std::string smartSelectionText(const TextRow &cells, int columnCount);
 
 // The exported workbook: the header in row 1 (12-point bold dark blue, left, vertically centred,
-// 50 high), the table rows from row 2; columns 15 wide, the second 50 and the ninth 30.
-XlsxDocument smartWorkbook(const TextRow &header, const std::vector<TextRow> &rows);
+// 50 high), the table rows from row 2; columns 15 wide, the second 50 and the ninth 30. With a
+// drive row (label and value pairs: model, serial number, firmware, date), that row comes first,
+// its labels bold, and the header and the table rows move down by one.
+XlsxDocument smartWorkbook(const TextRow &header, const std::vector<TextRow> &rows, const TextRow &driveRow = {});
 
 } // namespace core

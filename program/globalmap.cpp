@@ -70,6 +70,8 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
         disk.smartInfo.healthState = HEALTH_UNKNOWN;
     }
     disk.isZelSsd = r.maker;
+    disk.thresholdsKnown = r.thresholdsKnown;
+    std::memcpy(disk.smartThresholds, r.smartThresholds, sizeof disk.smartThresholds);
     disk.health = core::healthOf(r);
 }
 
@@ -78,7 +80,9 @@ bool sameRecord(const CachedDisk &a, const CachedDisk &b)
     return a.state == b.state && a.identityKnown == b.identityKnown && a.isZelSsd == b.isZelSsd &&
            std::memcmp(&a.basicInfo, &b.basicInfo, sizeof a.basicInfo) == 0 &&
            std::memcmp(&a.smartInfo, &b.smartInfo, sizeof a.smartInfo) == 0 && a.health.reasons == b.health.reasons &&
-           a.health.health == b.health.health && a.health.warningTemperature == b.health.warningTemperature;
+           a.health.health == b.health.health && a.health.warningTemperature == b.health.warningTemperature &&
+           a.thresholdsKnown == b.thresholdsKnown &&
+           std::memcmp(a.smartThresholds, b.smartThresholds, sizeof a.smartThresholds) == 0;
 }
 
 CachedDisk placeholder()

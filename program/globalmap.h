@@ -37,6 +37,9 @@ struct CachedDisk {
     // The rating, life, temperature and warning threshold, and the reasons behind a rating below
     // good or an unknown one, worst first.
     core::HealthView health;
+    // READ THRESHOLDS of a SATA drive; valid when thresholdsKnown.
+    bool thresholdsKnown = false;
+    unsigned char smartThresholds[512] = {};
 };
 
 // What a long task needs of the drive it was started on, copied in the GUI thread when the user

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "locale_rules.h"
 
+#include <QLibraryInfo>
+#include <QStringList>
+#include <QTranslator>
+
 UiLanguage languageForLocale(const QString &localeName)
 {
     return core::languageForLocale(localeName.toStdString());
@@ -17,6 +21,30 @@ QString translationFileForLocale(const QString &localeName)
         break;
     }
     return QStringLiteral("translations/lang_English");
+}
+
+QString qtTranslationLocale(const QString &localeName)
+{
+    switch (languageForLocale(localeName)) {
+    case UiLanguage::Chinese:
+        return QStringLiteral("zh_CN");
+    case UiLanguage::Korean:
+        return QStringLiteral("ko");
+    case UiLanguage::English:
+        break;
+    }
+    return QString();
+}
+
+bool loadQtTranslations(QTranslator &translator, const QString &localeName, const QString &folder)
+{
+    const QString locale = qtTranslationLocale(localeName);
+    if (locale.isEmpty()) {
+        return false;
+    }
+    // "qt_" is the catalogue that brings in the translations of every Qt module installed.
+    return translator.load(QStringLiteral("qt_") + locale,
+                           folder.isEmpty() ? QLibraryInfo::location(QLibraryInfo::TranslationsPath) : folder);
 }
 
 QString faqFileForLocale(const QString &localeName)

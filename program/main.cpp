@@ -183,6 +183,10 @@ int main(int argc, char *argv[])
     if (translator.load(translationFileForLocale(localeString))) {
         QApplication::installTranslator(&translator);
     }
+    QTranslator qtTranslator; // Qt's own dialogs and buttons in the same language
+    if (loadQtTranslations(qtTranslator, localeString)) {
+        QApplication::installTranslator(&qtTranslator);
+    }
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
 
     installFonts();

@@ -40,9 +40,11 @@ constexpr CommandSpec kCommands[] = {
      Transport::DataIn, Buffer::CallerLength},
     {"ostra_opsata_ata_standby_immediate", 0, 0, 0, 0, kCmdStandbyImmediate, false, Transport::DataIn,
      Buffer::CallerLength},
+    {"ostra_smart_thresholds", kSmartReadThresholds, kSmartSignatureMid, kSmartSignatureHigh, 0, kCmdSmart, false,
+     Transport::DataIn, Buffer::CallerLength},
 };
 
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::StandbyImmediate) + 1,
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::SmartReadThresholds) + 1,
               "one table row per ATA export");
 
 int sendBlock(Transport transport, DEVICE_HANDLE handle, AtaCmd *cmd, uint8_t *buf, uint32_t len)
@@ -161,6 +163,11 @@ uint32_t securityEraseTimeoutSec(const uint8_t *identify, bool enhanced)
     }
     const uint32_t reported = units * 2 * 60;
     return std::max(kCommandTimeoutSec, reported + std::max<uint32_t>(reported / 2, 60));
+}
+
+int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SmartReadThresholds, handle, buf, len);
 }
 
 } // namespace ostra::ata

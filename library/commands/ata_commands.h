@@ -34,6 +34,7 @@ constexpr uint8_t kCmdSecurityDisablePassword = 0xF6;
 // Register values that go with them.
 constexpr uint8_t kDsmTrim = 0x01;                 // features of DATA SET MANAGEMENT
 constexpr uint8_t kSmartReadData = 0xD0;           // features of SMART
+constexpr uint8_t kSmartReadThresholds = 0xD1;     // features of SMART
 constexpr uint8_t kSmartSignatureMid = 0x4F;       // LBA mid of every SMART command
 constexpr uint8_t kSmartSignatureHigh = 0xC2;      // LBA high of every SMART command
 constexpr uint8_t kMicrocodeOffsetsAndSave = 0x03; // features of DOWNLOAD MICROCODE
@@ -43,7 +44,7 @@ constexpr uint32_t kMicrocodeChunkBlocks = 8;      // blocks per DOWNLOAD MICROC
 constexpr uint32_t kMicrocodeMaxOffset = 0xFFFF;   // the block offset is a 16-bit register pair
 constexpr std::size_t kSecurityDataBlockSize = 512;
 
-// The fourteen ATA exports, in the order of their table below.
+// The ATA exports, in the order of their table below.
 enum class Command {
     CfaEraseSectors,
     CfaRequestExtendedErrorCode,
@@ -59,6 +60,7 @@ enum class Command {
     Sleep,
     Smart,
     StandbyImmediate,
+    SmartReadThresholds,
 };
 
 enum class Transport { DataIn, DataOut };
@@ -86,6 +88,9 @@ const CommandSpec &commandSpec(Command command);
 
 // The register block of one export's command; len only matters where the sector count follows it.
 AtaCmd buildCommand(Command command, int len);
+
+// S.M.A.R.T. READ ATTRIBUTE THRESHOLDS over ATA pass-through into buf[0..len).
+int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len);
 
 // DOWNLOAD MICROCODE for a chunk of blocks at a block offset.
 AtaCmd buildDownloadMicrocode(uint16_t blocks, uint16_t offset);

@@ -44,9 +44,11 @@ constexpr CommandSpec kCommands[] = {
      false, Data::None},
     {"ostra_scsi_ata_translation_security_disable_password", kProtoPioDataOut, kBlocks | kLengthInSectorCount, 0, 1, 0,
      0, 0, kE0, ata::kCmdSecurityDisablePassword, false, Data::OutSecurity},
+    {"ostra_smart_thresholds", kProtoPioDataIn, kIn | kBlocks | kLengthInSectorCount, ata::kSmartReadThresholds, 1, 1,
+     ata::kSmartSignatureMid, ata::kSmartSignatureHigh, kE0, ata::kCmdSmart, false, Data::InCaller},
 };
 
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::SecurityDisablePassword) + 1,
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::SmartReadThresholds) + 1,
               "one table row per SAT export");
 
 // The security data block of the user password: word 0 = 0 (the user password; for SET PASSWORD
@@ -127,6 +129,11 @@ ScsiCommand buildCommand(Command command, int len)
         cdb.cdb[kByteSectorCount] = static_cast<uint8_t>(static_cast<uint32_t>(len) / ata::kBlockSize);
     }
     return cdb;
+}
+
+int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len)
+{
+    return runExport(Command::SmartReadThresholds, handle, buf, len);
 }
 
 } // namespace ostra::sat

@@ -43,6 +43,7 @@ enum class Command {
     Sleep,
     StandbyImmediate,
     SecurityDisablePassword,
+    SmartReadThresholds,
 };
 
 // What an export hands the SCSI transport.
@@ -67,5 +68,8 @@ const CommandSpec &commandSpec(Command command);
 
 // The 12-byte block of one export; len only matters where the sector count follows it.
 ScsiCommand buildCommand(Command command, int len);
+
+// S.M.A.R.T. READ ATTRIBUTE THRESHOLDS through the translation into buf[0..len).
+int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len);
 
 } // namespace ostra::sat

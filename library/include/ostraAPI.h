@@ -498,6 +498,13 @@ OSTRA_API int ostra_security_erase_timeout(const unsigned char *identify, int en
  * same open as ostra_open_file. ERR_OPEN when it cannot be opened (ostra_get_zelerror tells why).
  * Close it with ostra_close_file. */
 OSTRA_API int ostra_open_file_readonly(const char *path, DEVICE_HANDLE *handle);
+/* S.M.A.R.T. READ ATTRIBUTE THRESHOLDS (SMART command B0h, feature D1h) into buf[0..len), 512 bytes
+ * for the whole table: bytes 0-1 revision, then 30 entries of 12 bytes from byte 2 (byte 0 the
+ * attribute identifier, byte 1 its threshold), in the order of the attributes of READ DATA. Type
+ * BUS_SATA sends it over ATA pass-through, BUS_USB2SATA through SCSI/ATA translation; any other type
+ * ERR_NOT_SUPPORTED with nothing read. The buffer checks and the errors of the transport are those of
+ * ostra_opsata_ata_smart and ostra_scsi_ata_translation_smart_read_data. */
+OSTRA_API int ostra_smart_thresholds(int type, DEVICE_HANDLE handle, unsigned char *buf, int len);
 
 #ifdef __cplusplus
 }

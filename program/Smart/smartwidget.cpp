@@ -2,9 +2,13 @@
 #include "Smart/smartwidget.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDate>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -15,11 +19,14 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
+#include <vector>
 
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
+#include "disk.h"
 #include "export/coretext.h"
 #include "globalmap.h"
+#include "smart_values.h"
 #include "smarttable.h"
 #include "trace.h"
 
@@ -34,6 +41,79 @@ const char kScrollBarStyle[] =
     "QScrollBar::handle:horizontal{background: rgba(68, 68, 68, 0.2);border-radius: 3px;min-width: 20px;}"
     "QScrollBar::add-line:horizontal,QScrollBar::sub-line:horizontal{width: 0px;}"
     "QScrollBar::add-page:horizontal,QScrollBar::sub-page:horizontal{background: transparent;}";
+
+// The header texts of the table, translated in the page's context (the texts themselves are the
+// table's, see smartHeader).
+const char *const kHeaderTexts[] = {
+    QT_TRANSLATE_NOOP("smartWidget", "ID"),
+    QT_TRANSLATE_NOOP("smartWidget", "Description"),
+    QT_TRANSLATE_NOOP("smartWidget", "FlagL"),
+    QT_TRANSLATE_NOOP("smartWidget", "FlagH"),
+    QT_TRANSLATE_NOOP("smartWidget", "Attribute"),
+    QT_TRANSLATE_NOOP("smartWidget", "Worst"),
+    QT_TRANSLATE_NOOP("smartWidget", "Raw Attribute Data"),
+    QT_TRANSLATE_NOOP("smartWidget", "RawValue"),
+};
+
+QString translatedHeader(const QString &text)
+{
+    for (const char *known : kHeaderTexts) {
+        if (text == QLatin1String(known)) {
+            return QCoreApplication::translate("smartWidget", known);
+        }
+    }
+    return text;
+}
+
+// Decimal digits (a '-' first when negative) with the locale's group separator every three digits.
+QString groupedDigits(const std::string &decimal)
+{
+    QString digits = QString::fromStdString(decimal);
+    QString sign;
+    if (digits.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        digits.remove(0, 1);
+    }
+    const QString separator = QLocale().groupSeparator();
+    for (int i = digits.size() - 3; i > 0; i -= 3) {
+        digits.insert(i, separator);
+    }
+    return sign + digits;
+}
+
+QString valueText(const core::SmartValue &value)
+{
+    if (!value.known) {
+        return QString();
+    }
+    const QString number = groupedDigits(value.decimal);
+    switch (value.unit) {
+    case core::SmartUnit::Celsius:
+        return number + QStringLiteral(" ℃");
+    case core::SmartUnit::Bytes:
+        return number + QStringLiteral(" B");
+    case core::SmartUnit::None:
+        break;
+    }
+    return number;
+}
+
+const char kThresholdMark[] = "⚠";
+const QColor kMarkColor(0xFE, 0x63, 0x5F);
+constexpr int kAttributeColumn = 4;
+constexpr int kNvmeDescriptionWidth = 650;
+
+// Characters that no file name may hold on the systems the workbook may travel to.
+QString fileNameSafe(QString text)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : text) {
+        if (forbidden.contains(c) || c.unicode() < 0x20) {
+            c = QLatin1Char('_');
+        }
+    }
+    return text.trimmed();
+}
 
 } // namespace
 
@@ -109,23 +189,67 @@ void smartWidget::currentDiskIndexChange()
         return;
     }
     qDebug() << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
-    const core::SmartTableKind kind = core::smartTableKind(disk->basicInfo.busType);
-    const core::SmartTable table = core::smartTable(disk->smartInfo, disk->basicInfo.busType);
-    const QStringList tableHeader = coretext::toQStringList(table.header);
-    const QVector<QStringList> tableRows = coretext::toQRows(table.rows);
-    QHeaderView *header = m_tableView->horizontalHeader();
-    if (kind == core::SmartTableKind::Sata) {
-        TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
-        fillTable(tableHeader, tableRows);
+    const int busType = disk->basicInfo.busType;
+    const core::SmartTableKind kind = core::smartTableKind(busType);
+    if (kind == core::SmartTableKind::None) {
+        return;
+    }
+    TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
+    const core::SmartTable table = core::smartTable(disk->smartInfo, busType);
+    const std::vector<core::SmartValue> values =
+        core::smartValues(disk->smartInfo, busType, disk->thresholdsKnown ? disk->smartThresholds : nullptr);
+    const bool sata = kind == core::SmartTableKind::Sata;
+
+    QStringList header;
+    for (const QString &text : coretext::toQStringList(table.header)) {
+        header << translatedHeader(text);
+    }
+    header << tr("数值");
+    if (sata) {
+        header << tr("阈值");
+    }
+    QVector<QStringList> rows = coretext::toQRows(table.rows);
+    for (int r = 0; r < rows.size() && static_cast<size_t>(r) < values.size(); ++r) {
+        const core::SmartValue &value = values[static_cast<size_t>(r)];
+        rows[r] << valueText(value);
+        if (sata) {
+            QString threshold = value.hasThreshold ? QString::number(value.threshold) : QString();
+            if (value.atOrBelowThreshold) {
+                threshold += QLatin1Char(' ') + QString::fromUtf8(kThresholdMark);
+            }
+            rows[r] << threshold;
+        }
+    }
+    m_baseColumns = static_cast<int>(table.header.size());
+    fillTable(header, rows);
+    for (int r = 0; r < rows.size() && static_cast<size_t>(r) < values.size(); ++r) {
+        if (!values[static_cast<size_t>(r)].atOrBelowThreshold) {
+            continue;
+        }
+        for (int c : {kAttributeColumn, m_baseColumns, m_baseColumns + 1}) {
+            QStandardItem *item = m_model->item(r, c);
+            item->setForeground(kMarkColor);
+            item->setToolTip(tr("当前值已达到或低于阈值"));
+        }
+    }
+
+    const IdentifyInfo &identify = disk->basicInfo.identifyInfo;
+    m_driveModel = QString::fromStdString(core::trimmedField(identify.mn));
+    m_driveSerial = QString::fromStdString(core::trimmedField(identify.sn));
+    m_driveFirmware = QString::fromStdString(core::trimmedField(identify.fw));
+
+    QHeaderView *headerView = m_tableView->horizontalHeader();
+    if (sata) {
+        // Every column as wide as its texts and header (translated headers are longer).
+        for (int c = 0; c < header.size(); ++c) {
+            m_tableView->resizeColumnToContents(c);
+        }
+    } else {
+        // The description as wide as its texts, at most 650 pixels, so that the value stays in view.
         m_tableView->resizeColumnToContents(0);
         m_tableView->resizeColumnToContents(1);
-        m_tableView->resizeColumnToContents(4); // "Attribute" is wider than the default section
-        m_tableView->resizeColumnToContents(6);
-    } else if (kind == core::SmartTableKind::Nvme) {
-        TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
-        fillTable(tableHeader, tableRows);
-        m_tableView->resizeColumnToContents(0);
-        header->resizeSection(1, 650);
+        headerView->resizeSection(1, qMin(headerView->sectionSize(1), kNvmeDescriptionWidth));
+        m_tableView->resizeColumnToContents(2);
     }
 }
 
@@ -151,17 +275,30 @@ QVector<QStringList> smartWidget::rowTexts() const
     return rows;
 }
 
+QVector<QStringList> smartWidget::baseRowTexts() const
+{
+    QVector<QStringList> rows = rowTexts();
+    for (QStringList &row : rows) {
+        row = row.mid(0, m_baseColumns);
+    }
+    return rows;
+}
+
 QString smartWidget::clipboardText() const
 {
+    // The clipboard keeps the table's own columns; the decimal value and threshold are the page's
+    // and the export's.
     const QModelIndexList selected = m_tableView->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) {
-        return QString::fromStdString(core::smartTableText(coretext::toStdRows(rowTexts())));
+        return QString::fromStdString(core::smartTableText(coretext::toStdRows(baseRowTexts())));
     }
     QStringList cells;
     for (const QModelIndex &index : selected) {
-        cells << index.data(Qt::DisplayRole).toString();
+        if (index.column() < m_baseColumns) {
+            cells << index.data(Qt::DisplayRole).toString();
+        }
     }
-    return QString::fromStdString(core::smartSelectionText(coretext::toStdList(cells), m_model->columnCount()));
+    return QString::fromStdString(core::smartSelectionText(coretext::toStdList(cells), m_baseColumns));
 }
 
 void smartWidget::copyBtClicked()
@@ -169,11 +306,55 @@ void smartWidget::copyBtClicked()
     QGuiApplication::clipboard()->setText(clipboardText(), QClipboard::Clipboard);
 }
 
+QString smartWidget::defaultExportFileName() const
+{
+    QString base = fileNameSafe(m_driveModel);
+    if (base.isEmpty()) {
+        base = QStringLiteral("S.M.A.R.T.");
+    }
+    const QString name = base + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".xlsx");
+    // A home without a documents folder (a fresh account, root) starts in the home folder rather
+    // than wherever the program was started.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(name);
+}
+
+QString smartWidget::exportFileNameWithExtension(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (fileName.isEmpty() || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls")) {
+        return fileName;
+    }
+    return fileName + QStringLiteral(".xlsx");
+}
+
 QString smartWidget::askExportFileName()
 {
-    return QFileDialog::getSaveFileName(this, tr("保存"),
-                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                        tr("Excel 文件(*.xlsx *xls)"));
+    QFileDialog dialog(this, tr("保存"), defaultExportFileName(), tr("Excel 文件(*.xlsx *.xls)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+bool smartWidget::confirmReplace(const QString &fileName)
+{
+    wMessageDialog dialog(this);
+    dialog.setText(tr("%1 已存在，是否替换？").arg(QDir::toNativeSeparators(fileName)), 1);
+    dialog.exec();
+    return dialog.isConfirmed();
+}
+
+void smartWidget::showNotice(const QString &text)
+{
+    wMessageDialog dialog(this);
+    dialog.setText(text, 0);
+    dialog.exec();
 }
 
 void smartWidget::exportBtClicked()
@@ -181,19 +362,28 @@ void smartWidget::exportBtClicked()
     if (m_model->rowCount() == 0) {
         return;
     }
-    const QString fileName = askExportFileName();
-    if (fileName.isEmpty()) {
+    const QString typed = askExportFileName();
+    if (typed.isEmpty()) {
+        return;
+    }
+    const QString fileName = exportFileNameWithExtension(typed);
+    // The dialog asked about replacing the name it was given, not about the one with the extension.
+    if (fileName != typed && QFileInfo::exists(fileName) && !confirmReplace(fileName)) {
         return;
     }
     std::string reason;
-    if (!core::smartWorkbook(coretext::toStdList(headerTexts()), coretext::toStdRows(rowTexts()))
+    // The first sheet row names the drive: label and value pairs.
+    const QStringList driveRow{
+        tr("型号"),     m_driveModel,    tr("序列号"), m_driveSerial,
+        tr("固件版本"), m_driveFirmware, tr("日期"),   QDate::currentDate().toString(Qt::ISODate)};
+    if (!core::smartWorkbook(coretext::toStdList(headerTexts()), coretext::toStdRows(rowTexts()),
+                             coretext::toStdList(driveRow))
              .save(coretext::fileName(fileName), &reason)) {
         const QString error = QString::fromStdString(reason);
         qDebug() << "export failed" << error;
-        wMessageDialog dialog(this);
-        dialog.setText(tr("导出失败：%1").arg(error), 0);
-        dialog.exec();
+        showNotice(tr("导出失败：无法写入 %1").arg(QDir::toNativeSeparators(fileName)));
         return;
     }
+    showNotice(tr("已导出到：%1").arg(QDir::toNativeSeparators(fileName)));
     QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }

@@ -4,6 +4,7 @@
 //   { "systemDisk": 0, "systemPartition": 2,
 //     "drives": [ { "number": 0, "bus": "sata", "image": "disk0.img", "sizeBytes": 256060514304,
 //                   "sectorSize": 512, "identify": "disk0.identify", "smart": "disk0.smart",
+//                   "smartThresholds": { "5": 10, "202": 10 },
 //                   "model": "...", "serial": "...", "firmware": "...", "wwn": "5002538E40A1B2C3",
 //                   "pcieLinkWidth": 4, "throughputBytesPerSecond": 200000000,
 //                   "vendor": { "infoBlock": "disk0.info", "log": "disk0.log", "microcodeOut": "disk0.microcode" },
@@ -36,6 +37,9 @@
 // lab's folder only), so that they last from one process to the next as on a drive across power
 // cycles; "securityPassword": "text" gives a drive whose user password was set before that (it comes
 // up locked).
+// "smartThresholds" gives a SATA drive's S.M.A.R.T. thresholds (READ THRESHOLDS) by attribute
+// identifier (1 to 255, as a decimal text) over the drive's own table of defaults; attributes that
+// neither names have threshold 0.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
 
@@ -77,6 +81,7 @@ public:
 private:
     void parseDrive(const cJSON *json, const std::string &where, size_t index, DriveConfig &drive);
     void parseVendor(const cJSON *json, const std::string &where, DriveConfig &drive);
+    void parseSmartThresholds(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseVolumes(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive);
 
@@ -478,6 +483,10 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
         }
     }
 
+    if (const cJSON *thresholds = optionalObject(json, "smartThresholds", where)) {
+        parseSmartThresholds(thresholds, where + ".smartThresholds", drive);
+    }
+
     drive.model = identityString(json, "model", where, 40, defaultModel(drive.bus));
     drive.serial = identityString(json, "serial", where, 20, "LAB" + std::to_string(10000 + drive.number));
     drive.firmware = identityString(json, "firmware", where, 8, "LAB00001");
@@ -504,6 +513,23 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     parseVolumes(json, where, drive);
     if (const cJSON *faults = optionalObject(json, "faults", where)) {
         parseFaults(faults, where + ".faults", drive);
+    }
+}
+
+void Parser::parseSmartThresholds(const cJSON *json, const std::string &where, DriveConfig &drive)
+{
+    for (const cJSON *item = json->child; item != nullptr; item = item->next) {
+        const std::string name = item->string != nullptr ? item->string : "";
+        const std::string field = where + "." + name;
+        char *end = nullptr;
+        const unsigned long id = std::strtoul(name.c_str(), &end, 10);
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || *end != '\0' || id < 1 ||
+            id > 255) {
+            fail(field, "expected an attribute identifier from 1 to 255 as the name");
+        }
+        uint64_t value = 0;
+        getInteger(json, name.c_str(), where, 0, 255, value);
+        drive.smartThresholds[static_cast<uint8_t>(id)] = static_cast<uint8_t>(value);
     }
 }
 

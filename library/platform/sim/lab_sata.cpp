@@ -347,6 +347,35 @@ bool SataModel::execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, 
     return ok;
 }
 
+// One entry per attribute of the S.M.A.R.T. data, in its order: the lab file's threshold for the
+// identifier, else the default table's, else 0.
+std::array<uint8_t, 512> SataModel::smartThresholds() const
+{
+    const auto data = smartData();
+    std::array<uint8_t, 512> thresholds{};
+    putLe(thresholds.data(), 0x0010, 2);
+    for (size_t entry = 2; entry + 12 <= 2 + 30 * 12; entry += 12) {
+        const uint8_t id = data[entry];
+        if (id == 0) {
+            continue;
+        }
+        uint8_t threshold = 0;
+        const auto configured = drive_.config.smartThresholds.find(id);
+        if (configured != drive_.config.smartThresholds.end()) {
+            threshold = configured->second;
+        } else {
+            for (const auto &a : kSmartAttributes) {
+                if (a.id == id) {
+                    threshold = a.threshold;
+                }
+            }
+        }
+        thresholds[entry] = id;
+        thresholds[entry + 1] = threshold;
+    }
+    return thresholds;
+}
+
 bool SataModel::smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8])
 {
     if (regs[kLbaMid] != kSmartSignatureMid || regs[kLbaHigh] != kSmartSignatureHigh) {
@@ -365,14 +394,7 @@ bool SataModel::smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, ui
         if (dir != DataDirection::In) {
             return false;
         }
-        std::array<uint8_t, 512> thresholds{};
-        putLe(thresholds.data(), 0x0010, 2);
-        size_t entry = 2;
-        for (const auto &a : kSmartAttributes) {
-            thresholds[entry] = a.id;
-            thresholds[entry + 1] = a.threshold;
-            entry += 12;
-        }
+        const auto thresholds = smartThresholds();
         answer(buf, len, thresholds.data(), thresholds.size());
         return true;
     }

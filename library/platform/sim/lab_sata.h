@@ -29,6 +29,7 @@ public:
 
     std::array<uint8_t, 512> identifyData() const;
     std::array<uint8_t, 512> smartData() const;
+    std::array<uint8_t, 512> smartThresholds() const;
 
 private:
     bool smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8]);

@@ -639,12 +639,80 @@
         <translation>保存</translation>
     </message>
     <message>
-        <source>Excel 文件(*.xlsx *xls)</source>
-        <translation>Excel 文件(*.xlsx *xls)</translation>
+        <source>ID</source>
+        <translation>ID</translation>
     </message>
     <message>
-        <source>导出失败：%1</source>
-        <translation>导出失败：%1</translation>
+        <source>Description</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>FlagL</source>
+        <translation>标志(低)</translation>
+    </message>
+    <message>
+        <source>FlagH</source>
+        <translation>标志(高)</translation>
+    </message>
+    <message>
+        <source>Attribute</source>
+        <translation>当前值</translation>
+    </message>
+    <message>
+        <source>Worst</source>
+        <translation>最差值</translation>
+    </message>
+    <message>
+        <source>Raw Attribute Data</source>
+        <translation>原始数据</translation>
+    </message>
+    <message>
+        <source>RawValue</source>
+        <translation>原始值</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>阈值</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>当前值已达到或低于阈值</source>
+        <translation>当前值已达到或低于阈值</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *.xls)</source>
+        <translation>Excel 文件(*.xlsx *.xls)</translation>
+    </message>
+    <message>
+        <source>%1 已存在，是否替换？</source>
+        <translation>%1 已存在，是否替换？</translation>
+    </message>
+    <message>
+        <source>导出失败：无法写入 %1</source>
+        <translation>导出失败：无法写入 %1</translation>
+    </message>
+    <message>
+        <source>已导出到：%1</source>
+        <translation>已导出到：%1</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>固件版本</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>日期</translation>
     </message>
 </context>
 <context>

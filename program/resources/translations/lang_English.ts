@@ -639,12 +639,80 @@
         <translation>Save</translation>
     </message>
     <message>
-        <source>Excel 文件(*.xlsx *xls)</source>
-        <translation>Excel files(*.xlsx *xls)</translation>
+        <source>ID</source>
+        <translation>ID</translation>
     </message>
     <message>
-        <source>导出失败：%1</source>
-        <translation>Export failed: %1</translation>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>FlagL</source>
+        <translation>FlagL</translation>
+    </message>
+    <message>
+        <source>FlagH</source>
+        <translation>FlagH</translation>
+    </message>
+    <message>
+        <source>Attribute</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>Worst</source>
+        <translation>Worst</translation>
+    </message>
+    <message>
+        <source>Raw Attribute Data</source>
+        <translation>Raw Attribute Data</translation>
+    </message>
+    <message>
+        <source>RawValue</source>
+        <translation>RawValue</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>阈值</source>
+        <translation>Threshold</translation>
+    </message>
+    <message>
+        <source>当前值已达到或低于阈值</source>
+        <translation>The current value is at or below the threshold</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *.xls)</source>
+        <translation>Excel files(*.xlsx *.xls)</translation>
+    </message>
+    <message>
+        <source>%1 已存在，是否替换？</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>导出失败：无法写入 %1</source>
+        <translation>Export failed: %1 cannot be written</translation>
+    </message>
+    <message>
+        <source>已导出到：%1</source>
+        <translation>Exported to: %1</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
     </message>
 </context>
 <context>

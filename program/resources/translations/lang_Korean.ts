@@ -639,12 +639,80 @@
         <translation>저장</translation>
     </message>
     <message>
-        <source>Excel 文件(*.xlsx *xls)</source>
-        <translation>Excel 파일(*.xlsx *xls)</translation>
+        <source>ID</source>
+        <translation>ID</translation>
     </message>
     <message>
-        <source>导出失败：%1</source>
-        <translation>내보내기 실패: %1</translation>
+        <source>Description</source>
+        <translation>설명</translation>
+    </message>
+    <message>
+        <source>FlagL</source>
+        <translation>플래그(하위)</translation>
+    </message>
+    <message>
+        <source>FlagH</source>
+        <translation>플래그(상위)</translation>
+    </message>
+    <message>
+        <source>Attribute</source>
+        <translation>현재값</translation>
+    </message>
+    <message>
+        <source>Worst</source>
+        <translation>최저값</translation>
+    </message>
+    <message>
+        <source>Raw Attribute Data</source>
+        <translation>원시 데이터</translation>
+    </message>
+    <message>
+        <source>RawValue</source>
+        <translation>원시 값</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>값</translation>
+    </message>
+    <message>
+        <source>阈值</source>
+        <translation>임계값</translation>
+    </message>
+    <message>
+        <source>当前值已达到或低于阈值</source>
+        <translation>현재값이 임계값 이하입니다</translation>
+    </message>
+    <message>
+        <source>Excel 文件(*.xlsx *.xls)</source>
+        <translation>Excel 파일(*.xlsx *.xls)</translation>
+    </message>
+    <message>
+        <source>%1 已存在，是否替换？</source>
+        <translation>%1 파일이 이미 있습니다. 바꾸시겠습니까?</translation>
+    </message>
+    <message>
+        <source>导出失败：无法写入 %1</source>
+        <translation>내보내기 실패: %1에 쓸 수 없습니다</translation>
+    </message>
+    <message>
+        <source>已导出到：%1</source>
+        <translation>내보낸 위치: %1</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>모델</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>일련 번호</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>펌웨어 버전</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>날짜</translation>
     </message>
 </context>
 <context>

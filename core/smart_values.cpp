@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "smart_values.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace core {
+
+namespace {
+
+constexpr int kAttributeSlots = 30;
+constexpr int kSlotBytes = 12;
+constexpr int64_t kKelvinAtZeroCelsius = 273;
+// An NVMe data unit is a thousand 512-byte units.
+constexpr uint64_t kDataUnitBytesPerThousand = 512;
+
+std::string describeOf(const SmartAttr &attr)
+{
+    return std::string(attr.describe, strnlen(attr.describe, sizeof attr.describe));
+}
+
+bool startsWith(const std::string &text, const char *prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool endsWith(const std::string &text, const char *suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+SmartValue nvmeValue(const SmartAttr &attr)
+{
+    const std::string describe = describeOf(attr);
+    SmartValue v;
+    if (describe == "Composite Temperature" || startsWith(describe, "Temperature Sensor")) {
+        // Kelvin; a sensor the drive does not have reads 0.
+        v.unit = SmartUnit::Celsius;
+        if (attr.rawValue == 0) {
+            return v;
+        }
+        v.known = true;
+        v.decimal = std::to_string(static_cast<int64_t>(attr.rawValue) - kKelvinAtZeroCelsius);
+        return v;
+    }
+    v.known = true;
+    if (startsWith(describe, "Data Units Read") || startsWith(describe, "Data Units Written")) {
+        v.unit = SmartUnit::Bytes;
+        // The raw value holds at most 8 bytes by the analysis, but the configuration names 6 or
+        // fewer: value * 512 stays below 2^64 up to 55 bits, and the factor 1000 is written out.
+        const uint64_t value = attr.rawValue;
+        if (value == 0) {
+            v.decimal = "0";
+        } else if (value <= UINT64_MAX / kDataUnitBytesPerThousand) {
+            v.decimal = std::to_string(value * kDataUnitBytesPerThousand) + "000";
+        } else {
+            // value * 512000 = value * 2^9 * 1000: long multiplication of the decimal digits by 512.
+            std::string digits = std::to_string(value);
+            std::string product;
+            unsigned carry = 0;
+            for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+                const unsigned d = static_cast<unsigned>(*it - '0') * 512 + carry;
+                product.push_back(static_cast<char>('0' + d % 10));
+                carry = d / 10;
+            }
+            while (carry > 0) {
+                product.push_back(static_cast<char>('0' + carry % 10));
+                carry /= 10;
+            }
+            std::reverse(product.begin(), product.end());
+            v.decimal = product + "000";
+        }
+        return v;
+    }
+    v.decimal = std::to_string(attr.rawValue);
+    return v;
+}
+
+SmartValue sataValue(const SmartAttr &attr, const unsigned char *thresholds)
+{
+    SmartValue v;
+    v.known = true;
+    v.decimal = std::to_string(attr.rawValue);
+    // "Current Temperature", "Airflow Temperature": the configuration names the byte that counts
+    // degrees Celsius.
+    if (endsWith(describeOf(attr), "Temperature")) {
+        v.unit = SmartUnit::Celsius;
+    }
+    if (thresholds != nullptr) {
+        const int threshold = smartThreshold(thresholds, attr.id);
+        if (threshold >= 0) {
+            v.hasThreshold = true;
+            v.threshold = threshold;
+            v.atOrBelowThreshold = threshold != 0 && attr.attribute <= threshold;
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+int smartThreshold(const unsigned char *thresholds, uint8_t id)
+{
+    if (thresholds == nullptr || id == 0) {
+        return -1;
+    }
+    for (int slot = 0; slot < kAttributeSlots; ++slot) {
+        const unsigned char *entry = thresholds + 2 + slot * kSlotBytes;
+        if (entry[0] == id) {
+            return entry[1];
+        }
+    }
+    return -1;
+}
+
+std::vector<SmartValue> smartValues(const SmartInfo &info, int busType, const unsigned char *thresholds)
+{
+    const bool sata = busType == BUS_SATA || busType == BUS_USB2SATA;
+    const bool nvme = busType == BUS_NVME || busType == BUS_USB2NVME;
+    std::vector<SmartValue> values;
+    if (!sata && !nvme) {
+        return values;
+    }
+    const int count = std::clamp(info.attrCount, 0, OSTRA_MAX_SMART_ATTRS);
+    values.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        values.push_back(sata ? sataValue(info.attrs[i], thresholds) : nvmeValue(info.attrs[i]));
+    }
+    return values;
+}
+
+} // namespace core
