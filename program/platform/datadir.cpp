@@ -2,8 +2,11 @@
 #include "platform/datadir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include "benchmark_flow.h"
 
 QString findDataDir(const QString &programDir)
 {
@@ -19,14 +22,6 @@ QString findDataDir(const QString &programDir)
 
 QString findBenchmarkChild(const QString &programDir)
 {
-    const QDir dir(programDir);
-    const QStringList candidates{dir.absoluteFilePath(QStringLiteral("diskspd/diskspd")),
-                                 dir.absoluteFilePath(QStringLiteral("../libexec/tarnwell/diskspd"))};
-    for (const QString &candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable()) {
-            return QDir::cleanPath(candidate);
-        }
-    }
-    return QString();
+    const QString dir = QDir(programDir).absolutePath();
+    return QFile::decodeName(QByteArray::fromStdString(core::bench::findChild(QFile::encodeName(dir).toStdString())));
 }
