@@ -16,7 +16,9 @@
 #include <future>
 #include <memory>
 
-#include "work/migration_copy.h"
+#include "clone_copy.h"
+
+namespace migration = core::migration;
 
 namespace {
 
@@ -24,9 +26,9 @@ constexpr uint64_t kFirst = 2048;
 
 bool sequentialCopy(const char *sourcePath, const char *targetPath, uint64_t sectors)
 {
-    migration::ScopedDisk source;
-    migration::ScopedDisk target;
-    if (!source.open(sourcePath) || !target.open(targetPath)) {
+    core::DriveHandle source;
+    core::DriveHandle target;
+    if (source.open(sourcePath) != ST_OK || target.open(targetPath) != ST_OK) {
         std::fprintf(stderr, "cannot open %s or %s\n", sourcePath, targetPath);
         return false;
     }

@@ -243,7 +243,7 @@ QString PerformanceTestWidget::failureReason(const DiskTarget &target)
         return tr("物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区").arg(drive);
     }
     count = std::min<uint32_t>(count, OSTRA_MAX_VOLUMES);
-    const int chosen = benchmark::chooseVolume(volumes, count);
+    const int chosen = core::bench::chooseVolume(volumes, count);
     const auto name = [&volumes](uint32_t i) {
         return QString::fromLocal8Bit(volumes[i].volume, static_cast<int>(qstrnlen(volumes[i].volume, 32)));
     };

@@ -3,16 +3,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <cerrno>
+#include <QMetaObject>
+#include <QThread>
 
-#include "ostraAPI.h"
 #include "trace.h"
-#include "work/migration_copy.h"
-#include "work/migrationthread.h"
-
-using migration::Mode;
-using migration::PlanError;
-using migration::Style;
 
 namespace {
 
@@ -46,128 +40,42 @@ QString translated(const char *text)
     return QCoreApplication::translate(kContext, text);
 }
 
-bool hasSectorSize512(const migration::ScopedDisk &disk)
+core::Disk coreDisk(const MigrationDisk &disk)
 {
-    uint32_t bytes = 0;
-    return disk.isOpen() && ostra_get_sector_size(disk.get(), &bytes) == ST_OK && bytes == migration::kSectorBytes;
-}
-
-// The source's layout and copy range; a refusal that names what is wrong with the source or the
-// target when it cannot be planned.
-MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan)
-{
-    migration::ScopedDisk source;
-    if (!source.open(request.source.diskPath.toStdString())) {
-        qDebug() << "打开源盘句柄失败";
-        return MigrationRefusal::SourceInfo;
-    }
-    if (!hasSectorSize512(source)) {
-        qDebug() << "扇区大小不为512";
-        return MigrationRefusal::SourceSectorSize;
-    }
-    migration::ScopedDisk target;
-    if (!target.open(request.target.diskPath.toStdString())) {
-        qDebug() << "打开目标盘句柄失败";
-        return MigrationRefusal::TargetOpenFailed;
-    }
-    if (!hasSectorSize512(target)) {
-        qDebug() << "扇区大小不为512";
-        return MigrationRefusal::TargetSectorSize;
-    }
-    migration::SectorBuffer head(migration::kGptHeadBytes);
-    uint32_t bytes = 0;
-    if (ostra_opsata_read_phydiskfile(source.get(), head.data(), migration::kGptHeadBytes, 0, 0, nullptr, &bytes) !=
-            ST_OK ||
-        bytes != migration::kGptHeadBytes) {
-        return MigrationRefusal::SourceInfo;
-    }
-    const migration::SourcePlan layout =
-        migration::planSource(head.data(), head.size(), request.mode, plan.sysPartition);
-    plan.style = layout.style;
-    plan.range = layout.range;
-    plan.bootGap = layout.bootGap;
-    const PlanError error = layout.error;
-    if (error == PlanError::SystemPartitionOutside) {
-        qDebug() << "m_sysPartition =" << plan.sysPartition;
-        return MigrationRefusal::NoSystemPartition;
-    }
-    if (error == PlanError::Damaged) {
-        qDebug() << "获取GPT分区信息失败: partitions overlap or lie in the GPT's own areas";
-        return MigrationRefusal::SourceDamaged;
-    }
-    if (error != PlanError::None) {
-        qDebug() << (plan.style == Style::Gpt ? "获取GPT分区信息失败" : "获取MBR分区信息失败");
-        return MigrationRefusal::SourceInfo;
-    }
-    qDebug() << "m_startSector =" << plan.range.start << "m_endSector =" << plan.range.end;
-    // Every sector to copy must lie on the source: a partition past its end would fail the clone
-    // after the target was wiped.
-    if (!migration::rangeOnSource(plan.range, request.source.diskSize / migration::kSectorBytes)) {
-        qDebug() << "source partition ends past the source's end:" << plan.range.end;
-        return MigrationRefusal::SourceBeyondEnd;
-    }
-    return MigrationRefusal::None;
-}
-
-// One disk listed twice (two paths to one device, two lab drives on one image) is no pair to clone.
-bool sameDisk(const MigrationRequest &request)
-{
-    if (request.source.diskNumber == request.target.diskNumber) {
-        return true;
-    }
-    int same = 0;
-    return ostra_same_disk(request.source.diskPath.constData(), request.target.diskPath.constData(), &same) == ST_OK &&
-           same != 0;
+    core::Disk d;
+    d.number = disk.diskNumber;
+    d.path = disk.diskPath.toStdString();
+    d.size = disk.diskSize;
+    return d;
 }
 
 } // namespace
 
+migration::CloneRequest cloneRequest(const MigrationRequest &request)
+{
+    migration::CloneRequest r;
+    r.mode = request.mode;
+    r.source = coreDisk(request.source);
+    r.target = coreDisk(request.target);
+    r.systemDiskNumber = request.systemDiskNumber;
+    r.verify = request.verify;
+    return r;
+}
+
 MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &plan, QString *detail)
 {
-    plan = MigrationPlan{};
-    const bool system = request.mode == Mode::System;
-    if (system && request.source.diskNumber != request.systemDiskNumber) {
-        return MigrationRefusal::SourceNotSystem;
+    std::string said;
+    const MigrationRefusal refusal = migration::planClone(cloneRequest(request), plan, &said);
+    if (refusal != MigrationRefusal::None) {
+        qDebug() << "clone refused:" << static_cast<int>(refusal) << QString::fromStdString(said);
+    } else {
+        qDebug() << "clone planned: sectors" << plan.range.start << "to" << plan.range.end << ", writes"
+                 << plan.needSectors;
     }
-    if (sameDisk(request)) {
-        return MigrationRefusal::SameDisk;
+    if (detail != nullptr) {
+        *detail = QString::fromLocal8Bit(said.c_str());
     }
-    if (request.target.diskNumber == request.systemDiskNumber) {
-        return MigrationRefusal::TargetIsSystem;
-    }
-    if (system && (ostra_get_system_partition(&plan.sysPartition) != ST_OK || plan.sysPartition <= 0)) {
-        qDebug() << "m_sysPartition =" << plan.sysPartition;
-        return MigrationRefusal::NoSystemPartition;
-    }
-    const MigrationRefusal sourceRefusal = readSource(request, plan);
-    if (sourceRefusal != MigrationRefusal::None) {
-        if (sourceRefusal == MigrationRefusal::SourceBeyondEnd && detail != nullptr) {
-            *detail = QString::number(request.source.diskNumber);
-        }
-        return sourceRefusal;
-    }
-    plan.targetSectors = request.target.diskSize / migration::kSectorBytes;
-    plan.needSectors = migration::sectorsToWrite(plan.style, plan.range, plan.bootGap);
-    qDebug() << "needSize sector" << plan.needSectors;
-    // The range lands at the same sectors on the target, so its end must lie there.
-    if (!migration::rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
-        qDebug().noquote() << QStringLiteral("needsize(%1) >  phyDiskCapacity(%2)")
-                                  .arg((plan.range.end + 1) * migration::kSectorBytes)
-                                  .arg(request.target.diskSize);
-        return MigrationRefusal::TargetTooSmall;
-    }
-    // Refused now, before anything is written, if a partition of the target is in use. The status
-    // says so itself: the error code read afterwards may have been changed by the library's log.
-    migration::ScopedDisk probe;
-    char busy[64] = {};
-    const int status = ostra_open_disk_exclusive(request.target.diskPath.constData(), probe.slot(), busy, sizeof(busy));
-    if (status != ST_OK) {
-        if (detail != nullptr) {
-            *detail = QString::fromLocal8Bit(busy);
-        }
-        return status == ERR_BUSY ? MigrationRefusal::TargetBusy : MigrationRefusal::TargetOpenFailed;
-    }
-    return MigrationRefusal::None;
+    return refusal;
 }
 
 QString migrationRefusalText(MigrationRefusal refusal, const QString &detail)
@@ -235,32 +143,7 @@ void Migration::start(const MigrationRequest &request)
 {
     TW_TRACE("work/migration", "Migration::start");
     request_ = request;
-    stopped_ = false;
-    reported_ = false;
-    completed_ = false;
-    planner_ = QThread::create([this] { refusal_ = planMigration(request_, plan_, &busyPartition_); });
-    planner_->setParent(this);
-    connect(planner_, &QThread::finished, this, &Migration::planEnded, Qt::QueuedConnection);
-    planner_->start(QThread::InheritPriority);
-}
-
-void Migration::planEnded()
-{
-    // Ended, so its writes are visible here.
-    planner_->wait();
-    if (stopped_) {
-        emit ended();
-        return;
-    }
-    if (refusal_ != MigrationRefusal::None) {
-        const QString text = migrationRefusalText(refusal_, busyPartition_);
-        qDebug().noquote() << text;
-        reported_ = true;
-        emit refused(text);
-        emit ended();
-        return;
-    }
-    start(request_, plan_);
+    launch(true);
 }
 
 void Migration::start(const MigrationRequest &request, const MigrationPlan &plan)
@@ -268,72 +151,96 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
     TW_TRACE("work/migration", "Migration::start");
     request_ = request;
     plan_ = plan;
-    // A clone of its own: nothing of an earlier clone on this object (its stop, its outcome)
-    // carries over. A stop during planning never gets here (planEnded ends the clone instead).
-    stopped_ = false;
-    completed_ = false;
-    auto ring = std::make_shared<migration::ChunkRing>();
-    migration::SourceJob source;
-    source.path = request.source.diskPath.toStdString();
-    source.mode = request.mode;
-    source.style = plan.style;
-    source.range = plan.range;
-    source.bootGap = plan.bootGap;
-    source.keepPartitions = plan.sysPartition;
-    source.targetSectors = plan.targetSectors;
-    source.verify = request.verify;
-    migration::TargetJob target;
-    target.path = request.target.diskPath.toStdString();
-    target.totalSectors = plan.needSectors;
-    target.targetSectors = plan.targetSectors;
-    target.verify = request.verify;
+    launch(false);
+}
 
-    reader_ = new ReadThread(ring, source, this);
-    writer_ = new WriteThread(ring, target, this);
+void Migration::launch(bool planFirst)
+{
+    // A clone of its own: nothing of an earlier clone on this object (its stop, its outcome)
+    // carries over.
+    wait();
+    if (thread_) {
+        thread_->deleteLater();
+    }
+    stopped_ = false;
     reported_ = false;
-    endedThreads_ = 0;
-    // Queued: the slots run in this object's thread, in the order the threads emitted.
-    connect(writer_, &WriteThread::sigProgressUpdate, this, &Migration::progress, Qt::QueuedConnection);
-    connect(writer_, &WriteThread::sigVerifyProgress, this, &Migration::verifyProgress, Qt::QueuedConnection);
-    connect(
-        writer_, &WriteThread::sigWriteFinish, this,
-        [this] {
-            completed_ = true;
-            if (!reported_) {
-                reported_ = true;
-                emit succeeded();
-            }
-        },
-        Qt::QueuedConnection);
-    connect(
-        writer_, &WriteThread::sigWriteFail, this,
-        [this, writer = writer_] {
-            if (reader_) {
-                reader_->writeThreadFail();
-            }
-            const migration::WriteFailure failure = writer ? writer->failure() : migration::WriteFailure::None;
-            if (failure == migration::WriteFailure::Busy) {
-                fail(migrationRefusalText(MigrationRefusal::TargetBusy, writer->busyPartition()));
-            } else if (failure == migration::WriteFailure::Verify) {
-                fail(migrationVerifyFailText(writer->firstDifference()));
-            } else {
-                fail(migrationTargetFailText());
-            }
-        },
-        Qt::QueuedConnection);
-    connect(
-        reader_, &ReadThread::sigReadFail, this,
-        [this] {
-            if (writer_) {
-                writer_->readThreadFail();
-            }
-            fail(migrationSourceFailText());
-        },
-        Qt::QueuedConnection);
-    connect(reader_, &QThread::finished, this, &Migration::threadEnded, Qt::QueuedConnection);
-    connect(writer_, &QThread::finished, this, &Migration::threadEnded, Qt::QueuedConnection);
-    reader_->start(QThread::InheritPriority);
-    writer_->start(QThread::InheritPriority);
+    completed_ = false;
+    touched_ = false;
+    copyStarted_ = false;
+    abort_.reset();
+    thread_ = QThread::create([this, planFirst] { run(planFirst); });
+    thread_->setParent(this);
+    // Queued: after every result the thread posted.
+    connect(thread_, &QThread::finished, this, &Migration::threadEnded, Qt::QueuedConnection);
+    thread_->start(QThread::InheritPriority);
+}
+
+void Migration::run(bool planFirst)
+{
+    const migration::CloneRequest request = cloneRequest(request_);
+    if (planFirst) {
+        QString detail;
+        const MigrationRefusal refusal = planMigration(request_, plan_, &detail);
+        if (refusal != MigrationRefusal::None) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, refusal, detail] {
+                    if (stopped_) {
+                        return;
+                    }
+                    const QString text = migrationRefusalText(refusal, detail);
+                    qDebug().noquote() << text;
+                    reported_ = true;
+                    emit refused(text);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    if (abort_.requested()) {
+        return;
+    }
+    copyStarted_ = true;
+    migration::CloneProgress progress;
+    progress.copied = [this](float percent) {
+        QMetaObject::invokeMethod(
+            this, [this, percent] { emit this->progress(percent); }, Qt::QueuedConnection);
+    };
+    progress.verified = [this](float percent) {
+        QMetaObject::invokeMethod(
+            this, [this, percent] { emit verifyProgress(percent); }, Qt::QueuedConnection);
+    };
+    const migration::CloneResult result = migration::runClone(request, plan_, progress, abort_, &touched_);
+    QMetaObject::invokeMethod(
+        this, [this, result] { cloneEnded(result); }, Qt::QueuedConnection);
+}
+
+void Migration::cloneEnded(const migration::CloneResult &result)
+{
+    qDebug() << "clone ended:" << static_cast<int>(result.outcome);
+    switch (result.outcome) {
+    case migration::CloneOutcome::Cloned:
+        completed_ = true;
+        if (!reported_) {
+            reported_ = true;
+            emit succeeded();
+        }
+        break;
+    case migration::CloneOutcome::SourceFailed:
+        fail(migrationSourceFailText());
+        break;
+    case migration::CloneOutcome::TargetFailed:
+        fail(migrationTargetFailText());
+        break;
+    case migration::CloneOutcome::TargetBusy:
+        fail(migrationRefusalText(MigrationRefusal::TargetBusy, QString::fromLocal8Bit(result.busyPartition.c_str())));
+        break;
+    case migration::CloneOutcome::VerifyFailed:
+        fail(migrationVerifyFailText(result.firstDifference));
+        break;
+    case migration::CloneOutcome::Stopped:
+        break;
+    }
 }
 
 void Migration::fail(const QString &text)
@@ -346,43 +253,28 @@ void Migration::fail(const QString &text)
 
 void Migration::threadEnded()
 {
-    if (++endedThreads_ == 2) {
-        emit ended();
+    if (sender() != thread_) {
+        return; // the thread of an earlier clone on this object
     }
+    thread_->wait();
+    emit ended();
 }
 
 void Migration::stop()
 {
     stopped_ = true;
     reported_ = true; // a stopped clone reports nothing more
-    if (reader_) {
-        reader_->writeThreadFail();
-    }
-    if (writer_) {
-        writer_->readThreadFail();
-    }
+    abort_.request();
 }
 
 void Migration::wait()
 {
-    if (planner_) {
-        planner_->wait();
-    }
-    if (reader_) {
-        reader_->wait();
-    }
-    if (writer_) {
-        writer_->wait();
+    if (thread_) {
+        thread_->wait();
     }
 }
 
 bool Migration::isRunning() const
 {
-    return (planner_ && planner_->isRunning()) || (reader_ && reader_->isRunning()) ||
-           (writer_ && writer_->isRunning());
-}
-
-bool Migration::targetTouched() const
-{
-    return writer_ && writer_->targetTouched();
+    return thread_ && thread_->isRunning();
 }

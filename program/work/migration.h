@@ -8,12 +8,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <memory>
+#include <atomic>
 
-#include "work/migration_layout.h"
+#include "clone.h"
+#include "flow.h"
 
-class ReadThread;
-class WriteThread;
+class QThread;
+
+// The clone's planning and copy live in the core; the program names them as before.
+namespace migration = core::migration;
 
 // One side of a clone as the registry listed it when the user started.
 struct MigrationDisk {
@@ -32,31 +35,12 @@ struct MigrationRequest {
     bool verify = false;
 };
 
-// What the checks worked out.
-struct MigrationPlan {
-    migration::Style style = migration::Style::None;
-    migration::Range range;
-    migration::Range bootGap;  // MBR: the boot gap copied apart from the range (end 0: none)
-    int sysPartition = 0;      // system mode: the partition holding the running system
-    quint64 targetSectors = 0; // the target's size in 512-byte sectors
-    quint64 needSectors = 0;   // what the clone writes
-};
+// What the checks worked out, and why they refused.
+using MigrationPlan = migration::ClonePlan;
+using MigrationRefusal = migration::Refusal;
 
-enum class MigrationRefusal {
-    None,
-    SourceNotSystem,
-    SameDisk,
-    TargetIsSystem,
-    NoSystemPartition,
-    SourceInfo,
-    TargetTooSmall,
-    TargetBusy,
-    SourceDamaged,    // partitions overlap, or lie in the GPT's own areas
-    SourceBeyondEnd,  // a partition ends past the source drive's last sector
-    SourceSectorSize, // the source's sectors are not 512 bytes
-    TargetSectorSize, // the target's sectors are not 512 bytes
-    TargetOpenFailed, // the target cannot be opened
-};
+// The core's request for the program's one.
+migration::CloneRequest cloneRequest(const MigrationRequest &request);
 
 // The checks in the page's order; on None the plan is complete. Source and target are compared by
 // what they are, not only by their numbers (SameDisk). detail names the partition that keeps the
@@ -74,11 +58,11 @@ QString migrationTargetFailText();
 QString migrationVerifyFailText(quint64 sector);
 QString migrationSuccessText();
 
-// One clone on its two threads. Emits progress while it writes and ends with exactly one of
-// succeeded() and failed(), unless it is stopped; ended() follows when both threads have ended.
-// Started with the request alone, it first plans on a thread of its own (planning opens both disks
-// and may wait for the target's lock); a refusal is reported by refused() and followed by ended().
-// Deleting it stops the clone and waits for its threads.
+// One clone, run by the core on a thread this object owns and joins. Emits progress while it
+// writes and ends with exactly one of succeeded() and failed(), unless it is stopped; ended()
+// follows when the thread has ended. Started with the request alone, it first plans on that thread
+// (planning opens both disks and may wait for the target's lock); a refusal is reported by
+// refused() and followed by ended(). Deleting it stops the clone and waits for its thread.
 class Migration : public QObject {
     Q_OBJECT
 
@@ -87,23 +71,23 @@ public:
     ~Migration() override;
 
     void start(const MigrationRequest &request, const MigrationPlan &plan);
-    // Plans on a thread, then starts the clone with the plan.
+    // Plans on the thread, then runs the clone with the plan.
     void start(const MigrationRequest &request);
-    // Both threads end at their next step; nothing is reported.
+    // The clone ends at its next step; nothing is reported.
     void stop();
-    // Waits until both threads have ended.
+    // Waits until the thread has ended.
     void wait();
     bool isRunning() const;
     // Whether the clone has begun to change the target (its old layout deleted).
-    bool targetTouched() const;
+    bool targetTouched() const { return touched_.load(); }
     // The plan the clone runs with (after planning on the thread: once refused() or the first
     // progress could have come).
     const MigrationPlan &plan() const { return plan_; }
     // The writer finished the whole clone, even when a stop came after that.
     bool completed() const { return completed_; }
     bool wasStopped() const { return stopped_; }
-    // The copy threads were started (planning did not refuse and no stop came before).
-    bool copyStarted() const { return !reader_.isNull(); }
+    // The copy was started (planning did not refuse and no stop came before).
+    bool copyStarted() const { return copyStarted_.load(); }
 
 signals:
     void progress(float percent);
@@ -116,20 +100,21 @@ signals:
     void ended();
 
 private:
+    void launch(bool planFirst);
+    // The thread's work: planning (when asked), then the clone; results are posted to this object.
+    void run(bool planFirst);
+    void cloneEnded(const migration::CloneResult &result);
     void threadEnded();
     void fail(const QString &text);
-    void planEnded();
 
     MigrationRequest request_;
+    // Written by the thread before it posts anything that leads the page to read it.
     MigrationPlan plan_;
-    // Planning's outcome, written by the planning thread and read after it has ended.
-    MigrationRefusal refusal_ = MigrationRefusal::None;
-    QString busyPartition_;
-    QPointer<QThread> planner_;
-    QPointer<ReadThread> reader_;
-    QPointer<WriteThread> writer_;
+    core::AbortFlag abort_;
+    std::atomic<bool> touched_{false};
+    std::atomic<bool> copyStarted_{false};
+    QPointer<QThread> thread_;
     bool reported_ = false;
     bool completed_ = false;
     bool stopped_ = false;
-    int endedThreads_ = 0;
 };

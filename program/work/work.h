@@ -34,10 +34,6 @@ private:
     std::function<void()> stopAction_;
 };
 
-namespace benchmark {
-class Runner;
-}
-
 // How the benchmark runs: the child program (relative to the program's data folder), the runs per
 // test and the size of the test file.
 struct BenchmarkSettings {
@@ -110,9 +106,6 @@ protected:
     DiskTarget m_target;
 
 private:
-    // The benchmark after its start: volume, test file, the four tests, the file deleted.
-    void runBenchmark(benchmark::Runner &runner);
-
     int m_task = 0;
     BenchmarkSettings m_benchmark;
     std::shared_ptr<WorkControl> m_control;

@@ -223,11 +223,17 @@ script = os.path.join(tmp, "script")
 
 
 def children_left():
+    # Only this test's children (their log is ours): other tests running at the same time start
+    # the same stand-in.
     left = []
+    mine = ("FAKE_DISKSPD_LOG=" + runs_log).encode()
     for pid in os.listdir("/proc"):
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if f.read().split(b"\0")[0] == fake.encode():
+                if f.read().split(b"\0")[0] != fake.encode():
+                    continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if mine in f.read().split(b"\0"):
                     left.append(pid)
         except OSError:
             pass

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "work/migration_layout.h"
+#include "clone_layout.h"
 
-using namespace migration;
+using namespace core::migration;
 
 namespace {
 

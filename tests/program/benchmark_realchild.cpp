@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 
 #include "program_test_support.h"
-#include "work/benchmark.h"
+#include "work/work.h"
 
 using tarnwelltest::LabDrive;
 using tarnwelltest::TestLab;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The benchmark engine on lab drives with a stand-in child: what it reports, which volume holds the
+// The benchmark worker on lab drives with a stand-in child: what it reports, which volume holds the
 // test file, and stops from another thread. Plain standard threads and no Qt event loop or test
 // runner thread, so that the thread sanitizer sees every hand-over between the task and the thread
 // that stops it.
@@ -21,7 +21,6 @@
 #include <future>
 #include <mutex>
 #include <random>
-#include <set>
 #include <thread>
 
 #include <csignal>
@@ -30,7 +29,7 @@
 
 #include "globalmap.h"
 #include "program_test_support.h"
-#include "work/benchmark.h"
+#include "work/work.h"
 
 using tarnwelltest::LabDrive;
 using tarnwelltest::TestLab;
@@ -241,197 +240,6 @@ protected:
     QTemporaryDir scratch_;
     std::unique_ptr<TestLab> lab_;
 };
-
-TEST_F(BenchmarkWorker, levelsOfScores)
-{
-    const struct {
-        double mbPerSecond;
-        uint level;
-    } cases[] = {{0.0, 0},     {0.1, 0},      {0.11, 1} /* 30 x log10(1.1) = 1.24 */,
-                 {1.0, 30},    {10.0, 60},    {100.0, 90},
-                 {400.0, 108}, {1000.0, 120}, {10000.0, 150},
-                 {1e9, 150}};
-    for (const auto &c : cases) {
-        EXPECT_EQ(benchmark::scoreLevel(c.mbPerSecond), c.level) << c.mbPerSecond << " MB/s";
-    }
-}
-
-TEST_F(BenchmarkWorker, unitsAndNames)
-{
-    EXPECT_EQ(benchmark::toIops(400.0), 97656.25);
-    EXPECT_EQ(benchmark::scoreOf(4000000), 400.0);
-    EXPECT_EQ(benchmark::scoreOf(9), 0.0);
-    EXPECT_EQ(benchmark::scoreOf(12345), 1.234); // whole kB/s
-    EXPECT_EQ(benchmark::testFilePath("/mnt/x", 0xAB12u), QStringLiteral("/mnt/x/TarnwellBench0000AB12"));
-}
-
-// One test's five runs: the best score, the lowest latency of the runs that scored; a test none of
-// whose runs measured anything returns why.
-TEST_F(BenchmarkWorker, runTestKeepsTheBestRun)
-{
-    const struct {
-        const char *name;
-        QStringList plan;
-        bool childExists;
-        double score;
-        double latency;
-        const char *failure; // part of the reason; nullptr: the test measured
-    } cases[] = {
-        {"best of five",
-         {"1000000 0.002", "4000000 0.005", "2000000 0.001", "0 0.0001", "9 0.0001"},
-         true,
-         400.0,
-         1.0,
-         nullptr},
-        {"child fails", {"4000000 0.002 exit=3"}, true, 0.0, -1.0, "退出码 3"},
-        // A passing failure: one run fails (its figures, however good, count for nothing) and the
-        // runs after it measure.
-        {"one run fails between measured ones",
-         {"1000000 0.002", "4000000 0.001 exit=3", "2000000 0.003"},
-         true,
-         200.0,
-         2.0,
-         nullptr},
-        {"below ten units", {"9 0.002"}, true, 0.0, -1.0, nullptr},
-        {"child missing", {"4000000 0.002"}, false, 0.0, -1.0, "no-such-child"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        setUpLab(roomyVolume(), c.plan);
-        BenchmarkSettings settings;
-        settings.program = c.childExists ? QStringLiteral(FAKE_DISKSPD) : scratch_.filePath("no-such-child");
-        benchmark::Runner runner(settings);
-        double best = -5;
-        double bestLatency = -5;
-        QList<double> runs;
-        const QString failure = runner.runTest(work::SequenceRead, scratch_.filePath("target"), best, bestLatency,
-                                               [&runs](int, double s) { runs << s; });
-        EXPECT_EQ(runs.size(), 5);
-        EXPECT_EQ(best, c.score);
-        EXPECT_EQ(bestLatency, c.latency);
-        EXPECT_EQ(readLines(logPath()).size(), c.childExists ? 5 : 0);
-        if (c.failure == nullptr) {
-            EXPECT_EQ(failure, QString());
-        } else {
-            EXPECT_TRUE(failure.contains(QString::fromUtf8(c.failure))) << failure.toStdString();
-        }
-    }
-}
-
-// A run that measured nothing fails with its reason: no figures, figures no test could reach, a
-// child that outlives its time (stopped after the grace period).
-TEST_F(BenchmarkWorker, aRunThatMeasuredNothingSaysWhy)
-{
-    const struct {
-        const char *name;
-        const char *plan;
-        const char *failure;
-    } cases[] = {
-        {"exit 0 without figures", "0 0", "没有报告结果"},
-        {"outlives its time", "4000000 0.002 hang", "没有结束"},
-        {"1.8e15 MB/s", "18000000000000000 0.001", "不可能"},
-        {"negative latency", "4000000 -1", "不可能"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        setUpLab(roomyVolume(), {c.plan});
-        BenchmarkSettings settings;
-        settings.program = QStringLiteral(FAKE_DISKSPD);
-        settings.runs = 1;
-        settings.graceSeconds = 1;
-        benchmark::Runner runner(settings);
-        double best = -5;
-        double latency = -5;
-        const auto begun = std::chrono::steady_clock::now();
-        const QString failure =
-            runner.runTest(work::SequenceRead, scratch_.filePath("target"), best, latency, [](int, double) {});
-        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.failure))) << failure.toStdString();
-        EXPECT_EQ(best, 0.0);
-        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
-        EXPECT_EQ(childProcesses(), QStringList());
-    }
-    benchmark::RunResult plausible;
-    plausible.throughput100 = static_cast<quint64>(benchmark::kMaxBytesPerSecond / 100);
-    EXPECT_EQ(benchmark::implausibleResult(plausible), QString());
-    plausible.throughput100 += 1;
-    EXPECT_NE(benchmark::implausibleResult(plausible), QString());
-}
-
-// The test file holds no repeated block: a drive that deduplicates or compresses gains nothing.
-TEST_F(BenchmarkWorker, theTestFileDoesNotRepeat)
-{
-    setUpLab(roomyVolume(), {});
-    BenchmarkSettings settings;
-    benchmark::Runner runner(settings);
-    const QString path = lab_->dir() + "/mnt/sdb1/TarnwellBench00000001";
-    bool created = false;
-    ASSERT_TRUE(runner.createTestFile(path, 4, created, [](quint64) {}));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray data = file.readAll();
-    ASSERT_EQ(data.size(), 4 << 20);
-    std::set<QByteArray> blocks;
-    for (int at = 0; at < data.size(); at += 4096) {
-        blocks.insert(data.mid(at, 4096));
-    }
-    EXPECT_EQ(blocks.size(), 1024u);
-    runner.deleteTestFile(path);
-    EXPECT_FALSE(QFile::exists(path));
-}
-
-// The real child on a lab volume: a link swapped in for the test file during a write test leads
-// nowhere; the child writes the file the engine created, and the link's target keeps its bytes.
-TEST_F(BenchmarkWorker, aLinkSwappedInForTheTestFileIsNotWrittenThrough)
-{
-#ifndef REAL_DISKSPD
-    GTEST_SKIP() << "no benchmark child in this build";
-#else
-    setUpLab(roomyVolume(), {});
-    BenchmarkSettings settings;
-    settings.program = QStringLiteral(REAL_DISKSPD);
-    settings.runs = 2;
-    benchmark::Runner runner(settings);
-    const QString path = lab_->dir() + "/mnt/sdb1/TarnwellBench00000002";
-    bool created = false;
-    ASSERT_TRUE(runner.createTestFile(path, 8, created, [](quint64) {}));
-    const QString victim = scratch_.filePath("victim");
-    const QByteArray kept(8 << 20, 'v');
-    {
-        QFile v(victim);
-        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
-        ASSERT_EQ(v.write(kept), kept.size());
-    }
-    QFile original(path);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
-
-    double best = 0;
-    double latency = 0;
-    QString failure;
-    std::thread test([&]() { failure = runner.runTest(work::SequenceWrite, path, best, latency, [](int, double) {}); });
-    // During the first run: the test file moves away and a link to the victim takes its name.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const QString moved = path + ".moved";
-    ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
-    ASSERT_TRUE(QFile::link(victim, path));
-    test.join();
-
-    EXPECT_EQ(failure, QString());
-    EXPECT_GT(best, 0.0);
-    QFile v(victim);
-    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(v.readAll() == kept) << "the link's target was overwritten";
-    QFile m(moved);
-    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(m.readAll() == before) << "the test file itself was not written";
-    // Deleting the test file leaves what now has its name alone.
-    runner.deleteTestFile(path);
-    EXPECT_TRUE(QFileInfo(path).isSymLink());
-    QFile::remove(path);
-    QFile::remove(moved);
-#endif
-}
 
 // Four tests in order, with five runs of their own command line each; the file is gone after.
 TEST_F(BenchmarkWorker, aWholeBenchmark)

@@ -391,8 +391,8 @@ TEST(MigrationSoakThread, twoFailingThreadsLeaveOneOfTheirCodesInTheSlot)
     source.readErrorSectors = {100};
     LabPair pair(source, cloneDrive(1, kBytes));
     const auto failRepeatedly = [](int number, bool read) {
-        ScopedDisk disk;
-        if (!disk.open(drivePath(number))) {
+        core::DriveHandle disk;
+        if (disk.open(drivePath(number).c_str()) != ST_OK) {
             return false;
         }
         SectorBuffer buf(512);
@@ -418,8 +418,8 @@ TEST(MigrationSoakThread, twoFailingThreadsLeaveOneOfTheirCodesInTheSlot)
     // One more failure of each kind, one after the other: the slot holds the last one's code.
     for (const bool read : {true, false, true}) {
         std::async(std::launch::async, [&] {
-            ScopedDisk disk;
-            ASSERT_TRUE(disk.open(drivePath(read ? 0 : 1)));
+            core::DriveHandle disk;
+            ASSERT_EQ(disk.open(drivePath(read ? 0 : 1).c_str()), ST_OK);
             SectorBuffer buf(512);
             uint32_t bytes = 0;
             EXPECT_NE(read ? ostra_opsata_read_phydiskfile(disk.get(), buf.data(), 512, 100, 0, nullptr, &bytes)

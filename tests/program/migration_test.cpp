@@ -20,7 +20,7 @@
 #include "program_test_support.h"
 #include "tarnwell_resources.h"
 #include "work/migration.h"
-#include "work/migration_layout.h"
+#include "clone_layout.h"
 
 using tarnwelltest::LabDrive;
 using tarnwelltest::readLabSectors;

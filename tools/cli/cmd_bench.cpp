@@ -1,52 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
-// with room, four tests of R runs of the benchmark child each), through the program's engine.
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QString>
-
+// with room, four tests of R runs of the benchmark child each), through the core's benchmark flow
+// on the calling thread.
+#include <climits>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
+#include "benchmark_flow.h"
+#include "data_dir.h"
 #include "cli.h"
-#include "engine.h"
-#include "platform/datadir.h"
 #include "stop_on_signal.h"
-#include "work/benchmark.h"
 
 namespace cli {
 
 namespace {
 
-const char *testName(work::TestType_E test)
+namespace bench = core::bench;
+
+const char *testName(bench::Test test)
 {
     switch (test) {
-    case work::SequenceRead:
+    case bench::SequenceRead:
         return "sequential read";
-    case work::SequenceWrite:
+    case bench::SequenceWrite:
         return "sequential write";
-    case work::RandomRead:
+    case bench::RandomRead:
         return "random read";
-    case work::RandomWrite:
+    case bench::RandomWrite:
         return "random write";
     }
     return "?";
 }
 
-bool isRandom(work::TestType_E test)
-{
-    return test == work::RandomRead || test == work::RandomWrite;
-}
-
 // The child of this build tree or installation; TARNWELL_DISKSPD names another one. Empty when
 // there is none.
-QString childProgram()
+std::string childProgram()
 {
     if (const char *own = secure_getenv("TARNWELL_DISKSPD")) {
-        return QString::fromLocal8Bit(own);
+        return own;
     }
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return findBenchmarkChild(QFileInfo(exe).absolutePath());
+    char exe[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string dir(exe, static_cast<std::size_t>(length));
+    dir.erase(dir.rfind('/') == 0 ? 1 : dir.rfind('/'));
+    return core::findBenchmarkChild(dir);
 }
 
 } // namespace
@@ -76,30 +77,16 @@ int cmdBench(const Options &options, const Args &args)
     if (found != kExitOk) {
         return found;
     }
-    const QString child = childProgram();
-    if (child.isEmpty()) {
+    const std::string child = childProgram();
+    if (child.empty()) {
         std::fprintf(stderr, "tarnwell-cli: bench: the benchmark child is missing (diskspd/diskspd beside "
                              "tarnwell-cli, or ../libexec/tarnwell/diskspd); TARNWELL_DISKSPD names another one\n");
         return kExitFailed;
     }
 
-    // The engine's messages come translated, as the program shows them.
-    int appArgc = 1;
-    char appName[] = "tarnwell-cli";
-    char *appArgv[] = {appName, nullptr};
-    QCoreApplication app(appArgc, appArgv);
-    installProgramTranslation();
-    engineDiagnosticsOnlyWhenVerbose(options);
-    work worker;
-    worker.setTask(work::TaskPerformanceTest);
-    DiskTarget target;
-    target.diskNumber = disk.diskNumber;
-    target.diskPath = QByteArray(disk.diskPath);
-    worker.setTarget(target);
-    BenchmarkSettings settings;
+    bench::Settings settings;
     settings.program = child;
     settings.runs = runs;
-    worker.setBenchmarkSettings(settings);
 
     // Progress goes to standard error with --json, so that standard output stays one document.
     FILE *progress = json ? stderr : out();
@@ -109,36 +96,35 @@ int cmdBench(const Options &options, const Args &args)
     cJSON_AddNumberToObject(doc, "runs", runs);
     cJSON *results = cJSON_AddArrayToObject(doc, "results");
     cJSON *current = nullptr;
-    bool failed = false;
-    bool finished = false;
-    QString failure;
     int stoppedTest = -1;
     bool stoppedTestReported = false;
 
-    QObject::connect(&worker, &work::sigPerformancePreparing, [&](int written, int total) {
+    bench::Events events;
+    events.preparing = [&](uint64_t written, uint64_t total) {
         if (terminal) {
-            std::fprintf(progress, "\rpreparing the test file: %d of %d MiB%s", written, total,
+            std::fprintf(progress, "\rpreparing the test file: %llu of %llu MiB%s",
+                         static_cast<unsigned long long>(written), static_cast<unsigned long long>(total),
                          written == total ? "\n" : "");
         } else if (written == total) {
-            std::fprintf(progress, "test file of %d MiB written\n", total);
+            std::fprintf(progress, "test file of %llu MiB written\n", static_cast<unsigned long long>(total));
         }
         std::fflush(progress);
-    });
-    QObject::connect(&worker, &work::sigPerformanceRun, [&](work::TestType_E test, int run, double score) {
+    };
+    events.run = [&](bench::Test test, int run, double score) {
         if (run == 1) {
             current = cJSON_CreateArray();
         }
-        const double value = isRandom(test) ? benchmark::toIops(score) : score;
+        const double value = bench::isRandom(test) ? bench::toIops(score) : score;
         cJSON_AddItemToArray(current, cJSON_CreateNumber(value));
         std::fprintf(progress, "%s, run %d of %d: %.2f %s\n", testName(test), run, runs, value,
-                     isRandom(test) ? "IOPS" : "MB/s");
+                     bench::isRandom(test) ? "IOPS" : "MB/s");
         std::fflush(progress);
-    });
-    QObject::connect(&worker, &work::sigPerformanceTestFinish, [&](work::TestType_E test, double val, uint level) {
+    };
+    events.testFinished = [&](bench::Test test, double val, unsigned level) {
         cJSON *r = cJSON_CreateObject();
         cJSON_AddStringToObject(r, "test", testName(test));
         cJSON_AddNumberToObject(r, "value", val);
-        cJSON_AddStringToObject(r, "unit", isRandom(test) ? "IOPS" : "MB/s");
+        cJSON_AddStringToObject(r, "unit", bench::isRandom(test) ? "IOPS" : "MB/s");
         cJSON_AddNumberToObject(r, "level", level);
         cJSON_AddItemToObject(r, "runs", current != nullptr ? current : cJSON_CreateArray());
         current = nullptr;
@@ -153,29 +139,29 @@ int cmdBench(const Options &options, const Args &args)
         }
         if (cutShort) {
             std::fprintf(out(), "%s: stopped (best of the runs before the stop: %.2f %s)\n", testName(test), val,
-                         isRandom(test) ? "IOPS" : "MB/s");
+                         bench::isRandom(test) ? "IOPS" : "MB/s");
         } else {
             std::fprintf(out(), "%s: %.2f %s (level %u of 150)\n", testName(test), val,
-                         isRandom(test) ? "IOPS" : "MB/s", level);
+                         bench::isRandom(test) ? "IOPS" : "MB/s", level);
         }
-    });
-    QObject::connect(&worker, &work::sigPerformanceTestStopped,
-                     [&](work::TestType_E test) { stoppedTest = static_cast<int>(test); });
-    QObject::connect(&worker, &work::sigPerformanceFinish, [&]() { finished = true; });
-    QObject::connect(&worker, &work::sigFailWithText, [&](const QString &text) { failure = text; });
-    QObject::connect(&worker, &work::sigPerformanceFail, [&]() { failed = true; });
+    };
+    events.testStopped = [&](bench::Test test) { stoppedTest = static_cast<int>(test); };
 
+    core::AbortFlag abort;
+    bench::Result result;
     bool interrupted = false;
     {
-        StopOnSignal stopper([&worker]() { worker.stop(); });
-        worker.doWork();
+        StopOnSignal stopper([&abort]() { abort.request(); });
+        result = bench::runBenchmark(disk.diskNumber, settings, events, abort);
         interrupted = stopper.interrupted();
     }
+    const bool failed = result.outcome == bench::Outcome::Failed;
+    const bool finished = result.outcome == bench::Outcome::Finished;
     cJSON_Delete(current);
     const int reported = cJSON_GetArraySize(results);
     if (stoppedTest >= 0 && !stoppedTestReported) {
         // The test that was running when the stop came measured nothing: it is listed as stopped.
-        const auto test = static_cast<work::TestType_E>(stoppedTest);
+        const auto test = static_cast<bench::Test>(stoppedTest);
         cJSON *r = cJSON_CreateObject();
         cJSON_AddStringToObject(r, "test", testName(test));
         cJSON_AddBoolToObject(r, "stopped", true);
@@ -187,8 +173,9 @@ int cmdBench(const Options &options, const Args &args)
     cJSON_AddBoolToObject(doc, "finished", finished);
     cJSON_AddBoolToObject(doc, "stopped", interrupted && !failed);
     std::string error;
-    if (failed && !failure.isEmpty()) {
-        error = failure.toLocal8Bit().toStdString();
+    if (failed && !result.failure.none()) {
+        const std::string reason = bench::failureText(result.failure);
+        error = result.testMeasuredNothing ? "The test measured nothing: " + reason : reason;
     } else if (failed) {
         error = "the benchmark could not start on drive " + std::to_string(disk.diskNumber) +
                 ": it needs a mounted volume with more than 1 GiB free where a test file can be written";

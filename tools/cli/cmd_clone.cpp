@@ -3,18 +3,14 @@
 // the same engine: the same checks and messages, the same copy threads. Without --yes it says what
 // the clone would destroy and does nothing. With --json the outcome is one JSON document on standard
 // output and the progress lines go to standard error.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QMetaObject>
-
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
 
 #include "cli.h"
-#include "engine.h"
+#include "clone.h"
 #include "stop_on_signal.h"
-#include "work/migration.h"
 
 namespace cli {
 
@@ -32,12 +28,14 @@ int usageError(const char *why)
     return kExitUsage;
 }
 
-MigrationDisk diskOf(const DiskInfo &info)
+namespace migration = core::migration;
+
+core::Disk diskOf(const DiskInfo &info)
 {
-    MigrationDisk disk;
-    disk.diskNumber = info.diskNumber;
-    disk.diskPath = QByteArray(info.diskPath, static_cast<int>(strnlen(info.diskPath, sizeof(info.diskPath))));
-    disk.diskSize = info.diskSize;
+    core::Disk disk;
+    disk.number = info.diskNumber;
+    disk.path.assign(info.diskPath, strnlen(info.diskPath, sizeof(info.diskPath)));
+    disk.size = info.diskSize;
     return disk;
 }
 
@@ -172,14 +170,7 @@ int cmdClone(const Options &options, const Args &args)
         }
     }
 
-    int appArgc = 1;
-    char appName[] = "tarnwell-cli";
-    char *appArgv[] = {appName, nullptr};
-    QCoreApplication app(appArgc, appArgv);
-    installProgramTranslation();
-    engineDiagnosticsOnlyWhenVerbose(options);
-
-    MigrationRequest request;
+    migration::CloneRequest request;
     request.mode = modeArg == "system" ? migration::Mode::System : migration::Mode::WholeDisk;
     request.source = diskOf(source);
     request.target = diskOf(target);
@@ -192,15 +183,15 @@ int cmdClone(const Options &options, const Args &args)
     report.number("target", target.diskNumber);
     report.text("mode", modeArg);
     report.flag("verify", verify);
-    MigrationPlan plan;
-    QString busy;
-    const MigrationRefusal refusal = planMigration(request, plan, &busy);
-    if (refusal != MigrationRefusal::None) {
-        const std::string text = migrationRefusalText(refusal, busy).toStdString();
+    migration::ClonePlan plan;
+    std::string busy;
+    const migration::Refusal refusal = migration::planClone(request, plan, &busy);
+    if (refusal != migration::Refusal::None) {
+        const std::string text = migration::refusalText(refusal, busy);
         std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
         return report.end("refused", text, kExitFailed);
     }
-    const quint64 rangeSectors = plan.range.end - plan.range.start + 1;
+    const uint64_t rangeSectors = plan.range.end - plan.range.start + 1;
     report.number("firstSector", static_cast<double>(plan.range.start));
     report.number("lastSector", static_cast<double>(plan.range.end));
     report.number("bytes", static_cast<double>(plan.needSectors) * 512);
@@ -216,36 +207,29 @@ int cmdClone(const Options &options, const Args &args)
         return report.end("dry-run", text + "; nothing was done", kExitOk);
     }
 
-    Migration migration;
     ProgressPrinter progress(report.json() ? stderr : out());
-    QString failure;
-    bool succeeded = false;
-    QObject::connect(&migration, &Migration::progress, [&](float percent) { progress.show(percent); });
-    QObject::connect(&migration, &Migration::verifyProgress, [&](float percent) { progress.showVerify(percent); });
-    QObject::connect(&migration, &Migration::succeeded, [&]() {
-        succeeded = true;
-        if (!verify) {
-            progress.show(100.0f);
-        }
-    });
-    QObject::connect(&migration, &Migration::failed, [&](const QString &text) { failure = text; });
-    QObject::connect(&migration, &Migration::ended, &app, &QCoreApplication::quit);
-    QElapsedTimer clock;
-    clock.start();
+    migration::CloneProgress shown;
+    shown.copied = [&](float percent) { progress.show(percent); };
+    shown.verified = [&](float percent) { progress.showVerify(percent); };
+    const auto began = std::chrono::steady_clock::now();
+    core::AbortFlag abort;
+    migration::CloneResult result;
     bool interrupted = false;
     {
-        StopOnSignal stopper([&migration]() {
-            QMetaObject::invokeMethod(
-                &migration, [&migration]() { migration.stop(); }, Qt::QueuedConnection);
-        });
-        migration.start(request, plan);
-        app.exec();
+        // The clone runs here; a stop signal only sets the flag, which its reader and writer see at
+        // their next step.
+        StopOnSignal stopper([&abort]() { abort.request(); });
+        result = migration::runClone(request, plan, shown, abort);
         interrupted = stopper.interrupted();
     }
-    migration.wait();
+    const bool succeeded = result.outcome == migration::CloneOutcome::Cloned;
+    if (succeeded && !verify) {
+        progress.show(100.0f);
+    }
     progress.end();
-    if (!failure.isEmpty()) {
-        const std::string text = failure.toStdString();
+    // A stop reports no failure: whatever the clone met after it, it was stopped.
+    if (!succeeded && result.outcome != migration::CloneOutcome::Stopped && !abort.requested()) {
+        const std::string text = migration::outcomeText(result);
         std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
         return report.end("failed", text, kExitFailed);
     }
@@ -253,16 +237,18 @@ int cmdClone(const Options &options, const Args &args)
     if (!succeeded) {
         const std::string text =
             std::string(interrupted ? "stopped" : "ended early") + "; drive " + std::to_string(target.diskNumber) +
-            (migration.targetTouched() ? " holds part of the clone and no valid layout" : " was not changed");
+            (result.targetTouched ? " holds part of the clone and no valid layout" : " was not changed");
         std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
         return report.end("stopped", text, kExitFailed);
     }
-    const double seconds = std::max(clock.elapsed(), qint64(1)) / 1000.0;
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    const double seconds = static_cast<double>(std::max<long long>(elapsedMs, 1)) / 1000.0;
     const double rate = static_cast<double>(plan.needSectors) * 512 / 1e6 / seconds;
     char line[512];
     std::snprintf(line, sizeof line, "cloned %s%s in %.1f s (%.1f MB/s): %s",
                   formatSize(plan.needSectors * 512).c_str(), verify ? " and verified it" : "", seconds, rate,
-                  qPrintable(migrationSuccessText()));
+                  migration::kCloneSucceededText);
     report.number("seconds", seconds);
     report.number("megabytesPerSecond", rate);
     if (!report.json()) {

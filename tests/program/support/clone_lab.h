@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "program_test_support.h"
-#include "work/migration_copy.h"
+#include "clone_copy.h"
+
+namespace migration = core::migration;
 
 namespace tarnwelltest {
 

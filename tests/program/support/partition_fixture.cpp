@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-#include "work/migration_layout.h"
+#include "clone_layout.h"
+
+namespace migration = core::migration;
 
 namespace tarnwelltest {
 

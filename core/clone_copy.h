@@ -24,14 +24,18 @@
 #include <vector>
 
 #include "ostraAPI.h"
-#include "work/migration_layout.h"
+#include "clone_layout.h"
+#include "drive_handle.h"
+#include "flow.h"
 
-namespace migration {
+namespace core::migration {
 
 constexpr uint32_t kChunkSectors = 2048;
 constexpr uint32_t kChunkBytes = kChunkSectors * kSectorBytes;
 constexpr size_t kRingSlots = 10;
 constexpr int kAttempts = 5;
+// How often a wait of the ring looks at the abort flag it watches.
+constexpr std::chrono::milliseconds kAbortPoll{20};
 
 // Sector memory aligned for direct I/O, zeroed when allocated.
 class SectorBuffer {
@@ -48,24 +52,6 @@ private:
     };
     std::unique_ptr<uint8_t, Free> bytes_;
     size_t size_ = 0;
-};
-
-// A drive handle of the library, closed when the scope ends.
-class ScopedDisk {
-public:
-    ScopedDisk() = default;
-    ~ScopedDisk();
-    ScopedDisk(const ScopedDisk &) = delete;
-    ScopedDisk &operator=(const ScopedDisk &) = delete;
-    // Opens path with ostra_open_file; false when it cannot be opened.
-    bool open(const std::string &path);
-    // Where an opening export stores the handle.
-    DEVICE_HANDLE *slot() { return &handle_; }
-    DEVICE_HANDLE get() const { return handle_; }
-    bool isOpen() const { return handle_ != OSTRA_INVALID_HANDLE; }
-
-private:
-    DEVICE_HANDLE handle_ = OSTRA_INVALID_HANDLE;
 };
 
 enum class ChunkKind {
@@ -103,8 +89,16 @@ public:
     bool isClosed() const;
     // Waits for the time given unless the ring is closed first; false when it is closed.
     bool pause(std::chrono::milliseconds time);
+    // An abort flag that, once requested, closes the ring as close() does (set before the clone
+    // starts; the flag must outlive the ring's use).
+    void watch(const AbortFlag *abort);
+    // The watched flag has been requested.
+    bool aborted() const;
 
 private:
+    void closeIfAborted();
+    template <typename Ready> void waitFor(std::unique_lock<std::mutex> &lock, Ready ready);
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::array<Chunk, kRingSlots> slots_;
@@ -113,6 +107,7 @@ private:
     size_t takeIndex_ = 0;
     bool finished_ = false;
     bool closed_ = false;
+    const AbortFlag *abort_ = nullptr;
 };
 
 enum class Result { Done = 0, Failed = 1, Stopped = 2 };
@@ -141,6 +136,7 @@ public:
     bool isRunning() const { return running_.load(); }
 
 private:
+    bool running() const { return running_.load() && !ring_->aborted(); }
     bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors);
     Result readTables(DEVICE_HANDLE source, Chunk &chunk);
     Result putTables(Chunk &chunk);
@@ -195,6 +191,7 @@ public:
     uint64_t firstDifference() const { return firstDifference_; }
 
 private:
+    bool running() const { return running_.load() && !ring_->aborted(); }
     // stoppable false: the step runs to its end (or its failure) even when the clone is stopped.
     bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors,
                       bool stoppable = true);
@@ -222,4 +219,4 @@ private:
     std::atomic<bool> touched_{false};
 };
 
-} // namespace migration
+} // namespace core::migration

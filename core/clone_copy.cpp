@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "work/migration_copy.h"
+#include "clone_copy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-namespace migration {
+namespace core::migration {
 
 namespace {
 
@@ -17,21 +17,6 @@ constexpr size_t kBusyNameBytes = 64;
 constexpr uint32_t kVerifyPieceSectors = 256; // the target is read back in pieces of 128 KiB
 
 } // namespace
-
-ScopedDisk::~ScopedDisk()
-{
-    if (isOpen()) {
-        ostra_close_file(handle_);
-    }
-}
-
-bool ScopedDisk::open(const std::string &path)
-{
-    if (ostra_open_file(path.c_str(), &handle_) != ST_OK) {
-        handle_ = OSTRA_INVALID_HANDLE;
-    }
-    return isOpen();
-}
 
 SectorBuffer::SectorBuffer(size_t bytes) : size_(bytes)
 {
@@ -55,10 +40,43 @@ void SectorBuffer::swap(SectorBuffer &other) noexcept
     std::swap(size_, other.size_);
 }
 
+void ChunkRing::watch(const AbortFlag *abort)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    abort_ = abort;
+}
+
+bool ChunkRing::aborted() const
+{
+    return abort_ != nullptr && abort_->requested();
+}
+
+void ChunkRing::closeIfAborted()
+{
+    if (!closed_ && aborted()) {
+        closed_ = true;
+        changed_.notify_all();
+    }
+}
+
+template <typename Ready> void ChunkRing::waitFor(std::unique_lock<std::mutex> &lock, Ready ready)
+{
+    if (abort_ == nullptr) {
+        changed_.wait(lock, ready);
+        return;
+    }
+    // The abort flag wakes nobody: it is looked at a few times a second while waiting.
+    closeIfAborted();
+    while (!ready()) {
+        changed_.wait_for(lock, kAbortPoll);
+        closeIfAborted();
+    }
+}
+
 bool ChunkRing::put(Chunk &chunk)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || filled_ < kRingSlots; });
+    waitFor(lock, [&] { return closed_ || filled_ < kRingSlots; });
     if (closed_) {
         return false;
     }
@@ -78,7 +96,7 @@ bool ChunkRing::put(Chunk &chunk)
 bool ChunkRing::take(Chunk &chunk)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || filled_ > 0 || finished_; });
+    waitFor(lock, [&] { return closed_ || filled_ > 0 || finished_; });
     if (closed_ || filled_ == 0) {
         return false;
     }
@@ -112,13 +130,25 @@ void ChunkRing::close()
 bool ChunkRing::isClosed() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return closed_;
+    return closed_ || aborted();
 }
 
 bool ChunkRing::pause(std::chrono::milliseconds time)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return !changed_.wait_for(lock, time, [&] { return closed_; });
+    const auto until = std::chrono::steady_clock::now() + time;
+    closeIfAborted();
+    while (!closed_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) {
+            return true;
+        }
+        changed_.wait_for(lock, abort_ == nullptr
+                                    ? until - now
+                                    : std::min<std::chrono::steady_clock::duration>(until - now, kAbortPoll));
+        closeIfAborted();
+    }
+    return false;
 }
 
 CopyReader::CopyReader(std::shared_ptr<ChunkRing> ring, SourceJob job) : ring_(std::move(ring)), job_(std::move(job)) {}
@@ -131,9 +161,9 @@ void CopyReader::stop()
 
 Result CopyReader::run()
 {
-    ScopedDisk source;
+    DriveHandle source;
     Result result = Result::Failed;
-    if (source.open(job_.path)) {
+    if (source.open(job_.path.c_str()) == ST_OK) {
         Chunk chunk;
         result = readTables(source.get(), chunk);
         if (result == Result::Done) {
@@ -173,12 +203,12 @@ bool CopyReader::readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf,
 // A read that gave up because the clone ended elsewhere is no failure of the source.
 Result CopyReader::readFailure() const
 {
-    return running_.load() && !ring_->isClosed() ? Result::Failed : Result::Stopped;
+    return running() && !ring_->isClosed() ? Result::Failed : Result::Stopped;
 }
 
 bool CopyReader::hand(Chunk &chunk)
 {
-    return running_.load() && ring_->put(chunk);
+    return running() && ring_->put(chunk);
 }
 
 // The target's tables are made from the source's before anything is copied, so that a source
@@ -235,7 +265,7 @@ Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &ran
 {
     uint64_t next = range.start;
     while (next <= range.end) {
-        if (!running_.load()) {
+        if (!running()) {
             return Result::Stopped;
         }
         const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, range.end - next + 1));
@@ -278,9 +308,10 @@ Result CopyWriter::fail(WriteFailure failure)
 
 Result CopyWriter::run()
 {
-    ScopedDisk target;
+    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
     char busy[kBusyNameBytes] = {};
-    const int opened = ostra_open_disk_exclusive(job_.path.c_str(), target.slot(), busy, sizeof(busy));
+    const int opened = ostra_open_disk_exclusive(job_.path.c_str(), &handle, busy, sizeof(busy));
+    DriveHandle target(opened == ST_OK ? handle : OSTRA_INVALID_HANDLE);
     if (opened != ST_OK) {
         busy_ = busy;
         return fail(opened == ERR_BUSY ? WriteFailure::Busy : WriteFailure::Open);
@@ -307,7 +338,7 @@ bool CopyWriter::writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_
                               bool stoppable)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (stoppable && !running_.load()) {
+        if (stoppable && !running()) {
             return false;
         }
         uint32_t bytes = 0;
@@ -338,7 +369,7 @@ Result CopyWriter::prepare(DEVICE_HANDLE target)
     const uint32_t tailSectors = static_cast<uint32_t>(std::min<uint64_t>(kGptBackupSectors, t));
     if (!writeSectors(target, 0, zeros.data(), headSectors) ||
         !writeSectors(target, t - tailSectors, zeros.data(), tailSectors)) {
-        return running_.load() ? fail(WriteFailure::Layout) : Result::Stopped;
+        return running() ? fail(WriteFailure::Layout) : Result::Stopped;
     }
     if (ostra_flush_disk(target) != ST_OK || (job_.reloadLayout && ostra_reload_partition_table(target) != ST_OK)) {
         return fail(WriteFailure::Layout);
@@ -350,7 +381,7 @@ Result CopyWriter::writeChunks(DEVICE_HANDLE target)
 {
     Chunk chunk;
     while (written_ < job_.totalSectors) {
-        if (!running_.load()) {
+        if (!running()) {
             return Result::Stopped;
         }
         if (progress_ && !dataFlushed_) {
@@ -359,9 +390,9 @@ Result CopyWriter::writeChunks(DEVICE_HANDLE target)
         if (!ring_->take(chunk)) {
             // A closed ring is a stop or the reader's failure; a reader that ended with fewer
             // sectors than planned is this side's failure, not a success.
-            return ring_->isClosed() || !running_.load() ? Result::Stopped : fail(WriteFailure::Short);
+            return ring_->isClosed() || !running() ? Result::Stopped : fail(WriteFailure::Short);
         }
-        if (!running_.load()) {
+        if (!running()) {
             return Result::Stopped;
         }
         Result step = Result::Done;
@@ -371,7 +402,7 @@ Result CopyWriter::writeChunks(DEVICE_HANDLE target)
                 return fail(WriteFailure::Short); // copy after verify: not a sequence this reader makes
             }
             if (!writeSectors(target, chunk.startSector, chunk.data.data(), chunk.sectorCount)) {
-                return running_.load() && !ring_->isClosed() ? fail(WriteFailure::Write) : Result::Stopped;
+                return running() && !ring_->isClosed() ? fail(WriteFailure::Write) : Result::Stopped;
             }
             written_ += chunk.sectorCount;
             copied_ += chunk.sectorCount;
@@ -422,7 +453,7 @@ Result CopyWriter::verifyChunk(DEVICE_HANDLE target, const Chunk &chunk)
         const uint32_t sectors = std::min(kVerifyPieceSectors, chunk.sectorCount - done);
         const uint64_t first = chunk.startSector + done;
         if (!readTarget(target, first, targetPiece_->data(), sectors)) {
-            return running_.load() && !ring_->isClosed() ? fail(WriteFailure::VerifyRead) : Result::Stopped;
+            return running() && !ring_->isClosed() ? fail(WriteFailure::VerifyRead) : Result::Stopped;
         }
         const uint8_t *source = chunk.data.data() + static_cast<size_t>(done) * kSectorBytes;
         if (std::memcmp(source, targetPiece_->data(), static_cast<size_t>(sectors) * kSectorBytes) != 0) {
@@ -446,7 +477,7 @@ Result CopyWriter::verifyChunk(DEVICE_HANDLE target, const Chunk &chunk)
 bool CopyWriter::readTarget(DEVICE_HANDLE target, uint64_t first, uint8_t *buf, uint32_t sectors)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (!running_.load()) {
+        if (!running()) {
             return false;
         }
         uint32_t bytes = 0;
@@ -488,4 +519,4 @@ Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
     return Result::Done;
 }
 
-} // namespace migration
+} // namespace core::migration

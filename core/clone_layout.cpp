@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "work/migration_layout.h"
+#include "clone_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-namespace migration {
+namespace core::migration {
 
 namespace {
 
@@ -356,4 +356,4 @@ GptTargetArea gptTargetArea(const uint8_t *head, uint64_t targetSectors, Mode mo
     return area;
 }
 
-} // namespace migration
+} // namespace core::migration

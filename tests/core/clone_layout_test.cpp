@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "partition_fixture.h"
-#include "work/migration_layout.h"
+#include "clone_layout.h"
 
-using namespace migration;
+using namespace core::migration;
 using tarnwelltest::gptHead;
 using tarnwelltest::mbrSector;
 using tarnwelltest::PartitionSpan;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace migration {
+namespace core::migration {
 
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kGptEntries = 128;
@@ -104,4 +104,4 @@ GptTargetArea gptTargetArea(const uint8_t *head, uint64_t targetSectors, Mode mo
 uint64_t getLe(const uint8_t *p, int bytes);
 void putLe(uint8_t *p, uint64_t value, int bytes);
 
-} // namespace migration
+} // namespace core::migration

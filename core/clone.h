@@ -1,0 +1,98 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
+// A disk clone as one flow: the checks that decide whether it may start, with the copy range read
+// from the source's partition table, and the copy itself (clone_copy.h) with its reader on a thread
+// of its own and its writer on the calling thread. The migration page runs it through its adapter,
+// tarnwell-cli directly.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "clone_layout.h"
+#include "disk.h"
+#include "flow.h"
+
+namespace core::migration {
+
+struct CloneRequest {
+    Mode mode = Mode::System;
+    Disk source; // number, path and size as listed when the user started
+    Disk target;
+    int systemDiskNumber = -1;
+    // The copied range is read back from the target and compared with the source before the new
+    // tables are written; a difference fails the clone.
+    bool verify = false;
+};
+
+// What the checks worked out.
+struct ClonePlan {
+    Style style = Style::None;
+    Range range;
+    Range bootGap;              // MBR: the boot gap copied apart from the range (end 0: none)
+    int sysPartition = 0;       // system mode: the partition holding the running system
+    uint64_t targetSectors = 0; // the target's size in 512-byte sectors
+    uint64_t needSectors = 0;   // what the clone writes
+};
+
+enum class Refusal {
+    None,
+    SourceNotSystem,
+    SameDisk,
+    TargetIsSystem,
+    NoSystemPartition,
+    SourceInfo,
+    TargetTooSmall,
+    TargetBusy,
+    SourceDamaged,    // partitions overlap, or lie in the GPT's own areas
+    SourceBeyondEnd,  // a partition ends past the source drive's last sector
+    SourceSectorSize, // the source's sectors are not 512 bytes
+    TargetSectorSize, // the target's sectors are not 512 bytes
+    TargetOpenFailed, // the target cannot be opened
+};
+
+// The checks in the page's order; on None the plan is complete. Source and target are compared by
+// what they are, not only by their numbers (SameDisk). detail names the partition that keeps the
+// target busy (TargetBusy, when one can be named) or the source's number (SourceBeyondEnd).
+// Nothing is written to either disk.
+Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *detail);
+
+enum class CloneOutcome {
+    Cloned,       // every sector and the new tables written (and compared, with verify)
+    SourceFailed, // the source could not be read
+    TargetFailed, // the target could not be written (failure says where)
+    TargetBusy,   // a partition of the target came into use; busyPartition names it when it can
+    VerifyFailed, // the read-back differs from the source at firstDifference
+    Stopped,      // the abort flag ended the clone before it was complete
+};
+
+struct CloneResult {
+    CloneOutcome outcome = CloneOutcome::Stopped;
+    std::string busyPartition;
+    uint64_t firstDifference = 0;
+    // The first write to the target was issued: a clone that did not end Cloned left it without a
+    // valid layout.
+    bool targetTouched = false;
+};
+
+// Progress of a clone: the percentage copied, then (with verify) the percentage read back and
+// found equal; called on the writer's thread, which is the calling thread of runClone.
+struct CloneProgress {
+    std::function<void(float)> copied;
+    std::function<void(float)> verified;
+};
+
+// Runs the clone of a plan that planClone accepted: the reader on a thread of its own, joined
+// before this returns, the writer here. A requested abort ends both at their next step; the new
+// tables, once their writing has begun, are written to their end (so a stop leaves either no
+// layout or the finished clone). touched, when given, is set once the target has been written.
+CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const CloneProgress &progress,
+                     const AbortFlag &abort, std::atomic<bool> *touched = nullptr);
+
+// The texts tarnwell-cli prints (the program has its own, translated).
+std::string refusalText(Refusal refusal, const std::string &detail = std::string());
+std::string outcomeText(const CloneResult &result);
+extern const char *const kCloneSucceededText;
+
+} // namespace core::migration

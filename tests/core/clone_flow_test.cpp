@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The clone as one flow on lab drives, without Qt: the checks before it, the copy on the calling
+// thread, and a stop through the abort flag at any point leaving either the old target, a target
+// without a layout, or the finished clone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "clone.h"
+#include "lab/lab_drives.h"
+#include "partition_fixture.h"
+
+using namespace ostra::testing;
+namespace migration = core::migration;
+
+namespace {
+
+constexpr uint64_t kSectors = kLabDriveBytes / 512; // 8192
+
+class CoreClone : public LabTest {
+protected:
+    void SetUp() override
+    {
+        LabTest::SetUp();
+        source = open(kCopySource);
+        target = open(kCopyTargetA);
+        // An MBR source with one partition over sectors 2048 to 6143, full of recognisable bytes.
+        ASSERT_EQ(writeRaw(source, 0, tarnwelltest::mbrSector({{2048, 6143}})), ST_OK);
+        ASSERT_EQ(writeRaw(source, 2048, pattern(4096 * 512, 0x31)), ST_OK);
+        // The target's old layout, which a finished clone replaces and an early end removes.
+        ASSERT_EQ(writeRaw(target, 0, tarnwelltest::mbrSector({{100, 200}})), ST_OK);
+    }
+
+    static core::Disk disk(int number)
+    {
+        core::Disk d;
+        d.number = number;
+        d.path = path(number);
+        d.size = kLabDriveBytes;
+        return d;
+    }
+
+    migration::CloneRequest request(int from = kCopySource, int to = kCopyTargetA) const
+    {
+        migration::CloneRequest r;
+        r.mode = migration::Mode::WholeDisk;
+        r.source = disk(from);
+        r.target = disk(to);
+        r.systemDiskNumber = kSystemSata;
+        return r;
+    }
+
+    migration::ClonePlan planned(const migration::CloneRequest &r)
+    {
+        migration::ClonePlan plan;
+        std::string detail;
+        EXPECT_EQ(migration::planClone(r, plan, &detail), migration::Refusal::None) << detail;
+        return plan;
+    }
+
+    std::vector<uint8_t> targetHead() { return readRaw(target, 0, 512); }
+
+    DEVICE_HANDLE source = OSTRA_INVALID_HANDLE;
+    DEVICE_HANDLE target = OSTRA_INVALID_HANDLE;
+};
+
+} // namespace
+
+TEST_F(CoreClone, aWholeDiskCloneCopiesTheRangeAndTheTableWithVerify)
+{
+    migration::CloneRequest r = request();
+    r.verify = true;
+    const migration::ClonePlan plan = planned(r);
+    EXPECT_EQ(plan.style, migration::Style::Mbr);
+    EXPECT_EQ(plan.targetSectors, kSectors);
+    std::vector<float> copied;
+    std::vector<float> verified;
+    migration::CloneProgress progress;
+    progress.copied = [&](float p) { copied.push_back(p); };
+    progress.verified = [&](float p) { verified.push_back(p); };
+    core::AbortFlag abort;
+    std::atomic<bool> touched{false};
+    const migration::CloneResult result = migration::runClone(r, plan, progress, abort, &touched);
+    ASSERT_EQ(result.outcome, migration::CloneOutcome::Cloned) << migration::outcomeText(result);
+    EXPECT_TRUE(result.targetTouched);
+    EXPECT_TRUE(touched.load());
+    EXPECT_EQ(readRaw(target, 2048, 4096 * 512), pattern(4096 * 512, 0x31));
+    EXPECT_EQ(targetHead(), readRaw(source, 0, 512));
+    ASSERT_FALSE(copied.empty());
+    EXPECT_TRUE(std::is_sorted(copied.begin(), copied.end()));
+    EXPECT_EQ(copied.back(), 100.0f);
+    ASSERT_FALSE(verified.empty());
+    EXPECT_EQ(verified.back(), 100.0f);
+    EXPECT_EQ(migration::outcomeText(result), migration::kCloneSucceededText);
+}
+
+// The checks refuse before anything is written, with texts that say why.
+TEST_F(CoreClone, refusalsWriteNothing)
+{
+    const struct {
+        const char *name;
+        migration::CloneRequest request;
+        migration::Refusal refusal;
+        const char *text;
+    } cases[] = {
+        {"same drive", request(kCopySource, kCopySource), migration::Refusal::SameDisk, "different disks"},
+        {"system disk as target", request(kCopySource, kSystemSata), migration::Refusal::TargetIsSystem,
+         "system disk cannot be the target"},
+        {"4 KiB sectors", request(kCopySource, kSata4k), migration::Refusal::TargetSectorSize, "not 512 bytes"},
+        {"source without a table", request(kCopyTargetB, kCopyTargetA), migration::Refusal::SourceInfo,
+         "could not be read"},
+    };
+    const std::vector<uint8_t> before = targetHead();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        migration::ClonePlan plan;
+        std::string detail;
+        const migration::Refusal refusal = migration::planClone(c.request, plan, &detail);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_NE(migration::refusalText(refusal, detail).find(c.text), std::string::npos)
+            << migration::refusalText(refusal, detail);
+    }
+    EXPECT_EQ(targetHead(), before);
+    EXPECT_NE(migration::refusalText(migration::Refusal::SourceBeyondEnd, "9").find("physical disk 9"),
+              std::string::npos);
+}
+
+using CoreCloneStop = CoreClone;
+
+// An abort before the start leaves the target as it was; one during the copy leaves it without a
+// layout (its old table gone, the new one never written) and says the target was touched; the
+// abort comes from another thread, as a stop signal's does.
+TEST_F(CoreCloneStop, anAbortLeavesTheOldTargetOrNoLayout)
+{
+    const migration::CloneRequest r = request();
+    const migration::ClonePlan plan = planned(r);
+    const std::vector<uint8_t> before = targetHead();
+    {
+        core::AbortFlag abort;
+        abort.request();
+        const migration::CloneResult result = migration::runClone(r, plan, {}, abort);
+        EXPECT_EQ(result.outcome, migration::CloneOutcome::Stopped);
+        EXPECT_FALSE(result.targetTouched);
+        EXPECT_EQ(targetHead(), before);
+    }
+    {
+        core::AbortFlag abort;
+        std::thread stopper;
+        migration::CloneProgress progress;
+        progress.copied = [&](float p) {
+            if (p > 0 && !stopper.joinable()) {
+                stopper = std::thread([&abort] { abort.request(); });
+                stopper.join();
+            }
+        };
+        const migration::CloneResult result = migration::runClone(r, plan, progress, abort);
+        EXPECT_EQ(result.outcome, migration::CloneOutcome::Stopped);
+        EXPECT_TRUE(result.targetTouched);
+        EXPECT_TRUE(allZero(targetHead())) << "a stopped clone left a partition table";
+        EXPECT_EQ(migration::outcomeText(result), "");
+    }
+}
