@@ -30,10 +30,10 @@
 // lab's folder only), so that they last from one process to the next as on a drive across power
 // cycles; "securityPassword": "text" gives a drive whose user password was set before that (it comes
 // up locked).
-// An NVMe drive's "nvmeErase": { "sanicap": 3, "fna": 4, "sanitizeMs": 300, "cryptoRandom": true,
+// An NVMe drive's "nvmeErase": { "sanicap": 3, "fna": 4, "format": true, "sanitizeMs": 300, "cryptoRandom": true,
 // "failsHalfWay": false, "sanitizeResumed": false } sets the secure erase it offers (SANICAP and FNA
-// of its identify data; by default block erase only), how long a sanitize runs in the background,
-// whether a crypto erase leaves random bytes, a format or sanitize that fails half-way, and a
+// of its identify data; by default block erase only; "format": false takes FORMAT NVM away), how long a sanitize runs
+// in the background, whether a crypto erase leaves random bytes, a format or sanitize that fails half-way, and a
 // sanitize that a power loss interrupted, running again when the lab starts.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
@@ -515,6 +515,9 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
         }
         if (getInteger(erase, "sanitizeMs", at, 0, 600000, value)) {
             config.sanitizeMs = static_cast<uint32_t>(value);
+        }
+        if (member(erase, "format") != nullptr) {
+            config.format = flag(erase, "format", at);
         }
         config.cryptoRandom = flag(erase, "cryptoRandom", at);
         config.failsHalfWay = flag(erase, "failsHalfWay", at);

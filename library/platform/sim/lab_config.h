@@ -57,6 +57,7 @@ struct Faults {
 struct NvmeEraseConfig {
     uint32_t sanicap = 0x2;       // SANICAP: bit 0 crypto erase, bit 1 block erase, bit 2 overwrite
     uint8_t fna = 0;              // FNA: bit 0 format, bit 1 secure erase applies to all namespaces; bit 2 crypto erase
+    bool format = true;           // FORMAT NVM offered (OACS bit 1)
     uint32_t sanitizeMs = 0;      // how long a sanitize runs in the drive after its command returned
     bool cryptoRandom = false;    // a crypto erase leaves random bytes (else zeros)
     bool failsHalfWay = false;    // format and sanitize fail with half of the range erased

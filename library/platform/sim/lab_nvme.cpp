@@ -128,26 +128,26 @@ std::array<uint8_t, 4096> NvmeModel::identifyController() const
     putPadded(p + 4, cfg.serial, 20);
     putPadded(p + 24, cfg.model, 40);
     putPadded(p + 64, cfg.firmware, 8);
-    p[72] = 6;                                // recommended arbitration burst
-    p[77] = 5;                                // maximum transfer: 32 pages
-    putLe(p + 78, 1, 2);                      // controller id
-    putLe(p + 80, 0x00010400, 4);             // version 1.4
-    putLe(p + 256, 0x0016, 2);                // OACS: format, firmware download/commit, self-test
-    p[258] = 3;                               // abort command limit
-    p[259] = 3;                               // asynchronous event request limit
-    p[260] = 0x10 | kFirmwareSlots << 1;      // FRMW: activation without reset, two slots
-    p[261] = 0x03;                            // log page attributes
-    p[262] = 63;                              // error log page entries (0-based)
-    putLe(p + 266, 343, 2);                   // warning composite temperature threshold
-    putLe(p + 268, 353, 2);                   // critical composite temperature threshold
-    putLe(p + 280, cfg.sizeBytes, 8);         // total NVM capacity
-    putLe(p + 328, cfg.nvmeErase.sanicap, 4); // SANICAP
-    p[512] = 0x66;                            // submission queue entry size
-    p[513] = 0x44;                            // completion queue entry size
-    putLe(p + 516, 1, 4);                     // number of namespaces
-    putLe(p + 520, 0x001F, 2);                // ONCS: compare, write uncorrectable, DSM, write zeroes, save/select
-    p[524] = cfg.nvmeErase.fna;               // FNA
-    p[525] = 0x01;                            // volatile write cache present
+    p[72] = 6;                                                 // recommended arbitration burst
+    p[77] = 5;                                                 // maximum transfer: 32 pages
+    putLe(p + 78, 1, 2);                                       // controller id
+    putLe(p + 80, 0x00010400, 4);                              // version 1.4
+    putLe(p + 256, cfg.nvmeErase.format ? 0x0016 : 0x0014, 2); // OACS: format, firmware, self-test
+    p[258] = 3;                                                // abort command limit
+    p[259] = 3;                                                // asynchronous event request limit
+    p[260] = 0x10 | kFirmwareSlots << 1;                       // FRMW: activation without reset, two slots
+    p[261] = 0x03;                                             // log page attributes
+    p[262] = 63;                                               // error log page entries (0-based)
+    putLe(p + 266, 343, 2);                                    // warning composite temperature threshold
+    putLe(p + 268, 353, 2);                                    // critical composite temperature threshold
+    putLe(p + 280, cfg.sizeBytes, 8);                          // total NVM capacity
+    putLe(p + 328, cfg.nvmeErase.sanicap, 4);                  // SANICAP
+    p[512] = 0x66;                                             // submission queue entry size
+    p[513] = 0x44;                                             // completion queue entry size
+    putLe(p + 516, 1, 4);                                      // number of namespaces
+    putLe(p + 520, 0x001F, 2);  // ONCS: compare, write uncorrectable, DSM, write zeroes, save/select
+    p[524] = cfg.nvmeErase.fna; // FNA
+    p[525] = 0x01;              // volatile write cache present
     const std::string nqn = "nqn.2024-01.org.tarnwell:lab:" + cfg.serial;
     std::memcpy(p + 768, nqn.data(), std::min<size_t>(nqn.size(), 255));
     putLe(p + 2048, 900, 2); // power state 0: 9 W
@@ -263,7 +263,7 @@ uint16_t NvmeModel::admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32
         return kSuccess;
     }
     case kFormatNvm:
-        return format(cmd);
+        return drive_.config.nvmeErase.format ? format(cmd) : kInvalidOpcode;
     case kSanitize:
         return sanitize(cmd);
     case kNamespaceManagement:
