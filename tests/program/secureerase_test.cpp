@@ -140,12 +140,12 @@ private slots:
         QTest::newRow("identify fails") << sata << QStringList{"ata:EC"} << false << QString() << false << 1 << refused
                                         << int(EraseRefusal::IdentifyFailed) << QString() << QStringList(all.mid(0, 2))
                                         << false;
+        // NVMe drives take the sanitize their controller offers (the lab's: block erase).
+        const QStringList sanitize{"open", "identify", "sanitize status", "sanitize"};
         QTest::newRow("nvme drive") << QStringLiteral("nvme") << QStringList() << false << QString() << false << 1
-                                    << refused << int(EraseRefusal::NotSupportedBus) << QString() << QStringList()
-                                    << false;
+                                    << int(EraseOutcome::Erased) << none << QString() << sanitize << false;
         QTest::newRow("usb-nvme drive") << QStringLiteral("usb-nvme") << QStringList() << false << QString() << false
-                                        << 1 << refused << int(EraseRefusal::NotSupportedBus) << QString()
-                                        << QStringList() << false;
+                                        << 1 << int(EraseOutcome::Erased) << none << QString() << sanitize << false;
         QTest::newRow("set password fails") << sata << QStringList{"ata:F1"} << false << QString() << false << 1
                                             << failed << none << setPassword << QStringList(all.mid(0, 3)) << false;
         // After the password was set, a failure takes it back.
