@@ -37,6 +37,8 @@ struct LabDrive {
     // Further members of the lab's "faults" object as given (the passing faults, flush and reload
     // failures).
     QJsonObject moreFaults;
+    // An NVMe drive's "nvmeErase" object as given (SANICAP, FNA, a sanitize's time, ...).
+    QJsonObject nvmeErase;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.
