@@ -24,9 +24,10 @@ ScsiCommand tunnelBlock(uint8_t phase, uint32_t length)
     return cdb;
 }
 
-int writeCdb(DEVICE_HANDLE handle, const ScsiCommand &cdb, uint32_t cdbLen, uint8_t *buf, uint32_t len)
+int writeCdb(DEVICE_HANDLE handle, const ScsiCommand &cdb, uint32_t cdbLen, uint8_t *buf, uint32_t len,
+             uint32_t timeoutSec = kCommandTimeoutSec)
 {
-    return os_writescsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, cdbLen, buf, len);
+    return os_writescsicommand(handle, &zelerror, timeoutSec, &cdb, cdbLen, buf, len);
 }
 
 enum class Phase { DataIn, NonData };
@@ -51,6 +52,22 @@ int tunnel(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t clea
 }
 
 } // namespace
+
+int tunnelCommand(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *data, uint32_t dataLength, uint32_t timeoutSec)
+{
+    uint8_t header[kHeaderSize];
+    buildHeader(header, cmd);
+    const int status = writeCdb(handle, buildHeaderOut(), kTunnelCdbLength, header, kHeaderSize);
+    if (status != ST_OK) {
+        return status;
+    }
+    if (dataLength == 0) {
+        return writeCdb(handle, buildNonData(), kTunnelCdbLength, nullptr, 0, timeoutSec);
+    }
+    std::memset(data, 0, dataLength);
+    const ScsiCommand dataIn = buildDataIn();
+    return os_readscsicommand(handle, &zelerror, timeoutSec, &dataIn, kTunnelCdbLength, data, dataLength);
+}
 
 ScsiCommand buildHeaderOut()
 {

@@ -46,6 +46,10 @@ NvmeCmd identifyCommand();
 NvmeCmd healthLogCommand();
 NvmeCmd formatCommand();
 
+// Sends cmd through the tunnel: the header from a buffer of its own, then dataLength bytes into data
+// (cleared first) or, for 0, the non-data phase; the host waits timeoutSec for the second phase.
+int tunnelCommand(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *data, uint32_t dataLength, uint32_t timeoutSec);
+
 // Zero-fills 512 bytes and writes the signature and the command.
 void buildHeader(uint8_t *header, const NvmeCmd &cmd);
 

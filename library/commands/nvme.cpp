@@ -97,6 +97,39 @@ NvmeCmd buildSanitize(int sanitize)
     return cmd;
 }
 
+NvmeCmd buildIdentifyNamespace(uint32_t nsid)
+{
+    NvmeCmd cmd = entry(kAdminIdentify, nsid);
+    cmd.cdw10 = put(kIdentifyCns, kCnsNamespace);
+    return cmd;
+}
+
+NvmeCmd buildFormatNvmKeeping(uint32_t nsid, uint8_t flbas, uint8_t dps, uint32_t secureErase)
+{
+    NvmeCmd cmd = entry(kAdminFormatNvm, nsid);
+    // FLBAS: format index bits 3:0 and (from 17 formats on) bits 6:5, metadata at the LBA's end bit 4.
+    // DPS: protection type bits 2:0, protection information first bit 3.
+    cmd.cdw10 = put(kFormatLbaFormat, flbas & 0xFu) | put(kFormatLbaFormatUpper, (flbas >> 5) & 0x3u) |
+                put(kFormatMetadataSettings, (flbas >> 4) & 0x1u) | put(kFormatProtection, dps & 0x7u) |
+                put(kFormatProtectionLocation, (dps >> 3) & 0x1u) | put(kFormatSecureErase, secureErase);
+    return cmd;
+}
+
+NvmeCmd buildSanitizeAction(uint32_t action, bool allowUnrestrictedExit, bool noDeallocate)
+{
+    NvmeCmd cmd = entry(kAdminSanitize);
+    cmd.cdw10 = put(kSanitizeAction, action) | put(kSanitizeAllowUnrestricted, allowUnrestrictedExit ? 1u : 0u) |
+                put(kSanitizeNoDeallocate, noDeallocate ? 1u : 0u);
+    return cmd;
+}
+
+NvmeCmd buildGetSanitizeStatus()
+{
+    NvmeCmd cmd = entry(kAdminGetLogPage, kNsidAll);
+    cmd.cdw10 = put(kLogPageId, kLogSanitizeStatus) | put(kLogPageDwordsLower, kSanitizeStatusBytes / 4 - 1);
+    return cmd;
+}
+
 NvmeCmd buildSetFeatures(int featureId)
 {
     NvmeCmd cmd = entry(kAdminSetFeatures);

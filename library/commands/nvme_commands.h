@@ -59,6 +59,17 @@ constexpr Field kFeatureSelect{8, 0x7};   // CDW10 of get features
 constexpr Field kFormatLbaFormat{0, 0xF}; // CDW10
 constexpr Field kFormatSecureErase{9, 0x7};
 constexpr uint32_t kSecureEraseUserData = 1;
+constexpr uint32_t kSecureEraseCrypto = 2;
+constexpr Field kFormatMetadataSettings{4, 0x1}; // CDW10 MSET
+constexpr Field kFormatProtection{5, 0x7};       // CDW10 PI
+constexpr Field kFormatProtectionLocation{8, 0x1};
+constexpr Field kFormatLbaFormatUpper{12, 0x3}; // CDW10 LBAFU: formats 16 to 63
+constexpr Field kSanitizeAction{0, 0x7};        // CDW10 SANACT
+constexpr Field kSanitizeAllowUnrestricted{3, 0x1};
+constexpr Field kSanitizeNoDeallocate{9, 0x1};
+constexpr uint32_t kCnsNamespace = 0;
+constexpr uint32_t kLogSanitizeStatus = 0x81;
+constexpr uint32_t kSanitizeStatusBytes = 512;
 constexpr Field kDsmDeallocate{2, 0x1}; // CDW11 attribute
 
 // What the protocol query of a platform without a general admin pass-through asks for.
@@ -69,6 +80,9 @@ struct Query {
 constexpr Query kQueryNone{0, 0};
 constexpr Query kQueryIdentifyController{1, 1};
 constexpr Query kQueryHealthLog{2, 2};
+// A command that only a platform with a general admin pass-through can carry: the protocol query
+// has no request that stands for it.
+constexpr Query kQueryPassThrough{0xFFFFFFFF, 0xFFFFFFFF};
 
 // Admin builders.
 NvmeCmd buildIdentifyController();
@@ -80,6 +94,12 @@ NvmeCmd buildGetFeatures(int featureId, int select);
 NvmeCmd buildNamespaceManagement(int select);
 NvmeCmd buildSanitize(int sanitize);
 NvmeCmd buildSetFeatures(int featureId);
+// The commands of a secure erase. The format takes its LBA format and metadata settings as the
+// namespace's identify data gives them (FLBAS, DPS), so that passing the namespace's own keeps them.
+NvmeCmd buildIdentifyNamespace(uint32_t nsid);
+NvmeCmd buildFormatNvmKeeping(uint32_t nsid, uint8_t flbas, uint8_t dps, uint32_t secureErase);
+NvmeCmd buildSanitizeAction(uint32_t action, bool allowUnrestrictedExit, bool noDeallocate);
+NvmeCmd buildGetSanitizeStatus();
 
 // I/O builders, on namespace 1.
 NvmeCmd buildIoTransfer(uint8_t opcode, uint32_t cdw10, uint32_t cdw12); // read, write, compare, ...

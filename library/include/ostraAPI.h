@@ -505,6 +505,37 @@ OSTRA_API int ostra_open_file_readonly(const char *path, DEVICE_HANDLE *handle);
  * ERR_NOT_SUPPORTED with nothing read. The buffer checks and the errors of the transport are those of
  * ostra_opsata_ata_smart and ostra_scsi_ata_translation_smart_read_data. */
 OSTRA_API int ostra_smart_thresholds(int type, DEVICE_HANDLE handle, unsigned char *buf, int len);
+/* NVMe secure erase. busType picks the way the command goes: BUS_NVME as an admin command, BUS_USB2NVME
+ * through the bridge's NVMe tunnel (the command header and a data or non-data phase, as
+ * ostra_scsi_nvme_translation_*); ERR_NOT_SUPPORTED for another bus, and on a platform whose NVMe
+ * access carries no general admin command. ERR_DEVICE when the drive completes the command with an
+ * error status. */
+/* The namespace the opened device stands for (NVMe: the namespace of the block device; behind a
+ * bridge 1, the one namespace bridges show). ERR_NULL_ARG for a null nsid. */
+OSTRA_API int ostra_nvme_namespace_id(DEVICE_HANDLE handle, int busType, uint32_t *nsid);
+/* IDENTIFY (CNS 00h) of namespace nsid: its 4096-byte data structure (size, FLBAS in byte 26, the LBA
+ * formats from byte 128, DPS in byte 29). ERR_BUFFER_SIZE for len < 4096, ERR_NULL_ARG for a null buf. */
+OSTRA_API int ostra_nvme_identify_namespace(DEVICE_HANDLE handle, int busType, uint32_t nsid, unsigned char *buf,
+                                            int len);
+/* FORMAT NVM (80h) of namespace nsid (FFFFFFFFh: every namespace) with secure erase setting
+ * secureErase (0 none, 1 user data erase, 2 cryptographic erase). The LBA format, metadata and
+ * protection settings are given as a namespace's identify data holds them, flbas (byte 26) and dps
+ * (byte 29): passing the namespace's own keeps its sector size and metadata. The host waits
+ * timeoutSec seconds (a format may take minutes; a host that stops waiting aborts it). ERR_RANGE for
+ * secureErase outside 0..2 or timeoutSec <= 0. Unlike ostra_opnvme_admin_formatnvme, which always
+ * asks for LBA format 0. */
+OSTRA_API int ostra_nvme_format(DEVICE_HANDLE handle, int busType, uint32_t nsid, int flbas, int dps, int secureErase,
+                                int timeoutSec);
+/* SANITIZE (84h) with action 1 (exit failure mode), 2 (block erase), 3 (overwrite, one pass of
+ * zeros) or 4 (crypto erase); flags bit 0 allows an unrestricted exit from a failed sanitize (AUSE),
+ * bit 1 asks the drive not to deallocate afterwards (No-Deallocate). The command returns once the
+ * drive has started; the sanitize runs on in the drive: follow it with ostra_nvme_sanitize_status.
+ * ERR_RANGE for another action or flag. */
+OSTRA_API int ostra_nvme_sanitize(DEVICE_HANDLE handle, int busType, int action, int flags);
+/* The Sanitize Status log page (81h): 512 bytes into buf (SPROG in bytes 0-1, progress out of 65536;
+ * SSTAT in bytes 2-3: bits 2:0 0 never sanitized, 1 completed, 2 in progress, 3 failed, 4 completed
+ * without deallocation). ERR_BUFFER_SIZE for len < 512, ERR_NULL_ARG for a null buf. */
+OSTRA_API int ostra_nvme_sanitize_status(DEVICE_HANDLE handle, int busType, unsigned char *buf, int len);
 
 #ifdef __cplusplus
 }

@@ -52,6 +52,11 @@ int Backend::sameDisk(const char *first, const char *second, bool *same, int *)
     return ST_OK;
 }
 
+int Backend::nvmeNamespaceId(DEVICE_HANDLE, uint32_t *, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
 int Backend::flush(DEVICE_HANDLE, int *)
 {
     return ERR_NOT_SUPPORTED;

@@ -108,14 +108,15 @@ void secureEraseWidget::on_pushButton_clicked()
     connect(worker, &work::sigSecureEraseFinish, this, &secureEraseWidget::eraseSuccess);
     connect(worker, &work::sigSecureEraseFail, this, &secureEraseWidget::eraseFail);
     connect(worker, &work::sigFailWithText, this, &secureEraseWidget::eraseFailWithText);
+    connect(worker, &work::sigSecureEraseProgress, this, &secureEraseWidget::eraseProgress);
     m_timer->start();
     m_worker = work::start(worker);
     showErasing(true);
     m_progressBar->setValue(0);
 }
 
-// The bar creeps towards 99 over about 30 seconds and waits there for the result: the erase
-// reports no progress of its own.
+// The bar creeps towards 99 over about 30 seconds and waits there for the result, unless the drive
+// reports progress of its own (eraseProgress).
 void secureEraseWidget::progressTick()
 {
     const int value = m_progressBar->value();
@@ -123,6 +124,15 @@ void secureEraseWidget::progressTick()
     if (value == 98) {
         m_timer->stop();
     }
+}
+
+void secureEraseWidget::eraseProgress(int percent)
+{
+    if (!m_erasing) {
+        return;
+    }
+    m_timer->stop();
+    m_progressBar->setValue(qBound(0, percent, 99));
 }
 
 void secureEraseWidget::endWithMessage(const QString &text)

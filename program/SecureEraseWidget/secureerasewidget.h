@@ -26,6 +26,9 @@ public:
 public slots:
     // One step of the bar (every 300 ms while erasing).
     void progressTick();
+    // The drive's own progress (an NVMe sanitize): it replaces the creeping bar, below 100 until
+    // the result arrives.
+    void eraseProgress(int percent);
     void eraseSuccess();
     void eraseFail();
     void eraseFailWithText(const QString &text);

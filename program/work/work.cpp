@@ -108,9 +108,13 @@ QString work::eraseRefusalText(EraseRefusal refusal)
 {
     switch (refusal) {
     case EraseRefusal::NotSupportedBus:
-        return tr("该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）");
+        return tr("该SSD的接口类型不支持安全擦除（只支持SATA、USB转SATA、NVMe和USB转NVMe的SSD）");
     case EraseRefusal::IdentifyFailed:
-        return tr("该SSD不响应ATA安全命令，不支持安全擦除");
+        return tr("该SSD不响应识别命令，不支持安全擦除");
+    case EraseRefusal::NoNvmeMethod:
+        return tr("该SSD不提供安全擦除（既不支持清除（Sanitize）也不支持格式化（Format NVM））");
+    case EraseRefusal::Unsupported:
+        return tr("本系统无法向该SSD发送安全擦除所需的NVMe命令");
     case EraseRefusal::NoSecurity:
         return tr("该SSD不支持ATA安全功能，无法进行安全擦除");
     case EraseRefusal::Frozen:
@@ -133,7 +137,8 @@ void work::doSecureErase()
     if (!beginTask()) {
         return;
     }
-    const EraseResult result = runSecureErase(m_target);
+    const EraseResult result =
+        runSecureErase(m_target, {}, [this](int percent) { emit sigSecureEraseProgress(percent); });
     switch (result.outcome) {
     case EraseOutcome::Erased:
         emit sigSecureEraseFinish();
@@ -153,6 +158,15 @@ void work::doSecureErase()
     case EraseOutcome::Refused:
         qDebug().noquote() << "erase refused:" << static_cast<int>(result.refusal);
         emit sigFailWithText(eraseRefusalText(result.refusal));
+        break;
+    case EraseOutcome::Stopped:
+        emit sigSecureEraseFail();
+        break;
+    case EraseOutcome::Unfinished:
+        // The drive goes on with its sanitize; it is not finished and must not be taken as erased.
+        qDebug().noquote() << "sanitize still running:" << result.sanitizePercent;
+        emit sigFailWithText(
+            tr("该SSD仍在执行清除（已完成%1%），擦除尚未完成，请勿断电，稍后再查看").arg(result.sanitizePercent));
         break;
     case EraseOutcome::CommandFailed:
         qDebug().noquote() << result.failedExport + QStringLiteral(" err");

@@ -85,6 +85,8 @@ signals:
     void sigSecureEraseFinish();
     void sigSecureEraseFail();
     void sigFailWithText(QString text);
+    // The progress an NVMe sanitize reports, 0 to 100, while it runs in the drive.
+    void sigSecureEraseProgress(int percent);
     void sigPerformanceTestFinish(work::TestType_E test, double val, uint progress);
     void sigPerformanceFinish();
     void sigPerformanceFail();

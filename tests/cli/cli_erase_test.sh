@@ -34,12 +34,13 @@ marked "$dir/disk1.img" || fail "without --yes: the drive keeps its data"
 expect 1 busy "$cli" --lab "$lab" erase 1 --yes
 grep -q "partition sdb1 is in use" "$tmp/busy.err" || fail "busy: $(cat "$tmp/busy.err")"
 marked "$dir/disk1.img" || fail "busy: the drive keeps its data"
-# Unmounted (its volume taken out of the lab), it is erased.
+# Unmounted (its volume taken out of the lab, and the NVMe drive's), it is erased.
 /usr/bin/python3 - "$lab" <<'PY'
 import json, sys
 with open(sys.argv[1]) as f:
     lab = json.load(f)
-lab["drives"][1].pop("volumes")
+for drive in lab["drives"][1:3]:
+    drive.pop("volumes", None)
 with open(sys.argv[1], "w") as f:
     json.dump(lab, f)
 PY
@@ -55,11 +56,16 @@ expect 1 system-disk "$cli" --lab "$lab" erase 0 --yes
 grep -q "the system disk cannot be securely erased" "$tmp/system-disk.err" || fail "system disk: refused"
 marked "$dir/disk0.img" || fail "system disk: keeps its data"
 
-expect 1 nvme "$cli" --lab "$lab" --json erase 2 --yes
-grep -q '"erased":[[:space:]]*false' "$tmp/nvme.out" || fail "nvme: JSON says not erased"
-grep -q "not supported for this kind of drive" "$tmp/nvme.err" || fail "nvme: says why: $(cat "$tmp/nvme.err")"
-grep -q "ostra_" "$tmp/nvme.err" && fail "nvme: a function name instead of the reason: $(cat "$tmp/nvme.err")"
-marked "$dir/disk2.img" || fail "nvme: keeps its data"
+# The NVMe drive: the dry run names the sanitize its controller offers, --yes erases with it.
+expect 2 nvme-dry "$cli" --lab "$lab" erase 2
+grep -q "would destroy every byte on drive 2 .* and on every other namespace of its controller, by sanitize, block erase" \
+    "$tmp/nvme-dry.err" || fail "nvme dry run: $(cat "$tmp/nvme-dry.err")"
+marked "$dir/disk2.img" || fail "nvme dry run: keeps its data"
+expect 0 nvme "$cli" --lab "$lab" --json erase 2 --yes
+/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["erased"] and d["method"] == "sanitize, block erase" and d["allNamespaces"], d' \
+    "$tmp/nvme.out" || fail "nvme: JSON: $(cat "$tmp/nvme.out")"
+marked "$dir/disk2.img" && fail "nvme: the drive was not erased"
+cmp -s -n 1048576 "$dir/disk2.img" /dev/zero || fail "nvme: the first MiB reads zero"
 
 # The erase leaves no password set, also for the next process: a second dry run would erase again.
 expect 2 after-erase "$cli" --lab "$lab" erase 1
@@ -74,19 +80,41 @@ cat >"$sec/lab.json" <<'JSON'
   { "number": 1, "bus": "sata", "image": "d1.img", "sizeBytes": 500000768 },
   { "number": 2, "bus": "sata", "image": "d2.img", "sizeBytes": 1048576, "faults": { "securityFrozen": true } },
   { "number": 3, "bus": "usb-sata", "image": "d3.img", "sizeBytes": 1048576, "securityPassword": "secret" },
-  { "number": 4, "bus": "usb-nvme", "image": "d4.img", "sizeBytes": 1048576 },
-  { "number": 5, "bus": "other", "image": "d5.img", "sizeBytes": 1048576 } ] }
+  { "number": 4, "bus": "nvme", "image": "d4.img", "sizeBytes": 1048576,
+    "nvmeErase": { "sanicap": 0, "format": false } },
+  { "number": 5, "bus": "other", "image": "d5.img", "sizeBytes": 1048576 },
+  { "number": 6, "bus": "usb-nvme", "image": "d6.img", "sizeBytes": 1048576,
+    "nvmeErase": { "sanicap": 0, "fna": 4 } },
+  { "number": 7, "bus": "nvme", "image": "d7.img", "sizeBytes": 1048576,
+    "nvmeErase": { "sanicap": 0, "fna": 1 } },
+  { "number": 8, "bus": "nvme", "image": "d8.img", "sizeBytes": 1048576,
+    "nvmeErase": { "sanicap": 3, "sanitizeMs": 1500 } } ] }
 JSON
 expect 2 small "$cli" --lab "$sec/lab.json" erase 1
-grep -q "500.0 MB; add --yes" "$tmp/small.err" || fail "a drive under 1 GB: size in MB: $(cat "$tmp/small.err")"
-for case in "2 frozen suspend" "3 locked unlock" "4 not-supported this.kind.of.drive" "5 not-supported this.kind.of.drive"; do
+grep -q "500.0 MB, by ATA security erase; add --yes" "$tmp/small.err" || fail "a drive under 1 GB: size in MB: $(cat "$tmp/small.err")"
+for case in "2 frozen suspend" "3 locked unlock" "4 no-method offers.no.secure.erase" "5 not-supported this.kind.of.drive"; do
     set -- $case
     expect 1 "dry-$1" "$cli" --lab "$sec/lab.json" erase "$1"
     grep -q "would be refused: .*$3" "$tmp/dry-$1.err" || fail "dry run of drive $1 ($2): $(cat "$tmp/dry-$1.err")"
     expect 1 "yes-$1" "$cli" --lab "$sec/lab.json" erase "$1" --yes
     grep -q "$3" "$tmp/yes-$1.err" || fail "erase of drive $1 ($2): $(cat "$tmp/yes-$1.err")"
-    grep -q "set password" "$tmp/yes-$1.err" && fail "erase of drive $1 ($2): a security command was sent"
+    grep -q -x -e "set password" -e "sanitize" -e "format" "$tmp/yes-$1.err" &&
+        fail "erase of drive $1 ($2): an erase command was sent"
 done
+# The method each NVMe controller's capabilities choose, and what it reaches.
+expect 2 dry-6 "$cli" --lab "$sec/lab.json" erase 6
+grep -q "would destroy every byte on drive 6 ([^)]*), 1.0 MB, by format, cryptographic erase;" "$tmp/dry-6.err" ||
+    fail "dry run of drive 6: $(cat "$tmp/dry-6.err")"
+expect 2 dry-7 "$cli" --lab "$sec/lab.json" erase 7
+grep -q "and on every other namespace of its controller, by format, user data erase;" "$tmp/dry-7.err" ||
+    fail "dry run of drive 7: $(cat "$tmp/dry-7.err")"
+# A sanitize that runs in the drive: its progress on standard error, a line at every tenth.
+dd if=/dev/urandom of="$sec/d8.img" bs=1048576 count=1 status=none
+expect 0 sanitize "$cli" --lab "$sec/lab.json" erase 8 --yes
+grep -q "Drive 8: erase succeeded (sanitize, crypto erase)" "$tmp/sanitize.out" || fail "sanitize: $(cat "$tmp/sanitize.out")"
+[ "$(grep -c '^sanitize [0-9]*%$' "$tmp/sanitize.err")" -ge 3 ] || fail "sanitize: progress lines: $(cat "$tmp/sanitize.err")"
+grep -q '^sanitize 100%$' "$tmp/sanitize.err" || fail "sanitize: ends at 100%: $(cat "$tmp/sanitize.err")"
+cmp -s "$sec/d8.img" /dev/zero -n 1048576 || fail "sanitize: the drive reads zero"
 expect 1 json-dry "$cli" --lab "$sec/lab.json" --json erase 2
 /usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["dryRun"] and d["wouldBeRefused"] and "frozen" in d["error"], d' \
     "$tmp/json-dry.out" || fail "--json dry run: $(cat "$tmp/json-dry.out")"

@@ -2,6 +2,7 @@
 // The secure erase on lab drives: the engine's outcomes and what reaches the drive, and the page's
 // confirmation, task lock, progress bar and result messages.
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -140,12 +141,12 @@ private slots:
         QTest::newRow("identify fails") << sata << QStringList{"ata:EC"} << false << QString() << false << 1 << refused
                                         << int(EraseRefusal::IdentifyFailed) << QString() << QStringList(all.mid(0, 2))
                                         << false;
+        // NVMe drives take the sanitize their controller offers (the lab's: block erase).
+        const QStringList sanitize{"open", "identify", "sanitize status", "sanitize"};
         QTest::newRow("nvme drive") << QStringLiteral("nvme") << QStringList() << false << QString() << false << 1
-                                    << refused << int(EraseRefusal::NotSupportedBus) << QString() << QStringList()
-                                    << false;
+                                    << int(EraseOutcome::Erased) << none << QString() << sanitize << false;
         QTest::newRow("usb-nvme drive") << QStringLiteral("usb-nvme") << QStringList() << false << QString() << false
-                                        << 1 << refused << int(EraseRefusal::NotSupportedBus) << QString()
-                                        << QStringList() << false;
+                                        << 1 << int(EraseOutcome::Erased) << none << QString() << sanitize << false;
         QTest::newRow("set password fails") << sata << QStringList{"ata:F1"} << false << QString() << false << 1
                                             << failed << none << setPassword << QStringList(all.mid(0, 3)) << false;
         // After the password was set, a failure takes it back.
@@ -277,6 +278,35 @@ private slots:
         QVERIFY(!page.progressBar()->isVisibleTo(&page));
         QCOMPARE(page.progressBar()->value(), 100);
         QCOMPARE(allZero(image(*lab, 1)), erased);
+    }
+
+    // An NVMe drive's sanitize reports its progress: the bar shows it instead of creeping, and the
+    // result follows once the drive's status log says the sanitize completed.
+    void pageShowsTheDrivesSanitizeProgress()
+    {
+        LabDrive drive;
+        drive.bus = QStringLiteral("nvme");
+        drive.nvmeErase = QJsonObject{{"sanicap", 2}, {"sanitizeMs", 1500}};
+        const auto lab = labWith(drive);
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        map->setCurrentIndex(1);
+        secureEraseWidget page;
+        QString shown;
+        tarnwelltest::answerNextDialog(true);
+        QTimer::singleShot(0, [&shown] {
+            tarnwelltest::answerNextDialog(true,
+                                           [&shown](QWidget *dialog) { shown = tarnwelltest::dialogText(dialog); });
+        });
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        // The drive's figure took over: the creeping timer is off while the erase still runs.
+        QTRY_VERIFY_WITH_TIMEOUT(page.isErasing() && !page.progressTimer()->isActive() &&
+                                     page.progressBar()->value() > 0 && page.progressBar()->value() < 100,
+                                 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringLiteral("擦除成功"), 20000);
+        QTRY_VERIFY(!page.isErasing());
+        QVERIFY(!myWidget::taskRunning());
+        QVERIFY(allZero(image(*lab, 1)));
     }
 
     // The drive is taken when the question is asked: a drive that changed while the question was open

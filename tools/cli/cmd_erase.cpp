@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// erase N --yes: the secure erase of drive N (ATA security erase through SCSI/ATA translation),
-// through the program's engine. Without --yes it says what would be destroyed and does nothing.
+// erase N --yes: the secure erase of drive N through the core's erase flow (ATA security erase for
+// SATA and USB-SATA drives, sanitize or format for NVMe and USB-NVMe drives). Without --yes it says
+// which method it would use and what would be destroyed, and does nothing.
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
 
-#include <QString>
-
 #include "cli.h"
-#include "work/secureerase.h"
+#include "erase.h"
 
 namespace cli {
 
@@ -32,51 +31,72 @@ std::string driveName(const DriveReport &r)
 }
 
 // Why the drive cannot take the erase, in English.
-std::string refusalText(EraseRefusal refusal)
+std::string refusalText(core::EraseRefusal refusal)
 {
     switch (refusal) {
-    case EraseRefusal::NotSupportedBus:
-        return "secure erase is not supported for this kind of drive (only SATA and USB-SATA drives have the ATA "
-               "security feature set)";
-    case EraseRefusal::IdentifyFailed:
-        return "the drive does not answer ATA commands through SCSI/ATA translation: secure erase is not supported "
-               "for this kind of drive";
-    case EraseRefusal::NoSecurity:
+    case core::EraseRefusal::NotSupportedBus:
+        return "secure erase is not supported for this kind of drive (only SATA, USB-SATA, NVMe and USB-NVMe "
+               "drives offer it)";
+    case core::EraseRefusal::IdentifyFailed:
+        return "the drive does not answer its identify command: secure erase is not supported for this kind of "
+               "drive";
+    case core::EraseRefusal::NoSecurity:
         return "the drive does not support the ATA security feature set, which secure erase needs";
-    case EraseRefusal::Frozen:
+    case core::EraseRefusal::Frozen:
         return "the drive's security is frozen, so it refuses the erase; the usual remedy is to suspend the "
                "computer and resume it, or to unplug the drive and plug it in again, then try again";
-    case EraseRefusal::Locked:
+    case core::EraseRefusal::Locked:
         return "the drive is locked by a security password; unlock it with its password first";
-    case EraseRefusal::PasswordSet:
+    case core::EraseRefusal::PasswordSet:
         return "the drive has a security password set; remove it with that password first";
-    case EraseRefusal::None:
+    case core::EraseRefusal::NoNvmeMethod:
+        return "this drive offers no secure erase (neither sanitize with crypto or block erase, nor format)";
+    case core::EraseRefusal::Unsupported:
+        return "this system cannot send the drive the NVMe commands of a secure erase";
+    case core::EraseRefusal::None:
         break;
     }
     return "erase refused";
 }
 
 // The messages of the program's page, in English.
-std::string outcomeText(const EraseResult &result)
+std::string outcomeText(const core::EraseResult &result)
 {
     switch (result.outcome) {
-    case EraseOutcome::Erased:
+    case core::EraseOutcome::Erased:
         return "erase succeeded";
-    case EraseOutcome::SystemDisk:
+    case core::EraseOutcome::SystemDisk:
         return "the system disk cannot be securely erased";
-    case EraseOutcome::Busy:
-        return "partition " + result.busyPartition.toStdString() +
-               " is in use; unmount every partition of this drive first";
-    case EraseOutcome::OpenFailed:
+    case core::EraseOutcome::Busy:
+        return "partition " + result.busyPartition + " is in use; unmount every partition of this drive first";
+    case core::EraseOutcome::OpenFailed:
         return "erase failed: the drive cannot be opened";
-    case EraseOutcome::Refused:
+    case core::EraseOutcome::Refused:
         return "erase refused: " + refusalText(result.refusal);
-    case EraseOutcome::CommandFailed:
+    case core::EraseOutcome::Stopped:
+        return "erase stopped before anything was sent to the drive";
+    case core::EraseOutcome::Unfinished:
+        return "the drive is still sanitizing (" + std::to_string(result.sanitizePercent) +
+               "% done): the erase has not finished; leave the drive powered and look again later";
+    case core::EraseOutcome::CommandFailed:
         break;
     }
-    std::string text = "erase failed: " + result.failedExport.toStdString() + " failed";
+    std::string text = "erase failed: " + result.failedExport + " failed";
     if (result.passwordLeftSet) {
         text += ", and the security password could not be removed: the drive may be locked at its next power-up";
+    }
+    return text;
+}
+
+// What the erase destroys beyond the drive itself.
+std::string scopeText(const core::ErasePlan &plan)
+{
+    if (!plan.allNamespaces) {
+        return "";
+    }
+    std::string text = " and on every other namespace of its controller";
+    if (plan.namespaceCount > 1) {
+        text += " (" + std::to_string(plan.namespaceCount) + " namespaces)";
     }
     return text;
 }
@@ -96,39 +116,41 @@ int cmdErase(const Options &options, const Args &args)
             drive.push_back(a);
         }
     }
-    DiskInfo disk{};
-    const int found = driveFromArgs("erase", drive, disk);
+    DiskInfo listed{};
+    const int found = driveFromArgs("erase", drive, listed);
     if (found != kExitOk) {
         return found;
     }
-    const DriveReport report = readDrive(disk, false);
+    const DriveReport report = readDrive(listed, false);
     const std::string name = driveName(report);
-    DiskTarget target;
-    target.diskNumber = disk.diskNumber;
-    target.diskPath = QByteArray(disk.diskPath);
-    target.diskSize = disk.diskSize;
-    target.busType = report.ssd.busType;
+    core::Disk disk = report.record();
+    disk.busType = report.ssd.busType;
+    core::EraseOptions eraseOptions;
     int systemDisk = -1;
-    target.systemDiskNumber = ostra_get_system_disk_number(&systemDisk) == ST_OK ? systemDisk : -1;
+    eraseOptions.systemDiskNumber = ostra_get_system_disk_number(&systemDisk) == ST_OK ? systemDisk : -1;
     if (!yes) {
         // The dry run reads the drive's identify data only, and says what --yes would meet.
         std::string refusal;
-        if (target.diskNumber == target.systemDiskNumber) {
+        core::ErasePlan plan;
+        if (disk.number == eraseOptions.systemDiskNumber) {
             refusal = "the system disk cannot be securely erased";
         } else {
-            const EraseRefusal why = probeErase(target);
-            if (why != EraseRefusal::None) {
-                refusal = refusalText(why);
+            plan = core::probeErase(disk);
+            if (plan.refusal != core::EraseRefusal::None) {
+                refusal = refusalText(plan.refusal);
             }
         }
         if (options.json) {
             cJSON *doc = cJSON_CreateObject();
-            cJSON_AddNumberToObject(doc, "drive", disk.diskNumber);
+            cJSON_AddNumberToObject(doc, "drive", disk.number);
             cJSON_AddBoolToObject(doc, "erased", false);
             cJSON_AddBoolToObject(doc, "dryRun", true);
-            cJSON_AddNumberToObject(doc, "sizeBytes", static_cast<double>(disk.diskSize));
+            cJSON_AddNumberToObject(doc, "sizeBytes", static_cast<double>(disk.size));
             cJSON_AddBoolToObject(doc, "wouldBeRefused", !refusal.empty());
-            if (!refusal.empty()) {
+            if (refusal.empty()) {
+                cJSON_AddStringToObject(doc, "method", core::eraseMethodName(plan.method));
+                cJSON_AddBoolToObject(doc, "allNamespaces", plan.allNamespaces);
+            } else {
                 cJSON_AddStringToObject(doc, "error", refusal.c_str());
             }
             printJson(doc);
@@ -138,27 +160,41 @@ int cmdErase(const Options &options, const Args &args)
                          refusal.c_str());
             return kExitFailed;
         }
-        std::fprintf(stderr, "tarnwell-cli: erase: this would destroy every byte on %s, %s; add --yes to go ahead\n",
-                     name.c_str(), formatSize(disk.diskSize).c_str());
+        std::fprintf(stderr,
+                     "tarnwell-cli: erase: this would destroy every byte on %s, %s%s, by %s; add --yes to go "
+                     "ahead\n",
+                     name.c_str(), formatSize(disk.size).c_str(), scopeText(plan).c_str(),
+                     core::eraseMethodName(plan.method));
         return kExitUsage;
     }
 
-    // A line per step; on a terminal the running step counts its seconds until it ends.
+    // A line per step; on a terminal the running step counts its seconds (and a sanitize its
+    // percent) until it ends. Off a terminal a sanitize adds a line at every tenth of its way.
     const bool terminal = !options.json && isatty(STDERR_FILENO) != 0;
     std::mutex printing;
-    const char *current = nullptr;
+    std::string current;
+    int percent = -1;
     auto stepStarted = std::chrono::steady_clock::now();
     std::atomic<bool> done{false};
-    EraseResult result;
+    core::EraseResult result;
     std::thread eraser([&] {
-        result = runSecureErase(target, [&](const char *s) {
+        result = core::runErase(disk, eraseOptions, [&](const core::Progress &p) {
             std::lock_guard<std::mutex> lock(printing);
-            if (terminal && current != nullptr) {
-                std::fprintf(stderr, "\r\033[K%s: done\n", current);
-            } else if (!terminal && !options.json) {
-                std::fprintf(stderr, "%s\n", s);
+            if (p.phase == current) {
+                const int now = p.total != 0 ? static_cast<int>(p.done * 100 / p.total) : -1;
+                if (!terminal && !options.json && now / 10 > percent / 10) {
+                    std::fprintf(stderr, "%s %d%%\n", current.c_str(), now);
+                }
+                percent = now;
+                return;
             }
-            current = s;
+            if (terminal && !current.empty()) {
+                std::fprintf(stderr, "\r\033[K%s: done\n", current.c_str());
+            } else if (!terminal && !options.json) {
+                std::fprintf(stderr, "%s\n", p.phase.c_str());
+            }
+            current = p.phase;
+            percent = -1;
             stepStarted = std::chrono::steady_clock::now();
         });
         done = true;
@@ -166,28 +202,43 @@ int cmdErase(const Options &options, const Args &args)
     while (!done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::lock_guard<std::mutex> lock(printing);
-        if (terminal && current != nullptr && !done) {
+        if (terminal && !current.empty() && !done) {
             const auto seconds =
                 std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - stepStarted);
-            std::fprintf(stderr, "\r\033[K%s ... %lld s", current, static_cast<long long>(seconds.count()));
+            std::fprintf(stderr, "\r\033[K%s ... %lld s", current.c_str(), static_cast<long long>(seconds.count()));
+            if (percent >= 0) {
+                std::fprintf(stderr, ", %d%%", percent);
+            }
         }
     }
     eraser.join();
-    if (terminal && current != nullptr) {
-        std::fprintf(stderr, "\r\033[K%s: %s\n", current, result.outcome == EraseOutcome::Erased ? "done" : "failed");
+    const bool erased = result.outcome == core::EraseOutcome::Erased;
+    if (terminal && !current.empty()) {
+        std::fprintf(stderr, "\r\033[K%s: %s\n", current.c_str(), erased ? "done" : "failed");
     }
 
-    const bool erased = result.outcome == EraseOutcome::Erased;
     if (options.json) {
         cJSON *doc = cJSON_CreateObject();
-        cJSON_AddNumberToObject(doc, "drive", disk.diskNumber);
+        cJSON_AddNumberToObject(doc, "drive", disk.number);
         cJSON_AddBoolToObject(doc, "erased", erased);
+        if (result.method != core::EraseMethod::None) {
+            cJSON_AddStringToObject(doc, "method", core::eraseMethodName(result.method));
+            cJSON_AddBoolToObject(doc, "allNamespaces", result.allNamespaces);
+        }
         if (!erased) {
             cJSON_AddStringToObject(doc, "error", outcomeText(result).c_str());
         }
         printJson(doc);
     } else if (erased) {
-        std::fprintf(out(), "Drive %d: erase succeeded\n", disk.diskNumber);
+        std::fprintf(out(), "Drive %d: erase succeeded (%s)\n", disk.number, core::eraseMethodName(result.method));
+    }
+    if (erased && result.resumedSanitize) {
+        std::fprintf(stderr, "tarnwell-cli: erase: the drive was finishing a sanitize that a power loss had cut off; "
+                             "it completed\n");
+    }
+    if (erased && result.sanitize == core::SanitizeState::CompletedNoDeallocate) {
+        std::fprintf(stderr, "tarnwell-cli: erase: the drive reports the sanitize completed with a no-deallocate "
+                             "warning\n");
     }
     if (!erased) {
         std::fprintf(stderr, "tarnwell-cli: erase: %s: %s\n", name.c_str(), outcomeText(result).c_str());

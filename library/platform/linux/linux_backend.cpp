@@ -277,6 +277,19 @@ NvmeOutcome LinuxBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, ui
     return out;
 }
 
+int LinuxBackend::nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError)
+{
+    // The namespace block device answers with its namespace id; a controller's character device
+    // and other devices refuse (ENOTTY).
+    const int id = kernel_.ioctl(fdOf(handle), NVME_IOCTL_ID, nullptr);
+    if (id <= 0) {
+        *osError = id < 0 ? errno : EINVAL;
+        return ERR_IOCTL;
+    }
+    *nsid = static_cast<uint32_t>(id);
+    return ST_OK;
+}
+
 NvmeOutcome LinuxBackend::nvmeIo(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
                                  uint32_t timeoutSec)
 {

@@ -43,6 +43,7 @@ public:
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
+    int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;
 
 private:
     NvmeOutcome nvme(unsigned long request, DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,

@@ -64,6 +64,7 @@ public:
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
+    int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;
 
     int systemPartition() const { return config_.systemPartition; }
     const Drive *driveNumbered(int number) const;
@@ -642,6 +643,18 @@ int LabBackend::sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError)
         return ERR_IOCTL;
     }
     *bytes = drive->config.sectorSize;
+    return ST_OK;
+}
+
+// A lab NVMe drive is its controller's one namespace, number 1.
+int LabBackend::nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError)
+{
+    const Drive *drive = driveOf(handle);
+    if (drive == nullptr || drive->config.bus != lab::Bus::Nvme) {
+        *osError = drive == nullptr ? EBADF : ENOTTY;
+        return ERR_IOCTL;
+    }
+    *nsid = 1;
     return ST_OK;
 }
 

@@ -40,6 +40,11 @@
 // "smartThresholds" gives a SATA drive's S.M.A.R.T. thresholds (READ THRESHOLDS) by attribute
 // identifier (1 to 255, as a decimal text) over the drive's own table of defaults; attributes that
 // neither names have threshold 0.
+// An NVMe drive's "nvmeErase": { "sanicap": 3, "fna": 4, "format": true, "sanitizeMs": 300, "cryptoRandom": true,
+// "failsHalfWay": false, "sanitizeResumed": false } sets the secure erase it offers (SANICAP and FNA
+// of its identify data; by default block erase only; "format": false takes FORMAT NVM away), how long a sanitize runs
+// in the background, whether a crypto erase leaves random bytes, a format or sanitize that fails half-way, and a
+// sanitize that a power loss interrupted, running again when the lab starts.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
 
@@ -513,6 +518,28 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     parseVolumes(json, where, drive);
     if (const cJSON *faults = optionalObject(json, "faults", where)) {
         parseFaults(faults, where + ".faults", drive);
+    }
+    if (const cJSON *erase = optionalObject(json, "nvmeErase", where)) {
+        if (!nvmeData) {
+            fail(where + ".nvmeErase", "only for nvme and usb-nvme drives");
+        }
+        const std::string at = where + ".nvmeErase";
+        NvmeEraseConfig &config = drive.nvmeErase;
+        if (getInteger(erase, "sanicap", at, 0, 0x7, value)) {
+            config.sanicap = static_cast<uint32_t>(value);
+        }
+        if (getInteger(erase, "fna", at, 0, 0x7, value)) {
+            config.fna = static_cast<uint8_t>(value);
+        }
+        if (getInteger(erase, "sanitizeMs", at, 0, 600000, value)) {
+            config.sanitizeMs = static_cast<uint32_t>(value);
+        }
+        if (member(erase, "format") != nullptr) {
+            config.format = flag(erase, "format", at);
+        }
+        config.cryptoRandom = flag(erase, "cryptoRandom", at);
+        config.failsHalfWay = flag(erase, "failsHalfWay", at);
+        config.sanitizeResumed = flag(erase, "sanitizeResumed", at);
     }
 }
 

@@ -57,6 +57,17 @@ struct Faults {
     uint32_t answerDelayMs = 0;
 };
 
+// What secure erase a lab NVMe drive offers, and how its erase runs.
+struct NvmeEraseConfig {
+    uint32_t sanicap = 0x2;       // SANICAP: bit 0 crypto erase, bit 1 block erase, bit 2 overwrite
+    uint8_t fna = 0;              // FNA: bit 0 format, bit 1 secure erase applies to all namespaces; bit 2 crypto erase
+    bool format = true;           // FORMAT NVM offered (OACS bit 1)
+    uint32_t sanitizeMs = 0;      // how long a sanitize runs in the drive after its command returned
+    bool cryptoRandom = false;    // a crypto erase leaves random bytes (else zeros)
+    bool failsHalfWay = false;    // format and sanitize fail with half of the range erased
+    bool sanitizeResumed = false; // a sanitize cut off by a power loss runs again from the start
+};
+
 struct DriveConfig {
     size_t fileIndex = 0; // position in the lab file's "drives"
     int number = 0;
@@ -89,6 +100,7 @@ struct DriveConfig {
     std::string securityPassword; // up to 32 bytes, padded with zeros
     std::vector<VolumeConfig> volumes;
     Faults faults;
+    NvmeEraseConfig nvmeErase;
 };
 
 struct LabConfig {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "platform/sim/lab_bytes.h"
 #include "platform/sim/lab_drive.h"
@@ -90,7 +91,28 @@ uint64_t ceilDiv(uint64_t a, uint64_t b)
     return (a + b - 1) / b;
 }
 
+constexpr uint8_t kLbaFormats = 2; // format 0: 512-byte blocks, format 1: 4096-byte blocks
+constexpr uint32_t kSanitizeExitFailure = 1;
+constexpr uint32_t kSanitizeBlockErase = 2;
+constexpr uint32_t kSanitizeOverwrite = 3;
+constexpr uint32_t kSanitizeCryptoErase = 4;
+constexpr uint32_t kSanicapCrypto = 0x1;
+constexpr uint32_t kSanicapBlock = 0x2;
+constexpr uint32_t kSanicapOverwrite = 0x4;
+constexpr uint8_t kFnaCryptoErase = 0x4;
+
 } // namespace
+
+NvmeModel::NvmeModel(Drive &drive) : drive_(drive)
+{
+    formatIndex_ = drive_.config.sectorSize == 4096 ? 1 : 0;
+    if (drive_.config.nvmeErase.sanitizeResumed) {
+        // A drive powered up in the middle of a sanitize starts it again and finishes it.
+        sanitizeState_ = kSanitizing;
+        sanitizeCdw10_ = kSanitizeBlockErase;
+        sanitizeStart_ = std::chrono::steady_clock::now();
+    }
+}
 
 std::array<uint8_t, 4096> NvmeModel::identifyController() const
 {
@@ -106,25 +128,26 @@ std::array<uint8_t, 4096> NvmeModel::identifyController() const
     putPadded(p + 4, cfg.serial, 20);
     putPadded(p + 24, cfg.model, 40);
     putPadded(p + 64, cfg.firmware, 8);
-    p[72] = 6;                           // recommended arbitration burst
-    p[77] = 5;                           // maximum transfer: 32 pages
-    putLe(p + 78, 1, 2);                 // controller id
-    putLe(p + 80, 0x00010400, 4);        // version 1.4
-    putLe(p + 256, 0x0016, 2);           // OACS: format, firmware download/commit, self-test
-    p[258] = 3;                          // abort command limit
-    p[259] = 3;                          // asynchronous event request limit
-    p[260] = 0x10 | kFirmwareSlots << 1; // FRMW: activation without reset, two slots
-    p[261] = 0x03;                       // log page attributes
-    p[262] = 63;                         // error log page entries (0-based)
-    putLe(p + 266, 343, 2);              // warning composite temperature threshold
-    putLe(p + 268, 353, 2);              // critical composite temperature threshold
-    putLe(p + 280, cfg.sizeBytes, 8);    // total NVM capacity
-    putLe(p + 328, 0x00000002, 4);       // SANICAP: block erase
-    p[512] = 0x66;                       // submission queue entry size
-    p[513] = 0x44;                       // completion queue entry size
-    putLe(p + 516, 1, 4);                // number of namespaces
-    putLe(p + 520, 0x001F, 2);           // ONCS: compare, write uncorrectable, DSM, write zeroes, save/select
-    p[525] = 0x01;                       // volatile write cache present
+    p[72] = 6;                                                 // recommended arbitration burst
+    p[77] = 5;                                                 // maximum transfer: 32 pages
+    putLe(p + 78, 1, 2);                                       // controller id
+    putLe(p + 80, 0x00010400, 4);                              // version 1.4
+    putLe(p + 256, cfg.nvmeErase.format ? 0x0016 : 0x0014, 2); // OACS: format, firmware, self-test
+    p[258] = 3;                                                // abort command limit
+    p[259] = 3;                                                // asynchronous event request limit
+    p[260] = 0x10 | kFirmwareSlots << 1;                       // FRMW: activation without reset, two slots
+    p[261] = 0x03;                                             // log page attributes
+    p[262] = 63;                                               // error log page entries (0-based)
+    putLe(p + 266, 343, 2);                                    // warning composite temperature threshold
+    putLe(p + 268, 353, 2);                                    // critical composite temperature threshold
+    putLe(p + 280, cfg.sizeBytes, 8);                          // total NVM capacity
+    putLe(p + 328, cfg.nvmeErase.sanicap, 4);                  // SANICAP
+    p[512] = 0x66;                                             // submission queue entry size
+    p[513] = 0x44;                                             // completion queue entry size
+    putLe(p + 516, 1, 4);                                      // number of namespaces
+    putLe(p + 520, 0x001F, 2);  // ONCS: compare, write uncorrectable, DSM, write zeroes, save/select
+    p[524] = cfg.nvmeErase.fna; // FNA
+    p[525] = 0x01;              // volatile write cache present
     const std::string nqn = "nqn.2024-01.org.tarnwell:lab:" + cfg.serial;
     std::memcpy(p + 768, nqn.data(), std::min<size_t>(nqn.size(), 255));
     putLe(p + 2048, 900, 2); // power state 0: 9 W
@@ -139,10 +162,13 @@ std::array<uint8_t, 4096> NvmeModel::identifyNamespace() const
     putLe(p + 0, blocks, 8);  // size
     putLe(p + 8, blocks, 8);  // capacity
     putLe(p + 16, blocks, 8); // utilisation
-    p[25] = 0;                // one LBA format
-    p[26] = 0;                // format 0 in use
+    p[25] = kLbaFormats - 1;  // number of LBA formats, 0-based
+    p[26] = formatIndex_;     // FLBAS: the format in use, no metadata
     p[33] = 0x09;             // deallocated blocks read as zeros; write zeroes may deallocate
-    p[130] = drive_.config.sectorSize == 4096 ? 12 : 9;
+    // The LBA formats (metadata size, LBA data size as a power of two, relative performance). The
+    // image keeps the drive's sector size whatever a format asks for; FLBAS shows what it asked.
+    p[128 + 2] = 9;
+    p[132 + 2] = 12;
     return ns;
 }
 
@@ -198,6 +224,11 @@ uint16_t NvmeModel::admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32
                             drive_.config.faults.passingFailCommands.nvmeAdmin, cmd.opcode)) {
         return kInternalError;
     }
+    advanceSanitize();
+    if (sanitizeState_ == kSanitizing && cmd.opcode != kIdentify && cmd.opcode != kGetLogPage &&
+        cmd.opcode != kGetFeatures && cmd.opcode != kSanitize) {
+        return kSanitizeInProgress;
+    }
     switch (cmd.opcode) {
     case kIdentify:
         return identify(cmd, buf, len);
@@ -231,30 +262,10 @@ uint16_t NvmeModel::admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32
         }
         return kSuccess;
     }
-    case kFormatNvm: {
-        if (cmd.nsid != kNamespaceId && cmd.nsid != kAllNamespaces) {
-            return kInvalidNamespace;
-        }
-        if ((cmd.cdw10 & 0xF) != 0) {
-            return kInvalidFormat;
-        }
-        if (((cmd.cdw10 >> 9) & 0x7) > 2) {
-            return kInvalidField;
-        }
-        return eraseAll();
-    }
-    case kSanitize: {
-        const uint32_t action = cmd.cdw10 & 0x7;
-        if (action == 1) {
-            return kSuccess; // exit failure mode
-        }
-        if (action != 2) {
-            return kInvalidField; // only block erase is offered (SANICAP)
-        }
-        const uint16_t status = eraseAll();
-        sanitized_ = status == kSuccess;
-        return status;
-    }
+    case kFormatNvm:
+        return drive_.config.nvmeErase.format ? format(cmd) : kInvalidOpcode;
+    case kSanitize:
+        return sanitize(cmd);
     case kNamespaceManagement:
         return kInvalidField; // the drive has one fixed namespace
     default:
@@ -315,10 +326,8 @@ uint16_t NvmeModel::getLogPage(const NvmeCmd &cmd, uint8_t *buf, uint32_t len)
     case 0x06:
         log = selfTestLog();
         break;
-    case 0x81: // sanitize status
-        log.assign(512, 0);
-        putLe(log.data(), 0xFFFF, 2);
-        putLe(log.data() + 2, sanitized_ ? 1 : 0, 2);
+    case 0x81:
+        log = sanitizeStatusLog();
         break;
     default:
         return kInvalidLogPage;
@@ -401,6 +410,113 @@ uint16_t NvmeModel::firmwareCommit(const NvmeCmd &cmd)
     }
 }
 
+uint16_t NvmeModel::format(const NvmeCmd &cmd)
+{
+    if (cmd.nsid != kNamespaceId && cmd.nsid != kAllNamespaces) {
+        return kInvalidNamespace;
+    }
+    const uint32_t lbaFormat = (cmd.cdw10 & 0xF) | ((cmd.cdw10 >> 12) & 0x3) << 4;
+    const uint32_t protection = (cmd.cdw10 >> 5) & 0x7;
+    if (lbaFormat >= kLbaFormats || protection != 0) {
+        return kInvalidFormat; // no such format; no protection information
+    }
+    const uint32_t ses = (cmd.cdw10 >> 9) & 0x7;
+    if (ses > 2 || (ses == 2 && (drive_.config.nvmeErase.fna & kFnaCryptoErase) == 0)) {
+        return kInvalidField;
+    }
+    formatIndex_ = static_cast<uint8_t>(lbaFormat);
+    if (ses == 0) {
+        return eraseAll();
+    }
+    return secureErase(ses == 2) ? kSuccess : kInternalError;
+}
+
+uint16_t NvmeModel::sanitize(const NvmeCmd &cmd)
+{
+    const uint32_t action = cmd.cdw10 & 0x7;
+    const uint32_t sanicap = drive_.config.nvmeErase.sanicap;
+    if (sanitizeState_ == kSanitizing) {
+        return kSanitizeInProgress;
+    }
+    if (action == kSanitizeExitFailure) {
+        if (sanitizeState_ == kSanitizeFailedState) {
+            sanitizeState_ = kSanitized;
+        }
+        return kSuccess;
+    }
+    const bool offered = (action == kSanitizeBlockErase && (sanicap & kSanicapBlock) != 0) ||
+                         (action == kSanitizeOverwrite && (sanicap & kSanicapOverwrite) != 0) ||
+                         (action == kSanitizeCryptoErase && (sanicap & kSanicapCrypto) != 0);
+    if (!offered) {
+        return kInvalidField;
+    }
+    sanitizeState_ = kSanitizing;
+    sanitizeCdw10_ = cmd.cdw10;
+    sanitizeStart_ = std::chrono::steady_clock::now();
+    advanceSanitize(); // a drive without a sanitize time finishes at once
+    return kSuccess;
+}
+
+void NvmeModel::advanceSanitize()
+{
+    if (sanitizeState_ != kSanitizing) {
+        return;
+    }
+    const auto runs = std::chrono::milliseconds(drive_.config.nvmeErase.sanitizeMs);
+    if (std::chrono::steady_clock::now() - sanitizeStart_ < runs) {
+        return;
+    }
+    const bool done = secureErase((sanitizeCdw10_ & 0x7) == kSanitizeCryptoErase);
+    sanitizeState_ = done ? kSanitized : kSanitizeFailedState;
+}
+
+std::vector<uint8_t> NvmeModel::sanitizeStatusLog()
+{
+    advanceSanitize();
+    std::vector<uint8_t> log(512, 0);
+    const uint32_t runsMs = drive_.config.nvmeErase.sanitizeMs;
+    uint32_t progress = 0xFFFF; // no sanitize running
+    if (sanitizeState_ == kSanitizing && runsMs != 0) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sanitizeStart_);
+        progress =
+            static_cast<uint32_t>(std::min<uint64_t>(65535, static_cast<uint64_t>(elapsed.count()) * 65536 / runsMs));
+    }
+    putLe(log.data(), progress, 2);                                                        // SPROG
+    putLe(log.data() + 2, sanitizeState_ | (sanitizeState_ == kSanitized ? 0x100 : 0), 2); // SSTAT, global data erased
+    putLe(log.data() + 4, sanitizeCdw10_, 4);                                              // SCDW10
+    const uint32_t seconds = (runsMs + 999) / 1000;
+    for (int i = 0; i < 3; ++i) { // estimated times: overwrite, block erase, crypto erase
+        putLe(log.data() + 8 + 4 * i, seconds, 4);
+    }
+    return log;
+}
+
+bool NvmeModel::secureErase(bool crypto)
+{
+    const NvmeEraseConfig &erase = drive_.config.nvmeErase;
+    const uint64_t size = drive_.image.size();
+    const uint64_t reach = erase.failsHalfWay ? size / 2 : size;
+    uncorrectable_.clear();
+    if (crypto && erase.cryptoRandom) {
+        // The old key is gone: what reads back is noise.
+        std::mt19937_64 noise(std::random_device{}());
+        std::vector<uint8_t> chunk(1u << 20);
+        for (uint64_t at = 0; at < reach; at += chunk.size()) {
+            for (size_t i = 0; i + 8 <= chunk.size(); i += 8) {
+                const uint64_t word = noise();
+                std::memcpy(chunk.data() + i, &word, 8);
+            }
+            if (drive_.image.write(at, chunk.data(), std::min<uint64_t>(chunk.size(), reach - at)) != 0) {
+                return false;
+            }
+        }
+    } else if (reach == size ? drive_.image.zeroAll() != 0 : drive_.image.zero(0, reach) != 0) {
+        return false;
+    }
+    return !erase.failsHalfWay;
+}
+
 uint16_t NvmeModel::eraseAll()
 {
     if (drive_.image.zeroAll() != 0) {
@@ -430,6 +546,10 @@ uint16_t NvmeModel::io(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t 
     }
     if (cmd.nsid != kNamespaceId && !(cmd.opcode == kFlush && cmd.nsid == kAllNamespaces)) {
         return kInvalidNamespace;
+    }
+    advanceSanitize();
+    if (sanitizeState_ == kSanitizing) {
+        return kSanitizeInProgress;
     }
     Faults &faults = drive_.config.faults;
     const uint64_t bs = drive_.blockSize();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -21,6 +22,8 @@ constexpr uint16_t kInvalidOpcode = 0x0001;
 constexpr uint16_t kInvalidField = 0x0002;
 constexpr uint16_t kInternalError = 0x0006;
 constexpr uint16_t kInvalidNamespace = 0x000B;
+constexpr uint16_t kSanitizeFailed = 0x001C;
+constexpr uint16_t kSanitizeInProgress = 0x001D;
 constexpr uint16_t kLbaOutOfRange = 0x0080;
 constexpr uint16_t kInvalidFirmwareSlot = 0x0106;
 constexpr uint16_t kInvalidFirmwareImage = 0x0107;
@@ -33,7 +36,7 @@ constexpr uint16_t kCompareFailure = 0x0285;
 
 class NvmeModel {
 public:
-    explicit NvmeModel(Drive &drive) : drive_(drive) {}
+    explicit NvmeModel(Drive &drive);
 
     // Each returns the completion status and sets result to completion dword 0. buf holds len bytes
     // (the data the opcode's direction moves). The caller holds the drive's mutex.
@@ -51,6 +54,14 @@ private:
     uint16_t setFeatures(const NvmeCmd &cmd, uint32_t *result);
     uint16_t firmwareCommit(const NvmeCmd &cmd);
     uint16_t eraseAll();
+    // The secure erase: the whole range zeroed, or random bytes for a crypto erase that leaves
+    // them; with the lab's half-way fault only the first half, and false.
+    bool secureErase(bool crypto);
+    uint16_t format(const NvmeCmd &cmd);
+    uint16_t sanitize(const NvmeCmd &cmd);
+    // A sanitize that has run its time ends: its erase happens, its status is set.
+    void advanceSanitize();
+    std::vector<uint8_t> sanitizeStatusLog();
     std::vector<uint8_t> selfTestLog() const;
     bool anyUncorrectable(uint64_t first, uint64_t count) const;
     void clearUncorrectable(uint64_t first, uint64_t count);
@@ -61,7 +72,12 @@ private:
     std::map<uint8_t, uint32_t> saved_;
     std::vector<uint8_t> selfTests_; // result bytes of completed self-tests, newest first
     bool firmwareImageReceived_ = false;
-    bool sanitized_ = false;
+    // The sanitize status log's state: SSTAT bits 2:0 and the last sanitize's CDW10.
+    enum SanitizeState : uint16_t { kNeverSanitized = 0, kSanitized = 1, kSanitizing = 2, kSanitizeFailedState = 3 };
+    uint16_t sanitizeState_ = kNeverSanitized;
+    uint32_t sanitizeCdw10_ = 0;
+    std::chrono::steady_clock::time_point sanitizeStart_;
+    uint8_t formatIndex_ = 0; // the LBA format in use (FLBAS), as the last format set it
 };
 
 } // namespace ostra::lab

@@ -11,6 +11,7 @@
 #include <ntddscsi.h>
 #include <winioctl.h>
 
+#include "commands/nvme_commands.h"
 #include "core/log.h"
 #include "platform/windows/windows_enum.h"
 #include "platform/windows/windows_requests.h"
@@ -175,6 +176,10 @@ NvmeOutcome WindowsBackend::nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd & /*cm
                                       uint32_t /*timeoutSec*/, uint32_t dataType, uint32_t requestValue)
 {
     NvmeOutcome out;
+    if (dataType == nvme::kQueryPassThrough.dataType) {
+        out.notSupported = true; // the protocol query has no request for a general admin command
+        return out;
+    }
     std::vector<uint8_t> buffer = nvmeProtocolQuery(dataType, requestValue, len);
     if (buffer.empty()) {
         out.requestFailed = true; // the request buffer's size would not fit the request

@@ -908,12 +908,24 @@
         <translation>测试没有测得任何结果：%1</translation>
     </message>
     <message>
-        <source>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</source>
-        <translation>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</translation>
+        <source>该SSD的接口类型不支持安全擦除（只支持SATA、USB转SATA、NVMe和USB转NVMe的SSD）</source>
+        <translation>该SSD的接口类型不支持安全擦除（只支持SATA、USB转SATA、NVMe和USB转NVMe的SSD）</translation>
     </message>
     <message>
-        <source>该SSD不响应ATA安全命令，不支持安全擦除</source>
-        <translation>该SSD不响应ATA安全命令，不支持安全擦除</translation>
+        <source>该SSD不响应识别命令，不支持安全擦除</source>
+        <translation>该SSD不响应识别命令，不支持安全擦除</translation>
+    </message>
+    <message>
+        <source>该SSD不提供安全擦除（既不支持清除（Sanitize）也不支持格式化（Format NVM））</source>
+        <translation>该SSD不提供安全擦除（既不支持清除（Sanitize）也不支持格式化（Format NVM））</translation>
+    </message>
+    <message>
+        <source>本系统无法向该SSD发送安全擦除所需的NVMe命令</source>
+        <translation>本系统无法向该SSD发送安全擦除所需的NVMe命令</translation>
+    </message>
+    <message>
+        <source>该SSD仍在执行清除（已完成%1%），擦除尚未完成，请勿断电，稍后再查看</source>
+        <translation>该SSD仍在执行清除（已完成%1%），擦除尚未完成，请勿断电，稍后再查看</translation>
     </message>
     <message>
         <source>该SSD不支持ATA安全功能，无法进行安全擦除</source>

@@ -908,12 +908,24 @@
         <translation>The test measured nothing: %1</translation>
     </message>
     <message>
-        <source>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</source>
-        <translation>Secure erase is not supported for this kind of drive (only SATA and USB-to-SATA SSDs have it).</translation>
+        <source>该SSD的接口类型不支持安全擦除（只支持SATA、USB转SATA、NVMe和USB转NVMe的SSD）</source>
+        <translation>Secure erase is not supported for this kind of drive (only SATA, USB-to-SATA, NVMe and USB-to-NVMe SSDs have it).</translation>
     </message>
     <message>
-        <source>该SSD不响应ATA安全命令，不支持安全擦除</source>
-        <translation>This SSD does not answer ATA commands: secure erase is not supported for this kind of drive.</translation>
+        <source>该SSD不响应识别命令，不支持安全擦除</source>
+        <translation>This SSD does not answer its identify command: secure erase is not supported for this kind of drive.</translation>
+    </message>
+    <message>
+        <source>该SSD不提供安全擦除（既不支持清除（Sanitize）也不支持格式化（Format NVM））</source>
+        <translation>This drive offers no secure erase (neither Sanitize nor Format NVM).</translation>
+    </message>
+    <message>
+        <source>本系统无法向该SSD发送安全擦除所需的NVMe命令</source>
+        <translation>This system cannot send the NVMe commands of a secure erase to this SSD.</translation>
+    </message>
+    <message>
+        <source>该SSD仍在执行清除（已完成%1%），擦除尚未完成，请勿断电，稍后再查看</source>
+        <translation>The SSD is still sanitizing (%1% done): the erase is not finished yet. Do not switch it off; look again later.</translation>
     </message>
     <message>
         <source>该SSD不支持ATA安全功能，无法进行安全擦除</source>

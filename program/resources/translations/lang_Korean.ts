@@ -908,12 +908,24 @@
         <translation>테스트에서 아무것도 측정하지 못했습니다: %1</translation>
     </message>
     <message>
-        <source>该SSD的接口类型不支持安全擦除（只支持SATA和USB转SATA的SSD）</source>
-        <translation>이 종류의 드라이브는 보안 삭제를 지원하지 않습니다(SATA 및 USB-SATA SSD만 지원).</translation>
+        <source>该SSD的接口类型不支持安全擦除（只支持SATA、USB转SATA、NVMe和USB转NVMe的SSD）</source>
+        <translation>이 종류의 드라이브는 보안 삭제를 지원하지 않습니다(SATA, USB-SATA, NVMe 및 USB-NVMe SSD만 지원).</translation>
     </message>
     <message>
-        <source>该SSD不响应ATA安全命令，不支持安全擦除</source>
-        <translation>이 SSD는 ATA 명령에 응답하지 않습니다. 이 종류의 드라이브는 보안 삭제를 지원하지 않습니다.</translation>
+        <source>该SSD不响应识别命令，不支持安全擦除</source>
+        <translation>이 SSD가 식별 명령에 응답하지 않아 보안 삭제를 지원하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>该SSD不提供安全擦除（既不支持清除（Sanitize）也不支持格式化（Format NVM））</source>
+        <translation>이 드라이브는 보안 삭제를 제공하지 않습니다(Sanitize도 Format NVM도 지원하지 않음).</translation>
+    </message>
+    <message>
+        <source>本系统无法向该SSD发送安全擦除所需的NVMe命令</source>
+        <translation>이 시스템은 보안 삭제에 필요한 NVMe 명령을 이 SSD에 보낼 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>该SSD仍在执行清除（已完成%1%），擦除尚未完成，请勿断电，稍后再查看</source>
+        <translation>SSD가 아직 Sanitize를 실행 중입니다(%1% 완료). 삭제가 아직 끝나지 않았습니다. 전원을 끄지 말고 나중에 다시 확인하십시오.</translation>
     </message>
     <message>
         <source>该SSD不支持ATA安全功能，无法进行安全擦除</source>

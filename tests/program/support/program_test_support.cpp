@@ -95,6 +95,9 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartit
         if (!faults.isEmpty()) {
             o["faults"] = faults;
         }
+        if (!d.nvmeErase.isEmpty()) {
+            o["nvmeErase"] = d.nvmeErase;
+        }
         list.append(o);
     }
     QJsonObject root{{"drives", list}};

@@ -40,6 +40,8 @@ struct LabDrive {
     // The drive's S.M.A.R.T. data (512 bytes: ATA S.M.A.R.T. READ DATA, or the NVMe health log);
     // empty: the lab's own.
     QByteArray smart;
+    // An NVMe drive's "nvmeErase" object as given (SANICAP, FNA, a sanitize's time, ...).
+    QJsonObject nvmeErase;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.

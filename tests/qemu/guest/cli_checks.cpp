@@ -2,7 +2,9 @@
 // tarnwell-cli inside the guest, once the build has it: its JSON disk list beside the kernel's view.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "checks.h"
@@ -171,6 +173,105 @@ void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
     report.expect("tarnwell-cli erase (sata): the disk keeps its data",
                   !before.empty() && firstMiB(disks.sata) == before, before.empty() ? "unreadable" : "compared",
                   "the first MiB unchanged");
+}
+
+// The first MiB of a disk past the page cache (O_DIRECT): what the drive itself holds now.
+std::string firstMiBDirect(const std::string &path)
+{
+    constexpr std::size_t kBytes = 1u << 20;
+    void *aligned = nullptr;
+    if (posix_memalign(&aligned, 4096, kBytes) != 0) {
+        return std::string();
+    }
+    std::string data;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t got = pread(fd, aligned, kBytes, 0);
+        if (got == static_cast<ssize_t>(kBytes)) {
+            data.assign(static_cast<const char *>(aligned), kBytes);
+        }
+        close(fd);
+    }
+    std::free(aligned);
+    return data;
+}
+
+bool writeFirstMiB(const std::string &path, char fill)
+{
+    const std::string data(1u << 20, fill);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = pwrite(fd, data.data(), data.size(), 0) == static_cast<ssize_t>(data.size()) && fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// "tarnwell-cli erase N" on the emulated NVMe namespace: the method the controller's identify data
+// chooses (SANICAP, FNA, OACS as nvme-cli reads them), then with --yes the erase, after which the
+// namespace keeps its LBA format (nvme-cli's FLBAS) and no byte of the pattern written before. A
+// controller that offers neither sanitize nor format is refused before any command, and the
+// namespace keeps its data.
+void checkCliEraseNvme(Report &report, const cJSON *list, const GuestDisks &disks)
+{
+    const int nvme = cliNumberOf(list, disks.nvme);
+    if (nvme < 0) {
+        report.expect("tarnwell-cli erase (nvme)", false, "the NVMe namespace is not listed", "listed");
+        return;
+    }
+    const Json controller = parseJson(runTool({"nvme", "id-ctrl", disks.nvme, "-o", "json"}).out);
+    const Json nsBefore = parseJson(runTool({"nvme", "id-ns", disks.nvme, "-o", "json"}).out);
+    const unsigned long long sanicap = jsonNumber(controller.get(), {"sanicap"}, 0);
+    const unsigned long long fna = jsonNumber(controller.get(), {"fna"}, 0);
+    const unsigned long long oacs = jsonNumber(controller.get(), {"oacs"}, 0);
+    const unsigned long long flbas = jsonNumber(nsBefore.get(), {"flbas"});
+    const bool offersMethod = (sanicap & 0x3) != 0 || (oacs & 0x2) != 0;
+    const std::string expectedMethod = (sanicap & 0x1) != 0   ? "sanitize, crypto erase"
+                                       : (sanicap & 0x2) != 0 ? "sanitize, block erase"
+                                       : (oacs & 0x2) == 0    ? "none"
+                                       : (fna & 0x4) != 0     ? "format, cryptographic erase"
+                                                              : "format, user data erase";
+    const std::string capabilities = format("nvme id-ctrl: SANICAP %llXh, FNA %llXh, OACS %llXh", sanicap, fna, oacs);
+
+    if (!writeFirstMiB(disks.nvme, 'E')) {
+        report.expect("tarnwell-cli erase (nvme): pattern written", false, "write failed", "1 MiB written");
+        return;
+    }
+    const std::string before = firstMiBDirect(disks.nvme);
+    const std::string number = std::to_string(nvme);
+    const ToolRun dry = runTool({kCli, "erase", number});
+    report.expect("tarnwell-cli erase (nvme) without --yes",
+                  offersMethod ? dry.exitCode == 2 && dry.err.find("by " + expectedMethod) != std::string::npos
+                               : dry.exitCode == 1 && dry.err.find("offers no secure erase") != std::string::npos,
+                  format("exit %d: %s", dry.exitCode, trim(dry.err).c_str()),
+                  capabilities + (offersMethod ? ": names " + expectedMethod : ": refused, no method"));
+
+    const ToolRun erase = runTool({kCli, "erase", number, "--yes"});
+    const std::string after = firstMiBDirect(disks.nvme);
+    const Json nsAfter = parseJson(runTool({"nvme", "id-ns", disks.nvme, "-o", "json"}).out);
+    const std::string last = trim(erase.err.substr(trim(erase.err).rfind('\n') + 1));
+    if (offersMethod) {
+        report.expect("tarnwell-cli erase (nvme) --yes",
+                      erase.exitCode == 0 &&
+                          erase.out.find("erase succeeded (" + expectedMethod + ")") != std::string::npos,
+                      format("exit %d: %s %s", erase.exitCode, trim(erase.out).c_str(), last.c_str()),
+                      "exit 0, erased by " + expectedMethod);
+        report.same("tarnwell-cli erase (nvme): LBA format kept", format("%llu", jsonNumber(nsAfter.get(), {"flbas"})),
+                    "nvme id-ns flbas before", format("%llu", flbas));
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+            kept += after[i] == before[i] ? 1 : 0;
+        }
+        report.expect("tarnwell-cli erase (nvme): the data is gone", !after.empty() && kept < after.size() / 64,
+                      format("%zu of %zu bytes of the pattern left", kept, after.size()), "none of the pattern left");
+    } else {
+        report.expect("tarnwell-cli erase (nvme) --yes, no method",
+                      erase.exitCode == 1 && erase.err.find("offers no secure erase") != std::string::npos,
+                      format("exit %d: %s", erase.exitCode, last.c_str()), "exit 1, this drive offers no secure erase");
+        report.expect("tarnwell-cli erase (nvme): the namespace keeps its data", !before.empty() && after == before,
+                      before.empty() ? "unreadable" : "compared", "the first MiB unchanged");
+    }
 }
 
 // The clone's source partitions lie after the raw checks' pattern (sectors 8192 on), which the
@@ -373,6 +474,7 @@ void runCliChecks(Report &report, const GuestDisks &disks)
     }
     checkCliSmart(report, parsed.get(), disks);
     checkCliErase(report, parsed.get(), disks);
+    checkCliEraseNvme(report, parsed.get(), disks);
 }
 
 } // namespace qemuguest
