@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "debuglog.h"
+#include "size_text.h"
 #include "trace.h"
 
 struct GlobalMapHolder {
@@ -105,7 +107,7 @@ bool DiskTarget::sameDrive(const DiskTarget &other) const
 
 QString driveDescription(const DiskTarget &target)
 {
-    const QString size = QString::asprintf("%.2fGB", static_cast<double>(target.diskSize) / (1024.0 * 1024.0 * 1024.0));
+    const QString size = QString::fromStdString(core::sizeText(target.diskSize));
     return QCoreApplication::translate("DriveDescription", "物理磁盘%1（%2，序列号 %3，%4）")
         .arg(QString::number(target.diskNumber), target.model, target.serial, size);
 }
@@ -148,7 +150,7 @@ void GlobalMap::setRefreshHeld(bool held)
     }
     if (!held && refreshPending_) {
         refreshPending_ = false;
-        qDebug() << "run the refresh held back during the task";
+        qCDebug(lcTarnwell) << "run the refresh held back during the task";
         QTimer::singleShot(0, this, &GlobalMap::refreshDiskMap);
     }
 }
@@ -168,22 +170,22 @@ void GlobalMap::refreshDiskMap()
     if (refreshHeld_) {
         // A task works on a drive of the current list; the list changes only when it has ended.
         refreshPending_ = true;
-        qDebug() << "refresh held back while a task runs";
+        qCDebug(lcTarnwell) << "refresh held back while a task runs";
         return;
     }
     systemDiskNumber = static_cast<int32_t>(getSystemDiskPhysicalNumber());
-    qDebug().noquote() << QStringLiteral("getSystemDiskPhysicalNumber is %1").arg(systemDiskNumber);
+    qCDebug(lcTarnwell).noquote() << QStringLiteral("getSystemDiskPhysicalNumber is %1").arg(systemDiskNumber);
 
     int count = 0;
     DiskInfo listed[OSTRA_MAX_DISKS];
     const int status = ostra_get_alldiskinfo(&count, listed);
     if (status != ST_OK) {
-        qDebug().noquote() << QStringLiteral("读取磁盘信息失败 errcode:%1").arg(status);
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("读取磁盘信息失败 errcode:%1").arg(status);
         return;
     }
     diskCount = static_cast<uint32_t>(count);
     std::memcpy(diskList, listed, sizeof diskList);
-    qDebug() << "磁盘数量:" << diskCount;
+    qCDebug(lcTarnwell) << "磁盘数量:" << diskCount;
     std::memset(indexMap, 0xFF, sizeof indexMap);
     disks.clear();
     deniedCount_ = 0;
@@ -199,7 +201,7 @@ void GlobalMap::refreshDiskMap()
             if (lackOfRights(basic)) {
                 ++deniedCount_;
             }
-            qDebug() << "get basicinfo err";
+            qCDebug(lcTarnwell) << "get basicinfo err";
             continue;
         }
         DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
@@ -208,14 +210,14 @@ void GlobalMap::refreshDiskMap()
             if (lackOfRights(opened)) {
                 ++deniedCount_;
             }
-            qDebug() << "open file err";
+            qCDebug(lcTarnwell) << "open file err";
             continue;
         }
         unsigned char buffer[512] = {};
         const int busType = record.basicInfo.busType;
         const SmartConfig *config = smartConfigFor(busType);
         if (ostra_smart(busType, handle, buffer, sizeof buffer) != ST_OK) {
-            qDebug() << "get smart err";
+            qCDebug(lcTarnwell) << "get smart err";
         } else if (config == nullptr) {
             // Drives behind USB bridges are not kept.
         } else {
@@ -225,7 +227,7 @@ void GlobalMap::refreshDiskMap()
             std::strncpy(family, config->family, sizeof family - 1);
             if (ostra_analyse_smart_data_withdescribe(busType, buffer, &record.smartInfo, configPath, family) !=
                 ST_OK) {
-                qDebug() << "analyse smart err";
+                qCDebug(lcTarnwell) << "analyse smart err";
             } else {
                 record.isZelSsd = ostra_is_zelssd(record.basicInfo.identifyInfo.mn, buffer) != 0;
                 if (diskList[j].diskNumber == currentDiskNumber) {
@@ -256,7 +258,7 @@ void GlobalMap::setCurrentIndex(uint idx)
     }
     if (refreshHeld_) {
         // A task shows its results for the drive it was started on; the selection waits for its end.
-        qDebug() << "current drive kept while a task runs";
+        qCDebug(lcTarnwell) << "current drive kept while a task runs";
         return;
     }
     currentIndex = idx;

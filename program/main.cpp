@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "debuglog.h"
 #include "MainWindow/mainwidget.h"
 #include "globalmap.h"
 #include "locale_rules.h"
@@ -33,7 +34,7 @@ void enterDataDir()
 {
     const QString dataDir = findDataDir(QCoreApplication::applicationDirPath());
     if (dataDir.isEmpty()) {
-        qDebug() << "no data folder beside" << QCoreApplication::applicationDirPath();
+        qCDebug(lcTarnwell) << "no data folder beside" << QCoreApplication::applicationDirPath();
         return;
     }
     QDir::setCurrent(dataDir);
@@ -51,7 +52,7 @@ void installFonts()
     if (regularFamilies.isEmpty() || boldFamilies.isEmpty()) {
         return;
     }
-    qDebug() << regularFamilies.first() << boldFamilies.first();
+    qCDebug(lcTarnwell) << regularFamilies.first() << boldFamilies.first();
     // Debian's files are collections of the typeface in every CJK variant; the simplified Chinese
     // one draws the program's texts with the glyph shapes they are written in.
     QString family = regularFamilies.first();
@@ -69,7 +70,7 @@ void installFonts()
 // bench/startup.
 class StartupProbe : public QObject {
 public:
-    StartupProbe(QWidget *window, int refreshes) : window_(window), refreshes_(refreshes)
+    StartupProbe(QWidget *window, int refreshes, FILE *out) : window_(window), refreshes_(refreshes), out_(out)
     {
         window->installEventFilter(this);
     }
@@ -88,8 +89,8 @@ protected:
 private:
     void report()
     {
-        std::printf("first-paint disks=%d\n", GlobalMap::instance()->disks.size());
-        std::fflush(stdout);
+        std::fprintf(out_, "first-paint disks=%d\n", GlobalMap::instance()->disks.size());
+        std::fflush(out_);
         QStringList figures;
         for (int i = 0; i < refreshes_; ++i) {
             QElapsedTimer timer;
@@ -97,13 +98,14 @@ private:
             GlobalMap::instance()->refreshDiskMap();
             figures << QString::number(static_cast<double>(timer.nsecsElapsed()) / 1e6, 'f', 3);
         }
-        std::printf("refresh-ms %s\n", qPrintable(figures.join(QLatin1Char(' '))));
-        std::fflush(stdout);
+        std::fprintf(out_, "refresh-ms %s\n", qPrintable(figures.join(QLatin1Char(' '))));
+        std::fflush(out_);
         QCoreApplication::quit();
     }
 
     QWidget *window_;
     int refreshes_;
+    FILE *out_;
     bool painted_ = false;
 };
 
@@ -123,7 +125,17 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Also show the secure-erase page in the menu and the firmware "
                                                      "section on the update page."));
     options.addOption(allTools);
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Print the program's and the device library's diagnostic lines "
+                       "on standard error (the debug lines of the logging category tarnwell)."));
+    options.addOption(verbose);
     options.process(app);
+    if (options.isSet(verbose)) {
+        enableVerboseLog();
+    }
+    routeLibraryLog();
+    FILE *out = separateLibraryOutput(options.isSet(verbose));
 #ifdef TARNWELL_HAVE_RESOURCES
     tarnwellInitResources();
 #endif
@@ -131,7 +143,7 @@ int main(int argc, char *argv[])
 
     QTranslator translator;
     const QString localeString = QLocale::system().name();
-    qDebug().noquote() << "localeString=" + localeString;
+    qCDebug(lcTarnwell).noquote() << "localeString=" + localeString;
     if (translator.load(translationFileForLocale(localeString))) {
         QApplication::installTranslator(&translator);
     }
@@ -150,7 +162,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<StartupProbe> probe;
     const int probeRefreshes = qEnvironmentVariableIntValue("TARNWELL_STARTUP_PROBE");
     if (probeRefreshes > 0) {
-        probe = std::make_unique<StartupProbe>(&window, probeRefreshes);
+        probe = std::make_unique<StartupProbe>(&window, probeRefreshes, out);
     }
     window.show();
     return app.exec();

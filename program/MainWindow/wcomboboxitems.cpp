@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QVBoxLayout>
 
+#include "debuglog.h"
 #include "disktext.h"
 #include "globalmap.h"
 #include "wcomboboxitem.h"
@@ -33,7 +34,7 @@ void wComboBoxItems::refreshDisks()
     for (int i = 0; i < n; ++i) {
         auto *item = new wComboBoxItem(static_cast<uint>(i), current, content);
         if (item->setText(driveText(tr("物理磁盘%1 %2"), i))) {
-            qDebug() << "metrics.width(text) > m_textLabb->width()";
+            qCDebug(lcTarnwell) << "metrics.width(text) > m_textLabb->width()";
         }
         m_items.append(item);
         layout->addWidget(item);

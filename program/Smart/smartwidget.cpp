@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QUrl>
 
+#include "debuglog.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "export/smarttable.h"
@@ -107,7 +108,7 @@ void smartWidget::currentDiskIndexChange()
     if (!disk) {
         return;
     }
-    qDebug() << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
+    qCDebug(lcTarnwell) << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
     const SmartTableKind kind = smartTableKind(disk->basicInfo.busType);
     const SmartTable table = smartTable(disk->smartInfo, disk->basicInfo.busType);
     QHeaderView *header = m_tableView->horizontalHeader();
@@ -184,7 +185,7 @@ void smartWidget::exportBtClicked()
     }
     QString error;
     if (!smartWorkbook(headerTexts(), rowTexts()).save(fileName, &error)) {
-        qDebug() << "export failed" << error;
+        qCDebug(lcTarnwell) << "export failed" << error;
         wMessageDialog dialog(this);
         dialog.setText(tr("导出失败：%1").arg(error), 0);
         dialog.exec();

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "debuglog.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "trace.h"
@@ -102,7 +103,7 @@ void sysInfoWidget::setShowType(int type)
         styleTabButton(m_selectedButton, false);
     }
     if (type < 0 || type >= kHostTabCount) {
-        qDebug() << "Type err";
+        qCDebug(lcTarnwell) << "Type err";
         type = 0;
     }
     m_showType = type;
@@ -150,7 +151,7 @@ void sysInfoWidget::on_exportBt_clicked()
     }
     QString error;
     if (!hostWorkbook(*m_summary, m_language).save(fileName, &error)) {
-        qDebug() << "export failed" << error;
+        qCDebug(lcTarnwell) << "export failed" << error;
         wMessageDialog dialog(this);
         dialog.setText(tr("导出失败：%1").arg(error), 0);
         dialog.exec();

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <cstring>
 
+#include "debuglog.h"
 #include "MainWindow/wmessagedialog.h"
 #include "MainWindow/disktext.h"
 #include "MainWindow/widgetform.h"
@@ -28,7 +29,7 @@ constexpr qint64 kMaxImageBytes = 64ll << 20;
 
 updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
 {
-    qDebug() << "updateWidget";
+    qCDebug(lcTarnwell) << "updateWidget";
     setObjectName(QStringLiteral("updateWidget"));
     setWindowTitle(QStringLiteral("Form"));
     resize(888, 616);
@@ -174,7 +175,7 @@ void updateWidget::updateFromFile(const QString &filePath)
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "open file fail";
+        qCDebug(lcTarnwell) << "open file fail";
         showMessage(tr("打开升级bin文件失败"));
         return;
     }
@@ -191,6 +192,6 @@ void updateWidget::updateFromFile(const QString &filePath)
     showMessage(status == ST_OK ? tr("升级成功") : tr("升级失败"));
     const int closed = ostra_close_file(handle);
     if (closed != ST_OK) {
-        qDebug().noquote() << QStringLiteral("close device fail(%1)\n").arg(closed);
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("close device fail(%1)\n").arg(closed);
     }
 }

@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "debuglog.h"
+
 extern char **environ;
 
 namespace benchmark {
@@ -228,7 +230,7 @@ bool Runner::createTestFile(const QString &path, quint64 mib, bool &created, con
     const int fd = open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        qDebug().noquote() << QStringLiteral("cannot create %1: %2").arg(path, errorText(error));
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("cannot create %1: %2").arg(path, errorText(error));
         failure_ = QCoreApplication::translate("work", "无法创建测试文件 %1：%2")
                        .arg(QDir::toNativeSeparators(path), errorText(error));
         return false;
@@ -237,7 +239,7 @@ bool Runner::createTestFile(const QString &path, quint64 mib, bool &created, con
     fileFd_ = fd;
     // Direct writes, so that the blocks are really allocated on the drive before it is measured.
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_DIRECT) != 0) {
-        qDebug() << "the test file's file system does not take direct I/O";
+        qCDebug(lcTarnwell) << "the test file's file system does not take direct I/O";
         failure_ =
             QCoreApplication::translate("work", "测试文件所在的文件系统不支持直接读写（%1）").arg(errorText(errno));
         return false;
@@ -435,7 +437,7 @@ QString Runner::runTest(work::TestType_E test, const QString &file, double &best
         if (r.failure.isEmpty()) {
             measured = true;
         } else {
-            qDebug().noquote() << QStringLiteral("run %1: %2").arg(run).arg(r.failure);
+            qCDebug(lcTarnwell).noquote() << QStringLiteral("run %1: %2").arg(run).arg(r.failure);
             failure = r.failure;
         }
         if (score > bestScore) {
@@ -471,18 +473,18 @@ void work::runBenchmark(benchmark::Runner &runner)
     uint32_t count = OSTRA_MAX_VOLUMES;
     VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
     if (!m_target.isValid() || ostra_get_volumeinfo(m_target.diskNumber, &count, volumes) != ST_OK) {
-        qDebug() << "get volume err";
+        qCDebug(lcTarnwell) << "get volume err";
         emit sigPerformanceFail();
         return;
     }
     if (count == 0) {
-        qDebug() << "磁盘无分区";
+        qCDebug(lcTarnwell) << "磁盘无分区";
         emit sigPerformanceFail();
         return;
     }
     const int chosen = benchmark::chooseVolume(volumes, std::min<uint32_t>(count, OSTRA_MAX_VOLUMES));
     if (chosen < 0) {
-        qDebug() << "硬盘容量不够开1G测试文本";
+        qCDebug(lcTarnwell) << "硬盘容量不够开1G测试文本";
         emit sigPerformanceFail();
         return;
     }
@@ -505,7 +507,7 @@ void work::runBenchmark(benchmark::Runner &runner)
         if (runner.stopped()) {
             return;
         }
-        qDebug().noquote() << "创建测试文件失败" << volumeName;
+        qCDebug(lcTarnwell).noquote() << "创建测试文件失败" << volumeName;
         if (!runner.failure().isEmpty()) {
             emit sigFailWithText(runner.failure());
         }
@@ -524,7 +526,7 @@ void work::runBenchmark(benchmark::Runner &runner)
             scored = scored || runScore > 0;
             emit sigPerformanceRun(test, run, runScore);
         });
-        qDebug().noquote() << QStringLiteral("maxScore : %1 minLatency:%2").arg(score).arg(latency);
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("maxScore : %1 minLatency:%2").arg(score).arg(latency);
         if (!failure.isEmpty()) {
             // No run of this test measured anything: no result, but the reason.
             runner.deleteTestFile(path);

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <cerrno>
 
+#include "debuglog.h"
 #include "ostraAPI.h"
 #include "trace.h"
 #include "work/migration_copy.h"
@@ -58,20 +59,20 @@ MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan
 {
     migration::ScopedDisk source;
     if (!source.open(request.source.diskPath.toStdString())) {
-        qDebug() << "打开源盘句柄失败";
+        qCDebug(lcTarnwell) << "打开源盘句柄失败";
         return MigrationRefusal::SourceInfo;
     }
     if (!hasSectorSize512(source)) {
-        qDebug() << "扇区大小不为512";
+        qCDebug(lcTarnwell) << "扇区大小不为512";
         return MigrationRefusal::SourceSectorSize;
     }
     migration::ScopedDisk target;
     if (!target.open(request.target.diskPath.toStdString())) {
-        qDebug() << "打开目标盘句柄失败";
+        qCDebug(lcTarnwell) << "打开目标盘句柄失败";
         return MigrationRefusal::TargetOpenFailed;
     }
     if (!hasSectorSize512(target)) {
-        qDebug() << "扇区大小不为512";
+        qCDebug(lcTarnwell) << "扇区大小不为512";
         return MigrationRefusal::TargetSectorSize;
     }
     migration::SectorBuffer head(migration::kGptHeadBytes);
@@ -88,22 +89,22 @@ MigrationRefusal readSource(const MigrationRequest &request, MigrationPlan &plan
     plan.bootGap = layout.bootGap;
     const PlanError error = layout.error;
     if (error == PlanError::SystemPartitionOutside) {
-        qDebug() << "m_sysPartition =" << plan.sysPartition;
+        qCDebug(lcTarnwell) << "m_sysPartition =" << plan.sysPartition;
         return MigrationRefusal::NoSystemPartition;
     }
     if (error == PlanError::Damaged) {
-        qDebug() << "获取GPT分区信息失败: partitions overlap or lie in the GPT's own areas";
+        qCDebug(lcTarnwell) << "获取GPT分区信息失败: partitions overlap or lie in the GPT's own areas";
         return MigrationRefusal::SourceDamaged;
     }
     if (error != PlanError::None) {
-        qDebug() << (plan.style == Style::Gpt ? "获取GPT分区信息失败" : "获取MBR分区信息失败");
+        qCDebug(lcTarnwell) << (plan.style == Style::Gpt ? "获取GPT分区信息失败" : "获取MBR分区信息失败");
         return MigrationRefusal::SourceInfo;
     }
-    qDebug() << "m_startSector =" << plan.range.start << "m_endSector =" << plan.range.end;
+    qCDebug(lcTarnwell) << "m_startSector =" << plan.range.start << "m_endSector =" << plan.range.end;
     // Every sector to copy must lie on the source: a partition past its end would fail the clone
     // after the target was wiped.
     if (!migration::rangeOnSource(plan.range, request.source.diskSize / migration::kSectorBytes)) {
-        qDebug() << "source partition ends past the source's end:" << plan.range.end;
+        qCDebug(lcTarnwell) << "source partition ends past the source's end:" << plan.range.end;
         return MigrationRefusal::SourceBeyondEnd;
     }
     return MigrationRefusal::None;
@@ -136,7 +137,7 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
         return MigrationRefusal::TargetIsSystem;
     }
     if (system && (ostra_get_system_partition(&plan.sysPartition) != ST_OK || plan.sysPartition <= 0)) {
-        qDebug() << "m_sysPartition =" << plan.sysPartition;
+        qCDebug(lcTarnwell) << "m_sysPartition =" << plan.sysPartition;
         return MigrationRefusal::NoSystemPartition;
     }
     const MigrationRefusal sourceRefusal = readSource(request, plan);
@@ -148,12 +149,12 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
     }
     plan.targetSectors = request.target.diskSize / migration::kSectorBytes;
     plan.needSectors = migration::sectorsToWrite(plan.style, plan.range, plan.bootGap);
-    qDebug() << "needSize sector" << plan.needSectors;
+    qCDebug(lcTarnwell) << "needSize sector" << plan.needSectors;
     // The range lands at the same sectors on the target, so its end must lie there.
     if (!migration::rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
-        qDebug().noquote() << QStringLiteral("needsize(%1) >  phyDiskCapacity(%2)")
-                                  .arg((plan.range.end + 1) * migration::kSectorBytes)
-                                  .arg(request.target.diskSize);
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("needsize(%1) >  phyDiskCapacity(%2)")
+                                             .arg((plan.range.end + 1) * migration::kSectorBytes)
+                                             .arg(request.target.diskSize);
         return MigrationRefusal::TargetTooSmall;
     }
     // Refused now, before anything is written, if a partition of the target is in use. The status
@@ -254,7 +255,7 @@ void Migration::planEnded()
     }
     if (refusal_ != MigrationRefusal::None) {
         const QString text = migrationRefusalText(refusal_, busyPartition_);
-        qDebug().noquote() << text;
+        qCDebug(lcTarnwell).noquote() << text;
         reported_ = true;
         emit refused(text);
         emit ended();

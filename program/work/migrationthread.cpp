@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "work/migrationthread.h"
 
+#include "debuglog.h"
 #include "trace.h"
 
 ReadThread::ReadThread(std::shared_ptr<migration::ChunkRing> ring, migration::SourceJob job, QObject *parent)
@@ -17,7 +18,7 @@ ReadThread::~ReadThread()
 
 void ReadThread::writeThreadFail()
 {
-    qDebug() << "writeThreadFail";
+    qCDebug(lcTarnwell) << "writeThreadFail";
     reader_.stop();
 }
 
@@ -25,7 +26,7 @@ void ReadThread::run()
 {
     TW_TRACE("SysMigration/migrationthread", "ReadThread::run");
     if (reader_.run() == migration::Result::Failed) {
-        qDebug() << "readFromDisk2Buf err";
+        qCDebug(lcTarnwell) << "readFromDisk2Buf err";
         emit sigReadFail();
     }
 }
@@ -46,24 +47,24 @@ WriteThread::~WriteThread()
 
 void WriteThread::readThreadFail()
 {
-    qDebug() << "readThreadFail";
+    qCDebug(lcTarnwell) << "readThreadFail";
     writer_.stop();
 }
 
 void WriteThread::run()
 {
-    qDebug() << "WriteThread: start";
+    qCDebug(lcTarnwell) << "WriteThread: start";
     switch (writer_.run()) {
     case migration::Result::Done:
-        qDebug() << "WriteThread: write finish";
+        qCDebug(lcTarnwell) << "WriteThread: write finish";
         emit sigWriteFinish();
         break;
     case migration::Result::Failed:
-        qDebug() << "WriteThread: failed at step" << static_cast<int>(writer_.failure());
+        qCDebug(lcTarnwell) << "WriteThread: failed at step" << static_cast<int>(writer_.failure());
         emit sigWriteFail();
         break;
     case migration::Result::Stopped:
-        qDebug() << "WriteThread: WriteThread exit id:" << QThread::currentThreadId();
+        qCDebug(lcTarnwell) << "WriteThread: WriteThread exit id:" << QThread::currentThreadId();
         break;
     }
 }
