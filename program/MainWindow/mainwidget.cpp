@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QWindow>
 
 #include "debuglog.h"
@@ -258,7 +259,18 @@ void mainWidget::fitToScreen()
     const QRect inner = geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
-    const QSize design = kDesignSize.grownBy(margins);
+    // Cut one way, the window is wider (or higher) by the scroll bar where there is room, so that
+    // the other way needs none.
+    QSize design = kDesignSize.grownBy(margins);
+    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    const bool cutHeight = design.height() > available.height();
+    const bool cutWidth = design.width() > available.width();
+    if (cutHeight) {
+        design.rwidth() += bar;
+    }
+    if (cutWidth) {
+        design.rheight() += bar;
+    }
     QRect current = frame;
     if (!placed) {
         // First shown: in the middle of the free area.

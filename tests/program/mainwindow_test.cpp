@@ -337,47 +337,55 @@ private slots:
         QVERIFY(available.contains(fitted));
     }
 
-    // The offscreen screen (800 x 600) is smaller than the window: it takes the screen and every
-    // part of it can be scrolled into view, the close button and the last menu entry included.
-    void aWindowLargerThanTheScreenScrollsInsteadOfBeingCut()
+    // On whatever screen the test runs (offscreen: 800 x 600; the X server of program_window_fit_*:
+    // 1920 x 1080 at 150 % and 1366 x 768), the window lies inside the free area: as designed where
+    // it fits, otherwise cut to the area with the content scrolling, the close button and the last
+    // menu entry within reach.
+    void theWindowLiesInsideTheFreeArea()
     {
         TestLab lab(tarnwelltest::sataDrives(1));
         lab.install();
         mainWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect available = window.screen()->availableGeometry();
+        const QSize design = mainWidget::kDesignSize;
+        qInfo().noquote() << "free area" << toText(available) << "window" << toText(window.frameGeometry());
         QVERIFY2(available.contains(window.frameGeometry()),
                  qPrintable(QStringLiteral("%1 outside %2").arg(toText(window.frameGeometry()), toText(available))));
-        // Larger both ways than the screen: the frame takes the whole free area.
-        QCOMPARE(window.frameGeometry().size(), available.size());
 
         auto *scroller = window.findChild<QScrollArea *>(QStringLiteral("windowScroller"));
         QVERIFY(scroller != nullptr);
+        const bool cutWidth = design.width() > available.width();
+        const bool cutHeight = design.height() > available.height();
+        if (!cutWidth && !cutHeight) {
+            QCOMPARE(window.size(), design);
+            QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+            QVERIFY(!scroller->verticalScrollBar()->isVisible());
+        } else {
+            // The whole free area the cut way (the offscreen platform counts a frame of 2 pixels
+            // while it places the window and none afterwards).
+            const QSize frame = window.frameGeometry().size();
+            QVERIFY(!cutWidth || frame.width() >= available.width() - 4);
+            QVERIFY(!cutHeight || frame.height() >= available.height() - 4);
+            // Cut one way only: wider or higher by the scroll bar, so no bar the other way.
+            QCOMPARE(scroller->horizontalScrollBar()->isVisible(), cutWidth);
+            QCOMPARE(scroller->verticalScrollBar()->isVisible(), cutHeight);
+        }
+
         auto *menu = window.findChild<mainMenuBar *>();
         QWidget *closeButton = window.findChild<QWidget *>(QStringLiteral("closeBt"));
-        QWidget *lastEntry = menu->button(updateMode);
-        for (QWidget *part : {closeButton, lastEntry}) {
+        for (QWidget *part : {static_cast<QWidget *>(menu->button(updateMode)), closeButton}) {
             scroller->ensureWidgetVisible(part, 0, 0);
             const QRect onWindow(part->mapTo(&window, QPoint(0, 0)), part->size());
-            QVERIFY2(window.rect().contains(onWindow), qPrintable(part->objectName() + toText(onWindow)));
+            QVERIFY2(scroller->viewport()->geometry().contains(onWindow),
+                     qPrintable(part->objectName() + toText(onWindow)));
         }
-        scroller->ensureWidgetVisible(closeButton, 0, 0);
         QString asked;
         tarnwelltest::answerNextDialog(false, [&asked](QWidget *dialog) { asked = tarnwelltest::dialogText(dialog); });
         QTest::mouseClick(closeButton, Qt::LeftButton);
         QVERIFY2(asked.contains(QStringLiteral("最小化到系统托盘？")), qPrintable(asked));
-    }
-
-    // Where the screen has room, the window keeps its designed size and shows no scroll bar.
-    void aWindowThatFitsKeepsItsSizeWithoutScrollBars()
-    {
-        mainWidget window;
-        window.resize(mainWidget::kDesignSize);
-        auto *scroller = window.findChild<QScrollArea *>(QStringLiteral("windowScroller"));
-        QCOMPARE(scroller->size(), mainWidget::kDesignSize);
-        QVERIFY(scroller->horizontalScrollBar()->maximum() == 0);
-        QVERIFY(scroller->verticalScrollBar()->maximum() == 0);
     }
 
     void aboutPanelTogglesAndClosesWithEscOrAClickElsewhere()
