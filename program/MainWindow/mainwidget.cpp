@@ -26,6 +26,7 @@
 #include "MainWindow/aboutuswidget.h"
 #include "MainWindow/boxshadow.h"
 #include "MainWindow/diskinfowidget.h"
+#include "MainWindow/keyboardfocus.h"
 #include "MainWindow/maindiskselectbar.h"
 #include "MainWindow/mainmenubar.h"
 #include "MainWindow/maintitlebar.h"
@@ -121,6 +122,15 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     parseBoxShadow(QStringLiteral("box-shadow: 0px 0px 4px rgba(0, 0, 0, 102);"), shadow);
     aboutUs->setGraphicsEffect(shadow);
     aboutUs->hide();
+
+    new KeyboardFocus(this);
+    // A control reached with the keyboard is scrolled into view where the window scrolls.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != nullptr && canvas->isAncestorOf(now)) {
+            scroller->ensureWidgetVisible(now, 0, 0);
+        }
+    });
 
     stackedWidget = new QStackedWidget(canvas);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
