@@ -9,6 +9,8 @@
 
 #include "drive.h"
 
+#include "debuglog.h"
+#include "size_text.h"
 #include "trace.h"
 
 struct GlobalMapHolder {
@@ -49,7 +51,7 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
 {
     const core::DriveRead r = core::readDrive(listed);
     if (r.failure.failed()) {
-        qDebug() << failureLine(r.failure.step) << listed.diskNumber << r.failure.status;
+        qCDebug(lcTarnwell) << failureLine(r.failure.step) << listed.diskNumber << r.failure.status;
     }
     if (!r.identityKnown && r.failure.lackOfRights()) {
         dropped = true;
@@ -203,7 +205,7 @@ bool DiskTarget::sameDrive(const DiskTarget &other) const
 
 QString driveDescription(const DiskTarget &target)
 {
-    const QString size = QString::asprintf("%.2fGB", static_cast<double>(target.diskSize) / (1024.0 * 1024.0 * 1024.0));
+    const QString size = QString::fromStdString(core::sizeText(target.diskSize));
     return QCoreApplication::translate("DriveDescription", "物理磁盘%1（%2，序列号 %3，%4）")
         .arg(QString::number(target.diskNumber), target.model, target.serial, size);
 }
@@ -257,7 +259,7 @@ void GlobalMap::setRefreshHeld(bool held)
     }
     if (!held && refreshPending_) {
         refreshPending_ = false;
-        qDebug() << "run the refresh held back during the task";
+        qCDebug(lcTarnwell) << "run the refresh held back during the task";
         QTimer::singleShot(0, this, &GlobalMap::refreshDiskMap);
     }
 }
@@ -277,7 +279,7 @@ void GlobalMap::refreshDiskMap()
     if (refreshHeld_) {
         // A task works on a drive of the current list; the list changes only when it has ended.
         refreshPending_ = true;
-        qDebug() << "refresh held back while a task runs";
+        qCDebug(lcTarnwell) << "refresh held back while a task runs";
         return;
     }
     if (running_) {
@@ -362,9 +364,9 @@ void GlobalMap::applyListing(unsigned generation, const std::shared_ptr<Listing>
         return;
     }
     systemDiskNumber = listing->systemDisk;
-    qDebug().noquote() << QStringLiteral("getSystemDiskPhysicalNumber is %1").arg(systemDiskNumber);
+    qCDebug(lcTarnwell).noquote() << QStringLiteral("getSystemDiskPhysicalNumber is %1").arg(systemDiskNumber);
     if (listing->status != ST_OK) {
-        qDebug().noquote() << QStringLiteral("读取磁盘信息失败 errcode:%1").arg(listing->status);
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("读取磁盘信息失败 errcode:%1").arg(listing->status);
         return;
     }
     // A drive listed before under the same number, path and size keeps its record until its new
@@ -395,7 +397,7 @@ void GlobalMap::applyListing(unsigned generation, const std::shared_ptr<Listing>
     diskCount = static_cast<uint32_t>(listing->disks.size());
     std::memset(diskList, 0, sizeof diskList);
     std::copy(listing->disks.begin(), listing->disks.end(), diskList);
-    qDebug() << "磁盘数量:" << diskCount;
+    qCDebug(lcTarnwell) << "磁盘数量:" << diskCount;
     deniedCount_ = 0;
     if (synchronous_) {
         return; // told once, at the end
@@ -489,7 +491,7 @@ void GlobalMap::setCurrentIndex(uint idx)
     }
     if (refreshHeld_) {
         // A task shows its results for the drive it was started on; the selection waits for its end.
-        qDebug() << "current drive kept while a task runs";
+        qCDebug(lcTarnwell) << "current drive kept while a task runs";
         return;
     }
     currentIndex = idx;

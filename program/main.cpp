@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "debuglog.h"
 #include "MainWindow/mainwidget.h"
 #include "globalmap.h"
 #include "locale_rules.h"
@@ -34,7 +35,7 @@ void enterDataDir()
 {
     const QString dataDir = findDataDir(QCoreApplication::applicationDirPath());
     if (dataDir.isEmpty()) {
-        qDebug() << "no data folder beside" << QCoreApplication::applicationDirPath();
+        qCDebug(lcTarnwell) << "no data folder beside" << QCoreApplication::applicationDirPath();
         return;
     }
     QDir::setCurrent(dataDir);
@@ -52,7 +53,7 @@ void installFonts()
     if (regularFamilies.isEmpty() || boldFamilies.isEmpty()) {
         return;
     }
-    qDebug() << regularFamilies.first() << boldFamilies.first();
+    qCDebug(lcTarnwell) << regularFamilies.first() << boldFamilies.first();
     // Debian's files are collections of the typeface in every CJK variant; the simplified Chinese
     // one draws the program's texts with the glyph shapes they are written in.
     QString family = regularFamilies.first();
@@ -73,7 +74,7 @@ void installFonts()
 // and quit. Used by bench/startup.
 class StartupProbe : public QObject {
 public:
-    StartupProbe(QWidget *window, int refreshes) : window_(window), refreshes_(refreshes)
+    StartupProbe(QWidget *window, int refreshes, FILE *out) : window_(window), refreshes_(refreshes), out_(out)
     {
         window->installEventFilter(this);
         ticker_.setTimerType(Qt::PreciseTimer);
@@ -101,8 +102,8 @@ private:
 
     void firstPaint()
     {
-        std::printf("first-paint disks=%d\n", GlobalMap::instance()->disks.size());
-        std::fflush(stdout);
+        std::fprintf(out_, "first-paint disks=%d\n", GlobalMap::instance()->disks.size());
+        std::fflush(out_);
         sincePaint_.start();
         GlobalMap *map = GlobalMap::instance();
         connect(map, &GlobalMap::sigRefreshingChange, this, [this](bool refreshing) {
@@ -120,18 +121,18 @@ private:
     {
         if (!startupDone_) {
             startupDone_ = true;
-            std::printf("all-read %.3f disks=%d\n", static_cast<double>(sincePaint_.nsecsElapsed()) / 1e6,
+            std::fprintf(out_, "all-read %.3f disks=%d\n", static_cast<double>(sincePaint_.nsecsElapsed()) / 1e6,
                         GlobalMap::instance()->disks.size());
-            std::fflush(stdout);
+            std::fflush(out_);
         } else {
             ticker_.stop();
             figures_ << QString::number(static_cast<double>(timer_.nsecsElapsed()) / 1e6, 'f', 3);
             stalls_ << QString::number(worstStall_, 'f', 3);
         }
         if (figures_.size() == refreshes_) {
-            std::printf("refresh-ms %s\n", qPrintable(figures_.join(QLatin1Char(' '))));
-            std::printf("stall-ms %s\n", qPrintable(stalls_.join(QLatin1Char(' '))));
-            std::fflush(stdout);
+            std::fprintf(out_, "refresh-ms %s\n", qPrintable(figures_.join(QLatin1Char(' '))));
+            std::fprintf(out_, "stall-ms %s\n", qPrintable(stalls_.join(QLatin1Char(' '))));
+            std::fflush(out_);
             QCoreApplication::quit();
             return;
         }
@@ -144,6 +145,7 @@ private:
 
     QWidget *window_;
     int refreshes_;
+    FILE *out_;
     bool painted_ = false;
     bool startupDone_ = false;
     QElapsedTimer sincePaint_;
@@ -171,7 +173,17 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Also show the secure-erase page in the menu and the firmware "
                                                      "section on the update page."));
     options.addOption(allTools);
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Print the program's and the device library's diagnostic lines "
+                       "on standard error (the debug lines of the logging category tarnwell)."));
+    options.addOption(verbose);
     options.process(app);
+    if (options.isSet(verbose)) {
+        enableVerboseLog();
+    }
+    routeLibraryLog();
+    FILE *out = separateLibraryOutput(options.isSet(verbose));
 #ifdef TARNWELL_HAVE_RESOURCES
     tarnwellInitResources();
 #endif
@@ -179,7 +191,7 @@ int main(int argc, char *argv[])
 
     QTranslator translator;
     const QString localeString = QLocale::system().name();
-    qDebug().noquote() << "localeString=" + localeString;
+    qCDebug(lcTarnwell).noquote() << "localeString=" + localeString;
     if (translator.load(translationFileForLocale(localeString))) {
         QApplication::installTranslator(&translator);
     }
@@ -202,7 +214,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<StartupProbe> probe;
     const int probeRefreshes = qEnvironmentVariableIntValue("TARNWELL_STARTUP_PROBE");
     if (probeRefreshes > 0) {
-        probe = std::make_unique<StartupProbe>(&window, probeRefreshes);
+        probe = std::make_unique<StartupProbe>(&window, probeRefreshes, out);
     }
     window.show();
     return app.exec();

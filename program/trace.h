@@ -1,12 +1,15 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-// Diagnostics of the program: qDebug lines only, never shown to the user.
+// Diagnostics of the program: debug lines of the logging category "tarnwell" only, never shown to
+// the user.
 #pragma once
 
 #include <QDebug>
 #include <QString>
 
+#include "debuglog.h"
+
 // "FileName = <source>, Function = <qualified name>, Line = <n>"
 #define TW_TRACE(file, function)                                                                                       \
-    qDebug().noquote() << QStringLiteral("FileName = %1, Function = %2, Line = %3")                                    \
-                              .arg(QStringLiteral(file), QStringLiteral(function))                                     \
-                              .arg(__LINE__)
+    qCDebug(lcTarnwell).noquote() << QStringLiteral("FileName = %1, Function = %2, Line = %3")                         \
+                                         .arg(QStringLiteral(file), QStringLiteral(function))                          \
+                                         .arg(__LINE__)

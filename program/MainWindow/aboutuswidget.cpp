@@ -4,12 +4,13 @@
 #include <QDebug>
 #include <QLabel>
 
+#include "debuglog.h"
 #include "tarnwell_version.h"
 #include "widgetform.h"
 
 aboutUsWidget::aboutUsWidget(QWidget *parent) : QWidget(parent)
 {
-    qDebug() << "aboutUsWidget";
+    qCDebug(lcTarnwell) << "aboutUsWidget";
     setupUi();
     m_verLab->setText(tr("当前版本") + QStringLiteral(" ") + version());
     const bool hasSupport = !supportAddress().isEmpty();
@@ -43,7 +44,7 @@ QString aboutUsWidget::supportAddress()
 
 void aboutUsWidget::setupUi()
 {
-    qDebug() << "wmessage, setupui";
+    qCDebug(lcTarnwell) << "wmessage, setupui";
     setObjectName(QStringLiteral("aboutUsWidget"));
     // Short enough to end above the overview's serial number.
     resize(kWidth, kHeight);

@@ -9,12 +9,14 @@
 #include <QScrollBar>
 #include <cstring>
 
+#include "debuglog.h"
 #include "MainWindow/boxshadow.h"
 #include "MainWindow/diskpartitioninfo.h"
 #include "MainWindow/disktext.h"
 #include "MainWindow/widgetform.h"
 #include "globalmap.h"
 #include "locale_rules.h"
+#include "size_text.h"
 
 namespace {
 
@@ -225,13 +227,12 @@ void diskInfoWidget::fillVolumes(QWidget *content, int diskNumber, quint64 diskS
     uint32_t count = 0;
     VolumeInfo volumes[kMaxVolumes] = {};
     if (ostra_get_volumeinfo(diskNumber, &count, volumes) != ST_OK) {
-        qDebug() << "get volume err";
+        qCDebug(lcTarnwell) << "get volume err";
         return;
     }
     const int n = static_cast<int>(qMin<uint32_t>(count, kMaxVolumes));
-    diskVolumeLab->setText(QObject::tr("硬盘卷总计（%1GB，%2个分区）")
-                               .arg(static_cast<double>(diskSize) / static_cast<double>(1ull << 30), 0, 'f', 2)
-                               .arg(n));
+    diskVolumeLab->setText(
+        QObject::tr("硬盘卷总计（%1，%2个分区）").arg(QString::fromStdString(core::sizeText(diskSize))).arg(n));
     content->resize(kPageWidth, contentHeight(n));
     for (int i = 0; i < n; ++i) {
         auto *card = new diskPartitionInfo(content);
@@ -246,7 +247,7 @@ void diskInfoWidget::fillVolumes(QWidget *content, int diskNumber, quint64 diskS
 
 void diskInfoWidget::seleceDiskChange()
 {
-    qDebug() << "diskInfoWidget";
+    qCDebug(lcTarnwell) << "diskInfoWidget";
     const GlobalMap *map = GlobalMap::instance();
     const CachedDisk *disk = map->currentDisk();
     if (disk == nullptr) {
@@ -303,14 +304,14 @@ void diskInfoWidget::seleceDiskChange()
     fillHealth(*disk);
 
     const QString title = tr("物理磁盘%1 %2").arg(info.diskNumber).arg(mn).simplified();
-    qDebug().noquote() << title;
+    qCDebug(lcTarnwell).noquote() << title;
     QFont font = diskName->font();
-    qDebug() << "PixelSize:" << font.pixelSize() << "Weight:" << font.weight();
+    qCDebug(lcTarnwell) << "PixelSize:" << font.pixelSize() << "Weight:" << font.weight();
     font.setPixelSize(22);
     font.setWeight(75);
     diskName->setFont(font);
     const QFontMetrics metrics(font);
-    qDebug() << "width= " << metrics.horizontalAdvance(title);
+    qCDebug(lcTarnwell) << "width= " << metrics.horizontalAdvance(title);
     // A long model name ends in an ellipsis; the whole title is the tool tip.
     if (metrics.horizontalAdvance(title) > diskName->width()) {
         diskName->setToolTip(title);

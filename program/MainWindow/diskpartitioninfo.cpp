@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "debuglog.h"
+#include "size_text.h"
+
 diskPartitionInfo::diskPartitionInfo(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("diskPartitionInfo"));
@@ -48,14 +51,16 @@ void diskPartitionInfo::setData(const VolumeInfo &volume)
     const quint64 free = qMin(volume.totalNumberOfFreeBytes, volume.totalNumberOfBytes);
     const quint64 used = volume.totalNumberOfBytes - free;
     const double percent = usedPercent(volume);
-    qDebug().noquote() << QStringLiteral("val = %1").arg(percent);
+    qCDebug(lcTarnwell).noquote() << QStringLiteral("val = %1").arg(percent);
 
     const QString barStyle = QStringLiteral("QProgressBar{border-radius:5px;background-color: "
                                             "#F3F6FC;}QProgressBar:chunk{border-radius:5px;background-color:%1;}");
     progressBar->setStyleSheet(barStyle.arg(percent >= 90.0 ? QStringLiteral("#FE635F") : QStringLiteral("#1289FF")));
     progressBar->setValue(static_cast<int>(percent));
 
-    capacityLab->setText(QStringLiteral("%1GB/%2GB").arg(used >> 30).arg(volume.totalNumberOfBytes >> 30));
+    capacityLab->setText(
+        QStringLiteral("%1/%2").arg(QString::fromStdString(core::sizeText(used)),
+                                    QString::fromStdString(core::sizeText(volume.totalNumberOfBytes))));
 }
 
 void diskPartitionInfo::setMountPoint(const QString &mountPoint)

@@ -16,11 +16,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QWindow>
 
+#include "debuglog.h"
 #include "MainWindow/aboutuswidget.h"
 #include "MainWindow/boxshadow.h"
 #include "MainWindow/diskinfowidget.h"
+#include "MainWindow/keyboardfocus.h"
 #include "MainWindow/maindiskselectbar.h"
 #include "MainWindow/mainmenubar.h"
 #include "MainWindow/maintitlebar.h"
@@ -72,38 +78,61 @@ bool idle()
 
 mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
 {
-    qDebug() << "mainWidget";
+    qCDebug(lcTarnwell) << "mainWidget";
     TW_TRACE("MainWindow/mainwidget", "mainWidget::mainWidget");
     setWindowIcon(QIcon(QStringLiteral(":/zelIcon1.png")));
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("mainWidget"));
-    resize(1082, 722);
+    resize(kDesignSize);
     setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 1);\n"));
     setWindowTitle(tr("Tarnwell"));
 
-    diskSelectBar = new mainDiskSelectBar(this);
+    // Every part of the window sits on a canvas of the fixed size, shown through a scroll area that
+    // fills the window: where the screen has room for the whole canvas no scroll bar shows, where
+    // it has not the window takes the room there is and the canvas scrolls (fitToScreen()).
+    scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("windowScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport "
+                                           "{background: transparent;}"));
+    scroller->setGeometry(rect());
+    canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("windowCanvas"));
+    canvas->setFixedSize(kDesignSize);
+    scroller->setWidget(canvas);
+
+    diskSelectBar = new mainDiskSelectBar(canvas);
     diskSelectBar->move(1, 55);
-    titleBar = new mainTitleBar(this);
+    titleBar = new mainTitleBar(canvas);
     titleBar->move(1, 1);
-    menuBar = new mainMenuBar(this);
+    menuBar = new mainMenuBar(canvas);
     menuBar->move(1, 105);
     mask = new MaskWidget(this);
     mask->setDialogNames(QStringList{QStringLiteral("ZelMsg")});
     mask->hide();
-    noDisk = new noDiskWidget(this);
+    noDisk = new noDiskWidget(canvas);
     noDisk->move(203, 105);
     noDisk->hide();
-    comboBoxItems = new wComboBoxItems(this);
+    comboBoxItems = new wComboBoxItems(canvas);
     comboBoxItems->move(11, 105);
     comboBoxItems->hide();
-    aboutUs = new aboutUsWidget(this);
+    aboutUs = new aboutUsWidget(canvas);
     aboutUs->move(kAboutPanelX, kAboutPanelY);
     auto *shadow = new QGraphicsDropShadowEffect(aboutUs);
     parseBoxShadow(QStringLiteral("box-shadow: 0px 0px 4px rgba(0, 0, 0, 102);"), shadow);
     aboutUs->setGraphicsEffect(shadow);
     aboutUs->hide();
 
-    stackedWidget = new QStackedWidget(this);
+    new KeyboardFocus(this);
+    // A control reached with the keyboard is scrolled into view where the window scrolls.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != nullptr && canvas->isAncestorOf(now)) {
+            scroller->ensureWidgetVisible(now, 0, 0);
+        }
+    });
+
+    stackedWidget = new QStackedWidget(canvas);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     stackedWidget->setGeometry(193, 105, 888, 616);
     stackedWidget->setStyleSheet(QStringLiteral("border-bottom-right-radius:10px;"));
@@ -228,6 +257,54 @@ QString mainWidget::labFile()
         return QString();
     }
     return QFileInfo(QString::fromLocal8Bit(lab)).absoluteFilePath();
+}
+
+QRect mainWidget::fittedGeometry(const QSize &design, const QRect &current, const QRect &available)
+{
+    if (!available.isValid()) {
+        return QRect(current.topLeft(), design);
+    }
+    const QSize size = design.boundedTo(available.size());
+    // Moved only as far as needed to lie wholly inside the free area.
+    const int x = qBound(available.left(), current.x(), available.right() + 1 - size.width());
+    const int y = qBound(available.top(), current.y(), available.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
+void mainWidget::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // The frame the window system draws around the window (none for the program's frameless one)
+    // has to fit as well.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    // Cut one way, the window is wider (or higher) by the scroll bar where there is room, so that
+    // the other way needs none.
+    QSize design = kDesignSize.grownBy(margins);
+    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    const bool cutHeight = design.height() > available.height();
+    const bool cutWidth = design.width() > available.width();
+    if (cutHeight) {
+        design.rwidth() += bar;
+    }
+    if (cutWidth) {
+        design.rheight() += bar;
+    }
+    QRect current = frame;
+    if (!placed) {
+        // First shown: in the middle of the free area.
+        current = QRect(available.center() - QPoint(design.width() / 2, design.height() / 2), design);
+    }
+    const QRect fitted = fittedGeometry(design, current, available).marginsRemoved(margins);
+    if (fitted != inner) {
+        setGeometry(fitted);
+    }
 }
 
 int mainWidget::dropDownHeight(int diskCount)
@@ -363,7 +440,7 @@ void mainWidget::closeTheWidget()
         trayIcon->showMessage(tr("Tarnwell"), tr("已最小化到系统托盘"), QIcon(QStringLiteral(":/zelIcon1.png")), 500);
         return;
     }
-    qDebug() << "取消键按下";
+    qCDebug(lcTarnwell) << "取消键按下";
     close();
 }
 
@@ -455,6 +532,36 @@ void mainWidget::onTrayIconShowMain()
     if (trayIcon != nullptr) {
         trayIcon->setVisible(false);
     }
+}
+
+void mainWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        fitToScreen();
+        placed = true;
+        if (!screenWatched && windowHandle() != nullptr) {
+            // Moved to another screen, or a panel that takes room: fitted again.
+            screenWatched = true;
+            connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen *screen) {
+                if (screen != nullptr) {
+                    connect(screen, &QScreen::availableGeometryChanged, this, &mainWidget::fitToScreen,
+                            Qt::UniqueConnection);
+                }
+                fitToScreen();
+            });
+            if (QScreen *screen = windowHandle()->screen()) {
+                connect(screen, &QScreen::availableGeometryChanged, this, &mainWidget::fitToScreen,
+                        Qt::UniqueConnection);
+            }
+        }
+    }
+}
+
+void mainWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    scroller->setGeometry(rect());
 }
 
 void mainWidget::paintEvent(QPaintEvent *event)

@@ -3,6 +3,8 @@
 // in their place while no drive is present, and the tray it can be minimised to.
 #pragma once
 
+#include <QRect>
+#include <QSize>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <functional>
@@ -10,6 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class updateWidget;
@@ -27,6 +30,13 @@ class mainWidget : public QWidget {
 
 public:
     explicit mainWidget(QWidget *parent = nullptr);
+
+    // The window's size as designed; a screen with less free room gets a smaller window whose
+    // content scrolls.
+    static constexpr QSize kDesignSize{1082, 722};
+    // Where the window goes on a screen whose free area is `available`: the design size cut to the
+    // free area, moved from `current` only as far as it takes to lie wholly inside it.
+    static QRect fittedGeometry(const QSize &design, const QRect &current, const QRect &available);
 
     // The drop-down list's height for n drives: rows of 50 pixels, at most five of them.
     static int dropDownHeight(int diskCount);
@@ -65,9 +75,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
+    // Sizes and places the window after the free area of its screen (fittedGeometry()).
+    void fitToScreen();
     void createTray();
     void refuseWhileTaskRuns();
     void stopRunningTask();
@@ -81,6 +95,10 @@ private:
     wComboBoxItems *comboBoxItems;
     aboutUsWidget *aboutUs;
     QStackedWidget *stackedWidget;
+    QScrollArea *scroller;
+    QWidget *canvas;
+    bool placed = false;
+    bool screenWatched = false;
     QLabel *labBadge = nullptr;
     DeviceMonitor *deviceMonitor;
     updateWidget *updatePage = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "menubt.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "trace.h"
@@ -29,6 +31,7 @@ menuBt::menuBt(menuBtMode_E mode, QWidget *parent) : QWidget(parent), m_mode(mod
     // The entry takes the extent of its background when first shown; sized here so that it also
     // has it before.
     resize(172, 50);
+    setFocusPolicy(Qt::TabFocus);
 
     applyLook(Look::Normal);
 }
@@ -80,6 +83,7 @@ void menuBt::setParamFromMode()
 
 void menuBt::applyLook(Look look)
 {
+    m_look = look;
     QString background = QStringLiteral("rgba(255, 255,255,1)");
     QString icon = m_icon;
     QString textColor = QStringLiteral("#2D2D2D");
@@ -91,7 +95,8 @@ void menuBt::applyLook(Look look)
         textColor = QStringLiteral("#1288FF");
     }
     setStyleSheet(QStringLiteral("border: none;border-radius: 10px;background-color: %1;").arg(background));
-    m_bgLab->setStyleSheet(QStringLiteral("background-color: %1;").arg(background));
+    m_bgLab->setStyleSheet(QStringLiteral("background-color: %1;").arg(background) +
+                           (m_keyboardFocus ? QStringLiteral("border: 2px solid #2D2D2D;") : QString()));
     m_iconLab->setStyleSheet(QStringLiteral("image: url(%1);").arg(icon));
     m_textLab->setStyleSheet(
         QStringLiteral("font-size: 12px;font-weight: normal;line-height: 12px;color: %1;").arg(textColor));
@@ -131,6 +136,35 @@ void menuBt::enterEvent(QEvent *event)
         applyLook(Look::Hover);
     }
     QWidget::enterEvent(event);
+}
+
+void menuBt::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    applyLook(m_look);
+    QWidget::focusInEvent(event);
+}
+
+void menuBt::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    applyLook(m_look);
+    QWidget::focusOutEvent(event);
+}
+
+void menuBt::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (!m_selected) {
+            emit sigClicked(m_mode);
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void menuBt::leaveEvent(QEvent *event)

@@ -48,6 +48,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // Reached with Tab: a ring while focused from the keyboard, Enter, Return or Space chooses it.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum class Look { Normal, Hover, Selected };
@@ -55,6 +59,8 @@ private:
 
     menuBtMode_E m_mode;
     bool m_selected = false;
+    Look m_look = Look::Normal;
+    bool m_keyboardFocus = false;
     QString m_text;
     QString m_icon;
     QString m_selectedIcon;

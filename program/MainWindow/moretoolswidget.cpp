@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "debuglog.h"
 #include "widgetform.h"
 
 namespace {
@@ -67,7 +68,7 @@ const ToolRow kRows[] = {
 
 moreToolsWidget::moreToolsWidget(QWidget *parent) : QWidget(parent)
 {
-    qDebug() << "moreToolsWidget";
+    qCDebug(lcTarnwell) << "moreToolsWidget";
     setupUi();
     findChild<QLabel *>(QStringLiteral("label_6"))->hide();
     findChild<QLabel *>(QStringLiteral("label_10"))->hide();

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 
+#include "debuglog.h"
 #include "disktext.h"
 #include "trace.h"
 #include "widgetform.h"
@@ -65,7 +66,7 @@ void wComboBox::itemsHide(uint index)
 void wComboBox::setCurrentText(QString text)
 {
     if (setFittedText(m_textLab, text, 75)) {
-        qDebug() << "metrics.width(text) > m_textLabb->width()";
+        qCDebug(lcTarnwell) << "metrics.width(text) > m_textLabb->width()";
     }
-    qDebug() << "wComboBox::setCurrentText:" << text;
+    qCDebug(lcTarnwell) << "wComboBox::setCurrentText:" << text;
 }

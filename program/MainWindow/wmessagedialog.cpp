@@ -8,11 +8,12 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "debuglog.h"
 #include "widgetform.h"
 
 wMessageDialog::wMessageDialog(QWidget *parent) : QDialog(parent)
 {
-    qDebug() << "wMessageDialog";
+    qCDebug(lcTarnwell) << "wMessageDialog";
     setAttribute(Qt::WA_TranslucentBackground);
     setupUi();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
@@ -21,7 +22,7 @@ wMessageDialog::wMessageDialog(QWidget *parent) : QDialog(parent)
 
 void wMessageDialog::setupUi()
 {
-    qDebug() << "wmessage, setupui";
+    qCDebug(lcTarnwell) << "wmessage, setupui";
     resize(360, 184);
     setStyleSheet(QStringLiteral("border-radius: 10px;"));
 

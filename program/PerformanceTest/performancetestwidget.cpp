@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "debuglog.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "globalmap.h"
@@ -146,7 +147,7 @@ void PerformanceTestWidget::startTest()
             });
     connect(worker, &work::sigFinish, this, [this, run] { runFinish(run); });
     // Connected before the start: a worker that fails at once may be gone when start() returns.
-    connect(worker, &QObject::destroyed, this, []() { qDebug() << "性能测试线程退出"; });
+    connect(worker, &QObject::destroyed, this, []() { qCDebug(lcTarnwell) << "性能测试线程退出"; });
     m_control = worker->control();
     work::start(worker);
     setTestRunning(true);

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "debuglog.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "globalmap.h"
@@ -86,14 +87,14 @@ void secureEraseWidget::on_pushButton_clicked()
         dialog.setText(tr("确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除").arg(driveDescription(target)), 1);
         dialog.exec();
         if (!dialog.isConfirmed()) {
-            qDebug().noquote() << "取消键按下";
+            qCDebug(lcTarnwell).noquote() << "取消键按下";
             return;
         }
     }
     map = GlobalMap::instance();
     if (map == nullptr || !map->currentTarget().sameDrive(target)) {
         // A refresh or another selection while the question was open.
-        qDebug().noquote() << "erase target changed while asking";
+        qCDebug(lcTarnwell).noquote() << "erase target changed while asking";
         wMessageDialog dialog(this);
         dialog.setText(tr("所选磁盘在确认期间发生了变化，未进行擦除，请重新确认"), 0);
         dialog.exec();

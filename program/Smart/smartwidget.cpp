@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "debuglog.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "disk.h"
@@ -188,7 +189,7 @@ void smartWidget::currentDiskIndexChange()
     if (!disk) {
         return;
     }
-    qDebug() << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
+    qCDebug(lcTarnwell) << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
     const int busType = disk->basicInfo.busType;
     const core::SmartTableKind kind = core::smartTableKind(busType);
     if (kind == core::SmartTableKind::None) {
@@ -380,7 +381,7 @@ void smartWidget::exportBtClicked()
                              coretext::toStdList(driveRow))
              .save(coretext::fileName(fileName), &reason)) {
         const QString error = QString::fromStdString(reason);
-        qDebug() << "export failed" << error;
+        qCDebug(lcTarnwell) << "export failed" << error;
         showNotice(tr("导出失败：无法写入 %1").arg(QDir::toNativeSeparators(fileName)));
         return;
     }

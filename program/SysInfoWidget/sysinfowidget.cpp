@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "debuglog.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "export/coretext.h"
@@ -111,7 +112,7 @@ void sysInfoWidget::setShowType(int type)
         styleTabButton(m_selectedButton, false);
     }
     if (type < 0 || type >= kHostTabCount) {
-        qDebug() << "Type err";
+        qCDebug(lcTarnwell) << "Type err";
         type = 0;
     }
     m_showType = type;
@@ -162,7 +163,7 @@ void sysInfoWidget::on_exportBt_clicked()
     std::string reason;
     if (!core::hostWorkbook(*m_summary, m_language).save(coretext::fileName(fileName), &reason)) {
         const QString error = QString::fromStdString(reason);
-        qDebug() << "export failed" << error;
+        qCDebug(lcTarnwell) << "export failed" << error;
         wMessageDialog dialog(this);
         dialog.setText(tr("导出失败：%1").arg(error), 0);
         dialog.exec();

@@ -9,17 +9,18 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
+#include "debuglog.h"
 #include "MainWindow/disktext.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "MainWindow/wroundprogressbar.h"
 #include "globalmap.h"
+#include "size_text.h"
 #include "trace.h"
 
 namespace {
 
 constexpr int kNoDisk = 255;
-constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 
 const char kComboStyle[] = "QComboBox{border: 1px solid #D3DCEB;border-radius: 8px;padding-left: 12px;"
                            "font-size: 14px;color: #2D2D2D;background: #FFFFFF;}"
@@ -48,7 +49,7 @@ QComboBox *makeCombo(const QString &name, const QRect &geometry, QStyledItemDele
 
 QString capacityText(quint64 bytes)
 {
-    return QString::asprintf("%.2fGB", static_cast<double>(bytes) / kGiB);
+    return QString::fromStdString(core::sizeText(bytes));
 }
 
 } // namespace
@@ -274,7 +275,7 @@ void MigrationWidget::sourceDiskIndexChange(int index)
     const MigrationDisk disk = diskAt(index);
     m_sourcePhyNum = disk.diskNumber;
     sourceCapLab->setText(capacityText(disk.diskSize));
-    qDebug().noquote() << QStringLiteral("m_sourcePhyNum change is %1").arg(m_sourcePhyNum);
+    qCDebug(lcTarnwell).noquote() << QStringLiteral("m_sourcePhyNum change is %1").arg(m_sourcePhyNum);
     updateSelectionMarks();
 }
 
@@ -286,7 +287,7 @@ void MigrationWidget::targetDiskIndexChange(int index)
     const MigrationDisk disk = diskAt(index);
     m_targetPhyNum = disk.diskNumber;
     targeCapLab->setText(capacityText(disk.diskSize));
-    qDebug().noquote() << QStringLiteral("m_targetPhyNum change is %1").arg(m_targetPhyNum);
+    qCDebug(lcTarnwell).noquote() << QStringLiteral("m_targetPhyNum change is %1").arg(m_targetPhyNum);
     updateSelectionMarks();
 }
 
@@ -319,7 +320,7 @@ void MigrationWidget::startMigrationBtClicked()
     }
     const QString refusal = selectionRefusal();
     if (!refusal.isEmpty()) {
-        qDebug().noquote() << refusal;
+        qCDebug(lcTarnwell).noquote() << refusal;
         showMessage(refusal);
         return;
     }
@@ -338,7 +339,7 @@ void MigrationWidget::startMigrationBtClicked()
         return;
     }
     if (!confirmTarget(target)) {
-        qDebug() << "migration not confirmed";
+        qCDebug(lcTarnwell) << "migration not confirmed";
         setTaskRunning(false);
         return;
     }
@@ -398,7 +399,7 @@ void MigrationWidget::migrateFailDlg(QString text)
     if (sender() != m_migration) {
         return;
     }
-    qDebug() << "migrateFailDlg";
+    qCDebug(lcTarnwell) << "migrateFailDlg";
     m_outcome = Outcome::Failed;
     m_outcomeText = text;
 }

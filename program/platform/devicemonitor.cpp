@@ -9,11 +9,13 @@
 #include <libudev.h>
 #include <unistd.h>
 
+#include "debuglog.h"
+
 DeviceMonitor::DeviceMonitor(QObject *parent, Source source) : QObject(parent)
 {
     udev_ = udev_new();
     if (udev_ == nullptr) {
-        qDebug() << "device monitor: no udev";
+        qCDebug(lcTarnwell) << "device monitor: no udev";
         return;
     }
     // Events after udev has made the device node; the kernel's own where no udev daemon runs.
@@ -23,7 +25,7 @@ DeviceMonitor::DeviceMonitor(QObject *parent, Source source) : QObject(parent)
     monitor_ = udev_monitor_new_from_netlink(udev_, source == Source::Udev ? "udev" : "kernel");
     if (monitor_ == nullptr || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "block", "disk") < 0 ||
         udev_monitor_enable_receiving(monitor_) < 0) {
-        qDebug() << "device monitor: cannot listen for disk events";
+        qCDebug(lcTarnwell) << "device monitor: cannot listen for disk events";
         return;
     }
     const int fd = udev_monitor_get_fd(monitor_);
@@ -63,7 +65,7 @@ void DeviceMonitor::readEvents()
         if (!isDiskArrivalOrRemoval(action, subsystem, devtype)) {
             continue;
         }
-        qDebug().noquote() << "device event:" << action << name;
+        qCDebug(lcTarnwell).noquote() << "device event:" << action << name;
         if (action == QLatin1String("add")) {
             emit diskArrived(name);
         } else {
@@ -87,7 +89,7 @@ void DeviceMonitor::watchLabFile(const QString &path)
         if (!labWatch_->files().contains(labFile_) && QFileInfo::exists(labFile_)) {
             labWatch_->addPath(labFile_);
         }
-        qDebug().noquote() << "lab file changed:" << labFile_;
+        qCDebug(lcTarnwell).noquote() << "lab file changed:" << labFile_;
         emit labFileChanged();
     });
     const auto changed = [this](const QString &) { labSettle_->start(); };

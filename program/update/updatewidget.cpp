@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <cstring>
 
+#include "debuglog.h"
 #include "MainWindow/wmessagedialog.h"
 #include "MainWindow/disktext.h"
 #include "MainWindow/widgetform.h"
@@ -22,7 +23,7 @@
 
 updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
 {
-    qDebug() << "updateWidget";
+    qCDebug(lcTarnwell) << "updateWidget";
     setObjectName(QStringLiteral("updateWidget"));
     setWindowTitle(QStringLiteral("Form"));
     resize(888, 616);
@@ -164,7 +165,7 @@ void updateWidget::updateFromFile(const QString &filePath)
     const QByteArray revision = revisionFromFileName(filePath);
     const core::FirmwareImage image = core::readFirmwareImage(QFile::encodeName(filePath).toStdString());
     if (image.problem == core::FirmwareImageProblem::Unreadable) {
-        qDebug() << "open file fail";
+        qCDebug(lcTarnwell) << "open file fail";
         showMessage(tr("打开升级bin文件失败"));
         return;
     }

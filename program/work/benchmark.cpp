@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cstring>
 
+#include "debuglog.h"
 #include "work/work.h"
 
 namespace benchmark {
@@ -91,7 +92,7 @@ void work::doPerformanceTest()
         emit sigPerformanceTestStopped(static_cast<work::TestType_E>(test));
     };
     events.testFinished = [this](core::bench::Test test, double value, unsigned level) {
-        qDebug().noquote() << QStringLiteral("test %1: %2 (level %3)").arg(int(test)).arg(value).arg(level);
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("test %1: %2 (level %3)").arg(int(test)).arg(value).arg(level);
         emit sigPerformanceTestFinish(static_cast<work::TestType_E>(test), value, level);
     };
     const int disk = m_target.isValid() ? m_target.diskNumber : -1;
@@ -106,12 +107,12 @@ void work::doPerformanceTest()
     case core::bench::Outcome::Failed:
         if (!result.failure.none()) {
             const QString text = benchmark::failureText(result.failure);
-            qDebug().noquote() << "benchmark failed:" << text;
+            qCDebug(lcTarnwell).noquote() << "benchmark failed:" << text;
             emit sigFailWithText(result.testMeasuredNothing
                                      ? QCoreApplication::translate("work", "测试没有测得任何结果：%1").arg(text)
                                      : text);
         } else {
-            qDebug() << "no volume of the drive has room for the test file";
+            qCDebug(lcTarnwell) << "no volume of the drive has room for the test file";
         }
         emit sigPerformanceFail();
         break;

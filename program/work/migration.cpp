@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "debuglog.h"
 #include "trace.h"
 
 namespace {
@@ -67,9 +68,9 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
     std::string said;
     const MigrationRefusal refusal = migration::planClone(cloneRequest(request), plan, &said);
     if (refusal != MigrationRefusal::None) {
-        qDebug() << "clone refused:" << static_cast<int>(refusal) << QString::fromStdString(said);
+        qCDebug(lcTarnwell) << "clone refused:" << static_cast<int>(refusal) << QString::fromStdString(said);
     } else {
-        qDebug() << "clone planned: sectors" << plan.range.start << "to" << plan.range.end << ", writes"
+        qCDebug(lcTarnwell) << "clone planned: sectors" << plan.range.start << "to" << plan.range.end << ", writes"
                  << plan.needSectors;
     }
     if (detail != nullptr) {
@@ -189,7 +190,7 @@ void Migration::run(bool planFirst)
                         return;
                     }
                     const QString text = migrationRefusalText(refusal, detail);
-                    qDebug().noquote() << text;
+                    qCDebug(lcTarnwell).noquote() << text;
                     reported_ = true;
                     emit refused(text);
                 },
@@ -217,7 +218,7 @@ void Migration::run(bool planFirst)
 
 void Migration::cloneEnded(const migration::CloneResult &result)
 {
-    qDebug() << "clone ended:" << static_cast<int>(result.outcome);
+    qCDebug(lcTarnwell) << "clone ended:" << static_cast<int>(result.outcome);
     switch (result.outcome) {
     case migration::CloneOutcome::Cloned:
         completed_ = true;

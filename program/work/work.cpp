@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "debuglog.h"
 #include "trace.h"
 #include "work/secureerase.h"
 
@@ -132,8 +133,8 @@ QString work::eraseRefusalText(EraseRefusal refusal)
 void work::doSecureErase()
 {
     TW_TRACE("work/work", "work::doSecureErase");
-    qDebug() << "doEraseSecure"
-             << "threadID : " << QThread::currentThread();
+    qCDebug(lcTarnwell) << "doEraseSecure"
+                        << "threadID : " << QThread::currentThread();
     if (!beginTask()) {
         return;
     }
@@ -144,19 +145,19 @@ void work::doSecureErase()
         emit sigSecureEraseFinish();
         break;
     case EraseOutcome::SystemDisk:
-        qDebug().noquote() << systemDiskEraseText();
+        qCDebug(lcTarnwell).noquote() << systemDiskEraseText();
         emit sigFailWithText(systemDiskEraseText());
         break;
     case EraseOutcome::Busy:
-        qDebug().noquote() << "partition in use:" << result.busyPartition;
+        qCDebug(lcTarnwell).noquote() << "partition in use:" << result.busyPartition;
         emit sigFailWithText(tr("分区 %1 正在使用中，请先卸载该SSD上的所有分区").arg(result.busyPartition));
         break;
     case EraseOutcome::OpenFailed:
         emit sigSecureEraseFail();
-        qDebug().noquote() << "打开设备失败";
+        qCDebug(lcTarnwell).noquote() << "打开设备失败";
         break;
     case EraseOutcome::Refused:
-        qDebug().noquote() << "erase refused:" << static_cast<int>(result.refusal);
+        qCDebug(lcTarnwell).noquote() << "erase refused:" << static_cast<int>(result.refusal);
         emit sigFailWithText(eraseRefusalText(result.refusal));
         break;
     case EraseOutcome::Stopped:
@@ -164,12 +165,12 @@ void work::doSecureErase()
         break;
     case EraseOutcome::Unfinished:
         // The drive goes on with its sanitize; it is not finished and must not be taken as erased.
-        qDebug().noquote() << "sanitize still running:" << result.sanitizePercent;
+        qCDebug(lcTarnwell).noquote() << "sanitize still running:" << result.sanitizePercent;
         emit sigFailWithText(
             tr("该SSD仍在执行清除（已完成%1%），擦除尚未完成，请勿断电，稍后再查看").arg(result.sanitizePercent));
         break;
     case EraseOutcome::CommandFailed:
-        qDebug().noquote() << result.failedExport + QStringLiteral(" err");
+        qCDebug(lcTarnwell).noquote() << result.failedExport + QStringLiteral(" err");
         if (result.passwordLeftSet) {
             // The user must know: the drive will ask for the password at its next power-up.
             emit sigFailWithText(tr("擦除失败，且该SSD的安全密码未能解除，下次通电后可能被锁定"));

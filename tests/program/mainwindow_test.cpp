@@ -4,6 +4,9 @@
 // language rules of start-up.
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -11,6 +14,7 @@
 #include <QtTest>
 
 #include "MainWindow/mainmenubar.h"
+#include "MainWindow/maintitlebar.h"
 #include "MainWindow/mainwidget.h"
 #include "MainWindow/menubt.h"
 #include "MainWindow/mywidget.h"
@@ -28,6 +32,11 @@
 using tarnwelltest::TestLab;
 
 namespace {
+
+QString toText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
 
 QStringList visibleMenuEntries(mainWidget &window)
 {
@@ -298,6 +307,85 @@ private slots:
         QVERIFY(myWidget::setTaskRunning(false));
         QVERIFY(myWidget::setTaskRunning(false));
         QVERIFY(!GlobalMap::instance()->isRefreshHeld());
+    }
+
+    void windowGeometryFitsTheFreeArea_data()
+    {
+        QTest::addColumn<QRect>("current");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QSize design = mainWidget::kDesignSize;
+        QTest::newRow("1920x1080 at 100 %: as designed, where it was")
+            << QRect(QPoint(100, 80), design) << QRect(0, 0, 1920, 1080) << QRect(QPoint(100, 80), design);
+        QTest::newRow("1920x1080 at 150 % with a panel: as high as the free area")
+            << QRect(QPoint(99, 0), design) << QRect(0, 27, 1280, 693) << QRect(99, 27, 1082, 693);
+        QTest::newRow("1366x768 with a top panel: moved below it")
+            << QRect(QPoint(0, 0), design) << QRect(0, 28, 1366, 740) << QRect(QPoint(0, 28), design);
+        QTest::newRow("hanging over the right and bottom edges: moved back")
+            << QRect(QPoint(600, 300), design) << QRect(0, 0, 1366, 768) << QRect(QPoint(284, 46), design);
+        QTest::newRow("smaller both ways, on a second screen")
+            << QRect(QPoint(0, 0), design) << QRect(1920, 0, 1024, 600) << QRect(1920, 0, 1024, 600);
+    }
+
+    void windowGeometryFitsTheFreeArea()
+    {
+        QFETCH(QRect, current);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        const QRect fitted = mainWidget::fittedGeometry(mainWidget::kDesignSize, current, available);
+        QCOMPARE(fitted, expected);
+        QVERIFY(available.contains(fitted));
+    }
+
+    // On whatever screen the test runs (offscreen: 800 x 600; the X server of program_window_fit_*:
+    // 1920 x 1080 at 150 % and 1366 x 768), the window lies inside the free area: as designed where
+    // it fits, otherwise cut to the area with the content scrolling, the close button and the last
+    // menu entry within reach.
+    void theWindowLiesInsideTheFreeArea()
+    {
+        TestLab lab(tarnwelltest::sataDrives(1));
+        lab.install();
+        mainWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        const QSize design = mainWidget::kDesignSize;
+        qInfo().noquote() << "free area" << toText(available) << "window" << toText(window.frameGeometry());
+        QVERIFY2(available.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1 outside %2").arg(toText(window.frameGeometry()), toText(available))));
+
+        auto *scroller = window.findChild<QScrollArea *>(QStringLiteral("windowScroller"));
+        QVERIFY(scroller != nullptr);
+        const bool cutWidth = design.width() > available.width();
+        const bool cutHeight = design.height() > available.height();
+        if (!cutWidth && !cutHeight) {
+            QCOMPARE(window.size(), design);
+            QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+            QVERIFY(!scroller->verticalScrollBar()->isVisible());
+        } else {
+            // The whole free area the cut way (the offscreen platform counts a frame of 2 pixels
+            // while it places the window and none afterwards).
+            const QSize frame = window.frameGeometry().size();
+            QVERIFY(!cutWidth || frame.width() >= available.width() - 4);
+            QVERIFY(!cutHeight || frame.height() >= available.height() - 4);
+            // Cut one way only: wider or higher by the scroll bar, so no bar the other way.
+            QCOMPARE(scroller->horizontalScrollBar()->isVisible(), cutWidth);
+            QCOMPARE(scroller->verticalScrollBar()->isVisible(), cutHeight);
+        }
+
+        auto *menu = window.findChild<mainMenuBar *>();
+        QWidget *closeButton = window.findChild<QWidget *>(QStringLiteral("closeBt"));
+        for (QWidget *part : {static_cast<QWidget *>(menu->button(updateMode)), closeButton}) {
+            scroller->ensureWidgetVisible(part, 0, 0);
+            const QRect onWindow(part->mapTo(&window, QPoint(0, 0)), part->size());
+            QVERIFY2(scroller->viewport()->geometry().contains(onWindow),
+                     qPrintable(part->objectName() + toText(onWindow)));
+        }
+        QString asked;
+        tarnwelltest::answerNextDialog(false, [&asked](QWidget *dialog) { asked = tarnwelltest::dialogText(dialog); });
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        QVERIFY2(asked.contains(QStringLiteral("最小化到系统托盘？")), qPrintable(asked));
     }
 
     void aboutPanelTogglesAndClosesWithEscOrAClickElsewhere()

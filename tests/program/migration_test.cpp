@@ -341,7 +341,7 @@ void MigrationTest::aRefreshKeepsTheSelectedDisks()
     GlobalMap::instance()->refreshDiskMap();
     QCOMPARE(page.combo("sourceComboBox")->currentText(), QStringLiteral("物理磁盘3 Lab SSD 3"));
     QCOMPARE(page.combo("targeComboBox")->currentText(), QStringLiteral("物理磁盘1 Lab SSD 1"));
-    QCOMPARE(page.widget.findChild<QLabel *>(QStringLiteral("sourceCapLab"))->text(), QStringLiteral("0.06GB"));
+    QCOMPARE(page.widget.findChild<QLabel *>(QStringLiteral("sourceCapLab"))->text(), QStringLiteral("67.1 MB"));
 
     TestLab fewer(drives(2));
     tarnwelltest::loadRegistry(fewer);
@@ -367,7 +367,7 @@ void MigrationTest::theQuestionNamesTheTargetAndCancelWritesNothing()
     });
     page.button()->click();
     QCOMPARE(mode, 1);
-    QVERIFY2(question.contains(QStringLiteral("物理磁盘2（Lab SSD 2，序列号 LABSN0002，0.06GB）")),
+    QVERIFY2(question.contains(QStringLiteral("物理磁盘2（Lab SSD 2，序列号 LABSN0002，67.1 MB）")),
              qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("所有数据将被销毁")), qPrintable(question));
     QVERIFY(!page.widget.isMigrating());

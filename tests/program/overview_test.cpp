@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(text(content, "SnLab"), QStringLiteral("OVR0001"));
         QCOMPARE(text(content, "FwLab"), QStringLiteral("OV1"));
         QCOMPARE(text(content, "TmpLab"), QStringLiteral("41℃"));
-        QCOMPARE(text(content, "diskVolumeLab"), QStringLiteral("硬盘卷总计（465.76GB，3个分区）"));
+        QCOMPARE(text(content, "diskVolumeLab"), QStringLiteral("硬盘卷总计（500.1 GB，3个分区）"));
         QVERIFY(content->findChild<QLabel *>("isZelSsdIcon")->isHidden());
 
         map->disks[0].smartInfo.tempeaure = -1;
@@ -177,7 +177,7 @@ private slots:
             // The lab mounts every volume in a folder of its own: the card names it.
             QVERIFY2(drive->text().contains(QStringLiteral("mnt")) || !drive->toolTip().isEmpty(),
                      qPrintable(drive->text()));
-            QCOMPARE(found[i]->findChild<QLabel *>("capacityLab")->text(), QStringLiteral("60GB/100GB"));
+            QCOMPARE(found[i]->findChild<QLabel *>("capacityLab")->text(), QStringLiteral("64.4 GB/107.4 GB"));
         }
     }
 
@@ -188,12 +188,15 @@ private slots:
         QTest::addColumn<QString>("colour");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("capacity");
-        QTest::newRow("90.0 % used") << quint64(1000) << quint64(100) << "#FE635F" << 90 << "0GB/0GB";
-        QTest::newRow("89.9 % used") << quint64(1000) << quint64(101) << "#1289FF" << 89 << "0GB/0GB";
+        QTest::newRow("90.0 % used") << quint64(1000) << quint64(100) << "#FE635F" << 90 << "900 B/1.0 kB";
+        QTest::newRow("89.9 % used") << quint64(1000) << quint64(101) << "#1289FF" << 89 << "899 B/1.0 kB";
         QTest::newRow("whole gibibytes") << quint64(10ull << 30) << quint64((5ull << 30) + 1) << "#1289FF" << 49
-                                         << "4GB/10GB";
-        QTest::newRow("no size") << quint64(0) << quint64(0) << "#1289FF" << 0 << "0GB/0GB";
-        QTest::newRow("free above total") << quint64(100) << quint64(200) << "#1289FF" << 0 << "0GB/0GB";
+                                         << "5.4 GB/10.7 GB";
+        // Under a gibibyte: rounded, not cut down to nothing.
+        QTest::newRow("512 MiB half used")
+            << quint64(512ull << 20) << quint64(256ull << 20) << "#1289FF" << 50 << "268.4 MB/536.9 MB";
+        QTest::newRow("no size") << quint64(0) << quint64(0) << "#1289FF" << 0 << "0 B/0 B";
+        QTest::newRow("free above total") << quint64(100) << quint64(200) << "#1289FF" << 0 << "0 B/100 B";
     }
 
     void usageBar()

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "debuglog.h"
 #include "globalmap.h"
 #include "platform/backend.h"
 #include "platform/enumeration.h"
@@ -215,8 +216,11 @@ private slots:
         ostra::setBackendForTesting(std::make_unique<ostra::NullBackend>());
         ostra::resetSystemDiskForTesting();
         SignalLog log(map);
+        // The line is a diagnostic one: shown with the program's --verbose.
+        enableVerboseLog();
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^读取磁盘信息失败 errcode:-\\d+$")));
         map->refreshDiskMap();
+        QLoggingCategory::setFilterRules(QString());
         QVERIFY(log.events.isEmpty());
         QCOMPARE(numbersOf(map), QList<int>({0, 1}));
     }

@@ -224,7 +224,7 @@ private slots:
                                        [&question](QWidget *dialog) { question = tarnwelltest::dialogText(dialog); });
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         QVERIFY2(question.contains(QStringLiteral(
-                     "确定要对物理磁盘0（Lab SSD，序列号 SN0001，0.00GB）进行【安全擦除】？该SSD上的所有数据将被删除")),
+                     "确定要对物理磁盘0（Lab SSD，序列号 SN0001，4.2 MB）进行【安全擦除】？该SSD上的所有数据将被删除")),
                  qPrintable(question));
         QVERIFY(!page.isErasing());
         QVERIFY(!myWidget::taskRunning());

@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "platform.h"
+#include "size_text.h"
 
 namespace cli {
 
@@ -28,20 +29,7 @@ std::string trimmed(const char *field, std::size_t size)
 
 std::string formatSize(uint64_t bytes)
 {
-    static const char *const units[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1000.0 && unit < 6) {
-        value /= 1000.0;
-        ++unit;
-    }
-    char buf[32];
-    if (unit == 0) {
-        std::snprintf(buf, sizeof(buf), "%" PRIu64 " B", bytes);
-    } else {
-        std::snprintf(buf, sizeof(buf), "%.1f %s", value, units[unit]);
-    }
-    return buf;
+    return core::sizeText(bytes);
 }
 
 namespace {

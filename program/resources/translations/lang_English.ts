@@ -253,8 +253,8 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>硬盘卷总计（%1GB，%2个分区）</source>
-        <translation>Disk volumes (%1GB, partitions: %2)</translation>
+        <source>硬盘卷总计（%1，%2个分区）</source>
+        <translation>Disk volumes (%1, partitions: %2)</translation>
     </message>
     <message>
         <source>%1盘</source>

@@ -253,8 +253,8 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>硬盘卷总计（%1GB，%2个分区）</source>
-        <translation>디스크 볼륨 합계(%1GB, 파티션 %2개)</translation>
+        <source>硬盘卷总计（%1，%2个分区）</source>
+        <translation>디스크 볼륨 합계(%1, 파티션 %2개)</translation>
     </message>
     <message>
         <source>%1盘</source>
