@@ -71,7 +71,7 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
         qCDebug(lcTarnwell) << "clone refused:" << static_cast<int>(refusal) << QString::fromStdString(said);
     } else {
         qCDebug(lcTarnwell) << "clone planned: sectors" << plan.range.start << "to" << plan.range.end << ", writes"
-                 << plan.needSectors;
+                            << plan.needSectors;
     }
     if (detail != nullptr) {
         *detail = QString::fromLocal8Bit(said.c_str());

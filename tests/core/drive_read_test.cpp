@@ -173,8 +173,9 @@ TEST_F(CoreDriveReadAlone, ReadingOneDriveTouchesNoOtherAndOpensReadOnly)
         const ostra::lab::DriveActivity own = activity(number);
         EXPECT_EQ(own.readOnlyOpens, 1u);
         EXPECT_EQ(own.writableOpens, 0u);
-        // Identify and the S.M.A.R.T. read (the bus is known from the system, no probe).
-        EXPECT_EQ(own.commands, 2u);
+        // Identify and the S.M.A.R.T. read (the bus is known from the system, no probe), and for
+        // a SATA drive READ THRESHOLDS.
+        EXPECT_EQ(own.commands, r.ssd.busType == BUS_SATA ? 3u : 2u);
     }
     for (const int other : {0, 3}) {
         const ostra::lab::DriveActivity a = activity(other);

@@ -142,22 +142,27 @@ TEST(CoreHealth, AnUnreadDriveIsUnknownWithTheReason)
     core::DriveRead silent;
     silent.failure.status = ERR_IOCTL;
     silent.failure.step = "basic information";
+    silent.healthUnknown = core::HealthUnknown::IdentifyFailed;
     core::DriveRead bridge;
     bridge.failure.status = ERR_BUS_UNKNOWN;
     bridge.failure.step = "basic information";
+    bridge.healthUnknown = core::HealthUnknown::BridgeSilent;
     core::DriveRead smartFails;
     smartFails.identityKnown = true;
     smartFails.ssd.busType = BUS_SATA;
     smartFails.failure.status = ERR_DEVICE;
     smartFails.failure.step = "S.M.A.R.T. read";
+    smartFails.healthUnknown = core::HealthUnknown::SmartReadFailed;
     core::DriveRead usb;
     usb.identityKnown = true;
     usb.ssd.busType = BUS_USB2SATA;
+    usb.healthUnknown = core::HealthUnknown::NoSmartRoute;
     core::DriveRead unrated;
     unrated.identityKnown = true;
     unrated.ssd.busType = 0;
     unrated.failure.status = ERR_NOT_SUPPORTED;
     unrated.failure.step = "S.M.A.R.T. analysis";
+    unrated.healthUnknown = core::HealthUnknown::SmartUnreadable;
     const Case cases[] = {{"no answer", silent, HealthReasonCode::NotAnswering},
                           {"bridge answers no probe", bridge, HealthReasonCode::BridgeNotAnswering},
                           {"S.M.A.R.T. read fails", smartFails, HealthReasonCode::SmartUnreadable},

@@ -54,12 +54,12 @@ cd /
 lab=$("$make_lab" "$tmp/lab" | tail -n 1)
 command -v tarnwell-cli | grep -qx /usr/bin/tarnwell-cli || fail "tarnwell-cli is not /usr/bin/tarnwell-cli"
 # It reads the S.M.A.R.T. configurations in /usr/share/tarnwell: the lab's SATA and NVMe drives
-# are rated (the demo lab's last drive answers no probe: exit status 1).
+# and the USB drives are rated (the demo lab's last drive answers no probe: exit status 1).
 tarnwell-cli --lab "$lab" list >"$tmp/list.out" 2>"$tmp/list.err"
 code=$?
 sed 's/^/  /' "$tmp/list.out"
 [ "$code" = 1 ] || fail "tarnwell-cli --lab list ended with $code: $(cat "$tmp/list.err")"
-[ "$(grep -c ' well ' "$tmp/list.out")" = 3 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
+[ "$(grep -c ' well ' "$tmp/list.out")" = 5 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
     fail "tarnwell-cli list did not rate the lab's drives"
 tarnwell-cli --help >/dev/null || fail "tarnwell-cli --help"
 /usr/libexec/tarnwell/diskspd --help >/dev/null || fail "diskspd --help"

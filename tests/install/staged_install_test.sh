@@ -132,10 +132,10 @@ expect 0 consumer env TARNWELL_LAB="$lab" "$tmp/consumer"
 
 # The staged tarnwell-cli on the lab, and its benchmark with the installed child (here the stand-in).
 # Run from elsewhere, it reads the S.M.A.R.T. configurations of the staged data folder: the lab's
-# SATA and NVMe drives are rated (the demo lab's last drive answers no probe: exit status 1).
+# SATA, NVMe and USB drives are rated (the demo lab's last drive answers no probe: exit status 1).
 cd "$tmp" || exit 1
 expect 1 list "$root/bin/tarnwell-cli" --lab "$lab" list
-[ "$(grep -c ' well ' "$tmp/list.out")" = 3 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
+[ "$(grep -c ' well ' "$tmp/list.out")" = 5 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
     fail "tarnwell-cli list did not rate the drives: $(cat "$tmp/list.out")"
 cp "$fake" "$root/libexec/tarnwell/diskspd"
 mkdir -p "$tmp/bench/mnt/v1"

@@ -296,9 +296,11 @@ private slots:
         QTest::newRow("S.M.A.R.T. fails") << int(kSmartFailing) << "N/A"
                                           << "N/A" << false << "无法读取 S.M.A.R.T. 数据"
                                           << "#919BB0";
-        QTest::newRow("USB SATA") << int(kUsbSata) << "N/A"
-                                  << "N/A" << false << "无法读取 S.M.A.R.T. 数据"
-                                  << "#919BB0";
+        // Read through its bridge like any other drive.
+        QTest::newRow("USB SATA") << int(kUsbSata) << "97%"
+                                  << "35℃" << false << QString() << QString();
+        QTest::newRow("USB NVMe") << int(kUsbNvme) << "98%"
+                                  << "35℃" << false << QString() << QString();
         QTest::newRow("silent USB bridge") << int(kUsbSilent) << "N/A"
                                            << "N/A" << false << "USB 桥接芯片没有应答任何探测"
                                            << "#919BB0";

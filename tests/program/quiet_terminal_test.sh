@@ -33,13 +33,16 @@ run() {
 run quiet
 [ -s "$tmp/quiet.err" ] && fail "quiet: standard error not empty: $(head -5 "$tmp/quiet.err")"
 # The device library's progress lines do not reach standard output either.
-lines=$(wc -l <"$tmp/quiet.out")
-[ "$lines" -eq 2 ] || fail "quiet: $lines lines on standard output: $(head -5 "$tmp/quiet.out")"
+# probe_only NAME: standard output holds the start-up probe's lines and nothing else.
+probe_only() {
+    ! grep -qvE '^(first-paint|all-read|refresh-ms|stall-ms) ' "$tmp/$1.out"
+}
+probe_only quiet || fail "quiet: other lines on standard output: $(grep -vE '^(first-paint|all-read|refresh-ms|stall-ms) ' "$tmp/quiet.out" | head -5)"
 
 run verbose --verbose
 grep -q "FileName = .*, Function = .*, Line = " "$tmp/verbose.err" || fail "verbose: no trace line"
-grep -q "physicalDriveId=" "$tmp/verbose.err" || fail "verbose: no library progress line"
-[ "$(wc -l <"$tmp/verbose.out")" -eq 2 ] || fail "verbose: library lines on standard output"
+grep -q "smartinfo->remainLife:" "$tmp/verbose.err" || fail "verbose: no library progress line"
+probe_only verbose || fail "verbose: library lines on standard output"
 
 QT_LOGGING_RULES="tarnwell.debug=true" run rules
 grep -q "FileName = .*, Function = .*, Line = " "$tmp/rules.err" || fail "QT_LOGGING_RULES: no trace line"

@@ -84,9 +84,9 @@ private slots:
             QCOMPARE(map->disks[int(i)].state, DiskReadState::Read);
         }
         QCOMPARE(map->indexMap[5], 0xFFFFFFFFu);
-        // Read through the bridge as far as it goes: identity, no health data.
+        // Read through the bridge like any other drive: identity and health.
         QCOMPARE(QString(map->disks[0].basicInfo.identifyInfo.mn).trimmed(), QStringLiteral("Drive 0"));
-        QCOMPARE(map->disks[0].health.health, core::Health::Unknown);
+        QCOMPARE(map->disks[0].health.health, core::Health::Good);
         QCOMPARE(map->disks[1].health.health, core::Health::Good);
     }
 
@@ -125,8 +125,8 @@ private slots:
             {tarnwelltest::kNvmeReadOnly, core::Health::Warning, 97, 40, {HealthReasonCode::ReadOnly}},
             {tarnwelltest::kNvmeBackup, core::Health::Warning, 97, 40, {HealthReasonCode::BackupFailed}},
             {tarnwelltest::kSmartFailing, core::Health::Unknown, -1, -1, {HealthReasonCode::SmartUnreadable}},
-            {tarnwelltest::kUsbSata, core::Health::Unknown, -1, -1, {HealthReasonCode::SmartUnreadable}},
-            {tarnwelltest::kUsbNvme, core::Health::Unknown, -1, -1, {HealthReasonCode::SmartUnreadable}},
+            {tarnwelltest::kUsbSata, core::Health::Good, 97, 35, {}},
+            {tarnwelltest::kUsbNvme, core::Health::Good, 98, 35, {}},
             {tarnwelltest::kUsbSilent, core::Health::Unknown, -1, -1, {HealthReasonCode::BridgeNotAnswering}},
         };
         for (const Expected &e : table) {

@@ -19,11 +19,4 @@ std::string programDir();
 // The interface language the environment's locale selects (LC_ALL, LC_MESSAGES, LANG, LANGUAGE).
 core::UiLanguage cliLanguage();
 
-// For the commands that still drive the program's QtCore engines (qt_engine_bridge.cpp): the
-// engines' debug lines are the program's log, shown only with --verbose; and the program's
-// translation for the system locale, so that the engines' messages are the ones the program shows
-// (needs a QCoreApplication).
-void engineDiagnosticsOnlyWhenVerbose(const Options &options);
-void installProgramTranslation();
-
 } // namespace cli

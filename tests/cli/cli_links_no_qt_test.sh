@@ -1,0 +1,19 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# tarnwell-cli links the core and the device library only: no Qt library among what it loads.
+set -eu
+cli=$1
+libs=$(ldd "$cli")
+echo "$libs"
+if echo "$libs" | grep -q 'libQt'; then
+    echo "tarnwell-cli loads a Qt library" >&2
+    exit 1
+fi
+if ! echo "$libs" | grep -q 'libostraAPI_w'; then
+    echo "tarnwell-cli does not load the device library" >&2
+    exit 1
+fi
+if echo "$libs" | grep -q 'not found'; then
+    echo "tarnwell-cli misses a library" >&2
+    exit 1
+fi
