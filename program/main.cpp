@@ -122,7 +122,7 @@ private:
         if (!startupDone_) {
             startupDone_ = true;
             std::fprintf(out_, "all-read %.3f disks=%d\n", static_cast<double>(sincePaint_.nsecsElapsed()) / 1e6,
-                        GlobalMap::instance()->disks.size());
+                         GlobalMap::instance()->disks.size());
             std::fflush(out_);
         } else {
             ticker_.stop();

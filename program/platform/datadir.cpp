@@ -5,7 +5,6 @@
 
 #include "data_dir.h"
 
-
 QString findDataDir(const QString &programDir)
 {
     return QFile::decodeName(core::findDataDir(QFile::encodeName(programDir).toStdString()).c_str());
