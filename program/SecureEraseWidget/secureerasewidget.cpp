@@ -2,17 +2,21 @@
 #include "SecureEraseWidget/secureerasewidget.h"
 
 #include <QDebug>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <thread>
 
 #include "debuglog.h"
+#include "erase.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "globalmap.h"
 #include "trace.h"
+#include "work/secureerase.h"
 #include "work/work.h"
 
 namespace {
@@ -69,6 +73,24 @@ void secureEraseWidget::showErasing(bool erasing)
     }
 }
 
+bool secureEraseWidget::eraseReachesEveryNamespace(const DiskTarget &target)
+{
+    if (target.busType != BUS_NVME && target.busType != BUS_USB2NVME) {
+        return false;
+    }
+    // The drive's identify data says how far an erase reaches; read off the GUI thread, which keeps
+    // its events going meanwhile.
+    core::ErasePlan plan;
+    QEventLoop loop;
+    std::thread probe([&plan, &loop, disk = eraseDisk(target)]() {
+        plan = core::probeErase(disk);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec();
+    probe.join();
+    return plan.refusal == core::EraseRefusal::None && plan.allNamespaces;
+}
+
 work *secureEraseWidget::createWorker()
 {
     return new work;
@@ -83,8 +105,12 @@ void secureEraseWidget::on_pushButton_clicked()
         return;
     }
     {
+        QString question = tr("确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除").arg(driveDescription(target));
+        if (eraseReachesEveryNamespace(target)) {
+            question += tr("；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除");
+        }
         wMessageDialog dialog(this);
-        dialog.setText(tr("确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除").arg(driveDescription(target)), 1);
+        dialog.setText(question, 1);
         dialog.exec();
         if (!dialog.isConfirmed()) {
             qCDebug(lcTarnwell).noquote() << "取消键按下";

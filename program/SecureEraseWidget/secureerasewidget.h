@@ -7,6 +7,7 @@
 
 #include "MainWindow/mywidget.h"
 
+struct DiskTarget;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -39,6 +40,10 @@ private slots:
 protected:
     // The worker for one erase; tests give a stand-in.
     virtual work *createWorker();
+
+    // Whether an erase of target reaches every namespace of its NVMe controller (its identify data
+    // says so), which the question then names.
+    virtual bool eraseReachesEveryNamespace(const DiskTarget &target);
 
 private:
     void showErasing(bool erasing);

@@ -231,6 +231,39 @@ private slots:
         QVERIFY(!allZero(image(*lab, 1)));
     }
 
+    // An NVMe erase that reaches every namespace of the controller (a sanitize, or a format that FNA
+    // says applies to all) says so in the question; one that reaches the drive's own does not.
+    void questionNamesEveryNamespace_data()
+    {
+        QTest::addColumn<QJsonObject>("nvmeErase");
+        QTest::addColumn<bool>("every");
+        QTest::newRow("sanitize") << QJsonObject{{"sanicap", 2}} << true;
+        QTest::newRow("format, all namespaces") << QJsonObject{{"sanicap", 0}, {"fna", 1}} << true;
+        QTest::newRow("format, own namespace") << QJsonObject{{"sanicap", 0}, {"fna", 0}} << false;
+    }
+
+    void questionNamesEveryNamespace()
+    {
+        QFETCH(QJsonObject, nvmeErase);
+        QFETCH(bool, every);
+        LabDrive drive;
+        drive.bus = QStringLiteral("nvme");
+        drive.nvmeErase = nvmeErase;
+        const auto lab = labWith(drive);
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        map->setCurrentIndex(1);
+        secureEraseWidget page;
+        QString question;
+        tarnwelltest::answerNextDialog(false,
+                                       [&question](QWidget *dialog) { question = tarnwelltest::dialogText(dialog); });
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QVERIFY2(question.startsWith(QStringLiteral("确定要对物理磁盘1")), qPrintable(question));
+        QCOMPARE(question.contains(QStringLiteral("所有命名空间")), every);
+        QVERIFY(!page.isErasing());
+        QVERIFY(!allZero(image(*lab, 1)));
+    }
+
     // The whole flow on the selected drive: the erasing look, then the result message, then idle
     // with the lock free again.
     void pageResults_data()

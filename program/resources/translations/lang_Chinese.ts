@@ -619,6 +619,10 @@
         <source>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</source>
         <translation>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</translation>
     </message>
+    <message>
+        <source>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</source>
+        <translation>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>

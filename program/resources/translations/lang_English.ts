@@ -619,6 +619,10 @@
         <source>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</source>
         <translation>Run a secure erase on %1? All data on this SSD will be deleted</translation>
     </message>
+    <message>
+        <source>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</source>
+        <translation>; the erase reaches every namespace of this controller, and their data will be deleted too</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>

@@ -619,6 +619,10 @@
         <source>确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除</source>
         <translation>%1에 대해 [보안 삭제]를 실행하시겠습니까? 이 SSD의 모든 데이터가 삭제됩니다</translation>
     </message>
+    <message>
+        <source>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</source>
+        <translation>; 삭제는 이 컨트롤러의 모든 네임스페이스에 적용되며 그 데이터도 삭제됩니다</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>
