@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,16 +23,6 @@ template <std::size_t N> void setField(char (&field)[N], const std::string &valu
     std::memcpy(field, value.data(), length);
 }
 
-std::string trimmed(const std::string &text)
-{
-    const char *blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // A dump line "<tab>Name: value" as its name and value; false for a line without a colon.
 bool splitField(const std::string &line, std::string *name, std::string *value)
 {
@@ -39,7 +30,7 @@ bool splitField(const std::string &line, std::string *name, std::string *value)
     if (colon == std::string::npos) {
         return false;
     }
-    *name = trimmed(line.substr(0, colon));
+    *name = trimmedText(line.substr(0, colon));
     *value = line.substr(colon + 1);
     if (!value->empty() && value->front() == ' ') {
         value->erase(0, 1);

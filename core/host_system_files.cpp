@@ -14,22 +14,13 @@
 #include <vector>
 
 #include "host.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace core {
 
 namespace {
-
-std::string trimmed(const std::string &text)
-{
-    const char *blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 class SystemFiles {
 public:
@@ -44,7 +35,7 @@ public:
         std::ifstream in(file);
         std::string text;
         std::getline(in, text);
-        return trimmed(text);
+        return trimmedText(text);
     }
     std::string line(const char *relative) const { return line(path(relative)); }
 
@@ -57,10 +48,10 @@ public:
         while (std::getline(in, text)) {
             const std::size_t colon = text.find(':');
             if (colon == std::string::npos) {
-                out.emplace_back(trimmed(text), std::string()); // a blank line between processors
+                out.emplace_back(trimmedText(text), std::string()); // a blank line between processors
                 continue;
             }
-            out.emplace_back(trimmed(text.substr(0, colon)), trimmed(text.substr(colon + 1)));
+            out.emplace_back(trimmedText(text.substr(0, colon)), trimmedText(text.substr(colon + 1)));
         }
         return out;
     }

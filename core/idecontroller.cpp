@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "idecontroller.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,22 +20,12 @@ namespace core {
 
 namespace {
 
-std::string trimmed(const std::string &text)
-{
-    const char *blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::string readLine(const fs::path &path)
 {
     std::ifstream file(path);
     std::string line;
     std::getline(file, line);
-    return trimmed(line);
+    return trimmedText(line);
 }
 
 uint32_t hexValue(const std::string &text)
@@ -105,12 +96,12 @@ void lookUpPciNames(const std::string &pciIdsText, uint16_t vendor, uint16_t dev
             }
             if (startsWith(line, vendorKey)) {
                 inVendor = true;
-                *vendorName = trimmed(line.substr(6));
+                *vendorName = trimmedText(line.substr(6));
             }
             continue;
         }
         if (inVendor && startsWith(line, deviceKey)) {
-            *deviceName = trimmed(line.substr(7));
+            *deviceName = trimmedText(line.substr(7));
             return;
         }
     }
