@@ -66,8 +66,9 @@ tarnwell-cli --help >/dev/null || fail "tarnwell-cli --help"
 man -w tarnwell-cli >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man does not find tarnwell-cli(1)"
 
 # The program, started from / : it finds its data in /usr/share/tarnwell (its fonts are registered),
-# paints the lab's drives, and keeps running for a few seconds.
-TARNWELL_LAB="$lab" QT_QPA_PLATFORM=offscreen TARNWELL_STARTUP_PROBE=1 timeout 60 /usr/bin/Tarnwell \
+# paints the lab's drives, and keeps running for a few seconds (--verbose: its diagnostic lines on
+# standard error, which name the fonts).
+TARNWELL_LAB="$lab" QT_QPA_PLATFORM=offscreen TARNWELL_STARTUP_PROBE=1 timeout 60 /usr/bin/Tarnwell --verbose \
     >"$tmp/probe.out" 2>"$tmp/probe.err" || fail "Tarnwell (probe) ended with $?: $(cat "$tmp/probe.err")"
 grep -q 'first-paint disks=[1-9]' "$tmp/probe.out" || fail "Tarnwell did not paint the lab's drives"
 grep -q 'Noto Sans CJK' "$tmp/probe.err" || fail "Tarnwell did not register its fonts: $(cat "$tmp/probe.err")"
