@@ -6,29 +6,12 @@
 #include <cstring>
 
 #include "smarttable.h"
+#include "support/smart_attr.h"
 
 using core::SmartTableKind;
 using core::TextRow;
 
-namespace {
-
-SmartAttr attr(uint8_t id, const char *describe, uint16_t flags, uint8_t value, uint8_t worst, uint64_t raw)
-{
-    SmartAttr a{};
-    a.id = id;
-    a.flagL = static_cast<uint8_t>(flags & 0xFF);
-    a.flagH = static_cast<uint8_t>(flags >> 8);
-    a.attribute = value;
-    a.worst = worst;
-    for (int i = 0; i < 6; ++i) {
-        a.raw[i] = static_cast<uint8_t>(raw >> (8 * i));
-    }
-    a.rawValue = raw;
-    std::strncpy(a.describe, describe, sizeof a.describe - 1);
-    return a;
-}
-
-} // namespace
+using testsupport::smartAttr;
 
 TEST(SmartTable, RowTextsPerBus)
 {
@@ -65,7 +48,7 @@ TEST(SmartTable, RowTextsPerBus)
         {"other bus", 0, 0x10, 0, 0, 0, 0, {}},
     };
     for (const Case &c : cases) {
-        const SmartAttr a = attr(c.id, "Name", c.flags, c.value, c.worst, c.raw);
+        const SmartAttr a = smartAttr(c.id, "Name", c.flags, c.value, c.worst, c.raw);
         EXPECT_EQ(core::smartRowTexts(a, core::smartTableKind(c.busType)), c.texts) << c.name;
     }
 }
@@ -74,11 +57,11 @@ TEST(SmartTable, RowTextsPerBus)
 // UTF-8 show as U+FFFD, so that a workbook or the page never gets a broken text.
 TEST(SmartTable, DescriptionIsUtf8AndBounded)
 {
-    SmartAttr a = attr(0x09, "通电时间", 0, 0, 0, 0);
+    SmartAttr a = smartAttr(0x09, "通电时间", 0, 0, 0, 0);
     EXPECT_EQ(core::smartRowTexts(a, SmartTableKind::Nvme).at(1), "通电时间");
     std::memset(a.describe, 'x', sizeof a.describe); // no terminator
     EXPECT_EQ(core::smartRowTexts(a, SmartTableKind::Nvme).at(1), std::string(sizeof a.describe, 'x'));
-    a = attr(0x09, "A\xFF\xC3(\xE9\x80", 0, 0, 0, 0); // a stray byte, a cut sequence, a truncated one
+    a = smartAttr(0x09, "A\xFF\xC3(\xE9\x80", 0, 0, 0, 0); // a stray byte, a cut sequence, a truncated one
     EXPECT_EQ(core::smartRowTexts(a, SmartTableKind::Sata).at(1), "A\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

@@ -21,6 +21,7 @@
 #include "Smart/smartwidget.h"
 #include "globalmap.h"
 #include "program_test_support.h"
+#include "support/smart_attr.h"
 #include "xlsx/xlsx_reader.h"
 #ifdef TARNWELL_HAVE_RESOURCES
 #include "tarnwell_resources.h"
@@ -28,21 +29,7 @@
 
 namespace {
 
-SmartAttr attr(uint8_t id, const char *describe, uint16_t flags, uint8_t value, uint8_t worst, uint64_t raw)
-{
-    SmartAttr a{};
-    a.id = id;
-    a.flagL = static_cast<uint8_t>(flags & 0xFF);
-    a.flagH = static_cast<uint8_t>(flags >> 8);
-    a.attribute = value;
-    a.worst = worst;
-    for (int i = 0; i < 6; ++i) {
-        a.raw[i] = static_cast<uint8_t>(raw >> (8 * i));
-    }
-    a.rawValue = raw;
-    std::strncpy(a.describe, describe, sizeof a.describe - 1);
-    return a;
-}
+using testsupport::smartAttr;
 
 // READ THRESHOLDS data listing these identifiers and thresholds.
 using Thresholds = QVector<QPair<int, int>>;
@@ -76,7 +63,7 @@ void announceDrive(int busType, const QVector<SmartAttr> &attrs, const Threshold
 
 QVector<SmartAttr> twoNvmeRows()
 {
-    return {attr(0x01, "Critical Warning", 0, 0, 0, 0), attr(0xC2, "Temperature", 0, 0, 0, 0x1F)};
+    return {smartAttr(0x01, "Critical Warning", 0, 0, 0, 0), smartAttr(0xC2, "Temperature", 0, 0, 0, 0x1F)};
 }
 
 // The page with its export file name given by the test instead of a dialog.
@@ -160,9 +147,9 @@ private slots:
     void tablesFollowTheCurrentDrive()
     {
         smartWidget page;
-        announceDrive(BUS_SATA,
-                      {attr(0x01, "Raw Read Error Rate", 0x0F, 100, 99, 0), attr(0x09, "Power On", 0x32, 98, 98, 0x1F),
-                       attr(0xC2, "Temperature", 0x22, 36, 50, 0x24)});
+        announceDrive(BUS_SATA, {smartAttr(0x01, "Raw Read Error Rate", 0x0F, 100, 99, 0),
+                                 smartAttr(0x09, "Power On", 0x32, 98, 98, 0x1F),
+                                 smartAttr(0xC2, "Temperature", 0x22, 36, 50, 0x24)});
         QCOMPARE(page.model()->columnCount(), 9);
         QCOMPARE(page.baseColumnCount(), 7);
         QCOMPARE(page.model()->rowCount(), 3);
@@ -183,12 +170,12 @@ private slots:
         QCOMPARE(page.rowTexts().at(1), (QStringList{"C2", "Temperature", "00 00 00 00 00 1F ", "31"}));
 
         // A long description is cut at 650 pixels.
-        announceDrive(BUS_NVME, {attr(0x01, QByteArray(200, 'W').constData(), 0, 0, 0, 0)});
+        announceDrive(BUS_NVME, {smartAttr(0x01, QByteArray(200, 'W').constData(), 0, 0, 0, 0)});
         QCOMPARE(page.tableView()->horizontalHeader()->sectionSize(1), 650);
         announceDrive(BUS_NVME, twoNvmeRows());
 
         // A drive of another bus leaves the table as it was.
-        announceDrive(0, {attr(0x05, "x", 0, 0, 0, 0)});
+        announceDrive(0, {smartAttr(0x05, "x", 0, 0, 0, 0)});
         QCOMPARE(page.model()->rowCount(), 2);
         QCOMPARE(page.headerTexts(), (QStringList{"ID", "Description", "RawValue", "数值"}));
     }
@@ -197,12 +184,13 @@ private slots:
     {
         smartWidget page;
         // A worn drive: 500 reallocated sectors with the value under its threshold, 75 degrees.
-        announceDrive(
-            BUS_SATA,
-            {attr(0x05, "Reallocated Sectors Count", 0x33, 8, 8, 500),
-             attr(0x09, "Power-On Hours", 0x32, 90, 90, 1234567), attr(0xC2, "Current Temperature", 0x22, 25, 20, 75),
-             attr(0xCA, "SSD Life Left Percent", 0x30, 10, 10, 90), attr(0xF1, "Not in the thresholds", 0x32, 1, 1, 7)},
-            {{0x05, 10}, {0x09, 0}, {0xC2, 0}, {0xCA, 10}});
+        announceDrive(BUS_SATA,
+                      {smartAttr(0x05, "Reallocated Sectors Count", 0x33, 8, 8, 500),
+                       smartAttr(0x09, "Power-On Hours", 0x32, 90, 90, 1234567),
+                       smartAttr(0xC2, "Current Temperature", 0x22, 25, 20, 75),
+                       smartAttr(0xCA, "SSD Life Left Percent", 0x30, 10, 10, 90),
+                       smartAttr(0xF1, "Not in the thresholds", 0x32, 1, 1, 7)},
+                      {{0x05, 10}, {0x09, 0}, {0xC2, 0}, {0xCA, 10}});
         struct Row {
             const char *value;
             const char *threshold;
@@ -228,9 +216,9 @@ private slots:
         }
 
         // NVMe: kelvin as degrees Celsius, data units as bytes, no threshold column.
-        announceDrive(BUS_NVME, {attr(0x02, "Composite Temperature", 0, 0, 0, 310),
-                                 attr(0x08, "Data Units Written (low 48 bits)", 0, 0, 0, 98765),
-                                 attr(0x13, "Temperature Sensor 1 (Kelvin)", 0, 0, 0, 0)});
+        announceDrive(BUS_NVME, {smartAttr(0x02, "Composite Temperature", 0, 0, 0, 310),
+                                 smartAttr(0x08, "Data Units Written (low 48 bits)", 0, 0, 0, 98765),
+                                 smartAttr(0x13, "Temperature Sensor 1 (Kelvin)", 0, 0, 0, 0)});
         QCOMPARE(page.model()->columnCount(), 4);
         QCOMPARE(page.rowTexts().at(0).at(3), QStringLiteral("37 ℃"));
         QCOMPARE(page.rowTexts().at(1).at(3), QStringLiteral("50,567,680,000 B"));
@@ -240,7 +228,8 @@ private slots:
     void copyKeepsTheTablesOwnColumns()
     {
         smartWidget page;
-        announceDrive(BUS_SATA, {attr(0x05, "Reallocated", 0x33, 8, 8, 500), attr(0x09, "Hours", 0x32, 90, 90, 12)},
+        announceDrive(BUS_SATA,
+                      {smartAttr(0x05, "Reallocated", 0x33, 8, 8, 500), smartAttr(0x09, "Hours", 0x32, 90, 90, 12)},
                       {{0x05, 10}});
         const QString first = QStringLiteral("05 Reallocated 0x33 0x0 0x8 0x8 00 00 00 00 01 F4  \n");
         const QString second = QStringLiteral("09 Hours 0x32 0x0 0x5A 0x5A 00 00 00 00 00 0C  \n");
@@ -307,9 +296,10 @@ private slots:
         QTemporaryDir dir;
         ExportingPage page;
         page.fileName = dir.filePath(QStringLiteral("智能 smart.xlsx"));
-        announceDrive(BUS_SATA,
-                      {attr(0x09, "通电时间", 0x32, 98, 98, 0x1F), attr(0xC2, "Temperature", 0, 36, 50, 0x24)},
-                      {{0x09, 0}, {0xC2, 40}});
+        announceDrive(
+            BUS_SATA,
+            {smartAttr(0x09, "通电时间", 0x32, 98, 98, 0x1F), smartAttr(0xC2, "Temperature", 0, 36, 50, 0x24)},
+            {{0x09, 0}, {0xC2, 40}});
         QString shown;
         tarnwelltest::answerNextDialog(true, [&shown](QWidget *dialog) { shown = tarnwelltest::dialogText(dialog); });
         page.exportBtClicked();
