@@ -4,7 +4,8 @@
 # install component as Debian expects of a shared library:
 #   libostraapi-wN      the library libostraAPI_w.so.N (component lib; N is its SOVERSION)
 #   libostraapi-w-dev   its header, .so link and pkg-config file (component dev)
-#   tarnwell            the program, tarnwell-cli, the benchmark child and the data (component tarnwell)
+#   tarnwell            the program, tarnwell-cli, the workbook writer module, the benchmark child and
+#                       the data (component tarnwell)
 set(TARNWELL_PACKAGE_MAINTAINER "Tarnwell developers <devel@tarnwell.org>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(TARNWELL_DEB_RELEASE 1)
@@ -67,9 +68,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TARNWELL_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarnwell.org/")
-# The libraries the binaries link (Qt 5, cJSON, libxlsxwriter, liburing, libudev) come from
-# dpkg-shlibdeps, which finds libostraAPI_w in the build folder; the dependencies between the three
-# packages are exact (this version and build).
+# The libraries the binaries link (Qt 5, cJSON, liburing, libudev; libxlsxwriter through the workbook
+# writer module, read like the programs) come from dpkg-shlibdeps, which finds libostraAPI_w in the
+# build folder; the dependencies between the three packages are exact (this version and build).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(TARNWELL_EXACT_LIB "${TARNWELL_LIB_PACKAGE} (= ${TARNWELL_DEB_VERSION})")

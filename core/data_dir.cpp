@@ -52,4 +52,19 @@ std::string findBenchmarkChild(const std::string &programDir)
     return std::string();
 }
 
+std::string findXlsxModule(const std::string &programDir)
+{
+    const fs::path dir(programDir);
+    const char *const name = "tarnwell-xlsx.so";
+    // The install rules (core/CMakeLists.txt) define where the module goes, relative to the programs.
+    const fs::path installed = dir / TARNWELL_XLSX_MODULE_FROM_BINDIR / name;
+    for (const fs::path &candidate : {dir / name, installed}) {
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error)) {
+            return cleaned(candidate);
+        }
+    }
+    return cleaned(installed);
+}
+
 } // namespace core

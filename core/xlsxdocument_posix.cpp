@@ -1,89 +1,121 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saving a workbook with libxlsxwriter, atomically beside its target.
+// Saving a workbook atomically beside its target, written by the workbook writer module.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
+#include <vector>
 
+#include "data_dir.h"
+#include "xlsx_module/xlsx_module.h"
 #include "xlsxdocument.h"
 
 namespace core {
 
 namespace {
 
-// libxlsxwriter keeps its formats in the workbook; one per distinct XlsxFormat.
-class FormatCache {
+// The workbook in the module's plain terms; its texts point into the document.
+class ModuleWorkbook {
 public:
-    explicit FormatCache(lxw_workbook *workbook) : workbook_(workbook) {}
-
-    lxw_format *get(const XlsxFormat &wanted)
+    explicit ModuleWorkbook(const XlsxDocument &document)
     {
-        if (wanted.isDefault()) {
-            return nullptr;
+        for (const auto &[column, width] : document.columnWidths()) {
+            columns_.push_back({column, width});
         }
-        for (const auto &entry : entries_) {
-            if (entry.first == wanted) {
-                return entry.second;
-            }
+        for (const auto &[row, info] : document.rows()) {
+            rows_.push_back({row, info.height, info.hasFormat ? formatIndex(info.format) : TARNWELL_XLSX_NO_FORMAT});
         }
-        lxw_format *format = workbook_add_format(workbook_);
-        if (wanted.bold) {
-            format_set_bold(format);
+        for (const auto &[place, cell] : document.cells()) {
+            const auto rowInfo = document.rows().find(place.first);
+            const int format = cell.hasFormat ? formatIndex(cell.format)
+                               : rowInfo != document.rows().end() && rowInfo->second.hasFormat
+                                   ? formatIndex(rowInfo->second.format)
+                                   : TARNWELL_XLSX_NO_FORMAT;
+            cells_.push_back({place.first, place.second, cell.text.c_str(), format});
         }
-        if (wanted.hasFontColor) {
-            format_set_font_color(format, static_cast<lxw_color_t>(wanted.fontColor & 0xFFFFFFu));
+        for (const XlsxDocument::Merge &m : document.merges()) {
+            merges_.push_back(
+                {m.firstRow, m.firstColumn, m.lastRow, m.lastColumn, m.text.c_str(), formatIndex(m.format)});
         }
-        if (wanted.fontSize > 0) {
-            format_set_font_size(format, wanted.fontSize);
-        }
-        switch (wanted.hAlign) {
-        case XlsxFormat::HAlign::Left:
-            format_set_align(format, LXW_ALIGN_LEFT);
-            break;
-        case XlsxFormat::HAlign::Center:
-            format_set_align(format, LXW_ALIGN_CENTER);
-            break;
-        case XlsxFormat::HAlign::Right:
-            format_set_align(format, LXW_ALIGN_RIGHT);
-            break;
-        case XlsxFormat::HAlign::Default:
-            break;
-        }
-        switch (wanted.vAlign) {
-        case XlsxFormat::VAlign::Top:
-            format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
-            break;
-        case XlsxFormat::VAlign::Center:
-            format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
-            break;
-        case XlsxFormat::VAlign::Bottom:
-            format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM);
-            break;
-        case XlsxFormat::VAlign::Default:
-            break;
-        }
-        entries_.emplace_back(wanted, format);
-        return format;
+        book_ = {formats_.data(), formats_.size(), columns_.data(), columns_.size(), rows_.data(),
+                 rows_.size(),    cells_.data(),   cells_.size(),   merges_.data(),  merges_.size()};
     }
 
+    const TarnwellXlsxWorkbook *book() const { return &book_; }
+
 private:
-    lxw_workbook *workbook_;
-    std::vector<std::pair<XlsxFormat, lxw_format *>> entries_;
+    // One entry per distinct format, in the order of first use; the default format is none.
+    int formatIndex(const XlsxFormat &wanted)
+    {
+        if (wanted.isDefault()) {
+            return TARNWELL_XLSX_NO_FORMAT;
+        }
+        for (std::size_t i = 0; i < distinct_.size(); ++i) {
+            if (distinct_[i] == wanted) {
+                return static_cast<int>(i);
+            }
+        }
+        distinct_.push_back(wanted);
+        formats_.push_back({wanted.bold, wanted.hasFontColor, wanted.fontColor, wanted.fontSize,
+                            static_cast<int>(wanted.hAlign), static_cast<int>(wanted.vAlign)});
+        return static_cast<int>(formats_.size() - 1);
+    }
+
+    std::vector<XlsxFormat> distinct_;
+    std::vector<TarnwellXlsxFormat> formats_;
+    std::vector<TarnwellXlsxColumn> columns_;
+    std::vector<TarnwellXlsxRow> rows_;
+    std::vector<TarnwellXlsxCell> cells_;
+    std::vector<TarnwellXlsxMerge> merges_;
+    TarnwellXlsxWorkbook book_{};
 };
 
-std::string libraryError(const char *what, lxw_error status)
+static_assert(static_cast<int>(XlsxFormat::HAlign::Right) == TARNWELL_XLSX_H_RIGHT &&
+                  static_cast<int>(XlsxFormat::VAlign::Bottom) == TARNWELL_XLSX_V_BOTTOM,
+              "the module numbers the alignments as XlsxFormat does");
+
+// The loaded module's entry point, or why there is none. Loaded once per process, on the first
+// save; TARNWELL_XLSX_MODULE names another module.
+struct WriterModule {
+    TarnwellXlsxWrite write = nullptr;
+    std::string error;
+};
+
+std::string runningProgramDir()
 {
-    return std::string(what) + ": " + lxw_strerror(status);
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return n > 0 ? std::filesystem::path(std::string(exe, static_cast<std::size_t>(n))).parent_path().string()
+                 : std::string();
 }
 
-bool inSheet(int row, int column)
+const WriterModule &writerModule()
 {
-    return row >= 1 && column >= 1 && row <= static_cast<int>(LXW_ROW_MAX) && column <= LXW_COL_MAX;
+    static const WriterModule module = [] {
+        WriterModule loaded;
+        const char *own = secure_getenv("TARNWELL_XLSX_MODULE");
+        const std::string path = own ? std::string(own) : findXlsxModule(runningProgramDir());
+        void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void *entry = handle ? ::dlsym(handle, TARNWELL_XLSX_MODULE_ENTRY) : nullptr;
+        if (!entry) {
+            const char *why = ::dlerror();
+            loaded.error = "the workbook writer " + path + " could not be loaded: " + (why ? why : "no reason given");
+            if (handle) {
+                ::dlclose(handle);
+            }
+            return loaded;
+        }
+        // The module stays loaded for the rest of the process.
+        loaded.write = reinterpret_cast<TarnwellXlsxWrite>(entry);
+        return loaded;
+    }();
+    return module;
 }
 
 // A file name may hold this many bytes on the file systems the workbooks are written to.
@@ -172,80 +204,21 @@ bool XlsxDocument::save(const std::string &path, std::string *error) const
         reason = path + " is not a regular file";
         return false;
     }
+    // Without the module nothing is written, not even the temporary file.
+    const WriterModule &module = writerModule();
+    if (!module.write) {
+        reason = module.error;
+        return false;
+    }
     const std::string temporary = createSiblingFile(path, &reason);
     if (temporary.empty()) {
         return false;
     }
 
-    bool ok = true;
-    lxw_workbook *workbook = workbook_new(temporary.c_str());
-    lxw_worksheet *sheet = workbook ? workbook_add_worksheet(workbook, nullptr) : nullptr;
-    if (!workbook || !sheet) {
-        reason = "cannot start the workbook";
-        ok = false;
-    }
-    if (ok) {
-        FormatCache formats(workbook);
-        for (auto it = columnWidths_.cbegin(); ok && it != columnWidths_.cend(); ++it) {
-            const auto column = static_cast<lxw_col_t>(it->first - 1);
-            const lxw_error status = it->first >= 1 && it->first <= LXW_COL_MAX
-                                         ? worksheet_set_column(sheet, column, column, it->second, nullptr)
-                                         : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-            if (status != LXW_NO_ERROR) {
-                reason = libraryError("column width", status);
-                ok = false;
-            }
-        }
-        for (auto it = rows_.cbegin(); ok && it != rows_.cend(); ++it) {
-            const double height = it->second.height >= 0 ? it->second.height : LXW_DEF_ROW_HEIGHT;
-            lxw_format *format = it->second.hasFormat ? formats.get(it->second.format) : nullptr;
-            const lxw_error status =
-                inSheet(it->first, 1) ? worksheet_set_row(sheet, static_cast<lxw_row_t>(it->first - 1), height, format)
-                                      : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-            if (status != LXW_NO_ERROR) {
-                reason = libraryError("row format", status);
-                ok = false;
-            }
-        }
-        for (auto it = cells_.cbegin(); ok && it != cells_.cend(); ++it) {
-            const int row = it->first.first;
-            const int column = it->first.second;
-            const auto rowInfo = rows_.find(row);
-            const XlsxFormat format = it->second.hasFormat                                    ? it->second.format
-                                      : (rowInfo != rows_.end() && rowInfo->second.hasFormat) ? rowInfo->second.format
-                                                                                              : XlsxFormat();
-            const lxw_error status =
-                inSheet(row, column)
-                    ? worksheet_write_string(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(column - 1),
-                                             it->second.text.c_str(), formats.get(format))
-                    : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-            if (status != LXW_NO_ERROR) {
-                reason = libraryError("cell", status);
-                ok = false;
-            }
-        }
-        for (std::size_t i = 0; ok && i < merges_.size(); ++i) {
-            const Merge &m = merges_[i];
-            const lxw_error status = inSheet(m.firstRow, m.firstColumn) && inSheet(m.lastRow, m.lastColumn)
-                                         ? worksheet_merge_range(sheet, static_cast<lxw_row_t>(m.firstRow - 1),
-                                                                 static_cast<lxw_col_t>(m.firstColumn - 1),
-                                                                 static_cast<lxw_row_t>(m.lastRow - 1),
-                                                                 static_cast<lxw_col_t>(m.lastColumn - 1),
-                                                                 m.text.c_str(), formats.get(m.format))
-                                         : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-            if (status != LXW_NO_ERROR) {
-                reason = libraryError("merged cells", status);
-                ok = false;
-            }
-        }
-    }
-    if (workbook) {
-        // Closing writes the file; it also frees the workbook after an earlier failure.
-        const lxw_error status = workbook_close(workbook);
-        if (ok && status != LXW_NO_ERROR) {
-            reason = libraryError("cannot write the workbook", status);
-            ok = false;
-        }
+    char written[512] = {};
+    bool ok = module.write(ModuleWorkbook(*this).book(), temporary.c_str(), written, sizeof written) == 0;
+    if (!ok) {
+        reason = written[0] ? written : "cannot write the workbook";
     }
     if (ok) {
         ok = syncFile(temporary, &reason);

@@ -48,6 +48,15 @@ rm -f "$tmp/books/$long" "$tmp/books/fifo"
 expect 1 limit sh -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' sh "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/limit.xlsx"
 [ "$(wc -l <"$tmp/limit.err")" -eq 1 ] || fail "a failed save: not one message: $(cat "$tmp/limit.err")"
 grep -q "ERROR" "$tmp/limit.err" && fail "a failed save: libxlsxwriter's lines: $(cat "$tmp/limit.err")"
+# Without a loadable workbook writer module (none there, not a library, a library that is not the
+# module) the save says which module failed and why, and writes nothing.
+printf 'not a library' >"$tmp/not-a-module.so"
+for module in "$tmp/no-such-module.so" "$tmp/not-a-module.so" "$(dirname "$cli")/libostraAPI_w.so.0"; do
+    expect 1 no-module env TARNWELL_XLSX_MODULE="$module" "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/unknown.xlsx"
+    grep -q "the workbook writer $module could not be loaded: ." "$tmp/no-module.err" ||
+        fail "$module: the missing module is not explained: $(cat "$tmp/no-module.err")"
+    [ "$(cat "$tmp/books/unknown.xlsx")" = "earlier" ] || fail "$module: the earlier file was replaced"
+done
 leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e unknown.xlsx)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 

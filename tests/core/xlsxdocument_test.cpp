@@ -9,6 +9,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "data_dir.h"
 #include "xlsx_reader.h"
 #include "xlsxdocument.h"
 
@@ -188,4 +189,26 @@ TEST(XlsxDocument, SaveWithoutAPlaceFails)
     error.clear();
     EXPECT_FALSE(sample().save("", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The writer module is found beside the programs (a build tree) before its installed place; when
+// neither holds it, the installed place is named.
+TEST(XlsxDocument, WriterModuleIsFoundBesideTheProgramsOrInstalled)
+{
+    TempDir dir;
+    const std::string bin = dir.file("bin");
+    fs::create_directories(bin);
+    const std::string installed = core::findXlsxModule(bin);
+    EXPECT_EQ(fs::path(installed).filename(), "tarnwell-xlsx.so");
+    EXPECT_EQ(fs::path(installed).parent_path().filename(), "tarnwell");
+    EXPECT_EQ(installed.rfind(dir.path() + "/", 0), 0u) << installed;
+    EXPECT_EQ(installed.find(".."), std::string::npos) << installed;
+
+    fs::create_directories(installed); // a folder is no module
+    EXPECT_EQ(core::findXlsxModule(bin), installed);
+    fs::remove(fs::path(installed));
+    writeFile(installed, "module");
+    EXPECT_EQ(core::findXlsxModule(bin + "/"), installed);
+    writeFile(bin + "/tarnwell-xlsx.so", "module");
+    EXPECT_EQ(core::findXlsxModule(bin), bin + "/tarnwell-xlsx.so");
 }

@@ -62,6 +62,15 @@ sed 's/^/  /' "$tmp/list.out"
 [ "$(grep -c ' well ' "$tmp/list.out")" = 5 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
     fail "tarnwell-cli list did not rate the lab's drives"
 tarnwell-cli --help >/dev/null || fail "tarnwell-cli --help"
+# The workbooks: the writer module from the library folder, loaded only for the save; the package
+# depends on libxlsxwriter for it.
+module=$(dpkg -L tarnwell | grep '/tarnwell/tarnwell-xlsx\.so$')
+[ -f "$module" ] && case "$module" in /usr/lib/*) true ;; *) false ;; esac || fail "tarnwell ships no writer module under /usr/lib: $module"
+tarnwell-cli --lab "$lab" smart 1 --xlsx "$tmp/smart.xlsx" >/dev/null 2>"$tmp/xlsx.err" && [ -s "$tmp/smart.xlsx" ] ||
+    fail "installed tarnwell-cli writes no workbook: $(cat "$tmp/xlsx.err")"
+! ldd /usr/bin/tarnwell-cli | grep -q libxlsxwriter || fail "installed tarnwell-cli loads libxlsxwriter at start"
+dpkg-query -W -f='${Depends}' tarnwell | grep -q 'libxlsxwriter' ||
+    fail "tarnwell does not depend on libxlsxwriter: $(dpkg-query -W -f='${Depends}' tarnwell)"
 /usr/libexec/tarnwell/diskspd --help >/dev/null || fail "diskspd --help"
 man -w tarnwell-cli >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man does not find tarnwell-cli(1)"
 
@@ -117,7 +126,7 @@ for p in $packages; do
     fi
 done
 for path in /usr/bin/Tarnwell /usr/share/tarnwell /usr/libexec/tarnwell /usr/include/ostraAPI.h \
-    /lib/systemd/system/tarnwell-metrics.timer; do
+    /lib/systemd/system/tarnwell-metrics.timer "$module"; do
     [ ! -e "$path" ] || fail "$path is left after the packages were removed"
 done
 [ "$failures" -eq 0 ] || exit 1

@@ -3,7 +3,7 @@
 # `cmake --install` into a DESTDIR staging folder: the installed layout (programs, library with its
 # SONAME, header and pkg-config file, data, manuals, desktop integration), a C program built against
 # the staged library through pkg-config, and the staged programs finding their data folder and the
-# benchmark child from where they are installed.
+# benchmark child and the workbook writer module from where they are installed.
 # Usage: staged_install_test.sh BUILD_DIR PREFIX LIBDIR FAKE_DISKSPD MAKE_LAB CLI_TEST_LIB
 build=$1
 prefix=$2
@@ -37,6 +37,7 @@ f $libdir/libostraAPI_w.so.0.1.0
 l $libdir/libostraAPI_w.so.0
 l $libdir/libostraAPI_w.so
 f $libdir/pkgconfig/ostraAPI_w.pc
+f $libdir/tarnwell/tarnwell-xlsx.so
 f include/ostraAPI.h
 f share/tarnwell/smart_config.json
 f share/tarnwell/smart_nvme_config.json
@@ -106,7 +107,7 @@ grep -q '<allow_active>auth_admin</allow_active>' "$root/share/polkit-1/actions/
 
 lab=$("$make_lab" "$tmp/lab" | tail -n 1)
 export LD_LIBRARY_PATH="$root/$libdir"
-unset TARNWELL_DISKSPD TARNWELL_LAB
+unset TARNWELL_DISKSPD TARNWELL_LAB TARNWELL_XLSX_MODULE
 
 # A C program built against the staged library through its pkg-config file.
 cat >"$tmp/consumer.c" <<'EOF_C'
@@ -137,6 +138,9 @@ cd "$tmp" || exit 1
 expect 1 list "$root/bin/tarnwell-cli" --lab "$lab" list
 [ "$(grep -c ' well ' "$tmp/list.out")" = 5 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
     fail "tarnwell-cli list did not rate the drives: $(cat "$tmp/list.out")"
+# Its workbooks are written by the staged writer module, found from the program's own folder.
+expect 0 xlsx "$root/bin/tarnwell-cli" --lab "$lab" smart 1 --xlsx "$tmp/smart.xlsx"
+[ -s "$tmp/smart.xlsx" ] || fail "the staged tarnwell-cli wrote no workbook: $(cat "$tmp/xlsx.err")"
 cp "$fake" "$root/libexec/tarnwell/diskspd"
 mkdir -p "$tmp/bench/mnt/v1"
 printf '{ "systemDisk": 0, "drives": [ { "number": 0, "bus": "sata", "image": "d0.img", "sizeBytes": 500107862016, "volumes": [ { "name": "sda1", "mountDir": "mnt/v1", "totalBytes": 500000000000, "freeBytes": 300000000000 } ] } ] }\n' >"$tmp/bench/lab.json"

@@ -72,8 +72,8 @@ void hintAboutRights(const std::vector<DriveReport> &reports);
 
 // ---- what needs the program's engines ----
 
-// bench, erase, clone and the Excel workbooks drive the program's engines (QtCore, libxlsxwriter),
-// which a build without the program (Windows) does not have.
+// bench, erase, clone and the Excel workbooks run the core's Linux-only flows, which the Windows
+// build does not have.
 bool engineAvailable();
 // Says on standard error that what is not in this build; the exit code for it.
 int notInThisBuild(const char *what);

@@ -81,6 +81,7 @@ int cmdList(const Options &options, const Args &args)
         return kExitFailed;
     }
     std::vector<DriveReport> reports;
+    reports.reserve(disks.size());
     for (const auto &d : disks) {
         reports.push_back(readDrive(d));
     }

@@ -344,6 +344,7 @@ int cmdMetrics(const Options &options, const Args &args)
     int status = ST_OK;
     const bool listed = listDrives(disks, &status);
     std::vector<DriveReport> reports;
+    reports.reserve(disks.size());
     for (const auto &d : disks) {
         reports.push_back(readDrive(d));
     }

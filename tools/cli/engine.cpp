@@ -25,10 +25,20 @@ bool engineAvailable()
     return true;
 }
 
+namespace {
+
+// Looked up once: a command asks for it once a drive.
+const std::string &dataDir()
+{
+    static const std::string dir = core::findDataDir(programDir());
+    return dir;
+}
+
+} // namespace
+
 std::string engineDataDir()
 {
-    const std::string dataDir = core::findDataDir(programDir());
-    return dataDir.empty() ? programDir() : dataDir;
+    return dataDir().empty() ? programDir() : dataDir();
 }
 
 core::UiLanguage cliLanguage()
@@ -40,11 +50,10 @@ core::UiLanguage cliLanguage()
 // directory is the fall-back, as for the program.
 std::string platform::dataFilePath(const char *name)
 {
-    const std::string dataDir = core::findDataDir(programDir());
-    if (dataDir.empty()) {
+    if (dataDir().empty()) {
         return std::string("./") + name;
     }
-    return (std::filesystem::path(dataDir) / name).string();
+    return (std::filesystem::path(dataDir()) / name).string();
 }
 
 } // namespace cli
