@@ -7,9 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,13 +24,37 @@ namespace {
 // dm and md stack on other block devices; this bounds the walk down their slaves.
 constexpr int kMaxStackDepth = 8;
 
-bool readFirstLine(const std::string &path, std::string &out)
+// The whole of a small file (sysfs attributes, the mount table); false when it does not open. A
+// read error ends the text where it stands. Plain reads, not streams: a drive's read does not
+// need the streams' locale set up for a few short files.
+bool readText(const std::string &path, std::string &out)
 {
-    std::ifstream in(path);
-    if (!in) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    std::getline(in, out);
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool readFirstLine(const std::string &path, std::string &out)
+{
+    if (!readText(path, out)) {
+        return false;
+    }
+    out.erase(std::min(out.find('\n'), out.size()));
     while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) {
         out.pop_back();
     }
@@ -203,25 +224,58 @@ std::string unescapeMountField(const std::string &field)
     return out;
 }
 
+// The blank-separated words of a line.
+std::vector<std::string> wordsOf(const std::string &line)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+        }
+        if (i > start) {
+            words.push_back(line.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
+// The lines of a text; a last line without its newline counts.
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 bool readMounts(const std::string &path, std::vector<Mount> &out)
 {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!readText(path, text)) {
         return false;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, majorMinor, root, mountPoint, word;
-        if (!(fields >> id >> parent >> majorMinor >> root >> mountPoint)) {
+    for (const auto &line : linesOf(text)) {
+        const std::vector<std::string> fields = wordsOf(line);
+        // id, parent, major:minor, root, mount point; optional fields run up to the "-"
+        // separator, the file system type and source follow.
+        if (fields.size() < 5) {
             continue;
         }
-        // Optional fields run up to the "-" separator; the file system type and source follow.
-        while (fields >> word && word != "-") {
+        std::size_t i = 5;
+        while (i < fields.size() && fields[i] != "-") {
+            ++i;
         }
-        std::string fsType, source;
-        fields >> fsType >> source;
-        out.push_back({majorMinor, unescapeMountField(mountPoint), unescapeMountField(source)});
+        const std::string source = i + 2 < fields.size() ? fields[i + 2] : std::string();
+        out.push_back({fields[2], unescapeMountField(fields[4]), unescapeMountField(source)});
     }
     return true;
 }
@@ -446,9 +500,11 @@ int DiskEnumeration::volumes(int diskNumber, std::vector<VolumeEntry> &out)
 StorageBus DiskEnumeration::busOfDevicePath(const std::string &path)
 {
     bool nvme = false, ata = false;
-    std::istringstream parts(path);
-    std::string part;
-    while (std::getline(parts, part, '/')) {
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
         // Every USB device lies below a root hub named usb<n>; a bridge's disk is USB whatever it
         // carries.
         if (startsWith(part, "usb") && allDigits(part, 3, part.size())) {
@@ -558,10 +614,11 @@ std::string DiskEnumeration::busyPartition(const std::string &diskPath)
         }
     }
     // Swap areas by device path, after the header line.
-    std::ifstream swaps(src_.swaps);
-    std::string line;
-    std::getline(swaps, line);
-    while (std::getline(swaps, line)) {
+    std::string swaps;
+    readText(src_.swaps, swaps);
+    const std::vector<std::string> swapLines = linesOf(swaps);
+    for (std::size_t i = 1; i < swapLines.size(); ++i) {
+        const std::string &line = swapLines[i];
         const std::string name = baseName(line.substr(0, line.find_first_of(" \t")));
         if (std::find(partitions.begin(), partitions.end(), name) != partitions.end()) {
             return name;
@@ -589,8 +646,8 @@ struct DiskIdentity {
 // The unit serial number page (VPD 80h) of a SCSI device: its text from byte 4 on.
 std::string vpdSerial(const std::string &file)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string page;
+    readText(file, page);
     if (page.size() < 4) {
         return {};
     }
