@@ -92,6 +92,150 @@ SmartTable smartTable(const SmartInfo &info, int busType)
     return table;
 }
 
+const char kSmartThresholdMark[] = "\u26A0";
+
+std::string smartValueText(const SmartValue &value, const std::string &groupSeparator)
+{
+    if (!value.known) {
+        return std::string();
+    }
+    std::string digits = value.decimal;
+    std::string text;
+    if (!digits.empty() && digits.front() == '-') {
+        text = "-";
+        digits.erase(0, 1);
+    }
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += groupSeparator;
+        }
+        text += digits[i];
+    }
+    switch (value.unit) {
+    case SmartUnit::Celsius:
+        return text + " \u2103";
+    case SmartUnit::Bytes:
+        return text + " B";
+    case SmartUnit::None:
+        break;
+    }
+    return text;
+}
+
+SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsigned char *thresholds,
+                                const std::string &groupSeparator, const TextRow &valueHeaders)
+{
+    const SmartTable table = smartTable(info, busType);
+    const bool sata = smartTableKind(busType) == SmartTableKind::Sata;
+    SmartValueTable result;
+    result.header = table.header;
+    result.baseColumns = table.header.size();
+    if (table.header.empty()) {
+        return result;
+    }
+    result.header.insert(result.header.end(), valueHeaders.begin(), valueHeaders.end());
+    result.values = smartValues(info, busType, thresholds);
+    result.values.resize(table.rows.size());
+    result.rows = table.rows;
+    for (std::size_t r = 0; r < result.rows.size(); ++r) {
+        const SmartValue &value = result.values[r];
+        result.rows[r].push_back(smartValueText(value, groupSeparator));
+        if (sata) {
+            std::string threshold = value.hasThreshold ? std::to_string(value.threshold) : std::string();
+            if (value.atOrBelowThreshold) {
+                threshold += std::string(" ") + kSmartThresholdMark;
+            }
+            result.rows[r].push_back(threshold);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+std::size_t languageIndex(UiLanguage language)
+{
+    switch (language) {
+    case UiLanguage::Chinese:
+        return 0;
+    case UiLanguage::Korean:
+        return 1;
+    case UiLanguage::English:
+        break;
+    }
+    return 2;
+}
+
+// Chinese, Korean, English: the program's translations of the same texts.
+struct Label {
+    const char *text[3];
+};
+
+const Label kSataHeader[] = {
+    {{"ID", "ID", "ID"}},
+    {{"描述", "설명", "Description"}},
+    {{"标志(低)", "플래그(하위)", "FlagL"}},
+    {{"标志(高)", "플래그(상위)", "FlagH"}},
+    {{"当前值", "현재값", "Attribute"}},
+    {{"最差值", "최저값", "Worst"}},
+    {{"原始数据", "원시 데이터", "Raw Attribute Data"}},
+};
+const Label kNvmeHeader[] = {
+    {{"ID", "ID", "ID"}},
+    {{"描述", "설명", "Description"}},
+    {{"原始值", "원시 값", "RawValue"}},
+};
+const Label kValue = {{"数值", "값", "Value"}};
+const Label kThreshold = {{"阈值", "임계값", "Threshold"}};
+const Label kDriveLabels[] = {
+    {{"型号", "모델", "Model"}},
+    {{"序列号", "일련 번호", "Serial number"}},
+    {{"固件版本", "펌웨어 버전", "Firmware version"}},
+    {{"日期", "날짜", "Date"}},
+};
+
+} // namespace
+
+TextRow smartValueHeaders(SmartTableKind kind, UiLanguage language)
+{
+    const std::size_t l = languageIndex(language);
+    switch (kind) {
+    case SmartTableKind::Sata:
+        return {kValue.text[l], kThreshold.text[l]};
+    case SmartTableKind::Nvme:
+        return {kValue.text[l]};
+    case SmartTableKind::None:
+        break;
+    }
+    return {};
+}
+
+TextRow smartExportHeader(SmartTableKind kind, UiLanguage language)
+{
+    const std::size_t l = languageIndex(language);
+    TextRow header;
+    if (kind == SmartTableKind::Sata) {
+        for (const Label &label : kSataHeader) {
+            header.push_back(label.text[l]);
+        }
+    } else if (kind == SmartTableKind::Nvme) {
+        for (const Label &label : kNvmeHeader) {
+            header.push_back(label.text[l]);
+        }
+    }
+    const TextRow values = smartValueHeaders(kind, language);
+    header.insert(header.end(), values.begin(), values.end());
+    return header;
+}
+
+TextRow smartDriveRow(const std::string &model, const std::string &serial, const std::string &firmware,
+                      const std::string &date, UiLanguage language)
+{
+    const std::size_t l = languageIndex(language);
+    return {kDriveLabels[0].text[l], model,    kDriveLabels[1].text[l], serial,
+            kDriveLabels[2].text[l], firmware, kDriveLabels[3].text[l], date};
+}
+
 std::string smartTableText(const std::vector<TextRow> &rows)
 {
     std::string text;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ostraAPI.h"
+#include "smart_values.h"
+#include "ui_language.h"
 #include "xlsxdocument.h"
 
 namespace core {
@@ -28,6 +30,34 @@ TextRow smartHeader(SmartTableKind kind);
 TextRow smartRowTexts(const SmartAttr &attr, SmartTableKind kind);
 // The header and the first attrCount rows (attrCount limited to the rows the record holds).
 SmartTable smartTable(const SmartInfo &info, int busType);
+
+// The table as the page shows it and both exports write it: the table's own columns, then the
+// value in decimal with its unit and, for SATA, the threshold the drive reported ("10 ⚠" where the
+// value is at or below it).
+struct SmartValueTable {
+    TextRow header; // the table's own header (untranslated), then valueHeaders
+    std::vector<TextRow> rows;
+    std::size_t baseColumns = 0;    // the table's own columns, before the value columns
+    std::vector<SmartValue> values; // per row, as smartValues gives them
+};
+
+extern const char kSmartThresholdMark[]; // "⚠"
+
+// The value with its unit ("26,000", "35 ℃", "1,024,000 B"), groupSeparator between groups of
+// three digits; empty when the attribute reports nothing.
+std::string smartValueText(const SmartValue &value, const std::string &groupSeparator);
+// valueHeaders: the headers of the value column and, for SATA, of the threshold column.
+// thresholds: the drive's READ THRESHOLDS data, or null when it was not read.
+SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsigned char *thresholds,
+                                const std::string &groupSeparator, const TextRow &valueHeaders);
+
+// The texts an export needs when it is written without the program's translations: the whole
+// header (the table's and the value columns) and the drive row's labels (model, serial number,
+// firmware, date) in a language.
+TextRow smartExportHeader(SmartTableKind kind, UiLanguage language);
+TextRow smartValueHeaders(SmartTableKind kind, UiLanguage language);
+TextRow smartDriveRow(const std::string &model, const std::string &serial, const std::string &firmware,
+                      const std::string &date, UiLanguage language);
 
 // The whole table for the clipboard: every cell followed by a blank, every row by a line feed.
 std::string smartTableText(const std::vector<TextRow> &rows);

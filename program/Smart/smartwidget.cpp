@@ -66,40 +66,6 @@ QString translatedHeader(const QString &text)
     return text;
 }
 
-// Decimal digits (a '-' first when negative) with the locale's group separator every three digits.
-QString groupedDigits(const std::string &decimal)
-{
-    QString digits = QString::fromStdString(decimal);
-    QString sign;
-    if (digits.startsWith(QLatin1Char('-'))) {
-        sign = QStringLiteral("-");
-        digits.remove(0, 1);
-    }
-    const QString separator = QLocale().groupSeparator();
-    for (int i = digits.size() - 3; i > 0; i -= 3) {
-        digits.insert(i, separator);
-    }
-    return sign + digits;
-}
-
-QString valueText(const core::SmartValue &value)
-{
-    if (!value.known) {
-        return QString();
-    }
-    const QString number = groupedDigits(value.decimal);
-    switch (value.unit) {
-    case core::SmartUnit::Celsius:
-        return number + QStringLiteral(" ℃");
-    case core::SmartUnit::Bytes:
-        return number + QStringLiteral(" B");
-    case core::SmartUnit::None:
-        break;
-    }
-    return number;
-}
-
-const char kThresholdMark[] = "⚠";
 const QColor kMarkColor(0xFE, 0x63, 0x5F);
 constexpr int kAttributeColumn = 4;
 constexpr int kNvmeDescriptionWidth = 650;
@@ -196,32 +162,21 @@ void smartWidget::currentDiskIndexChange()
         return;
     }
     TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
-    const core::SmartTable table = core::smartTable(disk->smartInfo, busType);
-    const std::vector<core::SmartValue> values =
-        core::smartValues(disk->smartInfo, busType, disk->thresholdsKnown ? disk->smartThresholds : nullptr);
     const bool sata = kind == core::SmartTableKind::Sata;
-
+    QStringList valueHeaders{tr("数值")};
+    if (sata) {
+        valueHeaders << tr("阈值");
+    }
+    const core::SmartValueTable table =
+        core::smartValueTable(disk->smartInfo, busType, disk->thresholdsKnown ? disk->smartThresholds : nullptr,
+                              QString(QLocale().groupSeparator()).toStdString(), coretext::toStdList(valueHeaders));
+    m_baseColumns = static_cast<int>(table.baseColumns);
     QStringList header;
     for (const QString &text : coretext::toQStringList(table.header)) {
-        header << translatedHeader(text);
+        header << (header.size() < m_baseColumns ? translatedHeader(text) : text);
     }
-    header << tr("数值");
-    if (sata) {
-        header << tr("阈值");
-    }
-    QVector<QStringList> rows = coretext::toQRows(table.rows);
-    for (int r = 0; r < rows.size() && static_cast<size_t>(r) < values.size(); ++r) {
-        const core::SmartValue &value = values[static_cast<size_t>(r)];
-        rows[r] << valueText(value);
-        if (sata) {
-            QString threshold = value.hasThreshold ? QString::number(value.threshold) : QString();
-            if (value.atOrBelowThreshold) {
-                threshold += QLatin1Char(' ') + QString::fromUtf8(kThresholdMark);
-            }
-            rows[r] << threshold;
-        }
-    }
-    m_baseColumns = static_cast<int>(table.header.size());
+    const QVector<QStringList> rows = coretext::toQRows(table.rows);
+    const std::vector<core::SmartValue> &values = table.values;
     fillTable(header, rows);
     for (int r = 0; r < rows.size() && static_cast<size_t>(r) < values.size(); ++r) {
         if (!values[static_cast<size_t>(r)].atOrBelowThreshold) {

@@ -15,6 +15,7 @@ mkdir "$tmp/books"
 expect 0 sata-json "$cli" --json --lab "$lab" smart 1 --xlsx "$tmp/books/sata.xlsx"
 expect 0 nvme-json "$cli" --json --lab "$lab" smart --xlsx "$tmp/books/nvme.xlsx" 2
 expect 0 sata-text "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/sata-text.xlsx"
+expect 0 sata-korean env LANG=ko_KR.UTF-8 LC_ALL= "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/sata-korean.xlsx"
 grep -q "Workbook written to $tmp/books/sata-text.xlsx" "$tmp/sata-text.out" || fail "text output names the workbook"
 
 /usr/bin/python3 "$checker" "$tmp" || fail "workbook checks"
@@ -57,7 +58,7 @@ for module in "$tmp/no-such-module.so" "$tmp/not-a-module.so" "$(dirname "$cli")
         fail "$module: the missing module is not explained: $(cat "$tmp/no-module.err")"
     [ "$(cat "$tmp/books/unknown.xlsx")" = "earlier" ] || fail "$module: the earlier file was replaced"
 done
-leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e unknown.xlsx)
+leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e sata-korean.xlsx -e unknown.xlsx)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
 if [ "$failures" -ne 0 ]; then

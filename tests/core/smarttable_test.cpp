@@ -82,3 +82,84 @@ TEST(SmartTable, ClipboardTexts)
     EXPECT_EQ(core::smartSelectionText({}, 3), "");
     EXPECT_EQ(core::smartTableText({{"01", "x"}, {"02", "y"}}), "01 x \n02 y \n");
 }
+
+TEST(SmartTable, ValueTextsGroupDigitsAndCarryTheUnit)
+{
+    struct Case {
+        const char *decimal;
+        core::SmartUnit unit;
+        const char *separator;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"0", core::SmartUnit::None, ",", "0"},
+        {"999", core::SmartUnit::None, ",", "999"},
+        {"1000", core::SmartUnit::None, ",", "1,000"},
+        {"26000", core::SmartUnit::None, ".", "26.000"},
+        {"-1234", core::SmartUnit::Celsius, ",", "-1,234 \u2103"},
+        {"35", core::SmartUnit::Celsius, ",", "35 \u2103"},
+        {"340282366920938463463374607431768211456", core::SmartUnit::Bytes, "\u202F",
+         "340\u202F282\u202F366\u202F920\u202F938\u202F463\u202F463\u202F374\u202F607\u202F431\u202F768\u202F211\u202F4"
+         "56"
+         " B"},
+    };
+    for (const Case &c : cases) {
+        core::SmartValue value;
+        value.known = true;
+        value.decimal = c.decimal;
+        value.unit = c.unit;
+        EXPECT_EQ(core::smartValueText(value, c.separator), c.text) << c.decimal;
+    }
+    EXPECT_EQ(core::smartValueText(core::SmartValue(), ","), "");
+}
+
+// The page's and both exports' table: the value columns after the table's own, the threshold
+// with its mark only where a threshold that is not 0 is reached.
+TEST(SmartTable, ValueTableAddsTheValueAndThresholdColumns)
+{
+    SmartInfo info{};
+    info.attrCount = 3;
+    info.attrs[0] = smartAttr(0x05, "Reallocated Sectors Count", 0x33, 10, 10, 500);
+    info.attrs[1] = smartAttr(0x09, "Power-On Hours", 0x32, 99, 99, 26000);
+    info.attrs[2] = smartAttr(0xC2, "Current Temperature", 0x22, 0, 0, 35); // threshold 0: never marked
+    unsigned char thresholds[512] = {};
+    const uint8_t table[][2] = {{0x05, 10}, {0xC2, 0}};
+    for (int i = 0; i < 2; ++i) {
+        thresholds[2 + 12 * i] = table[i][0];
+        thresholds[3 + 12 * i] = table[i][1];
+    }
+    const core::SmartValueTable sata = core::smartValueTable(info, BUS_SATA, thresholds, ",", {"Value", "Threshold"});
+    EXPECT_EQ(sata.baseColumns, 7u);
+    EXPECT_EQ(sata.header.back(), "Threshold");
+    ASSERT_EQ(sata.rows.size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> tail = {
+        {"500", "10 \u26A0"}, {"26,000", ""}, {"35 \u2103", "0"}};
+    for (std::size_t r = 0; r < tail.size(); ++r) {
+        ASSERT_EQ(sata.rows[r].size(), 9u);
+        EXPECT_EQ(sata.rows[r][7], tail[r].first) << r;
+        EXPECT_EQ(sata.rows[r][8], tail[r].second) << r;
+    }
+    EXPECT_TRUE(sata.values[0].atOrBelowThreshold);
+    EXPECT_FALSE(sata.values[2].atOrBelowThreshold);
+
+    // Without thresholds no cell is marked; NVMe has the value column only.
+    EXPECT_EQ(core::smartValueTable(info, BUS_SATA, nullptr, ",", {"V", "T"}).rows[0][8], "");
+    const core::SmartValueTable nvme = core::smartValueTable(info, BUS_NVME, thresholds, ",", {"Value"});
+    EXPECT_EQ(nvme.header, (TextRow{"ID", "Description", "RawValue", "Value"}));
+    EXPECT_EQ(nvme.rows[1], (TextRow{"09", "Power-On Hours", "00 00 00 00 65 90 ", "26,000"}));
+    EXPECT_TRUE(core::smartValueTable(info, 0, thresholds, ",", {"Value"}).header.empty());
+}
+
+TEST(SmartTable, ExportTextsInEachLanguage)
+{
+    using core::UiLanguage;
+    EXPECT_EQ(core::smartExportHeader(SmartTableKind::Sata, UiLanguage::English),
+              (TextRow{"ID", "Description", "FlagL", "FlagH", "Attribute", "Worst", "Raw Attribute Data", "Value",
+                       "Threshold"}));
+    EXPECT_EQ(core::smartExportHeader(SmartTableKind::Nvme, UiLanguage::Chinese),
+              (TextRow{"ID", "描述", "原始值", "数值"}));
+    EXPECT_EQ(core::smartExportHeader(SmartTableKind::Sata, UiLanguage::Korean).back(), "임계값");
+    EXPECT_TRUE(core::smartExportHeader(SmartTableKind::None, UiLanguage::English).empty());
+    EXPECT_EQ(core::smartDriveRow("M", "S", "F", "2027-01-03", UiLanguage::Korean),
+              (TextRow{"모델", "M", "일련 번호", "S", "펌웨어 버전", "F", "날짜", "2027-01-03"}));
+}

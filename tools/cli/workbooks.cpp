@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Excel workbooks of the program's exports, written by the core's workbook code.
+#include <ctime>
 #include <memory>
 
 #include "cli.h"
@@ -25,17 +26,38 @@ private:
     int saved_;
 };
 
+// The local date as the program writes it (2026-12-15).
+std::string todayIso()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
 } // namespace
 
+// The program's workbook: the drive row, the table with its value and threshold columns, its texts
+// in the language of the environment's locale.
 bool writeSmartWorkbook(const DriveReport &r, const std::string &path, std::string *why)
 {
-    const core::SmartTable table = core::smartTable(r.smart, r.ssd.busType);
-    if (table.header.empty()) {
+    const core::SmartTableKind kind = core::smartTableKind(r.ssd.busType);
+    if (kind == core::SmartTableKind::None) {
         *why = "the drive's bus has no S.M.A.R.T. table";
         return false;
     }
+    const core::UiLanguage language = cliLanguage();
+    core::SmartValueTable table =
+        core::smartValueTable(r.smart, r.ssd.busType, r.thresholdsKnown ? r.smartThresholds : nullptr, ",",
+                              core::smartValueHeaders(kind, language));
+    table.header = core::smartExportHeader(kind, language);
+    const IdentifyInfo &id = r.ssd.identifyInfo;
+    const core::TextRow driveRow = core::smartDriveRow(core::trimmedField(id.mn), core::trimmedField(id.sn),
+                                                       core::trimmedField(id.fw), todayIso(), language);
     const QuietLibrary quiet;
-    return core::smartWorkbook(table.header, table.rows).save(path, why);
+    return core::smartWorkbook(table.header, table.rows, driveRow).save(path, why);
 }
 
 // The workbook holds what the queries returned, failed ones included, as the program's does; the
