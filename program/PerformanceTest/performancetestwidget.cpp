@@ -160,8 +160,8 @@ void PerformanceTestWidget::startTest()
 
 void PerformanceTestWidget::stopTest()
 {
-    // The worker may have deleted itself since its last signal, in its own thread; its stop control
-    // outlives it, so that a stop in that interval does nothing instead of reaching a deleted object.
+    // The worker may have deleted itself since its last signal; its stop control outlives it, so
+    // that a stop after that does nothing instead of reaching a deleted object.
     if (m_control) {
         m_control->stop();
     }
