@@ -154,7 +154,7 @@ void work::doSecureErase()
         return;
     }
     const EraseResult result =
-        runSecureErase(m_target, {}, [this](int percent) { emit sigSecureEraseProgress(percent); });
+        runSecureErase(m_target, m_systemDiskNumber, {}, [this](int percent) { emit sigSecureEraseProgress(percent); });
     switch (result.outcome) {
     case EraseOutcome::Erased:
         emit sigSecureEraseFinish();

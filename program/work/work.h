@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "globalmap.h"
+#include "disk.h"
 #include "work/secureerase.h"
 
 // The part of a worker that its page may still reach after the worker has deleted itself: the
@@ -67,8 +67,14 @@ public:
 
     void setTask(int task);
     int task() const { return m_task; }
-    void setTarget(const DiskTarget &target) { m_target = target; }
-    const DiskTarget &target() const { return m_target; }
+    // The drive the task runs on, and the number of the drive that holds the running system (an
+    // erase refuses to run on that one), as the registry had them when the user started.
+    void setTarget(const core::Disk &target, int systemDiskNumber)
+    {
+        m_target = target;
+        m_systemDiskNumber = systemDiskNumber;
+    }
+    const core::Disk &target() const { return m_target; }
     void setBenchmarkSettings(const BenchmarkSettings &settings) { m_benchmark = settings; }
 
     bool isRunning() const;
@@ -114,7 +120,8 @@ protected:
     // subclass whose task uses members of its own calls it in its destructor first.
     void stopAndWait();
 
-    DiskTarget m_target;
+    core::Disk m_target;
+    int m_systemDiskNumber = -1;
 
 private:
     int m_task = 0;

@@ -218,9 +218,9 @@ protected:
     {
         auto worker = std::make_unique<work>();
         worker->setTask(work::TaskPerformanceTest);
-        DiskTarget target;
-        target.diskNumber = 0;
-        worker->setTarget(target);
+        core::Disk target;
+        target.number = 0;
+        worker->setTarget(target, -1);
         BenchmarkSettings settings;
         settings.program = program;
         settings.fileMiB = 4;
