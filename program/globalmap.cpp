@@ -197,49 +197,34 @@ const DiskInfo *GlobalMap::currentDiskInfo() const
     return &diskInfoAt(static_cast<int>(currentIndex));
 }
 
-bool DiskTarget::sameDrive(const DiskTarget &other) const
+// Identify strings are ASCII by the standards; a byte beyond that is shown as Latin-1, not dropped.
+QString driveDescription(const core::Disk &disk)
 {
-    return diskNumber == other.diskNumber && diskPath == other.diskPath && diskSize == other.diskSize &&
-           model == other.model && serial == other.serial;
-}
-
-QString driveDescription(const DiskTarget &target)
-{
-    const QString size = QString::fromStdString(core::sizeText(target.diskSize));
+    const QString size = QString::fromStdString(core::sizeText(disk.size));
     return QCoreApplication::translate("DriveDescription", "物理磁盘%1（%2，序列号 %3，%4）")
-        .arg(QString::number(target.diskNumber), target.model, target.serial, size);
+        .arg(QString::number(disk.number), QString::fromLatin1(disk.model.c_str()),
+             QString::fromLatin1(disk.serial.c_str()), size);
 }
 
-DiskTarget GlobalMap::currentTarget() const
+core::Disk GlobalMap::currentTarget() const
 {
     if (currentDisk() == nullptr) {
-        return DiskTarget{};
+        return core::Disk{};
     }
     return targetAt(static_cast<int>(currentIndex));
 }
 
-DiskTarget GlobalMap::targetAt(int index) const
+core::Disk GlobalMap::targetAt(int index) const
 {
-    DiskTarget target;
     if (index < 0 || index >= disks.size()) {
-        return target;
+        return core::Disk{};
     }
     const CachedDisk &disk = disks[index];
     if (disk.state != DiskReadState::Read) {
-        return target; // nothing to start a task on before the drive has been read
+        return core::Disk{}; // nothing to start a task on before the drive has been read
     }
-    const DiskInfo &info = diskInfoAt(index);
-    target.diskNumber = info.diskNumber;
-    target.diskPath = QByteArray(info.diskPath, static_cast<int>(strnlen(info.diskPath, sizeof info.diskPath)));
-    target.diskSize = info.diskSize;
-    target.busType = disk.basicInfo.busType;
-    target.systemDiskNumber = systemDiskNumber;
-    const IdentifyInfo &identify = disk.basicInfo.identifyInfo;
-    target.model =
-        QString::fromLatin1(identify.mn, static_cast<int>(strnlen(identify.mn, sizeof identify.mn))).trimmed();
-    target.serial =
-        QString::fromLatin1(identify.sn, static_cast<int>(strnlen(identify.sn, sizeof identify.sn))).trimmed();
-    return target;
+    // basicInfo is zero when the identity could not be read: no bus, model or serial then.
+    return core::diskFrom(diskInfoAt(index), &disk.basicInfo);
 }
 
 void GlobalMap::setRefreshHeld(bool held)

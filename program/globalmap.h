@@ -6,7 +6,6 @@
 // the drives at once, and each drive's record arrives as it is read.
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "disk.h"
 #include "health.h"
 #include "ostraAPI.h"
 
@@ -42,24 +42,9 @@ struct CachedDisk {
     unsigned char smartThresholds[512] = {};
 };
 
-// What a long task needs of the drive it was started on, copied in the GUI thread when the user
-// starts it, so that a later refresh cannot change it under the task.
-struct DiskTarget {
-    int diskNumber = -1;
-    QByteArray diskPath;
-    quint64 diskSize = 0;
-    int busType = 0;
-    int systemDiskNumber = -1;
-    QString model;  // as the drive's identify data gives it, trimmed
-    QString serial; // likewise
-    bool isValid() const { return diskNumber >= 0; }
-    // The same drive as other: number, path, size, model and serial all equal.
-    bool sameDrive(const DiskTarget &other) const;
-};
-
 // The drive as a question before a destructive task names it: number, model, serial and size
 // ("物理磁盘2（Lab SSD 2，序列号 SN0002，0.06GB）"), translated.
-QString driveDescription(const DiskTarget &target);
+QString driveDescription(const core::Disk &disk);
 
 class GlobalMap : public QObject {
     Q_OBJECT
@@ -81,10 +66,12 @@ public:
     // disks[currentIndex], or null while the registry holds no drive.
     const CachedDisk *currentDisk() const;
     const DiskInfo *currentDiskInfo() const;
-    // The current drive's facts for a task; invalid while the registry holds no drive.
-    DiskTarget currentTarget() const;
-    // The facts of the drive at disks[index]; invalid for an index out of the list.
-    DiskTarget targetAt(int index) const;
+    // The current drive's record for a task, a copy that a later refresh cannot change; invalid
+    // while the registry holds no drive.
+    core::Disk currentTarget() const;
+    // The record of the drive at disks[index]; invalid for an index out of the list or a drive
+    // not read yet.
+    core::Disk targetAt(int index) const;
 
     // While held (a long task runs), refreshes are not carried out but remembered, and the current
     // drive stays as it is; releasing the hold runs one remembered refresh from the event loop.

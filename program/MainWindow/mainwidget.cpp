@@ -67,8 +67,8 @@ std::function<bool()> &trayCheck()
     return check;
 }
 
-// No task holds the lock and no worker thread is still finishing (deleting its files, ending its
-// child).
+// No task holds the lock and no worker is left: one that is still finishing (deleting its files,
+// ending its child) counts until it has joined its thread and gone.
 bool idle()
 {
     return !myWidget::taskRunning() && work::liveCount() == 0;

@@ -126,8 +126,8 @@ void PerformanceTestWidget::startTest()
     worker->setTask(work::TaskPerformanceTest);
     // The drive's facts as they are now; a later refresh of the registry cannot change them.
     GlobalMap *map = GlobalMap::instance();
-    m_target = map != nullptr ? map->currentTarget() : DiskTarget{};
-    worker->setTarget(m_target);
+    m_target = map != nullptr ? map->currentTarget() : core::Disk{};
+    worker->setTarget(m_target, map != nullptr ? map->systemDiskNumber : -1);
     worker->setBenchmarkSettings(m_settings);
     const quint64 run = ++m_run;
     m_failText.clear();
@@ -151,7 +151,9 @@ void PerformanceTestWidget::startTest()
     m_control = worker->control();
     work::start(worker);
     setTestRunning(true);
-    driveLab->setText(tr("测试磁盘：%1").arg(tr("物理磁盘%1 %2").arg(m_target.diskNumber).arg(m_target.model)));
+    driveLab->setText(
+        tr("测试磁盘：%1")
+            .arg(tr("物理磁盘%1 %2").arg(m_target.number).arg(QString::fromLatin1(m_target.model.c_str()))));
     for (int i = 0; i < 4; ++i) {
         m_testDone[i] = false;
         m_rows[i].result->hide();
@@ -160,8 +162,8 @@ void PerformanceTestWidget::startTest()
 
 void PerformanceTestWidget::stopTest()
 {
-    // The worker may have deleted itself since its last signal, in its own thread; its stop control
-    // outlives it, so that a stop in that interval does nothing instead of reaching a deleted object.
+    // The worker may have deleted itself since its last signal; its stop control outlives it, so
+    // that a stop after that does nothing instead of reaching a deleted object.
     if (m_control) {
         m_control->stop();
     }
@@ -235,12 +237,12 @@ void PerformanceTestWidget::runFinish(quint64 run)
     }
 }
 
-QString PerformanceTestWidget::failureReason(const DiskTarget &target)
+QString PerformanceTestWidget::failureReason(const core::Disk &target)
 {
     uint32_t count = OSTRA_MAX_VOLUMES;
     VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
-    const QString drive = QString::number(target.diskNumber);
-    if (!target.isValid() || ostra_get_volumeinfo(target.diskNumber, &count, volumes) != ST_OK || count == 0) {
+    const QString drive = QString::number(target.number);
+    if (!target.valid() || ostra_get_volumeinfo(target.number, &count, volumes) != ST_OK || count == 0) {
         return tr("物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区").arg(drive);
     }
     count = std::min<uint32_t>(count, OSTRA_MAX_VOLUMES);

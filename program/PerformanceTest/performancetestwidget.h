@@ -29,7 +29,7 @@ public:
 
     // What a failed benchmark of target shows when the engine gave no reason: what the page can tell
     // from the drive's volumes (none mounted, none with more than 1 GiB free, or the one tried).
-    static QString failureReason(const DiskTarget &target);
+    static QString failureReason(const core::Disk &target);
 
 protected:
     // The worker of one benchmark; tests give a stand-in.
@@ -76,6 +76,6 @@ private:
     std::shared_ptr<WorkControl> m_control; // of the last benchmark started here
     BenchmarkSettings m_settings;
     quint64 m_run = 0;   // the latest run started here; signals of others are dropped
-    DiskTarget m_target; // the drive of the latest run
+    core::Disk m_target; // the drive of the latest run
     QString m_failText;  // the reason the latest run's engine gave for its failure
 };

@@ -73,7 +73,7 @@ void secureEraseWidget::showErasing(bool erasing)
     }
 }
 
-bool secureEraseWidget::eraseReachesEveryNamespace(const DiskTarget &target)
+bool secureEraseWidget::eraseReachesEveryNamespace(const core::Disk &target)
 {
     if (target.busType != BUS_NVME && target.busType != BUS_USB2NVME) {
         return false;
@@ -82,8 +82,8 @@ bool secureEraseWidget::eraseReachesEveryNamespace(const DiskTarget &target)
     // its events going meanwhile.
     core::ErasePlan plan;
     QEventLoop loop;
-    std::thread probe([&plan, &loop, disk = eraseDisk(target)]() {
-        plan = core::probeErase(disk);
+    std::thread probe([&plan, &loop, &target]() {
+        plan = core::probeErase(target);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
@@ -100,8 +100,8 @@ void secureEraseWidget::on_pushButton_clicked()
 {
     // The drive the question names is the drive erased: taken now, checked again after the answer.
     const GlobalMap *map = GlobalMap::instance();
-    const DiskTarget target = map != nullptr ? map->currentTarget() : DiskTarget{};
-    if (!target.isValid()) {
+    const core::Disk target = map != nullptr ? map->currentTarget() : core::Disk{};
+    if (!target.valid()) {
         return;
     }
     {
@@ -131,7 +131,7 @@ void secureEraseWidget::on_pushButton_clicked()
     }
     work *worker = createWorker();
     worker->setTask(work::TaskSecureErase);
-    worker->setTarget(target);
+    worker->setTarget(target, map->systemDiskNumber);
     connect(worker, &work::sigSecureEraseFinish, this, &secureEraseWidget::eraseSuccess);
     connect(worker, &work::sigSecureEraseFail, this, &secureEraseWidget::eraseFail);
     connect(worker, &work::sigFailWithText, this, &secureEraseWidget::eraseFailWithText);

@@ -7,7 +7,9 @@
 
 #include "MainWindow/mywidget.h"
 
-struct DiskTarget;
+namespace core {
+struct Disk;
+}
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -43,7 +45,7 @@ protected:
 
     // Whether an erase of target reaches every namespace of its NVMe controller (its identify data
     // says so), which the question then names.
-    virtual bool eraseReachesEveryNamespace(const DiskTarget &target);
+    virtual bool eraseReachesEveryNamespace(const core::Disk &target);
 
 private:
     void showErasing(bool erasing);

@@ -144,18 +144,14 @@ MigrationWidget::~MigrationWidget()
     });
 }
 
-MigrationDisk MigrationWidget::diskAt(int index) const
+core::Disk MigrationWidget::diskAt(int index) const
 {
-    MigrationDisk disk;
     const GlobalMap *map = GlobalMap::instance();
     if (map == nullptr || index < 0 || index >= map->disks.size()) {
-        return disk;
+        return core::Disk{};
     }
-    const DiskInfo &info = map->diskInfoAt(index);
-    disk.diskNumber = info.diskNumber;
-    disk.diskPath = QByteArray(info.diskPath, static_cast<int>(qstrnlen(info.diskPath, sizeof(info.diskPath))));
-    disk.diskSize = info.diskSize;
-    return disk;
+    // The listing alone: a clone needs the number, path and size, which are known before the read.
+    return core::diskFrom(map->diskInfoAt(index), nullptr);
 }
 
 void MigrationWidget::refreshDiskInfo()
@@ -272,9 +268,9 @@ void MigrationWidget::sourceDiskIndexChange(int index)
     if (index < 0) {
         return;
     }
-    const MigrationDisk disk = diskAt(index);
-    m_sourcePhyNum = disk.diskNumber;
-    sourceCapLab->setText(capacityText(disk.diskSize));
+    const core::Disk disk = diskAt(index);
+    m_sourcePhyNum = disk.number;
+    sourceCapLab->setText(capacityText(disk.size));
     qCDebug(lcTarnwell).noquote() << QStringLiteral("m_sourcePhyNum change is %1").arg(m_sourcePhyNum);
     updateSelectionMarks();
 }
@@ -284,9 +280,9 @@ void MigrationWidget::targetDiskIndexChange(int index)
     if (index < 0) {
         return;
     }
-    const MigrationDisk disk = diskAt(index);
-    m_targetPhyNum = disk.diskNumber;
-    targeCapLab->setText(capacityText(disk.diskSize));
+    const core::Disk disk = diskAt(index);
+    m_targetPhyNum = disk.number;
+    targeCapLab->setText(capacityText(disk.size));
     qCDebug(lcTarnwell).noquote() << QStringLiteral("m_targetPhyNum change is %1").arg(m_targetPhyNum);
     updateSelectionMarks();
 }
@@ -298,7 +294,7 @@ void MigrationWidget::showMessage(const QString &text)
     dialog.exec();
 }
 
-bool MigrationWidget::confirmTarget(const DiskTarget &target)
+bool MigrationWidget::confirmTarget(const core::Disk &target)
 {
     wMessageDialog dialog(this);
     dialog.setText(tr("确定要迁移到%1？目标盘上的所有数据将被销毁，且无法恢复").arg(driveDescription(target)), 1);
@@ -332,7 +328,7 @@ void MigrationWidget::startMigrationBtClicked()
     m_request.target = diskAt(targetIndex);
     const GlobalMap *map = GlobalMap::instance();
     m_request.systemDiskNumber = map != nullptr ? map->systemDiskNumber : -1;
-    const DiskTarget target = map != nullptr ? map->targetAt(targetIndex) : DiskTarget{};
+    const core::Disk target = map != nullptr ? map->targetAt(targetIndex) : core::Disk{};
     TW_TRACE("SysMigration/migrationwidget", "MigrationWidget::startMigrationBtClicked");
     // Claimed before the question: refreshes wait, so the drive named is the drive cloned onto.
     if (!setTaskRunning(true)) {

@@ -45,14 +45,14 @@ private:
     // The target list's marks and the reason line, for the selection as it is.
     void updateSelectionMarks();
     // Asks before anything is written; true when the user confirmed.
-    bool confirmTarget(const DiskTarget &target);
+    bool confirmTarget(const core::Disk &target);
     void migrateRefused(QString text);
     // Both threads of the clone have ended: the page goes idle, the lock is released, the outcome shown.
     void migrationEnded();
     void setMigrating(bool migrating);
     void showMessage(const QString &text);
     void tick();
-    MigrationDisk diskAt(int index) const;
+    core::Disk diskAt(int index) const;
 
     int m_sourcePhyNum = 255;
     int m_targetPhyNum = 255;

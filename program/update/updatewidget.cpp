@@ -173,13 +173,13 @@ void updateWidget::updateFromFile(const QString &filePath)
         showMessage(tr("升级失败"));
         return;
     }
-    const DiskTarget target = GlobalMap::instance()->currentTarget();
-    if (!target.isValid()) {
+    const core::Disk target = GlobalMap::instance()->currentTarget();
+    if (!target.valid()) {
         showMessage(tr("打开磁盘失败"));
         return;
     }
     core::FirmwareUpdateRequest request;
-    request.diskPath = target.diskPath.toStdString();
+    request.diskPath = target.path;
     request.image = image.bytes;
     request.revision = revision.toStdString();
     const core::FirmwareUpdateResult result = core::updateFirmware(request);

@@ -95,7 +95,7 @@ void work::doPerformanceTest()
         qCDebug(lcTarnwell).noquote() << QStringLiteral("test %1: %2 (level %3)").arg(int(test)).arg(value).arg(level);
         emit sigPerformanceTestFinish(static_cast<work::TestType_E>(test), value, level);
     };
-    const int disk = m_target.isValid() ? m_target.diskNumber : -1;
+    const int disk = m_target.valid() ? m_target.number : -1;
     const core::bench::Result result = core::bench::runBenchmark(disk, settings, events, abort);
     m_control->setStopAction({});
     switch (result.outcome) {

@@ -41,32 +41,12 @@ QString translated(const char *text)
     return QCoreApplication::translate(kContext, text);
 }
 
-core::Disk coreDisk(const MigrationDisk &disk)
-{
-    core::Disk d;
-    d.number = disk.diskNumber;
-    d.path = disk.diskPath.toStdString();
-    d.size = disk.diskSize;
-    return d;
-}
-
 } // namespace
-
-migration::CloneRequest cloneRequest(const MigrationRequest &request)
-{
-    migration::CloneRequest r;
-    r.mode = request.mode;
-    r.source = coreDisk(request.source);
-    r.target = coreDisk(request.target);
-    r.systemDiskNumber = request.systemDiskNumber;
-    r.verify = request.verify;
-    return r;
-}
 
 MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &plan, QString *detail)
 {
     std::string said;
-    const MigrationRefusal refusal = migration::planClone(cloneRequest(request), plan, &said);
+    const MigrationRefusal refusal = migration::planClone(request, plan, &said);
     if (refusal != MigrationRefusal::None) {
         qCDebug(lcTarnwell) << "clone refused:" << static_cast<int>(refusal) << QString::fromStdString(said);
     } else {
@@ -178,7 +158,6 @@ void Migration::launch(bool planFirst)
 
 void Migration::run(bool planFirst)
 {
-    const migration::CloneRequest request = cloneRequest(request_);
     if (planFirst) {
         QString detail;
         const MigrationRefusal refusal = planMigration(request_, plan_, &detail);
@@ -211,7 +190,7 @@ void Migration::run(bool planFirst)
         QMetaObject::invokeMethod(
             this, [this, percent] { emit verifyProgress(percent); }, Qt::QueuedConnection);
     };
-    const migration::CloneResult result = migration::runClone(request, plan_, progress, abort_, &touched_);
+    const migration::CloneResult result = migration::runClone(request_, plan_, progress, abort_, &touched_);
     QMetaObject::invokeMethod(
         this, [this, result] { cloneEnded(result); }, Qt::QueuedConnection);
 }

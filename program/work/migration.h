@@ -4,7 +4,6 @@
 // reader and a writer thread.
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,29 +17,12 @@ class QThread;
 // The clone's planning and copy live in the core; the program names them as before.
 namespace migration = core::migration;
 
-// One side of a clone as the registry listed it when the user started.
-struct MigrationDisk {
-    int diskNumber = -1;
-    QByteArray diskPath;
-    quint64 diskSize = 0;
-};
-
-struct MigrationRequest {
-    migration::Mode mode = migration::Mode::System;
-    MigrationDisk source;
-    MigrationDisk target;
-    int systemDiskNumber = -1;
-    // The copied range is read back from the target and compared with the source before the new
-    // tables are written; a difference fails the clone.
-    bool verify = false;
-};
-
+// What the page asks for: the mode, both disks as the registry listed them when the user started,
+// the system disk and whether the copy is read back.
+using MigrationRequest = migration::CloneRequest;
 // What the checks worked out, and why they refused.
 using MigrationPlan = migration::ClonePlan;
 using MigrationRefusal = migration::Refusal;
-
-// The core's request for the program's one.
-migration::CloneRequest cloneRequest(const MigrationRequest &request);
 
 // The checks in the page's order; on None the plan is complete. Source and target are compared by
 // what they are, not only by their numbers (SameDisk). detail names the partition that keeps the

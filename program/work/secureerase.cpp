@@ -3,35 +3,18 @@
 
 #include <string>
 
-core::Disk eraseDisk(const DiskTarget &target)
-{
-    core::Disk disk;
-    disk.number = target.diskNumber;
-    disk.path = target.diskPath.toStdString();
-    disk.size = target.diskSize;
-    disk.busType = target.busType;
-    disk.model = target.model.toStdString();
-    disk.serial = target.serial.toStdString();
-    return disk;
-}
-
-EraseRefusal probeErase(const DiskTarget &target)
-{
-    return core::probeErase(eraseDisk(target)).refusal;
-}
-
 QString systemDiskEraseText()
 {
     return QStringLiteral("系统盘不能进行安全擦除");
 }
 
-EraseResult runSecureErase(const DiskTarget &target, const std::function<void(const char *)> &step,
+EraseResult runSecureErase(const core::Disk &disk, int systemDiskNumber, const std::function<void(const char *)> &step,
                            const std::function<void(int)> &percent)
 {
     core::EraseOptions options;
-    options.systemDiskNumber = target.systemDiskNumber;
+    options.systemDiskNumber = systemDiskNumber;
     std::string phase;
-    const core::EraseResult done = core::runErase(eraseDisk(target), options, [&](const core::Progress &p) {
+    const core::EraseResult done = core::runErase(disk, options, [&](const core::Progress &p) {
         if (p.phase != phase) {
             phase = p.phase;
             if (step) {

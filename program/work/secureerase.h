@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-// The program's side of the secure erase: the core's erase flow (core/erase.h) for a registry
-// target, with its result in Qt's types. The flow itself (ATA security erase for SATA and USB-SATA,
+// The program's side of the secure erase: the core's erase flow (core/erase.h) for a disk of the
+// registry, with its result in Qt's types. The flow itself (ATA security erase for SATA and USB-SATA,
 // sanitize or format for NVMe and USB-NVMe) lives in the core and is shared with tarnwell-cli.
 #pragma once
 
@@ -8,20 +8,12 @@
 #include <functional>
 
 #include "erase.h"
-#include "globalmap.h"
 
 using EraseOutcome = core::EraseOutcome;
 using EraseRefusal = core::EraseRefusal;
 
 using core::busRefusal;
 using core::securityWordRefusal;
-
-// The core's disk record of a registry target.
-core::Disk eraseDisk(const DiskTarget &target);
-
-// Opens the drive and reads its identify data (nothing else is sent): the refusal an erase of
-// target would meet, None when it would go ahead.
-EraseRefusal probeErase(const DiskTarget &target);
 
 struct EraseResult {
     EraseOutcome outcome = EraseOutcome::CommandFailed;
@@ -36,8 +28,10 @@ struct EraseResult {
 // The debug line and message of the refusals.
 QString systemDiskEraseText();
 
-// Runs the erase on target (core::runErase). step is told each step as it begins ("open",
-// "identify", "set password", "erase prepare", "erase unit", "disable password", "sanitize status",
-// "sanitize", "format"); percent, when given, the progress of a sanitize the drive reports.
-EraseResult runSecureErase(const DiskTarget &target, const std::function<void(const char *step)> &step = {},
+// Runs the erase on disk (core::runErase), refused when disk is the system disk. step is told each
+// step as it begins ("open", "identify", "set password", "erase prepare", "erase unit", "disable
+// password", "sanitize status", "sanitize", "format"); percent, when given, the progress of a
+// sanitize the drive reports.
+EraseResult runSecureErase(const core::Disk &disk, int systemDiskNumber,
+                           const std::function<void(const char *step)> &step = {},
                            const std::function<void(int percent)> &percent = {});

@@ -58,7 +58,18 @@ work::work(QObject *parent) : QObject(parent), m_control(std::make_shared<WorkCo
 
 work::~work()
 {
+    stopAndWait();
     --g_liveWorkers;
+}
+
+void work::stopAndWait()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    // Harmless when the task has ended already (only its sigFinish may be on its way).
+    m_control->stop();
+    m_thread.join();
 }
 
 int work::liveCount()
@@ -84,14 +95,18 @@ void work::stop()
 QPointer<work> work::start(work *worker)
 {
     QPointer<work> guarded(worker);
-    auto *thread = new QThread;
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &work::doWork);
+    // Emitted on the task's thread, so queued to the worker's own thread, behind the pages' slots.
     connect(worker, &work::sigFinish, worker, &QObject::deleteLater);
-    connect(worker, &QObject::destroyed, thread, &QThread::quit);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
+    worker->launch();
     return guarded;
+}
+
+void work::launch()
+{
+    Q_ASSERT(!m_thread.joinable()); // one task per worker
+    if (!m_thread.joinable()) {
+        m_thread = std::thread([this]() { doWork(); });
+    }
 }
 
 void work::doWork()
@@ -139,7 +154,7 @@ void work::doSecureErase()
         return;
     }
     const EraseResult result =
-        runSecureErase(m_target, {}, [this](int percent) { emit sigSecureEraseProgress(percent); });
+        runSecureErase(m_target, m_systemDiskNumber, {}, [this](int percent) { emit sigSecureEraseProgress(percent); });
     switch (result.outcome) {
     case EraseOutcome::Erased:
         emit sigSecureEraseFinish();

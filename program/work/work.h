@@ -1,7 +1,10 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // A long drive operation (secure erase, benchmark) run on a thread of its own for one task.
 // A page creates the object, gives it its task and target, connects the result signals and hands it
-// to start(); the object deletes itself after sigFinish() and its thread follows.
+// to start(). The object stays on the thread that made it (the GUI thread), so its signals reach the
+// pages queued; the task runs on a thread the object owns. After sigFinish() the object deletes
+// itself, and its destructor joins that thread; destroyed while the task runs, it stops the task
+// first.
 #pragma once
 
 #include <QObject>
@@ -10,8 +13,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
-#include "globalmap.h"
+#include "disk.h"
 #include "work/secureerase.h"
 
 // The part of a worker that its page may still reach after the worker has deleted itself: the
@@ -63,17 +67,25 @@ public:
 
     void setTask(int task);
     int task() const { return m_task; }
-    void setTarget(const DiskTarget &target) { m_target = target; }
-    const DiskTarget &target() const { return m_target; }
+    // The drive the task runs on, and the number of the drive that holds the running system (an
+    // erase refuses to run on that one), as the registry had them when the user started.
+    void setTarget(const core::Disk &target, int systemDiskNumber)
+    {
+        m_target = target;
+        m_systemDiskNumber = systemDiskNumber;
+    }
+    const core::Disk &target() const { return m_target; }
     void setBenchmarkSettings(const BenchmarkSettings &settings) { m_benchmark = settings; }
 
     bool isRunning() const;
     void stop();
     std::shared_ptr<WorkControl> control() const { return m_control; }
 
-    // Moves the worker onto a new thread, chains their deletion and starts it. The returned pointer
-    // is cleared when the worker deletes itself.
+    // Runs the task on the worker's own thread; the worker deletes itself after sigFinish(). The
+    // returned pointer is cleared when it has, by then its thread has ended.
     static QPointer<work> start(work *worker);
+    // Runs the task on the worker's own thread, once; whoever owns the worker deletes it.
+    void launch();
 
     virtual void doSecureErase();
     // The message for an erase refused before its first security command, translated.
@@ -104,13 +116,18 @@ public slots:
 protected:
     // Called by a task when it begins; false when the user stopped it before it began.
     bool beginTask() { return m_control->begin(); }
+    // Stops a running task and waits for the worker's thread to end. The destructor does it; a
+    // subclass whose task uses members of its own calls it in its destructor first.
+    void stopAndWait();
 
-    DiskTarget m_target;
+    core::Disk m_target;
+    int m_systemDiskNumber = -1;
 
 private:
     int m_task = 0;
     BenchmarkSettings m_benchmark;
     std::shared_ptr<WorkControl> m_control;
+    std::thread m_thread;
 };
 
 Q_DECLARE_METATYPE(work::TestType_E)

@@ -57,9 +57,9 @@ TEST(BenchmarkRealChild, figuresMatchWhatTheChildMoved)
 
     work worker;
     worker.setTask(work::TaskPerformanceTest);
-    DiskTarget target;
-    target.diskNumber = 0;
-    worker.setTarget(target);
+    core::Disk target;
+    target.number = 0;
+    worker.setTarget(target, -1);
     BenchmarkSettings settings;
     settings.program = QStringLiteral(DISKSPD_BINARY);
     settings.runs = 1;

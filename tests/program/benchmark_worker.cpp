@@ -218,9 +218,9 @@ protected:
     {
         auto worker = std::make_unique<work>();
         worker->setTask(work::TaskPerformanceTest);
-        DiskTarget target;
-        target.diskNumber = 0;
-        worker->setTarget(target);
+        core::Disk target;
+        target.number = 0;
+        worker->setTarget(target, -1);
         BenchmarkSettings settings;
         settings.program = program;
         settings.fileMiB = 4;
@@ -379,6 +379,26 @@ TEST_F(BenchmarkWorker, stopDuringARun)
     const QList<Result> expected = {{work::SequenceRead, 400.0, 108}, {work::RandomRead, 48828.125, 99}};
     EXPECT_EQ(recorder.results(), expected);
     EXPECT_EQ(readLines(logPath()).size(), 7);
+    EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
+}
+
+// A worker destroyed while its benchmark waits on a hanging child, on its own thread: the
+// destructor stops the benchmark, which cuts the child short, and returns only once the task's
+// thread has ended, by then the child reaped and the file deleted.
+TEST_F(BenchmarkWorker, destroyingTheWorkerDuringARunStopsAndJoinsIt)
+{
+    setUpLab(roomyVolume(), {"0 0 hang"});
+    auto worker = makeWorker();
+    Recorder recorder(worker.get());
+    worker->launch();
+    while (readLines(logPath()).size() < 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(childProcesses().size(), 1u);
+    EXPECT_EQ(filesUnder(lab_->dir()).size(), 1);
+    worker.reset();
+    EXPECT_EQ(recorder.events(), QStringList({"stopped 0", "end"}));
+    EXPECT_EQ(childProcesses(), QStringList());
     EXPECT_EQ(filesUnder(lab_->dir()), QStringList());
 }
 

@@ -27,8 +27,11 @@ MigrationRequest wholeDisk(int source, int target)
 {
     MigrationRequest request;
     request.mode = Mode::WholeDisk;
-    request.source = {source, QByteArray::fromStdString(drivePath(source)), kCloneDiskBytes};
-    request.target = {target, QByteArray::fromStdString(drivePath(target)), kCloneDiskBytes};
+    for (auto [disk, number] : {std::pair{&request.source, source}, std::pair{&request.target, target}}) {
+        disk->number = number;
+        disk->path = drivePath(number);
+        disk->size = kCloneDiskBytes;
+    }
     request.systemDiskNumber = 9;
     return request;
 }

@@ -444,13 +444,8 @@ void MigrationTest::planningRunsOffTheCallersThreadAndRefusesBySignal()
     MigrationRequest request;
     request.mode = migration::Mode::WholeDisk;
     request.systemDiskNumber = 0;
-    for (MigrationDisk *disk : {&request.source, &request.target}) {
-        const int n = disk == &request.source ? 1 : 2;
-        const DiskTarget t = GlobalMap::instance()->targetAt(n);
-        disk->diskNumber = t.diskNumber;
-        disk->diskPath = t.diskPath;
-        disk->diskSize = t.diskSize;
-    }
+    request.source = GlobalMap::instance()->targetAt(1);
+    request.target = GlobalMap::instance()->targetAt(2);
     Migration clone;
     QThread *planner = nullptr;
     QSignalSpy refused(&clone, &Migration::refused);

@@ -40,8 +40,11 @@ MigrationRequest wholeDisk()
 {
     MigrationRequest request;
     request.mode = migration::Mode::WholeDisk;
-    request.source = {0, QByteArrayLiteral("\\\\.\\PHYSICALDRIVE0"), kDiskBytes};
-    request.target = {1, QByteArrayLiteral("\\\\.\\PHYSICALDRIVE1"), kDiskBytes};
+    for (auto [disk, number] : {std::pair{&request.source, 0}, std::pair{&request.target, 1}}) {
+        disk->number = number;
+        disk->path = "\\\\.\\PHYSICALDRIVE" + std::to_string(number);
+        disk->size = kDiskBytes;
+    }
     request.systemDiskNumber = -1;
     return request;
 }

@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(log.events, QStringList({"num"}));
         QVERIFY(map->disks.isEmpty());
         QVERIFY(map->currentDisk() == nullptr);
-        QVERIFY(!map->currentTarget().isValid());
+        QVERIFY(!map->currentTarget().valid());
         QCOMPARE(map->currentDiskNumber, 3);
     }
 
@@ -246,8 +246,8 @@ private slots:
         QCOMPARE(log.events.mid(0, 2), QStringList({"current", "num"}));
         QTRY_VERIFY(map->disks[0].state == DiskReadState::Read && map->disks[2].state == DiskReadState::Read);
         QVERIFY(map->disks[1].state != DiskReadState::Read);
-        QVERIFY(!map->targetAt(1).isValid()); // no task on a drive not read yet
-        QVERIFY(map->targetAt(2).isValid());
+        QVERIFY(!map->targetAt(1).valid()); // no task on a drive not read yet
+        QVERIFY(map->targetAt(2).valid());
         QTRY_COMPARE(map->disks[1].state, DiskReadState::NotAnswering);
         QVERIFY(map->isRefreshing());
 
@@ -307,11 +307,10 @@ private slots:
         GlobalMap *map = GlobalMap::instance();
         map->refreshDiskMap();
         map->setCurrentIndex(1);
-        const DiskTarget target = map->currentTarget();
-        QCOMPARE(target.diskNumber, 5);
-        QCOMPARE(target.diskPath, QByteArray("\\\\.\\PHYSICALDRIVE5"));
+        const core::Disk target = map->currentTarget();
+        QCOMPARE(target.number, 5);
+        QCOMPARE(target.path, std::string("\\\\.\\PHYSICALDRIVE5"));
         QCOMPARE(target.busType, int(BUS_NVME));
-        QCOMPARE(target.systemDiskNumber, 0);
     }
 
     void refreshesDuringATaskWaitForItsEnd()

@@ -60,23 +60,25 @@ bool allZero(const QByteArray &bytes)
     return !bytes.isEmpty() && bytes.count('\0') == bytes.size();
 }
 
-DiskTarget targetOf(int diskNumber, int busType = BUS_SATA)
+// Drive 0 of the labs is the system disk.
+constexpr int kSystemDisk = 0;
+
+core::Disk targetOf(int diskNumber, int busType = BUS_SATA)
 {
-    DiskTarget target;
-    target.diskNumber = diskNumber;
-    target.diskPath = QByteArray("\\\\.\\PHYSICALDRIVE") + QByteArray::number(diskNumber);
-    target.diskSize = kDriveBytes;
+    core::Disk target;
+    target.number = diskNumber;
+    target.path = "\\\\.\\PHYSICALDRIVE" + std::to_string(diskNumber);
+    target.size = kDriveBytes;
     target.busType = busType;
-    target.systemDiskNumber = 0;
     return target;
 }
 
 // Identify word 128 bit 1: security enabled (a password is set).
 bool securityEnabled(int diskNumber)
 {
-    const QByteArray path = targetOf(diskNumber).diskPath;
+    const std::string path = targetOf(diskNumber).path;
     DEVICE_HANDLE handle{};
-    if (ostra_open_file(path.constData(), &handle) != ST_OK) {
+    if (ostra_open_file(path.c_str(), &handle) != ST_OK) {
         return true;
     }
     unsigned char identify[512] = {};
@@ -187,8 +189,8 @@ private slots:
                                                                : BUS_SATA;
 
         QStringList seen;
-        const EraseResult result =
-            runSecureErase(targetOf(diskNumber, busType), [&seen](const char *step) { seen << QLatin1String(step); });
+        const EraseResult result = runSecureErase(targetOf(diskNumber, busType), kSystemDisk,
+                                                  [&seen](const char *step) { seen << QLatin1String(step); });
         QCOMPARE(int(result.outcome), outcome);
         QCOMPARE(int(result.refusal), refusal);
         QCOMPARE(result.failedExport, failedExport);
@@ -292,7 +294,7 @@ private slots:
         GlobalMap *map = GlobalMap::instance();
         map->refreshDiskMap();
         map->setCurrentIndex(static_cast<uint>(selected));
-        QCOMPARE(map->currentTarget().diskNumber, selected);
+        QCOMPARE(map->currentTarget().number, selected);
 
         secureEraseWidget page;
         QString shown;
@@ -365,7 +367,7 @@ private slots:
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         QVERIFY2(question.contains(QStringLiteral("物理磁盘1（Lab SSD，序列号 SN0001")), qPrintable(question));
         QCOMPARE(answer, QStringLiteral("所选磁盘在确认期间发生了变化，未进行擦除，请重新确认"));
-        QCOMPARE(map->currentTarget().serial, QStringLiteral("SN0002"));
+        QCOMPARE(map->currentTarget().serial, std::string("SN0002"));
         QVERIFY(!page.isErasing());
         QVERIFY(!myWidget::taskRunning());
         QVERIFY(!allZero(image(*lab, 1)));
