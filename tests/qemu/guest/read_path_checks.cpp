@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/personality.h>
 #include <unistd.h>
 
 #include "checks.h"
@@ -139,12 +140,57 @@ int cliNumber(const cJSON *list, const std::string &path)
     return -1;
 }
 
-// Whole processes, interleaved: tarnwell-cli --json smart N, then smartctl -j -a on the same disk;
-// the median of the per-pair ratios is printed, not checked (the guest is emulated, its timing is
-// only indicative).
-void timeAgainstSmartctl(Report &report, const cJSON *list, const std::string &kind, const std::string &path)
+// Under software emulation translated code is kept by its address: a program that the loader
+// places at new random addresses on every run is translated anew each time, which the first
+// figure includes for both programs. With address randomisation off for the children (they inherit
+// the personality), the second figure shows more of the work each program does.
+class FixedAddresses {
+public:
+    FixedAddresses() : saved_(personality(0xffffffff))
+    {
+        personality(static_cast<unsigned long>(saved_) | ADDR_NO_RANDOMIZE);
+    }
+    ~FixedAddresses() { personality(static_cast<unsigned long>(saved_)); }
+    FixedAddresses(const FixedAddresses &) = delete;
+    FixedAddresses &operator=(const FixedAddresses &) = delete;
+
+private:
+    int saved_;
+};
+
+struct Timing {
+    double ours = 0, theirs = 0, ratio = 0;
+    int oursFailed = 0;
+};
+
+// Whole processes, interleaved: ours, then theirs, kPairs times; medians and the median of the
+// per-pair ratios.
+Timing timePairs(const std::vector<std::string> &ours, const std::vector<std::string> &theirs)
 {
     constexpr int kPairs = 9;
+    int code = 0;
+    secondsOf(ours, &code); // both once before timing: the page cache holds both programs
+    secondsOf(theirs, &code);
+    std::vector<double> ratios, oursTimes, theirTimes;
+    Timing t;
+    for (int i = 0; i < kPairs; ++i) {
+        const double a = secondsOf(ours, &code);
+        t.oursFailed += code != 0 ? 1 : 0;
+        const double b = secondsOf(theirs, &code);
+        oursTimes.push_back(a);
+        theirTimes.push_back(b);
+        ratios.push_back(a / b);
+    }
+    t.ours = median(oursTimes);
+    t.theirs = median(theirTimes);
+    t.ratio = median(ratios);
+    return t;
+}
+
+// tarnwell-cli --json smart N against smartctl -j -a on the same disk; the figures are printed,
+// not checked (the guest is emulated, its timing is only indicative).
+void timeAgainstSmartctl(Report &report, const cJSON *list, const std::string &kind, const std::string &path)
+{
     const int number = cliNumber(list, path);
     if (number < 0) {
         report.expect("tarnwell-cli lists " + path, false, "not listed", "listed");
@@ -152,25 +198,22 @@ void timeAgainstSmartctl(Report &report, const cJSON *list, const std::string &k
     }
     const std::vector<std::string> ours = {kCli, "--json", "smart", std::to_string(number)};
     const std::vector<std::string> theirs = {"smartctl", "-j", "-a", path};
-    int code = 0;
-    secondsOf(ours, &code); // both once before timing: the page cache holds both programs
-    secondsOf(theirs, &code);
-    std::vector<double> ratios, oursTimes, theirTimes;
-    int oursFailed = 0;
-    for (int i = 0; i < kPairs; ++i) {
-        const double a = secondsOf(ours, &code);
-        oursFailed += code != 0 ? 1 : 0;
-        const double b = secondsOf(theirs, &code);
-        oursTimes.push_back(a);
-        theirTimes.push_back(b);
-        ratios.push_back(a / b);
+    const Timing randomised = timePairs(ours, theirs);
+    Timing fixed;
+    {
+        const FixedAddresses noRandomisation;
+        fixed = timePairs(ours, theirs);
     }
     report.expect("tarnwell-cli --json smart " + std::to_string(number) + " (" + kind + ") in every timed run",
-                  oursFailed == 0, format("%d failed", oursFailed), "exit 0");
+                  randomised.oursFailed + fixed.oursFailed == 0,
+                  format("%d failed", randomised.oursFailed + fixed.oursFailed), "exit 0");
     report.info(format("timing %s: tarnwell-cli --json smart %d median %.1f ms, smartctl -j -a %s median %.1f ms, "
-                       "median of %d per-pair ratios %.3f (target 0.5)",
-                       kind.c_str(), number, median(oursTimes) * 1e3, path.c_str(), median(theirTimes) * 1e3, kPairs,
-                       median(ratios)));
+                       "median of 9 per-pair ratios %.3f (target 0.5)",
+                       kind.c_str(), number, randomised.ours * 1e3, path.c_str(), randomised.theirs * 1e3,
+                       randomised.ratio));
+    report.info(format("timing %s, fixed addresses: tarnwell-cli %.1f ms, smartctl %.1f ms, median of 9 per-pair "
+                       "ratios %.3f",
+                       kind.c_str(), fixed.ours * 1e3, fixed.theirs * 1e3, fixed.ratio));
 }
 
 } // namespace
