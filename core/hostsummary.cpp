@@ -40,19 +40,6 @@ const TabTexts kTabs[kHostTabCount] = {
       {"Driver Description", "Manufacturer", "Driver Version", "Driver Provider"}}},
 };
 
-int languageIndex(UiLanguage language)
-{
-    switch (language) {
-    case UiLanguage::Chinese:
-        return 0;
-    case UiLanguage::Korean:
-        return 1;
-    case UiLanguage::English:
-        break;
-    }
-    return 2;
-}
-
 } // namespace
 
 std::string hostTabTitle(HostTab tab, UiLanguage language)

@@ -153,19 +153,6 @@ SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsign
 
 namespace {
 
-std::size_t languageIndex(UiLanguage language)
-{
-    switch (language) {
-    case UiLanguage::Chinese:
-        return 0;
-    case UiLanguage::Korean:
-        return 1;
-    case UiLanguage::English:
-        break;
-    }
-    return 2;
-}
-
 // Chinese, Korean, English: the program's translations of the same texts.
 struct Label {
     const char *text[3];
@@ -198,7 +185,7 @@ const Label kDriveLabels[] = {
 
 TextRow smartValueHeaders(SmartTableKind kind, UiLanguage language)
 {
-    const std::size_t l = languageIndex(language);
+    const auto l = static_cast<std::size_t>(languageIndex(language));
     switch (kind) {
     case SmartTableKind::Sata:
         return {kValue.text[l], kThreshold.text[l]};
@@ -212,7 +199,7 @@ TextRow smartValueHeaders(SmartTableKind kind, UiLanguage language)
 
 TextRow smartExportHeader(SmartTableKind kind, UiLanguage language)
 {
-    const std::size_t l = languageIndex(language);
+    const auto l = static_cast<std::size_t>(languageIndex(language));
     TextRow header;
     if (kind == SmartTableKind::Sata) {
         for (const Label &label : kSataHeader) {
@@ -231,7 +218,7 @@ TextRow smartExportHeader(SmartTableKind kind, UiLanguage language)
 TextRow smartDriveRow(const std::string &model, const std::string &serial, const std::string &firmware,
                       const std::string &date, UiLanguage language)
 {
-    const std::size_t l = languageIndex(language);
+    const auto l = static_cast<std::size_t>(languageIndex(language));
     return {kDriveLabels[0].text[l], model,    kDriveLabels[1].text[l], serial,
             kDriveLabels[2].text[l], firmware, kDriveLabels[3].text[l], date};
 }

@@ -5,6 +5,19 @@
 
 namespace core {
 
+int languageIndex(UiLanguage language)
+{
+    switch (language) {
+    case UiLanguage::Chinese:
+        return 0;
+    case UiLanguage::Korean:
+        return 1;
+    case UiLanguage::English:
+        break;
+    }
+    return 2;
+}
+
 UiLanguage languageForLocale(const std::string &localeName)
 {
     for (const char *name : {"zh_TW", "zh_CN", "zh_HK", "zh_SG"}) {

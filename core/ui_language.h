@@ -11,6 +11,8 @@ enum class UiLanguage { Chinese, Korean, English };
 
 // "zh_TW", "zh_CN", "zh_HK", "zh_SG" give Chinese; "KO", "ko_KR", "ko_KP" Korean; anything else English.
 UiLanguage languageForLocale(const std::string &localeName);
+// The place of a language in the core's tables of texts: Chinese 0, Korean 1, English 2.
+int languageIndex(UiLanguage language);
 
 // The locale name ("zh_CN", "ko_KR", "en_US", "C") that the environment selects for messages:
 // LC_ALL, else LC_MESSAGES, else LANG, else the first of LANGUAGE (for an empty, "C" or "POSIX"
