@@ -123,17 +123,16 @@ std::string smartValueText(const SmartValue &value, const std::string &groupSepa
 }
 
 SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsigned char *thresholds,
-                                const std::string &groupSeparator, const TextRow &valueHeaders)
+                                const std::string &groupSeparator, const TextRow &header)
 {
     const SmartTable table = smartTable(info, busType);
     const bool sata = smartTableKind(busType) == SmartTableKind::Sata;
     SmartValueTable result;
-    result.header = table.header;
     result.baseColumns = table.header.size();
     if (table.header.empty()) {
         return result;
     }
-    result.header.insert(result.header.end(), valueHeaders.begin(), valueHeaders.end());
+    result.header = header;
     result.values = smartValues(info, busType, thresholds);
     result.values.resize(table.rows.size());
     result.rows = table.rows;
@@ -183,20 +182,6 @@ const Label kDriveLabels[] = {
 
 } // namespace
 
-TextRow smartValueHeaders(SmartTableKind kind, UiLanguage language)
-{
-    const auto l = static_cast<std::size_t>(languageIndex(language));
-    switch (kind) {
-    case SmartTableKind::Sata:
-        return {kValue.text[l], kThreshold.text[l]};
-    case SmartTableKind::Nvme:
-        return {kValue.text[l]};
-    case SmartTableKind::None:
-        break;
-    }
-    return {};
-}
-
 TextRow smartExportHeader(SmartTableKind kind, UiLanguage language)
 {
     const auto l = static_cast<std::size_t>(languageIndex(language));
@@ -210,8 +195,12 @@ TextRow smartExportHeader(SmartTableKind kind, UiLanguage language)
             header.push_back(label.text[l]);
         }
     }
-    const TextRow values = smartValueHeaders(kind, language);
-    header.insert(header.end(), values.begin(), values.end());
+    if (kind != SmartTableKind::None) {
+        header.push_back(kValue.text[l]);
+    }
+    if (kind == SmartTableKind::Sata) {
+        header.push_back(kThreshold.text[l]);
+    }
     return header;
 }
 

@@ -35,7 +35,7 @@ SmartTable smartTable(const SmartInfo &info, int busType);
 // value in decimal with its unit and, for SATA, the threshold the drive reported ("10 ⚠" where the
 // value is at or below it).
 struct SmartValueTable {
-    TextRow header; // the table's own header (untranslated), then valueHeaders
+    TextRow header; // as given: the table's own columns, then the value columns
     std::vector<TextRow> rows;
     std::size_t baseColumns = 0;    // the table's own columns, before the value columns
     std::vector<SmartValue> values; // per row, as smartValues gives them
@@ -46,16 +46,16 @@ extern const char kSmartThresholdMark[]; // "⚠"
 // The value with its unit ("26,000", "35 ℃", "1,024,000 B"), groupSeparator between groups of
 // three digits; empty when the attribute reports nothing.
 std::string smartValueText(const SmartValue &value, const std::string &groupSeparator);
-// valueHeaders: the headers of the value column and, for SATA, of the threshold column.
-// thresholds: the drive's READ THRESHOLDS data, or null when it was not read.
+// header: the whole header in the caller's language (the page's translations, or
+// smartExportHeader); none for a bus without a table. thresholds: the drive's READ THRESHOLDS
+// data, or null when it was not read.
 SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsigned char *thresholds,
-                                const std::string &groupSeparator, const TextRow &valueHeaders);
+                                const std::string &groupSeparator, const TextRow &header);
 
 // The texts an export needs when it is written without the program's translations: the whole
 // header (the table's and the value columns) and the drive row's labels (model, serial number,
 // firmware, date) in a language.
 TextRow smartExportHeader(SmartTableKind kind, UiLanguage language);
-TextRow smartValueHeaders(SmartTableKind kind, UiLanguage language);
 TextRow smartDriveRow(const std::string &model, const std::string &serial, const std::string &firmware,
                       const std::string &date, UiLanguage language);
 

@@ -163,18 +163,18 @@ void smartWidget::currentDiskIndexChange()
     }
     TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
     const bool sata = kind == core::SmartTableKind::Sata;
-    QStringList valueHeaders{tr("数值")};
+    QStringList header;
+    for (const QString &text : coretext::toQStringList(core::smartHeader(kind))) {
+        header << translatedHeader(text);
+    }
+    header << tr("数值");
     if (sata) {
-        valueHeaders << tr("阈值");
+        header << tr("阈值");
     }
     const core::SmartValueTable table =
         core::smartValueTable(disk->smartInfo, busType, disk->thresholdsKnown ? disk->smartThresholds : nullptr,
-                              QString(QLocale().groupSeparator()).toStdString(), coretext::toStdList(valueHeaders));
+                              QString(QLocale().groupSeparator()).toStdString(), coretext::toStdList(header));
     m_baseColumns = static_cast<int>(table.baseColumns);
-    QStringList header;
-    for (const QString &text : coretext::toQStringList(table.header)) {
-        header << (header.size() < m_baseColumns ? translatedHeader(text) : text);
-    }
     const QVector<QStringList> rows = coretext::toQRows(table.rows);
     const std::vector<core::SmartValue> &values = table.values;
     fillTable(header, rows);

@@ -128,7 +128,8 @@ TEST(SmartTable, ValueTableAddsTheValueAndThresholdColumns)
         thresholds[2 + 12 * i] = table[i][0];
         thresholds[3 + 12 * i] = table[i][1];
     }
-    const core::SmartValueTable sata = core::smartValueTable(info, BUS_SATA, thresholds, ",", {"Value", "Threshold"});
+    const core::SmartValueTable sata = core::smartValueTable(
+        info, BUS_SATA, thresholds, ",", core::smartExportHeader(SmartTableKind::Sata, core::UiLanguage::English));
     EXPECT_EQ(sata.baseColumns, 7u);
     EXPECT_EQ(sata.header.back(), "Threshold");
     ASSERT_EQ(sata.rows.size(), 3u);
@@ -144,10 +145,11 @@ TEST(SmartTable, ValueTableAddsTheValueAndThresholdColumns)
 
     // Without thresholds no cell is marked; NVMe has the value column only.
     EXPECT_EQ(core::smartValueTable(info, BUS_SATA, nullptr, ",", {"V", "T"}).rows[0][8], "");
-    const core::SmartValueTable nvme = core::smartValueTable(info, BUS_NVME, thresholds, ",", {"Value"});
+    const core::SmartValueTable nvme = core::smartValueTable(
+        info, BUS_NVME, thresholds, ",", core::smartExportHeader(SmartTableKind::Nvme, core::UiLanguage::English));
     EXPECT_EQ(nvme.header, (TextRow{"ID", "Description", "RawValue", "Value"}));
     EXPECT_EQ(nvme.rows[1], (TextRow{"09", "Power-On Hours", "00 00 00 00 65 90 ", "26,000"}));
-    EXPECT_TRUE(core::smartValueTable(info, 0, thresholds, ",", {"Value"}).header.empty());
+    EXPECT_TRUE(core::smartValueTable(info, 0, thresholds, ",", {"ID", "Value"}).header.empty());
 }
 
 TEST(SmartTable, ExportTextsInEachLanguage)

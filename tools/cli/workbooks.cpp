@@ -49,10 +49,9 @@ bool writeSmartWorkbook(const DriveReport &r, const std::string &path, std::stri
         return false;
     }
     const core::UiLanguage language = cliLanguage();
-    core::SmartValueTable table =
+    const core::SmartValueTable table =
         core::smartValueTable(r.smart, r.ssd.busType, r.thresholdsKnown ? r.smartThresholds : nullptr, ",",
-                              core::smartValueHeaders(kind, language));
-    table.header = core::smartExportHeader(kind, language);
+                              core::smartExportHeader(kind, language));
     const IdentifyInfo &id = r.ssd.identifyInfo;
     const core::TextRow driveRow = core::smartDriveRow(core::trimmedField(id.mn), core::trimmedField(id.sn),
                                                        core::trimmedField(id.fw), todayIso(), language);
