@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drive.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "drive_handle.h"
+#include "health.h"
+#include "smart_values.h"
 
 namespace core {
 
@@ -45,7 +49,179 @@ int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data)
     }
 }
 
-void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, unsigned char *data)
+constexpr int kAttributeSlots = 30;
+constexpr int kSlotSize = 12;
+constexpr int kFirstSlot = 2;
+constexpr int kHealthLogPercentageUsed = 5;
+constexpr int kIdentifyElpe = 262;       // NVMe identify controller: error log page entries, 0-based
+constexpr uint8_t kNormalizedMax = 0xFD; // normalized values run from 01h to FDh
+
+uint16_t identifyWord(const unsigned char *identify, int word)
+{
+    return static_cast<uint16_t>(identify[2 * word] | identify[2 * word + 1] << 8);
+}
+
+// Word 217: 1 for a medium that does not rotate, the speed in rpm for one that does.
+drivedb::DriveKind driveKindOf(const unsigned char *identify)
+{
+    const uint16_t rate = identifyWord(identify, 217);
+    if (rate == 1) {
+        return drivedb::DriveKind::Ssd;
+    }
+    return rate >= 0x0401 && rate <= 0xFFFE ? drivedb::DriveKind::Hdd : drivedb::DriveKind::Unknown;
+}
+
+// Words 106 and 117-118: a logical sector longer than 256 words.
+uint32_t logicalSectorSizeOf(const unsigned char *identify)
+{
+    const uint16_t w106 = identifyWord(identify, 106);
+    if ((w106 & 0xC000) == 0x4000 && (w106 & 0x1000) != 0) {
+        const uint32_t words = identifyWord(identify, 117) | static_cast<uint32_t>(identifyWord(identify, 118)) << 16;
+        if (words >= 256) {
+            return words * 2;
+        }
+    }
+    return 512;
+}
+
+std::string fieldText(const char *field, std::size_t size)
+{
+    std::string text(field, strnlen(field, size));
+    const auto last = text.find_last_not_of(' ');
+    text.erase(last == std::string::npos ? 0 : last + 1);
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// What the maker's configuration calls the attributes that the rating and the figures read.
+struct MakerMeaning {
+    const char *describe;
+    drivedb::Meaning meaning;
+    uint64_t unitBytes;
+};
+constexpr uint64_t kGiB = 1ULL << 30;
+const MakerMeaning kMakerMeanings[] = {
+    {"Reallocated Sectors Count", drivedb::Meaning::ReallocatedSectors, 0},
+    {"Reported Uncorrectable Errors", drivedb::Meaning::ReportedUncorrectable, 0},
+    {"Command Timeout Count", drivedb::Meaning::CommandTimeouts, 0},
+    {"Current Pending Sector Count", drivedb::Meaning::PendingSectors, 0},
+    {"Offline Uncorrectable Sector Count", drivedb::Meaning::OfflineUncorrectable, 0},
+    {"Power-On Hours", drivedb::Meaning::PowerOnHours, 0},
+    {"Power Cycle Count", drivedb::Meaning::PowerCycles, 0},
+    {"Unsafe Shutdown Count", drivedb::Meaning::UnsafeShutdowns, 0},
+    {"Unexpected Power Loss Count", drivedb::Meaning::UnsafeShutdowns, 0},
+    {"Current Temperature", drivedb::Meaning::Temperature, 0},
+    {"Airflow Temperature", drivedb::Meaning::Temperature, 0},
+    {"Total Host Writes (GiB)", drivedb::Meaning::HostWrites, kGiB},
+    {"Total Host Reads (GiB)", drivedb::Meaning::HostReads, kGiB},
+};
+
+AttributeFacts factsOfRow(const SmartAttr &row, const unsigned char *thresholds)
+{
+    AttributeFacts f;
+    f.prefailure = (row.flagL & 0x01) != 0;
+    f.value = row.attribute;
+    f.normalizedValid = row.attribute >= 1 && row.attribute <= kNormalizedMax;
+    f.threshold = smartThreshold(thresholds, row.id);
+    return f;
+}
+
+// The rows of a drive rated with the maker's configuration: their meanings by description.
+void takeMakerFacts(DriveRead &r)
+{
+    const unsigned char *thresholds = r.thresholdsKnown ? r.smartThresholds : nullptr;
+    const int count = std::min<int>(r.smart.attrCount, OSTRA_MAX_SMART_ATTRS);
+    r.attributes.clear();
+    for (int i = 0; i < count; ++i) {
+        const SmartAttr &row = r.smart.attrs[i];
+        AttributeFacts f = factsOfRow(row, thresholds);
+        f.rawText = std::to_string(row.rawValue);
+        const std::string describe = fieldText(row.describe, sizeof row.describe);
+        for (const MakerMeaning &m : kMakerMeanings) {
+            if (describe == m.describe) {
+                f.meaning = m.meaning;
+                f.unitBytes = m.unitBytes;
+            }
+        }
+        r.attributes.push_back(std::move(f));
+    }
+}
+
+std::string unknownAttributeName(drivedb::DriveKind kind)
+{
+    switch (kind) {
+    case drivedb::DriveKind::Ssd:
+        return "Unknown_SSD_Attribute";
+    case drivedb::DriveKind::Hdd:
+        return "Unknown_HDD_Attribute";
+    case drivedb::DriveKind::Unknown:
+        break;
+    }
+    return "Unknown_Attribute";
+}
+
+// The table of a drive of another maker: every attribute the drive reports, named and decoded as
+// the drive database says for its family.
+void analyseWithDatabase(DriveRead &r, const unsigned char *data, const unsigned char *identify)
+{
+    const drivedb::Database &db = drivedb::installedDatabase();
+    const drivedb::DriveKind kind = driveKindOf(identify);
+    const drivedb::Family family = db.lookup(fieldText(r.ssd.identifyInfo.mn, sizeof r.ssd.identifyInfo.mn),
+                                             fieldText(r.ssd.identifyInfo.fw, sizeof r.ssd.identifyInfo.fw), kind);
+    r.attributeNames = db.loaded() ? AttributeNames::DriveDatabase : AttributeNames::StandardNames;
+    r.modelFamily = family.matched ? family.name : std::string();
+    r.firmwareFlags = family.firmwareFlags;
+    const unsigned char *thresholds = r.thresholdsKnown ? r.smartThresholds : nullptr;
+
+    SmartInfo &out = r.smart;
+    std::memset(&out, 0, sizeof out);
+    out.remainLife = -1;
+    out.tempeaure = -1;
+    out.healthState = HEALTH_UNKNOWN;
+    r.attributes.clear();
+    int temperatureFrom = 0; // the attribute the temperature was taken from: 194 before 190
+    int n = 0;
+    for (int s = 0; s < kAttributeSlots && n < OSTRA_MAX_SMART_ATTRS; ++s) {
+        const uint8_t *slot = data + kFirstSlot + kSlotSize * s;
+        if (slot[0] == 0) {
+            continue;
+        }
+        SmartAttr &row = out.attrs[n++];
+        row.id = slot[0];
+        row.flagL = slot[1];
+        row.flagH = slot[2];
+        row.attribute = slot[3];
+        row.worst = slot[4];
+        std::memcpy(row.raw, slot + 5, sizeof row.raw);
+        const auto known = family.attributes.find(row.id);
+        drivedb::AttributeFormat format;
+        if (known != family.attributes.end()) {
+            format = known->second;
+        }
+        if (format.name.empty()) {
+            format.name = unknownAttributeName(kind);
+        }
+        const drivedb::DecodedRaw decoded = drivedb::decodeRaw(format, slot);
+        row.rawValue = decoded.value;
+        std::snprintf(row.describe, sizeof row.describe, "%s", format.name.c_str());
+
+        AttributeFacts f = factsOfRow(row, thresholds);
+        f.rawText = decoded.text;
+        const drivedb::AttributeMeaning meaning = drivedb::meaningOf(row.id, format.name);
+        f.meaning = meaning.meaning;
+        f.unitBytes = meaning.unitBytes;
+        if (f.meaning == drivedb::Meaning::Temperature &&
+            (temperatureFrom == 0 || (row.id == 194 && temperatureFrom != 194))) {
+            out.tempeaure = static_cast<int32_t>(static_cast<int64_t>(decoded.value));
+            temperatureFrom = row.id;
+        }
+        r.attributes.push_back(std::move(f));
+    }
+    out.attrCount = n;
+}
+
+void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, unsigned char *data,
+               const unsigned char *identify)
 {
     const int bus = r.ssd.busType;
     const SmartFamily *family = smartFamilyFor(bus);
@@ -60,8 +236,19 @@ void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, u
         return;
     }
     std::memcpy(r.smartData, data, sizeof r.smartData);
-    if (bus == BUS_SATA || bus == BUS_USB2SATA) {
+    const bool sata = protocolOf(bus) == BUS_SATA;
+    if (sata) {
         r.thresholdsKnown = ostra_smart_thresholds(bus, handle, r.smartThresholds, sizeof r.smartThresholds) == ST_OK;
+        r.logicalSectorSize = logicalSectorSizeOf(identify);
+        // The maker's drives are rated with its configuration; the data itself says whose it is.
+        if (ostra_is_zelssd(r.ssd.identifyInfo.mn, data) == 0) {
+            analyseWithDatabase(r, data, identify);
+            r.smartKnown = true;
+            setHealthUnknown(r, HealthUnknown::None);
+            return;
+        }
+    } else {
+        r.warningTemperature = nvmeWarningTemperature(identify);
     }
     const std::string config = options.configDir + family->file;
     status = ostra_analyse_smart_data_withdescribe(protocolOf(bus), data, &r.smart, config.c_str(), family->family);
@@ -70,8 +257,198 @@ void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, u
         setHealthUnknown(r, HealthUnknown::SmartUnreadable);
         return;
     }
+    if (sata) {
+        r.attributeNames = AttributeNames::MakerConfiguration;
+        takeMakerFacts(r);
+    }
     r.smartKnown = true;
     setHealthUnknown(r, HealthUnknown::None);
+}
+
+// Pages of a log by its directory (log 00h: word N gives the pages of log N); 0 when the directory
+// lists none, or when there is no directory.
+int logPages(const std::vector<unsigned char> &directory, int address)
+{
+    if (directory.size() < kAtaLogPageSize) {
+        return 0;
+    }
+    return directory[2 * address] | directory[2 * address + 1] << 8;
+}
+
+std::vector<unsigned char> readLog(int bus, DEVICE_HANDLE handle, bool gp, int address, int page, int count)
+{
+    std::vector<unsigned char> pages(core::kAtaLogPageSize * static_cast<std::size_t>(count));
+    const int status =
+        ostra_ata_read_log(bus, handle, gp ? 1 : 0, address, page, count, pages.data(), static_cast<int>(pages.size()));
+    if (status != ST_OK) {
+        pages.clear();
+    }
+    return pages;
+}
+
+// A directory is one page whose first word is its version, 1.
+std::vector<unsigned char> readDirectory(int bus, DEVICE_HANDLE handle, bool gp)
+{
+    std::vector<unsigned char> directory = readLog(bus, handle, gp, 0, 0, 1);
+    if (directory.size() == kAtaLogPageSize && (directory[0] | directory[1] << 8) != 0x0001) {
+        directory.clear();
+    }
+    return directory;
+}
+
+constexpr int kLogSummaryError = 0x01;
+constexpr int kLogExtendedError = 0x03;
+constexpr int kLogDeviceStatistics = 0x04;
+constexpr int kMaxExtendedErrorPages = 16;
+constexpr int kMaxSmartLogPages = 8;
+constexpr uint8_t kStatisticsPagesRead[] = {0x01, 0x04, 0x05, 0x07};
+
+void readDeviceStatistics(DriveRead &r, int bus, DEVICE_HANDLE handle, const std::vector<unsigned char> &gpDir,
+                          const std::vector<unsigned char> &smartDir)
+{
+    DeviceStatistics &stats = r.deviceStatistics;
+    stats.state = LogState::NotOffered;
+    const int gpPages = logPages(gpDir, kLogDeviceStatistics);
+    const int smartPages = logPages(smartDir, kLogDeviceStatistics);
+    std::vector<unsigned char> pages;
+    if (gpPages > 0) {
+        pages = readLog(bus, handle, true, kLogDeviceStatistics, 0, 1);
+    } else if (smartPages > 0) {
+        // SMART READ LOG reads from the log's start: the pages wanted come with the ones before.
+        pages = readLog(bus, handle, false, kLogDeviceStatistics, 0, std::min(smartPages, kMaxSmartLogPages));
+    }
+    if (pages.empty()) {
+        return;
+    }
+    stats.pages = deviceStatisticsPages(pages.data());
+    if (stats.pages.empty()) {
+        return;
+    }
+    stats.state = LogState::Read;
+    const int available = gpPages > 0 ? gpPages : static_cast<int>(pages.size() / kAtaLogPageSize);
+    for (const uint8_t wanted : kStatisticsPagesRead) {
+        if (std::find(stats.pages.begin(), stats.pages.end(), wanted) == stats.pages.end() || wanted >= available) {
+            continue;
+        }
+        if (gpPages > 0) {
+            const std::vector<unsigned char> page = readLog(bus, handle, true, kLogDeviceStatistics, wanted, 1);
+            if (!page.empty()) {
+                takeDeviceStatisticsPage(page.data(), stats);
+            }
+        } else {
+            takeDeviceStatisticsPage(pages.data() + kAtaLogPageSize * wanted, stats);
+        }
+    }
+}
+
+void readErrorLog(DriveRead &r, int bus, DEVICE_HANDLE handle, const std::vector<unsigned char> &gpDir,
+                  const std::vector<unsigned char> &smartDir)
+{
+    AtaErrorLog &log = r.errorLog;
+    log.state = LogState::NotOffered;
+    const int extendedPages = std::min(logPages(gpDir, kLogExtendedError), kMaxExtendedErrorPages);
+    if (extendedPages > 0) {
+        const std::vector<unsigned char> pages = readLog(bus, handle, true, kLogExtendedError, 0, extendedPages);
+        if (!pages.empty() && parseExtendedErrorLog(pages.data(), pages.size() / kAtaLogPageSize, log)) {
+            log.state = LogState::Read;
+            return;
+        }
+    }
+    if (logPages(smartDir, kLogSummaryError) > 0) {
+        const std::vector<unsigned char> page = readLog(bus, handle, false, kLogSummaryError, 0, 1);
+        if (!page.empty() && parseSummaryErrorLog(page.data(), log)) {
+            log.state = LogState::Read;
+        }
+    }
+}
+
+bool hasFirmwareFlag(const DriveRead &r, const char *flag)
+{
+    return std::find(r.firmwareFlags.begin(), r.firmwareFlags.end(), flag) != r.firmwareFlags.end();
+}
+
+// The ATA drive's verdict and logs. Each is optional: a drive or bridge that does not answer one
+// leaves it unknown, and the read goes on.
+void readAtaLogs(DriveRead &r, DEVICE_HANDLE handle)
+{
+    const int bus = r.ssd.busType;
+    int failing = 0;
+    r.verdictStatus = ostra_smart_return_status(bus, handle, &failing);
+    if (r.verdictStatus == ST_OK) {
+        r.verdict = failing != 0 ? SmartVerdict::Failing : SmartVerdict::Passed;
+    }
+    // Families whose GP log directory is known to be wrong are read through the SMART logs only.
+    const std::vector<unsigned char> gpDir =
+        hasFirmwareFlag(r, "nologdir") ? std::vector<unsigned char>() : readDirectory(bus, handle, true);
+    const std::vector<unsigned char> smartDir = readDirectory(bus, handle, false);
+    readDeviceStatistics(r, bus, handle, gpDir, smartDir);
+    readErrorLog(r, bus, handle, gpDir, smartDir);
+}
+
+void readNvmeErrorLog(DriveRead &r, DEVICE_HANDLE handle, const unsigned char *identify)
+{
+    constexpr int kLogErrorInformation = 0x01;
+    constexpr uint32_t kNsidController = 0xFFFFFFFF;
+    // The newest entries come first: a few of them are enough.
+    const std::size_t entries = std::min<std::size_t>(identify[kIdentifyElpe] + 1u, 64);
+    std::vector<unsigned char> log(entries * kNvmeErrorEntrySize);
+    const int status = ostra_nvme_get_log(handle, r.ssd.busType, kLogErrorInformation, kNsidController, log.data(),
+                                          static_cast<int>(log.size()));
+    if (status != ST_OK) {
+        r.nvmeErrorLog.state = LogState::NotOffered;
+        return;
+    }
+    r.nvmeErrorLog.state = LogState::Read;
+    parseNvmeErrorLog(log.data(), log.size(), r.nvmeErrorLog);
+}
+
+// The remaining life from the first source that has it.
+void settleLife(DriveRead &r)
+{
+    const bool nvme = protocolOf(r.ssd.busType) == BUS_NVME;
+    if (nvme) {
+        r.percentageUsed = r.smartData[kHealthLogPercentageUsed];
+        r.lifeSource = LifeSource::NvmePercentageUsed;
+        // Percentage Used passes 100 once the rated life is used up; no life is left then.
+        r.smart.remainLife = std::max(0, 100 - r.percentageUsed);
+        return;
+    }
+    if (r.deviceStatistics.percentageUsed.known) {
+        r.percentageUsed = static_cast<int>(r.deviceStatistics.percentageUsed.value);
+        r.lifeSource = LifeSource::DeviceStatistics;
+        r.smart.remainLife = std::max(0, 100 - r.percentageUsed);
+        return;
+    }
+    if (r.attributeNames == AttributeNames::MakerConfiguration) {
+        if (r.smart.remainLife != -1) {
+            r.lifeSource = LifeSource::MakerAttribute;
+            const int count = std::min<int>(r.smart.attrCount, OSTRA_MAX_SMART_ATTRS);
+            for (int i = 0; i < count; ++i) {
+                if (std::strncmp(r.smart.attrs[i].describe, "SSD Life Left Percent",
+                                 sizeof r.smart.attrs[i].describe) == 0) {
+                    r.lifeAttributeId = r.smart.attrs[i].id;
+                }
+            }
+        }
+        return;
+    }
+    r.smart.remainLife = -1;
+    int priority = 0;
+    for (std::size_t i = 0; i < r.attributes.size(); ++i) {
+        const AttributeFacts &f = r.attributes[i];
+        if (f.meaning != drivedb::Meaning::LifeLeft || !f.normalizedValid) {
+            continue;
+        }
+        const int rowPriority = drivedb::meaningOf(r.smart.attrs[i].id, fieldText(r.smart.attrs[i].describe,
+                                                                                  sizeof r.smart.attrs[i].describe))
+                                    .lifePriority;
+        if (r.lifeSource == LifeSource::None || rowPriority < priority) {
+            r.lifeSource = LifeSource::DatabaseAttribute;
+            r.lifeAttributeId = r.smart.attrs[i].id;
+            r.smart.remainLife = std::min(f.value, 100);
+            priority = rowPriority;
+        }
+    }
 }
 
 // Features and transfer mode from the identify data, by the drive's command set. Behind a bridge
@@ -205,9 +582,23 @@ DriveRead readDrive(const DiskInfo &disk, const ReadOptions &options)
     unsigned char data[kSmartDataSize] = {};
     if (options.withSmart) {
         const Failure before = r.failure;
-        readSmart(r, options, handle.get(), data);
+        readSmart(r, options, handle.get(), data, identify);
         if (before.failed()) {
             r.failure = before; // the first failure is the one reported
+        }
+        if (r.smartKnown && options.withLogs) {
+            if (protocolOf(bus) == BUS_SATA) {
+                readAtaLogs(r, handle.get());
+            } else {
+                readNvmeErrorLog(r, handle.get(), identify);
+            }
+        }
+        if (r.smartKnown) {
+            settleLife(r);
+            if (r.smart.tempeaure == -1 && r.deviceStatistics.currentTemperature.known) {
+                r.smart.tempeaure = static_cast<int32_t>(r.deviceStatistics.currentTemperature.value);
+            }
+            r.smart.healthState = static_cast<int32_t>(healthOf(r).health);
         }
     }
     // For NVMe the buffer now holds the synthesized attribute table, as the maker check expects.

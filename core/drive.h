@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "disk.h"
+#include "drive_logs.h"
+#include "drivedb.h"
 #include "ostraAPI.h"
 
 namespace core {
@@ -53,6 +55,43 @@ enum class HealthUnknown {
 // The English text of a reason, for the command line ("" for None).
 const char *healthUnknownText(HealthUnknown reason);
 
+// The drive's own verdict (SMART RETURN STATUS).
+enum class SmartVerdict {
+    Unknown, // not asked (NVMe, no S.M.A.R.T.), or the drive or its bridge gives no answer
+    Passed,  // no threshold exceeded
+    Failing, // the drive says a threshold is exceeded
+};
+
+// Where the attribute names of a SATA drive come from.
+enum class AttributeNames {
+    None,               // not a SATA drive, or nothing read
+    MakerConfiguration, // the maker's S.M.A.R.T. configuration (the maker's own drives)
+    DriveDatabase,      // the drive database's entry for the drive's family (or its defaults)
+    StandardNames,      // no drive database on this machine: the standard names of the common attributes
+};
+
+// Where the remaining life comes from, first that applies.
+enum class LifeSource {
+    None,
+    NvmePercentageUsed, // NVMe health log, Percentage Used
+    DeviceStatistics,   // ATA Device Statistics, Percentage Used Endurance Indicator
+    MakerAttribute,     // the attribute the maker's configuration names for its drives
+    DatabaseAttribute,  // the wear attribute the drive database names for the family (normalized value)
+};
+
+// What a SATA attribute row is, beside its bytes.
+struct AttributeFacts {
+    std::string rawText; // the raw value as the family's format prints it
+    drivedb::Meaning meaning = drivedb::Meaning::None;
+    uint64_t unitBytes = 0;  // bytes per raw unit for host writes and reads
+    bool prefailure = false; // status flag bit 0: the attribute predicts a failure
+    int threshold = -1;      // the drive's threshold for it; -1 when none was read
+    // The normalized value is valid (1 to 253) and at or below a threshold above 0.
+    bool atOrBelowThreshold() const { return threshold > 0 && normalizedValid && value <= threshold; }
+    bool normalizedValid = false;
+    int value = 0; // the normalized value
+};
+
 // What the read gives for one listed drive.
 struct DriveRead {
     DiskInfo disk{};
@@ -70,6 +109,21 @@ struct DriveRead {
     bool thresholdsKnown = false;
     unsigned char smartThresholds[kSmartDataSize] = {};
     bool maker = false;
+    // SATA: per row of smart (its first attrCount rows) what the row is.
+    std::vector<AttributeFacts> attributes;
+    AttributeNames attributeNames = AttributeNames::None;
+    std::string modelFamily;                // the drive database's family, when an entry names the drive
+    std::vector<std::string> firmwareFlags; // the drive database's flags for the family ("nologdir", ...)
+    SmartVerdict verdict = SmartVerdict::Unknown;
+    int verdictStatus = ST_OK; // the library status of the verdict's read when it is unknown
+    LifeSource lifeSource = LifeSource::None;
+    int lifeAttributeId = 0;          // the attribute the life comes from (maker or database attribute)
+    int percentageUsed = -1;          // NVMe Percentage Used or Device Statistics' indicator, -1 unknown
+    int warningTemperature = -1;      // the NVMe controller's warning threshold (WCTEMP), ℃; -1 none
+    uint32_t logicalSectorSize = 512; // from the identify data, for the sectors Device Statistics counts
+    DeviceStatistics deviceStatistics;
+    AtaErrorLog errorLog;
+    NvmeErrorLog nvmeErrorLog;
     Failure failure;  // the first failure that stopped the reading
     std::string note; // a limit that is not a failure (a drive behind a USB bridge)
     // Why the health is unknown when smartKnown is false; None when it is known.
@@ -81,6 +135,8 @@ struct DriveRead {
 
 struct ReadOptions {
     bool withSmart = true;
+    // The drive's own verdict, Device Statistics and the error logs, after the S.M.A.R.T. data.
+    bool withLogs = true;
     // Folder of the S.M.A.R.T. configuration files, with its trailing separator ("./" for the
     // program's working directory).
     std::string configDir = "./";
