@@ -158,7 +158,10 @@ QString diskInfoWidget::healthReasonText(const core::HealthReason &reason)
         return tr("无法读取 S.M.A.R.T. 数据");
     case HealthReasonCode::SmartNotRated:
         return tr("S.M.A.R.T. 数据无法评级");
+    default:
+        break;
     }
+    return QString::fromStdString(core::healthReasonText(reason));
     return QString();
 }
 
