@@ -536,6 +536,24 @@ OSTRA_API int ostra_nvme_sanitize(DEVICE_HANDLE handle, int busType, int action,
  * SSTAT in bytes 2-3: bits 2:0 0 never sanitized, 1 completed, 2 in progress, 3 failed, 4 completed
  * without deallocation). ERR_BUFFER_SIZE for len < 512, ERR_NULL_ARG for a null buf. */
 OSTRA_API int ostra_nvme_sanitize_status(DEVICE_HANDLE handle, int busType, unsigned char *buf, int len);
+/* SMART RETURN STATUS (SMART command B0h, feature DAh): the drive's own verdict. *failing is 0 when the returned
+ * LBA mid/high are 4Fh/C2h (no threshold exceeded) and 1 when they are F4h/2Ch. type BUS_SATA sends it over ATA
+ * pass-through, BUS_USB2SATA through SCSI/ATA translation; another type ERR_NOT_SUPPORTED. ERR_NOT_SUPPORTED also
+ * when the returned registers cannot be had (a bridge that gives no ATA status return) or hold neither signature;
+ * ERR_DEVICE when the drive aborts it (S.M.A.R.T. disabled); ERR_NULL_ARG for a null failing. */
+OSTRA_API int ostra_smart_return_status(int type, DEVICE_HANDLE handle, int *failing);
+/* Reads count pages (512 bytes each, 1..255) of an ATA log from page `page` into buf[0..len): gp 1 by READ LOG EXT
+ * (2Fh; the GP logs, page 0..65535), gp 0 by SMART READ LOG (B0h, feature D5h; the SMART logs, page must be 0).
+ * logAddress 0..255. type BUS_SATA or BUS_USB2SATA; another type ERR_NOT_SUPPORTED. ERR_RANGE for arguments out of
+ * range, ERR_BUFFER_SIZE for len < 512 * count, ERR_DEVICE when the drive aborts it (a log it does not offer). */
+OSTRA_API int ostra_ata_read_log(int type, DEVICE_HANDLE handle, int gp, int logAddress, int page, int count,
+                                 unsigned char *buf, int len);
+/* NVMe Get Log Page (02h) of log lid (0..255) for namespace nsid (FFFFFFFFh: the controller), len bytes from
+ * offset 0 into buf (len a multiple of 4, 4..16384). busType BUS_NVME sends it as an admin command, BUS_USB2NVME
+ * through the bridge's NVMe tunnel; another bus ERR_NOT_SUPPORTED. ERR_RANGE for a bad lid or len, ERR_DEVICE when
+ * the drive completes it with an error status (a log it does not have). */
+OSTRA_API int ostra_nvme_get_log(DEVICE_HANDLE handle, int busType, int lid, uint32_t nsid, unsigned char *buf,
+                                 int len);
 
 #ifdef __cplusplus
 }
