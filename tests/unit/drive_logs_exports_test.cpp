@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_kernel.h"
 #include "support/recording_backend.h"
 
 using namespace ostra;
@@ -22,6 +21,27 @@ protected:
     RecordingBackend *rec = nullptr;
     DEVICE_HANDLE h = fakeHandle();
 };
+
+// Descriptor-format sense with an ATA Status Return descriptor (09h), as a translator gives it.
+std::vector<uint8_t> ataReturnSense(uint8_t status, uint8_t error, uint8_t count, uint8_t lbaLow, uint8_t lbaMid,
+                                    uint8_t lbaHigh)
+{
+    std::vector<uint8_t> sense(22, 0);
+    sense[0] = 0x72;
+    sense[1] = (status & 0x01) != 0 ? 0x0B : 0x01;
+    sense[3] = 0x1D;
+    sense[7] = 14;
+    uint8_t *d = sense.data() + 8;
+    d[0] = 0x09;
+    d[1] = 12;
+    d[3] = error;
+    d[5] = count;
+    d[7] = lbaLow;
+    d[9] = lbaMid;
+    d[11] = lbaHigh;
+    d[13] = status;
+    return sense;
+}
 
 Reply registers(uint8_t status, uint8_t error, uint8_t lbaMid, uint8_t lbaHigh)
 {
