@@ -548,6 +548,8 @@ TEST_F(LinuxLayer, ReturnStatusReadsLbaMidAndHighFromTheSense)
         {"descriptor, neither signature", sgAnswer(0x02, ataReturnSense(0x50, 0, 0, 0, 0x12, 0x34)), ERR_NOT_SUPPORTED,
          -1},
         {"descriptor, aborted", sgAnswer(0x02, ataReturnSense(0x51, 0x04, 0, 0, 0x4F, 0xC2)), ERR_DEVICE, -1},
+        // A path that drops the registers must not make the signature as sent read as "passed".
+        {"good, without sense", sgAnswer(0x00), ERR_NOT_SUPPORTED, -1},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -195,10 +195,15 @@ AtaOutcome LinuxBackend::ataPassThrough(DEVICE_HANDLE handle, DataDirection dir,
     }
     if (hdr.status == 0) {
         // Completed without returned registers (PIO data-in goes without CK_COND): the registers
-        // as sent with a good status.
+        // as sent with a good status. A non-data command is sent for its registers (SMART RETURN
+        // STATUS answers in LBA mid/high): as sent they would read as an answer, so they read 0.
         std::memcpy(out.returned, regs, 8);
         out.returned[0] = 0;
         out.returned[6] = kAtaStatusGood;
+        if (protocol == AtaProtocol::NonData) {
+            out.returned[3] = 0;
+            out.returned[4] = 0;
+        }
         return out;
     }
     // CHECK CONDITION without ATA registers: the device path does not carry ATA pass-through.
