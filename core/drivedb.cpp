@@ -668,6 +668,17 @@ Database Database::parse(const std::string &text, const std::string &source)
     return db;
 }
 
+namespace {
+
+// What a database not made by parse() holds: no text, so no entries and the standard names.
+const Database::Impl &unparsed()
+{
+    static const Database::Impl impl{"", "no drive database parsed", {}, {}};
+    return impl;
+}
+
+} // namespace
+
 bool Database::loaded() const
 {
     return impl_ && impl_->error.empty();
@@ -675,17 +686,17 @@ bool Database::loaded() const
 
 const std::string &Database::error() const
 {
-    return impl_->error;
+    return (impl_ ? *impl_ : unparsed()).error;
 }
 
 const std::string &Database::source() const
 {
-    return impl_->source;
+    return (impl_ ? *impl_ : unparsed()).source;
 }
 
 std::size_t Database::entryCount() const
 {
-    return impl_->entries.size();
+    return impl_ ? impl_->entries.size() : 0;
 }
 
 Family Database::lookup(const std::string &model, const std::string &firmware, DriveKind kind) const
@@ -712,7 +723,7 @@ Family Database::lookup(const std::string &model, const std::string &firmware, D
 std::vector<std::string> Database::badPatterns() const
 {
     std::vector<std::string> bad;
-    for (const Entry &entry : impl_->entries) {
+    for (const Entry &entry : (impl_ ? *impl_ : unparsed()).entries) {
         for (const Pattern *p : {entry.model.get(), entry.firmware.get()}) {
             if (p != nullptr && !p->compile().empty()) {
                 bad.push_back("line " + std::to_string(entry.line) + ": " + p->text() + ": " + p->compile());
@@ -975,7 +986,9 @@ const MeaningRow kMeanings[] = {
     {188, "Command_Timeouts?", Meaning::CommandTimeouts, 0, 1},
     {197, "Current_Pending_Sector|Current_Pending_ECC_Cnt|Pending_Sector_Count|Total_Pending_Sectors",
      Meaning::PendingSectors, 0, 1},
-    {198, "Offline_Uncorrectable|Offline_Scan_UNC_SectCt|Total_Offl_Uncorrectabl|Uncorrectable_Sector_Ct",
+    {198,
+     "Offline_Uncorrectable|Offline_Scan_UNC_SectCt|Total_Offl_Uncorrectabl|Uncorrectable_Sector_Ct|"
+     "Uncor_Read_Error_Ct",
      Meaning::OfflineUncorrectable, 0, 1},
     {9, "Power_On_.*", Meaning::PowerOnHours, 0, 1},
     {12, "(Device_)?Power_Cycle_(Count|Cnt|Ct)", Meaning::PowerCycles, 0, 1},

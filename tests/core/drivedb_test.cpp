@@ -135,6 +135,15 @@ TEST(DriveDbParse, MalformedTextsGiveOneLineAndTheStandardNames)
     }
 }
 
+TEST(DriveDbParse, DatabaseNotParsedGivesTheStandardNames)
+{
+    const Database db;
+    EXPECT_FALSE(db.loaded());
+    EXPECT_EQ(db.error(), "no drive database parsed");
+    EXPECT_EQ(db.entryCount(), 0u);
+    EXPECT_EQ(db.lookup("ANY", "", DriveKind::Hdd).attributes.at(193).name, "Load_Cycle_Count");
+}
+
 TEST(DriveDbLookup, FirstMatchWinsAndTheFirmwarePatternNarrowsIt)
 {
     const Database db = small();
@@ -533,6 +542,7 @@ TEST(DriveDbMeaning, NamesTheDatabaseGives)
         {197, "Read_Failure_Blk_Ct", Meaning::None, 0, 0},
         {198, "Offline_Uncorrectable", Meaning::OfflineUncorrectable, 0, 1},
         {198, "Offline_Scan_UNC_SectCt", Meaning::OfflineUncorrectable, 0, 1},
+        {198, "Uncor_Read_Error_Ct", Meaning::OfflineUncorrectable, 0, 1},
         {198, "Host_Reads_GiB", Meaning::HostReads, GiB, 1},
         {197, "Offline_Uncorrectable", Meaning::None, 0, 0},
         {9, "Power_On_Hours", Meaning::PowerOnHours, 0, 1},
