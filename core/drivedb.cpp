@@ -5,8 +5,6 @@
 // are compiled on the first lookup that reaches them.
 #include "drivedb.h"
 
-#include <regex.h>
-
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +13,8 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+
+#include "posix_pattern.h"
 
 namespace core::drivedb {
 
@@ -281,55 +281,32 @@ const Presets &standardPresets()
 
 // --- Patterns ------------------------------------------------------------------------------------
 
-// A POSIX extended expression of the database, compiled on first use. The whole string must match:
-// regexec finds the leftmost-longest match, so a match of the whole string is found when one exists.
+// A POSIX extended expression of the database, compiled on first use; the whole string must match.
 class Pattern {
 public:
     explicit Pattern(std::string text) : text_(std::move(text)) {}
     Pattern(const Pattern &) = delete;
     Pattern &operator=(const Pattern &) = delete;
-    ~Pattern()
-    {
-        if (compiled_) {
-            regfree(&re_);
-        }
-    }
 
     const std::string &text() const { return text_; }
 
-    // "" when the pattern compiles, else regerror's text.
+    // "" when the pattern compiles, else why not.
     const std::string &compile() const
     {
-        std::call_once(once_, [this] {
-            const int rc = regcomp(&re_, text_.c_str(), REG_EXTENDED);
-            if (rc == 0) {
-                compiled_ = true;
-            } else {
-                char message[256];
-                regerror(rc, &re_, message, sizeof message);
-                problem_ = message;
-                regfree(&re_);
-            }
-        });
-        return problem_;
+        std::call_once(once_, [this] { compiled_ = std::make_unique<PosixPattern>(text_); });
+        return compiled_->error();
     }
 
     bool matchesWhole(const std::string &subject) const
     {
-        if (!compile().empty()) {
-            return false; // a pattern that does not compile matches no drive
-        }
-        regmatch_t match;
-        return regexec(&re_, subject.c_str(), 1, &match, 0) == 0 && match.rm_so == 0 &&
-               static_cast<std::size_t>(match.rm_eo) == subject.size();
+        compile();
+        return compiled_->matchesWhole(subject); // a pattern that does not compile matches no drive
     }
 
 private:
     std::string text_;
     mutable std::once_flag once_;
-    mutable regex_t re_{};
-    mutable bool compiled_ = false;
-    mutable std::string problem_;
+    mutable std::unique_ptr<PosixPattern> compiled_;
 };
 
 struct Entry {
@@ -1024,20 +1001,14 @@ const MeaningRow kMeanings[] = {
 constexpr std::size_t kMeaningRows = sizeof kMeanings / sizeof kMeanings[0];
 
 struct CompiledMeanings {
-    regex_t re[kMeaningRows];
+    std::vector<std::unique_ptr<PosixPattern>> re;
     CompiledMeanings()
     {
-        for (std::size_t i = 0; i < kMeaningRows; ++i) {
-            const std::string whole = std::string("^(") + kMeanings[i].names + ")$";
-            if (regcomp(&re[i], whole.c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+        for (const MeaningRow &row : kMeanings) {
+            re.push_back(std::make_unique<PosixPattern>(std::string("(") + row.names + ")"));
+            if (!re.back()->error().empty()) {
                 std::abort(); // fixed text
             }
-        }
-    }
-    ~CompiledMeanings()
-    {
-        for (regex_t &r : re) {
-            regfree(&r);
         }
     }
 };
@@ -1049,7 +1020,7 @@ AttributeMeaning meaningOf(uint8_t id, const std::string &name)
     static const CompiledMeanings compiled;
     for (std::size_t i = 0; i < kMeaningRows; ++i) {
         const MeaningRow &row = kMeanings[i];
-        if ((row.id == kAnyId || row.id == id) && regexec(&compiled.re[i], name.c_str(), 0, nullptr, 0) == 0) {
+        if ((row.id == kAnyId || row.id == id) && compiled.re[i]->matchesWhole(name)) {
             return {row.meaning, row.unitBytes, row.priority};
         }
     }
