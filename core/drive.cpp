@@ -52,6 +52,8 @@ int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data)
 constexpr int kAttributeSlots = 30;
 constexpr int kSlotSize = 12;
 constexpr int kFirstSlot = 2;
+constexpr int kHealthLogCriticalWarning = 0;
+constexpr uint8_t kCriticalWarningBits = 0x3F; // bits 0-5; 6 and 7 are reserved
 constexpr int kHealthLogPercentageUsed = 5;
 constexpr int kIdentifyElpe = 262;       // NVMe identify controller: error log page entries, 0-based
 constexpr uint8_t kNormalizedMax = 0xFD; // normalized values run from 01h to FDh
@@ -487,6 +489,9 @@ bool analyseSmart(DriveRead &r, const ReadOptions &options, const unsigned char 
     } else {
         // The NVMe check reads the table made from the log, as it always has.
         r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, table) != 0;
+        // An NVMe drive's own verdict is its critical warning, as smartctl -H reads it.
+        r.verdict = (r.smartData[kHealthLogCriticalWarning] & kCriticalWarningBits) != 0 ? SmartVerdict::Failing
+                                                                                          : SmartVerdict::Passed;
     }
     r.smartKnown = true;
     setHealthUnknown(r, HealthUnknown::None);

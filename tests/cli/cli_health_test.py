@@ -141,16 +141,17 @@ listed = {d["number"]: d for d in json.loads(run("--json", "list"))}
 info = {n: json.loads(run("--json", "info", str(n))) for n in listed}
 smart = {n: json.loads(run("--json", "smart", str(n))) for n in listed}
 
-# What each drive's rating rests on: (drive, health, remainLife, lifeSource, percentageUsed, verdict,
-# the first reason, reasons that must be there).
+# What each drive's rating rests on (an NVMe drive's verdict is its critical warning): (drive,
+# health, remainLife, lifeSource, percentageUsed, verdict, the first reason, reasons that must be
+# there).
 RATINGS = [
     (0, "warning", None, None, None, "passed", "reallocated_sectors", ["life_unknown"]),
     (1, "warning", None, None, None, "passed", "attribute_failing",
      ["attribute_at_threshold", "reallocated_sectors", "life_unknown"]),
     (2, "warning", None, None, None, "failing", "smart_failing", ["life_unknown"]),
-    (3, "warning", 0, "nvme_percentage_used", 104, "unknown", "media_errors", ["life_used_up"]),
+    (3, "warning", 0, "nvme_percentage_used", 104, "passed", "media_errors", ["life_used_up"]),
     (4, "normal", 77, "device_statistics", 23, "passed", "life_low", ["error_log_entries"]),
-    (5, "well", 98, "nvme_percentage_used", 2, "unknown", None, []),
+    (5, "well", 98, "nvme_percentage_used", 2, "passed", None, []),
 ]
 for n, health, life, source, used, verdict, first, present in RATINGS:
     for where, doc in (("list", listed[n]), ("info", info[n]), ("smart", smart[n])):

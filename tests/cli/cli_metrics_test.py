@@ -187,7 +187,8 @@ EXPECTED = [
     (3, "tarnwell_drive_unsafe_shutdowns_total", {}, 6),
     (3, "tarnwell_drive_media_errors_total", {}, float(MEDIA_ERRORS)),
     (3, "tarnwell_drive_error_log_entries_total", {}, 0),
-    (3, "tarnwell_drive_smart_status", {"state": "unknown"}, 1),
+    # An NVMe drive's verdict is its critical warning.
+    (3, "tarnwell_drive_smart_status", {"state": "failing"}, 1),
     (3, "tarnwell_drive_smart_status", {"state": "passed"}, 0),
     (3, "tarnwell_drive_health_reason", {"reason": "reliability_degraded"}, 1),
     (3, "tarnwell_drive_health_reason", {"reason": "spare_below_threshold"}, 1),
