@@ -6,8 +6,10 @@ life comes from) against what the family's entry in the database says they are.
 
 Usage: cli_drivedb_families_test.py TARNWELL_CLI [--table]
   --table prints, per drive, the names, raw values and life Tarnwell shows."""
+import atexit
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -114,6 +116,7 @@ if not any(os.path.exists(p) for p in ("/var/lib/smartmontools/drivedb/drivedb.h
     print("no drive database on this machine (smartmontools): skipped")
     sys.exit(77)
 tmp = tempfile.mkdtemp(prefix="tarnwell-families-")
+atexit.register(shutil.rmtree, tmp, True)
 with open(os.path.join(tmp, "devstat"), "wb") as f:
     f.write(device_statistics(7))
 drives = []
