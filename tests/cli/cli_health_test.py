@@ -8,9 +8,11 @@ drive. The texts of the reasons are the core's: they are taken from one output a
 the others, never written here.
 
 Usage: cli_health_test.py TARNWELL_CLI"""
+import atexit
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -84,6 +86,7 @@ def summary_error_log(count):
 PREFAIL, ADVISORY = 0x0033, 0x0032
 MEDIA_ERRORS = 4460000000000000000012345  # past 2^64
 tmp = tempfile.mkdtemp(prefix="tarnwell-health-")
+atexit.register(shutil.rmtree, tmp, True)
 files = {
     "realloc.smart": sata_smart([(5, PREFAIL, 100, 2048), (9, ADVISORY, 100, 5000), (12, ADVISORY, 100, 10),
                                  (194, ADVISORY, 70, 30)]),
