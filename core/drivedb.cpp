@@ -1135,14 +1135,31 @@ struct CompiledMeanings {
 
 AttributeMeaning meaningOf(uint8_t id, const std::string &name)
 {
+    // A listing asks for the same few names on every drive: each is matched once.
+    static std::mutex mutex;
+    static std::map<std::pair<uint8_t, std::string>, AttributeMeaning> known;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = known.find({id, name});
+        if (found != known.end()) {
+            return found->second;
+        }
+    }
     static const CompiledMeanings compiled;
+    AttributeMeaning meaning;
     for (std::size_t i = 0; i < kMeaningRows; ++i) {
         const MeaningRow &row = kMeanings[i];
         if ((row.id == kAnyId || row.id == id) && compiled.re[i]->matchesWhole(name)) {
-            return {row.meaning, row.unitBytes, row.priority};
+            meaning = {row.meaning, row.unitBytes, row.priority};
+            break;
         }
     }
-    return {};
+    std::lock_guard<std::mutex> lock(mutex);
+    constexpr std::size_t kMaxKnown = 4096; // names come from drives: keep a hostile one from growing it
+    if (known.size() < kMaxKnown) {
+        known.emplace(std::make_pair(id, name), meaning);
+    }
+    return meaning;
 }
 
 std::vector<std::string> patternPrefixes(const std::string &pattern)
