@@ -285,6 +285,24 @@ const char *lifeSourceName(LifeSource source)
     return "";
 }
 
+std::string lifeSourceText(const DriveRead &read)
+{
+    const std::string attribute = std::to_string(read.lifeAttributeId);
+    switch (read.lifeSource) {
+    case LifeSource::None:
+        return "";
+    case LifeSource::NvmePercentageUsed:
+        return "from NVMe Percentage Used";
+    case LifeSource::DeviceStatistics:
+        return "from Device Statistics, Percentage Used Endurance Indicator";
+    case LifeSource::MakerAttribute:
+        return "from the maker's attribute " + attribute;
+    case LifeSource::DatabaseAttribute:
+        return "from the drive database's wear attribute " + attribute;
+    }
+    return "";
+}
+
 const char *verdictName(SmartVerdict verdict)
 {
     switch (verdict) {

@@ -69,6 +69,9 @@ std::string healthReasonText(const HealthReason &reason);
 const char *healthReasonName(HealthReasonCode code);
 // Where the life figure comes from, as a stable name ("nvme_percentage_used", ...; "" for none).
 const char *lifeSourceName(LifeSource source);
+// Where the life figure of a read comes from, in English words ("the drive database's wear
+// attribute 177"; "" for none).
+std::string lifeSourceText(const DriveRead &read);
 // The drive's verdict as a stable name: "passed", "failing" or "unknown".
 const char *verdictName(SmartVerdict verdict);
 

@@ -236,7 +236,8 @@ for n in listed:
     for r in listed[n]["reasons"]:
         check("  " + r["text"] + "\n" in table, "smart %d: reason %r missing" % (n, r["text"]))
 info4 = run("info", "4")
-check(re.search(r"^  Remaining life: +77% \(device_statistics\)$", info4, re.M) is not None, "info 4: life")
+check(re.search(r"^  Remaining life: +77% \(from Device Statistics, Percentage Used Endurance Indicator\)$", info4, re.M)
+      is not None, "info 4: life")
 check(re.search(r"^  Percentage used: +23%$", info4, re.M) is not None, "info 4: percentage used")
 check(re.search(r"^  Error log: +3 errors \(summary log\)$", info4, re.M) is not None, "info 4: error log")
 check(re.search(r"^  Error log: +7 errors; newest: error 7, queue 1", run("info", "3"), re.M) is not None,

@@ -38,7 +38,7 @@ std::string errorLogText(const DriveReport &r)
     }
     if (core::protocolOf(r.ssd.busType) == BUS_NVME) {
         if (r.nvmeErrorLog.state != core::LogState::Read) {
-            return "";
+            return r.nvmeErrorLog.state == core::LogState::NotOffered ? "not offered by the drive" : "";
         }
         std::string text = std::to_string(core::figuresOf(r).errorLogEntries.value_or(0)) + " errors";
         if (!r.nvmeErrorLog.newest.empty()) {
@@ -52,7 +52,7 @@ std::string errorLogText(const DriveReport &r)
         return text;
     }
     if (r.errorLog.state != core::LogState::Read) {
-        return "";
+        return r.errorLog.state == core::LogState::NotOffered ? "not offered by the drive or its bridge" : "";
     }
     std::string text =
         std::to_string(r.errorLog.errorCount) + " errors (" + (r.errorLog.extended ? "extended" : "summary") + " log)";
@@ -133,7 +133,7 @@ int cmdInfo(const Options &options, const Args &args)
         line("Health:", healthName(view.health));
         std::string life;
         if (lifeKnown(r, view)) {
-            life = std::to_string(view.remainingLife) + "% (" + core::lifeSourceName(view.lifeSource) + ")";
+            life = std::to_string(view.remainingLife) + "% (" + core::lifeSourceText(r) + ")";
         }
         line("Remaining life:", life);
         line("Temperature:", r.smartKnown && view.temperature != -1 ? std::to_string(view.temperature) + " C" : "");

@@ -31,7 +31,7 @@ void printTable(const DriveReport &r)
     std::fprintf(out(), "Drive %d: %s, health %s", r.disk.diskNumber, trimmed(r.ssd.identifyInfo.mn).c_str(),
                  healthName(view.health));
     if (lifeKnown(r, view)) {
-        std::fprintf(out(), ", remaining life %d%% (%s)", view.remainingLife, core::lifeSourceName(view.lifeSource));
+        std::fprintf(out(), ", remaining life %d%% (%s)", view.remainingLife, core::lifeSourceText(r).c_str());
     } else {
         std::fprintf(out(), ", remaining life unknown");
     }
