@@ -28,6 +28,12 @@ public:
     static QString healthReasonText(const core::HealthReason &reason);
     // The lines under the health picture: the reasons worst first, or why there is no rating yet.
     static QStringList healthLines(const CachedDisk &disk);
+    // Where the remaining life comes from ("寿命未知" for none), and the drive's own verdict.
+    static QString lifeSourceText(core::LifeSource source);
+    static QString verdictText(core::SmartVerdict verdict);
+    // The lines above the reasons: the life's source and the verdict, for a drive whose health data
+    // was read; none otherwise.
+    static QStringList healthFacts(const CachedDisk &disk);
 
 public slots:
     void seleceDiskChange();
@@ -36,8 +42,9 @@ private:
     void buildForm(QWidget *content);
     void fillVolumes(QWidget *content, int diskNumber, quint64 diskSize);
     void fillHealth(const CachedDisk &disk);
-    // Moves the feature caption and tags below the reasons; the content grows when they need it.
-    void placeFeatures(QWidget *content, int reasonsHeight);
+    // Moves the feature caption and tags below the lines under the picture (ending at linesBottom, 0
+    // for none); the content grows when they need it.
+    void placeFeatures(QWidget *content, int linesBottom);
 
     QLabel *shadowLab = nullptr;
     QLabel *healthyLab = nullptr;
@@ -48,6 +55,7 @@ private:
     QLabel *TmpLab = nullptr;
     QLabel *label_life = nullptr;
     QLabel *LifeLab = nullptr;
+    QLabel *healthFactsLab = nullptr;
     QLabel *healthReasonsLab = nullptr;
     QLabel *label_4 = nullptr;
     QLabel *InterfaceLab = nullptr;
