@@ -14,6 +14,8 @@ namespace core {
 
 namespace {
 
+constexpr int kIdentifySize = 4096;
+
 Failure failure(int status, const char *step)
 {
     Failure f;
@@ -24,8 +26,6 @@ Failure failure(int status, const char *step)
     }
     return f;
 }
-
-constexpr int kIdentifySize = 4096;
 
 void setHealthUnknown(DriveRead &r, HealthUnknown reason)
 {
@@ -224,45 +224,21 @@ void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, u
                const unsigned char *identify)
 {
     const int bus = r.ssd.busType;
-    const SmartFamily *family = smartFamilyFor(bus);
-    if (family == nullptr) {
+    if (smartFamilyFor(bus) == nullptr) {
         setHealthUnknown(r, HealthUnknown::NoSmartRoute);
         return;
     }
-    int status = readSmartData(bus, handle, data);
+    const int status = readSmartData(bus, handle, data);
     if (status != ST_OK) {
         r.failure = failure(status, "S.M.A.R.T. read");
         setHealthUnknown(r, HealthUnknown::SmartReadFailed);
         return;
     }
     std::memcpy(r.smartData, data, sizeof r.smartData);
-    const bool sata = protocolOf(bus) == BUS_SATA;
-    if (sata) {
+    if (protocolOf(bus) == BUS_SATA) {
         r.thresholdsKnown = ostra_smart_thresholds(bus, handle, r.smartThresholds, sizeof r.smartThresholds) == ST_OK;
-        r.logicalSectorSize = logicalSectorSizeOf(identify);
-        // The maker's drives are rated with its configuration; the data itself says whose it is.
-        if (ostra_is_zelssd(r.ssd.identifyInfo.mn, data) == 0) {
-            analyseWithDatabase(r, data, identify);
-            r.smartKnown = true;
-            setHealthUnknown(r, HealthUnknown::None);
-            return;
-        }
-    } else {
-        r.warningTemperature = nvmeWarningTemperature(identify);
     }
-    const std::string config = options.configDir + family->file;
-    status = ostra_analyse_smart_data_withdescribe(protocolOf(bus), data, &r.smart, config.c_str(), family->family);
-    if (status != ST_OK) {
-        r.failure = failure(status, "S.M.A.R.T. analysis");
-        setHealthUnknown(r, HealthUnknown::SmartUnreadable);
-        return;
-    }
-    if (sata) {
-        r.attributeNames = AttributeNames::MakerConfiguration;
-        takeMakerFacts(r);
-    }
-    r.smartKnown = true;
-    setHealthUnknown(r, HealthUnknown::None);
+    analyseSmart(r, options, identify, data);
 }
 
 // Pages of a log by its directory (log 00h: word N gives the pages of log N); 0 when the directory
@@ -470,6 +446,65 @@ int readDetails(DriveRead &r, const unsigned char *identify)
 
 } // namespace
 
+bool analyseSmart(DriveRead &r, const ReadOptions &options, const unsigned char *identify, unsigned char *table)
+{
+    static const unsigned char noIdentify[kIdentifySize] = {};
+    if (identify == nullptr) {
+        identify = noIdentify;
+    }
+    const int bus = r.ssd.busType;
+    const SmartFamily *family = smartFamilyFor(bus);
+    if (family == nullptr) {
+        setHealthUnknown(r, HealthUnknown::NoSmartRoute);
+        return false;
+    }
+    std::memcpy(table, r.smartData, kSmartDataSize);
+    const bool sata = protocolOf(bus) == BUS_SATA;
+    if (sata) {
+        r.logicalSectorSize = logicalSectorSizeOf(identify);
+        // The maker's drives are rated with its configuration; the data itself says whose it is.
+        r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, table) != 0;
+        if (!r.maker) {
+            analyseWithDatabase(r, table, identify);
+            r.smartKnown = true;
+            setHealthUnknown(r, HealthUnknown::None);
+            return true;
+        }
+    } else {
+        r.warningTemperature = nvmeWarningTemperature(identify);
+    }
+    const std::string config = options.configDir + family->file;
+    const int status =
+        ostra_analyse_smart_data_withdescribe(protocolOf(bus), table, &r.smart, config.c_str(), family->family);
+    if (status != ST_OK) {
+        r.failure = failure(status, "S.M.A.R.T. analysis");
+        setHealthUnknown(r, HealthUnknown::SmartUnreadable);
+        return false;
+    }
+    if (sata) {
+        r.attributeNames = AttributeNames::MakerConfiguration;
+        takeMakerFacts(r);
+    } else {
+        // The NVMe check reads the table made from the log, as it always has.
+        r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, table) != 0;
+    }
+    r.smartKnown = true;
+    setHealthUnknown(r, HealthUnknown::None);
+    return true;
+}
+
+void settleHealth(DriveRead &r)
+{
+    if (!r.smartKnown) {
+        return;
+    }
+    settleLife(r);
+    if (r.smart.tempeaure == -1 && r.deviceStatistics.currentTemperature.known) {
+        r.smart.tempeaure = static_cast<int32_t>(r.deviceStatistics.currentTemperature.value);
+    }
+    r.smart.healthState = static_cast<int32_t>(healthOf(r).health);
+}
+
 bool Failure::lackOfRights() const
 {
 #ifdef _WIN32
@@ -593,16 +628,12 @@ DriveRead readDrive(const DiskInfo &disk, const ReadOptions &options)
                 readNvmeErrorLog(r, handle.get(), identify);
             }
         }
-        if (r.smartKnown) {
-            settleLife(r);
-            if (r.smart.tempeaure == -1 && r.deviceStatistics.currentTemperature.known) {
-                r.smart.tempeaure = static_cast<int32_t>(r.deviceStatistics.currentTemperature.value);
-            }
-            r.smart.healthState = static_cast<int32_t>(healthOf(r).health);
-        }
+        settleHealth(r);
     }
-    // For NVMe the buffer now holds the synthesized attribute table, as the maker check expects.
-    r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, data) != 0;
+    if (!r.smartKnown) {
+        // Without S.M.A.R.T. data only the model can tell.
+        r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, data) != 0;
+    }
     return r;
 }
 

@@ -150,4 +150,15 @@ bool listDrives(std::vector<DiskInfo> &disks, int *status);
 // first failure and, for the health, the reason.
 DriveRead readDrive(const DiskInfo &disk, const ReadOptions &options = {});
 
+// The analysis of what a drive sent, as readDrive runs it after its reads; no command is sent. From
+// r.smartData (and r.smartThresholds when thresholdsKnown), the identity in r.ssd and the drive's
+// identify data (512 bytes ATA, 4096 NVMe; null for none): the maker check, the table with its names
+// (the maker's configuration for its drives, the drive database's for others) and what each row
+// is. table receives the 512-byte table the analysis made (for NVMe the attribute table made from
+// the log). False with r.failure and the health reason set when it could not be analysed.
+bool analyseSmart(DriveRead &r, const ReadOptions &options, const unsigned char *identify, unsigned char *table);
+// From what analyseSmart and the log reads left in r: the life from the first source that has it,
+// the temperature where no attribute gives one, and the rating (also written to r.smart).
+void settleHealth(DriveRead &r);
+
 } // namespace core

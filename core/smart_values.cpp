@@ -83,8 +83,10 @@ SmartValue sataValue(const SmartAttr &attr, const unsigned char *thresholds)
     v.known = true;
     v.decimal = std::to_string(attr.rawValue);
     // "Current Temperature", "Airflow Temperature": the configuration names the byte that counts
-    // degrees Celsius.
-    if (endsWith(describeOf(attr), "Temperature")) {
+    // degrees Celsius; the drive database's names say so themselves ("Temperature_Celsius",
+    // "Airflow_Temperature_Cel"), and its decoding gives the degrees.
+    const std::string describe = describeOf(attr);
+    if (endsWith(describe, "Temperature") || describe.find("Temperature_Cel") != std::string::npos) {
         v.unit = SmartUnit::Celsius;
     }
     if (thresholds != nullptr) {

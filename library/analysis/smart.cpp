@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "analysis/smart_analysis.h"
 #include "core/log.h"
@@ -140,14 +143,83 @@ std::string checkEntry(const cJSON *item, Protocol p, ConfEntry &e)
 
 } // namespace
 
+namespace {
+
+// What identifies the content of a configuration file without reading it: a file replaced or
+// rewritten gets another inode, size or modification time.
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedSec = 0, modifiedNsec = 0;
+    bool operator==(const FileIdentity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modifiedSec == o.modifiedSec &&
+               modifiedNsec == o.modifiedNsec;
+    }
+};
+
+bool identityOf(const char *path, FileIdentity &id)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0) {
+        return false;
+    }
+    id.device = static_cast<unsigned long long>(st.st_dev);
+    id.inode = static_cast<unsigned long long>(st.st_ino);
+    id.size = static_cast<unsigned long long>(st.st_size);
+    id.modifiedSec = static_cast<long long>(st.st_mtime);
+#ifndef _WIN32
+    id.modifiedNsec = static_cast<long long>(st.st_mtim.tv_nsec);
+#endif
+    return true;
+}
+
+// Families loaded before, by file, family name and protocol: a process that rates many drives
+// (a listing of 26) parses each configuration once, and again only when the file changes.
+struct CachedFamily {
+    std::string path;
+    std::string smarttype;
+    Protocol protocol;
+    FileIdentity identity;
+    std::vector<ConfEntry> entries;
+};
+
+std::mutex cacheMutex;
+std::vector<CachedFamily> familyCache;
+
+} // namespace
+
 int loadFamily(const char *path, const char *smarttype, Protocol p, std::vector<ConfEntry> &entries)
 {
+    const std::string type = smarttype != nullptr ? smarttype : "";
+    FileIdentity before;
+    const bool identified = path != nullptr && identityOf(path, before);
+    if (identified) {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        for (const CachedFamily &c : familyCache) {
+            if (c.path == path && c.smarttype == type && c.protocol == p && c.identity == before) {
+                entries = c.entries;
+                return ST_OK;
+            }
+        }
+    }
     std::string text;
     if (path == nullptr || !readWholeFile(path, text)) {
         ostra::log_error("open conf file: %s ,error!\n", path != nullptr ? path : "(null)");
         return ERR_NOT_SUPPORTED;
     }
-    return loadFamilyFromText(text, path, smarttype, p, entries);
+    const int status = loadFamilyFromText(text, path, smarttype, p, entries);
+    FileIdentity after;
+    // Kept only when the file did not change while it was read; failures are never kept, so that
+    // each call logs its own line.
+    if (status == ST_OK && identified && identityOf(path, after) && after == before) {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        constexpr std::size_t kMaxCached = 16;
+        if (familyCache.size() >= kMaxCached) {
+            familyCache.erase(familyCache.begin());
+        }
+        familyCache.push_back({path, type, p, before, entries});
+    }
+    return status;
 }
 
 int loadFamilyFromText(const std::string &text, const char *path, const char *smarttype, Protocol p,

@@ -33,4 +33,47 @@ OSTRA_API int ostra_smart_thresholds(int type, DEVICE_HANDLE handle, unsigned ch
     }
 }
 
+OSTRA_API int ostra_smart_return_status(int type, DEVICE_HANDLE handle, int *failing)
+{
+    if (failing == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    switch (type) {
+    case BUS_SATA:
+        return ostra::ata::smartReturnStatus(handle, failing);
+    case BUS_USB2SATA:
+        return ostra::sat::smartReturnStatus(handle, failing);
+    default:
+        return ERR_NOT_SUPPORTED;
+    }
+}
+
+OSTRA_API int ostra_ata_read_log(int type, DEVICE_HANDLE handle, int gp, int logAddress, int page, int count,
+                                 unsigned char *buf, int len)
+{
+    using namespace ostra::ata;
+    const int maxPage = gp == 1 ? kMaxLogPage : 0;
+    if ((gp != 0 && gp != 1) || logAddress < 0 || logAddress > kMaxLogAddress || page < 0 || page > maxPage ||
+        count < 1 || count > kMaxLogPages) {
+        return ERR_RANGE;
+    }
+    if (buf == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    if (len < static_cast<int>(kBlockSize) * count) {
+        return ERR_BUFFER_SIZE;
+    }
+    const auto address = static_cast<uint8_t>(logAddress);
+    const auto first = static_cast<uint16_t>(page);
+    const auto pages = static_cast<uint8_t>(count);
+    switch (type) {
+    case BUS_SATA:
+        return readLog(handle, gp == 1, address, first, pages, buf);
+    case BUS_USB2SATA:
+        return ostra::sat::readLog(handle, gp == 1, address, first, pages, buf);
+    default:
+        return ERR_NOT_SUPPORTED;
+    }
+}
+
 } // extern "C"

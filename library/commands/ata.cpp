@@ -170,6 +170,86 @@ int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len)
     return runExport(Command::SmartReadThresholds, handle, buf, len);
 }
 
+AtaCmd buildSmartReadLog(uint8_t logAddress, uint8_t count)
+{
+    AtaCmd cmd{};
+    cmd.features = kSmartReadLog;
+    cmd.sectorCount = count;
+    cmd.lbaLow = logAddress;
+    cmd.lbaMid = kSmartSignatureMid;
+    cmd.lbaHigh = kSmartSignatureHigh;
+    cmd.command = kCmdSmart;
+    return cmd;
+}
+
+AtaCmd buildSmartReturnStatus()
+{
+    AtaCmd cmd{};
+    cmd.features = kSmartReturnStatus;
+    cmd.lbaMid = kSmartSignatureMid;
+    cmd.lbaHigh = kSmartSignatureHigh;
+    cmd.command = kCmdSmart;
+    return cmd;
+}
+
+AtaCmdExt buildReadLogExt(uint8_t logAddress, uint16_t page, uint8_t count)
+{
+    AtaCmdExt cmd{};
+    cmd.regs.sectorCount = count;
+    cmd.regs.lbaLow = logAddress;
+    cmd.regs.lbaMid = static_cast<uint8_t>(page & 0xFF);
+    cmd.regs.command = kCmdReadLogExt;
+    cmd.previous[4] = static_cast<uint8_t>(page >> 8); // LBA high of the high-order bytes: LBA 47:40
+    return cmd;
+}
+
+SmartVerdict smartVerdict(uint8_t lbaMid, uint8_t lbaHigh)
+{
+    if (lbaMid == kSmartSignatureMid && lbaHigh == kSmartSignatureHigh) {
+        return SmartVerdict::Passed;
+    }
+    if (lbaMid == kSmartExceededMid && lbaHigh == kSmartExceededHigh) {
+        return SmartVerdict::Exceeded;
+    }
+    return SmartVerdict::Unknown;
+}
+
+int readLog(DEVICE_HANDLE handle, bool gp, uint8_t logAddress, uint16_t page, uint8_t count, unsigned char *buf)
+{
+    log_trace("ostra_ata_read_log");
+    const uint32_t length = kBlockSize * count;
+    if (gp) {
+        AtaCmdExt cmd = buildReadLogExt(logAddress, page, count);
+        return os_readatacommand_ext(handle, &zelerror, kCommandTimeoutSec, &cmd.regs, cmd.previous, buf, length);
+    }
+    AtaCmd cmd = buildSmartReadLog(logAddress, count);
+    return os_readatacommand(handle, &zelerror, kCommandTimeoutSec, &cmd, sizeof(cmd), buf, length);
+}
+
+int smartReturnStatus(DEVICE_HANDLE handle, int *failing)
+{
+    log_trace("ostra_smart_return_status");
+    AtaCmd cmd = buildSmartReturnStatus();
+    const int status = os_readatacommand(handle, &zelerror, kCommandTimeoutSec, &cmd, sizeof(cmd), nullptr, 0);
+    if (status == ERR_NOT_EXECUTED) {
+        return ERR_NOT_SUPPORTED; // the platform gave the registers back as sent
+    }
+    if (status != ST_OK) {
+        return status;
+    }
+    switch (smartVerdict(cmd.lbaMid, cmd.lbaHigh)) {
+    case SmartVerdict::Passed:
+        *failing = 0;
+        return ST_OK;
+    case SmartVerdict::Exceeded:
+        *failing = 1;
+        return ST_OK;
+    case SmartVerdict::Unknown:
+        break;
+    }
+    return ERR_NOT_SUPPORTED;
+}
+
 } // namespace ostra::ata
 
 using ostra::ata::Command;

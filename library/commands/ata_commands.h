@@ -13,6 +13,7 @@ namespace ostra::ata {
 // Command codes (command register).
 constexpr uint8_t kCmdCfaRequestExtendedErrorCode = 0x03;
 constexpr uint8_t kCmdDataSetManagement = 0x06;
+constexpr uint8_t kCmdReadLogExt = 0x2F;
 constexpr uint8_t kCmdDeviceReset = 0x08;
 constexpr uint8_t kCmdVendorRead = 0x86;  // vendor channel, data from the drive
 constexpr uint8_t kCmdVendorWrite = 0x88; // vendor channel, data to the drive
@@ -35,14 +36,21 @@ constexpr uint8_t kCmdSecurityDisablePassword = 0xF6;
 constexpr uint8_t kDsmTrim = 0x01;                 // features of DATA SET MANAGEMENT
 constexpr uint8_t kSmartReadData = 0xD0;           // features of SMART
 constexpr uint8_t kSmartReadThresholds = 0xD1;     // features of SMART
+constexpr uint8_t kSmartReadLog = 0xD5;            // features of SMART
+constexpr uint8_t kSmartReturnStatus = 0xDA;       // features of SMART
 constexpr uint8_t kSmartSignatureMid = 0x4F;       // LBA mid of every SMART command
 constexpr uint8_t kSmartSignatureHigh = 0xC2;      // LBA high of every SMART command
+constexpr uint8_t kSmartExceededMid = 0xF4;        // LBA mid returned by RETURN STATUS: a threshold exceeded
+constexpr uint8_t kSmartExceededHigh = 0x2C;       // LBA high returned by RETURN STATUS: a threshold exceeded
 constexpr uint8_t kMicrocodeOffsetsAndSave = 0x03; // features of DOWNLOAD MICROCODE
 constexpr uint8_t kDeviceLba = 0xE0;               // device register: LBA addressing
 constexpr uint32_t kBlockSize = 512;               // ATA data block
 constexpr uint32_t kMicrocodeChunkBlocks = 8;      // blocks per DOWNLOAD MICROCODE
 constexpr uint32_t kMicrocodeMaxOffset = 0xFFFF;   // the block offset is a 16-bit register pair
 constexpr std::size_t kSecurityDataBlockSize = 512;
+constexpr int kMaxLogAddress = 0xFF;
+constexpr int kMaxLogPage = 0xFFFF; // READ LOG EXT; SMART READ LOG reads from page 0 only
+constexpr int kMaxLogPages = 0xFF;  // pages of one read (the low byte of the count)
 
 // The ATA exports, in the order of their table below.
 enum class Command {
@@ -88,6 +96,31 @@ const CommandSpec &commandSpec(Command command);
 
 // The register block of one export's command; len only matters where the sector count follows it.
 AtaCmd buildCommand(Command command, int len);
+
+// A 48-bit register block: the low-order registers in AtaCmd layout, and the high-order bytes of
+// features, count, LBA low, mid and high (the "previous" registers) in that order.
+struct AtaCmdExt {
+    AtaCmd regs;
+    uint8_t previous[5];
+};
+
+// SMART READ LOG of count pages of log logAddress (from its first page).
+AtaCmd buildSmartReadLog(uint8_t logAddress, uint8_t count);
+// SMART RETURN STATUS (non-data).
+AtaCmd buildSmartReturnStatus();
+// READ LOG EXT of count pages of log logAddress from page: LBA bits 7:0 the log address, bits 15:8
+// and 47:40 the page number.
+AtaCmdExt buildReadLogExt(uint8_t logAddress, uint16_t page, uint8_t count);
+
+// What the LBA mid and high returned by SMART RETURN STATUS say.
+enum class SmartVerdict { Passed, Exceeded, Unknown };
+SmartVerdict smartVerdict(uint8_t lbaMid, uint8_t lbaHigh);
+
+// An ATA log over ATA pass-through into buf (512 * count bytes): READ LOG EXT when gp, else SMART
+// READ LOG (page 0). The arguments are checked by the caller.
+int readLog(DEVICE_HANDLE handle, bool gp, uint8_t logAddress, uint16_t page, uint8_t count, unsigned char *buf);
+// SMART RETURN STATUS over ATA pass-through: *failing 0 or 1.
+int smartReturnStatus(DEVICE_HANDLE handle, int *failing);
 
 // S.M.A.R.T. READ ATTRIBUTE THRESHOLDS over ATA pass-through into buf[0..len).
 int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len);

@@ -55,6 +55,15 @@ NvmeCmd buildGetHealthLog(uint32_t nsid)
     return cmd;
 }
 
+NvmeCmd buildGetLogPage(uint32_t lid, uint32_t nsid, uint32_t bytes)
+{
+    NvmeCmd cmd = entry(kAdminGetLogPage, nsid);
+    const uint32_t dwords = bytes / 4 - 1; // 0-based
+    cmd.cdw10 = put(kLogPageId, lid) | put(kLogPageDwordsLower, dwords);
+    cmd.cdw11 = put(kLogPageDwordsUpper, dwords >> 16);
+    return cmd;
+}
+
 NvmeCmd buildDeviceSelfTest()
 {
     NvmeCmd cmd = entry(kAdminDeviceSelfTest, kNsidAll);

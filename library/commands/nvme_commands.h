@@ -48,6 +48,9 @@ constexpr Field kIdentifyCns{0, 0xFF}; // CDW10
 constexpr uint32_t kCnsController = 1;
 constexpr Field kLogPageId{0, 0xFF};             // CDW10
 constexpr Field kLogPageDwordsLower{16, 0xFFFF}; // CDW10 NUMDL, 0-based
+constexpr Field kLogPageDwordsUpper{0, 0xFFFF};  // CDW11 NUMDU: the dword count's bits 31:16
+constexpr uint32_t kMaxLogId = 0xFF;
+constexpr uint32_t kMaxLogBytes = 16384; // what one Get Log Page of ostra_nvme_get_log reads at most
 constexpr uint32_t kLogHealth = 0x02;
 constexpr uint32_t kHealthLogDwords = 128; // 512 bytes
 constexpr Field kSelfTestCode{0, 0xF};     // CDW10
@@ -80,6 +83,11 @@ struct Query {
 constexpr Query kQueryNone{0, 0};
 constexpr Query kQueryIdentifyController{1, 1};
 constexpr Query kQueryHealthLog{2, 2};
+// Any log page, by its identifier.
+constexpr Query queryLogPage(uint32_t lid)
+{
+    return Query{kQueryHealthLog.dataType, lid};
+}
 // A command that only a platform with a general admin pass-through can carry: the protocol query
 // has no request that stands for it.
 constexpr Query kQueryPassThrough{0xFFFFFFFF, 0xFFFFFFFF};
@@ -87,6 +95,8 @@ constexpr Query kQueryPassThrough{0xFFFFFFFF, 0xFFFFFFFF};
 // Admin builders.
 NvmeCmd buildIdentifyController();
 NvmeCmd buildGetHealthLog(uint32_t nsid);
+// Get Log Page of log lid for namespace nsid, bytes (a multiple of 4) from offset 0.
+NvmeCmd buildGetLogPage(uint32_t lid, uint32_t nsid, uint32_t bytes);
 NvmeCmd buildDeviceSelfTest();
 NvmeCmd buildFirmwareCommit(int slot, int action);
 NvmeCmd buildFormatNvm(uint32_t secureErase);

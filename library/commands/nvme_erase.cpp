@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The NVMe commands of a secure erase (format with a secure erase setting, sanitize and its status
-// log, the namespace's identify data), for NVMe drives and for NVMe drives behind the USB bridge.
+// log, the namespace's identify data) and the log pages, for NVMe drives and for NVMe drives behind
+// the USB bridge.
 #include "commands/bridge_commands.h"
 #include "commands/nvme_commands.h"
 #include "core/errorslot.h"
@@ -107,6 +108,29 @@ OSTRA_API int ostra_nvme_sanitize_status(DEVICE_HANDLE handle, int busType, unsi
         return ERR_BUFFER_SIZE;
     }
     return send(handle, busType, nvme::buildGetSanitizeStatus(), buf, nvme::kSanitizeStatusBytes, kCommandTimeoutSec);
+}
+
+OSTRA_API int ostra_nvme_get_log(DEVICE_HANDLE handle, int busType, int lid, uint32_t nsid, unsigned char *buf, int len)
+{
+    if (lid < 0 || lid > static_cast<int>(nvme::kMaxLogId) || len < 4 || len > static_cast<int>(nvme::kMaxLogBytes) ||
+        len % 4 != 0) {
+        return ERR_RANGE;
+    }
+    if (buf == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    if (!nvmeBus(busType)) {
+        return ERR_NOT_SUPPORTED;
+    }
+    const uint32_t length = static_cast<uint32_t>(len);
+    const NvmeCmd cmd = nvme::buildGetLogPage(static_cast<uint32_t>(lid), nsid, length);
+    if (busType == BUS_NVME) {
+        // A platform whose only NVMe access is the protocol query reads log pages by their identifier.
+        const nvme::Query query = nvme::queryLogPage(static_cast<uint32_t>(lid));
+        return os_adminnvmecommand(handle, &zelerror, kCommandTimeoutSec, &cmd, nvme::kCommandSize, buf, length,
+                                   query.dataType, query.requestValue);
+    }
+    return send(handle, busType, cmd, buf, length, kCommandTimeoutSec);
 }
 
 } // extern "C"

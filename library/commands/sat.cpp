@@ -7,6 +7,8 @@
 #include "commands/sat_commands.h"
 #include "core/errorslot.h"
 #include "core/log.h"
+#include "platform/ata_return.h"
+#include "platform/backend.h"
 #include "platform/osdevice.h"
 
 namespace ostra::sat {
@@ -16,6 +18,7 @@ namespace {
 constexpr uint8_t kIn = kFlagFromDevice;
 constexpr uint8_t kBlocks = kFlagLengthInBlocks;
 constexpr uint8_t kE0 = ata::kDeviceLba;
+constexpr uint8_t kAtaStatusErr = 0x01;
 
 // export, protocol, transfer flags, features, sector count, LBA low, LBA mid, LBA high, device, command,
 // sector count from length, data
@@ -116,15 +119,15 @@ const CommandSpec &commandSpec(Command command)
 ScsiCommand buildCommand(Command command, int len)
 {
     const CommandSpec &row = commandSpec(command);
-    ScsiCommand cdb{};
-    cdb.cdb[0] = kOpAtaPassThrough12;
-    cdb.cdb[1] = static_cast<uint8_t>(row.protocol << kProtocolShift);
-    cdb.cdb[2] = row.flags;
-    const uint8_t registers[] = {row.features, row.sectorCount, row.lbaLow, row.lbaMid,
-                                 row.lbaHigh,  row.device,      row.command};
-    for (size_t i = 0; i < sizeof(registers); ++i) {
-        cdb.cdb[kByteFeatures + i] = registers[i];
-    }
+    AtaCmd regs{};
+    regs.features = row.features;
+    regs.sectorCount = row.sectorCount;
+    regs.lbaLow = row.lbaLow;
+    regs.lbaMid = row.lbaMid;
+    regs.lbaHigh = row.lbaHigh;
+    regs.device = row.device;
+    regs.command = row.command;
+    ScsiCommand cdb = buildPassThrough12(row.protocol, row.flags, regs);
     if (row.sectorCountFromLength && len > 0) {
         cdb.cdb[kByteSectorCount] = static_cast<uint8_t>(static_cast<uint32_t>(len) / ata::kBlockSize);
     }
@@ -134,6 +137,98 @@ ScsiCommand buildCommand(Command command, int len)
 int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len)
 {
     return runExport(Command::SmartReadThresholds, handle, buf, len);
+}
+
+ScsiCommand buildPassThrough12(uint8_t protocol, uint8_t flags, const AtaCmd &regs)
+{
+    ScsiCommand cdb{};
+    cdb.cdb[0] = kOpAtaPassThrough12;
+    cdb.cdb[1] = static_cast<uint8_t>(protocol << kProtocolShift);
+    cdb.cdb[2] = flags;
+    const uint8_t registers[] = {regs.features, regs.sectorCount, regs.lbaLow, regs.lbaMid,
+                                 regs.lbaHigh,  regs.device,      regs.command};
+    std::memcpy(cdb.cdb + kByteFeatures, registers, sizeof(registers));
+    return cdb;
+}
+
+ScsiCommand buildPassThrough16(uint8_t protocol, uint8_t flags, const ata::AtaCmdExt &regs)
+{
+    ScsiCommand cdb{};
+    cdb.cdb[0] = kOpAtaPassThrough16;
+    cdb.cdb[1] = static_cast<uint8_t>(protocol << kProtocolShift | kExtend);
+    cdb.cdb[2] = flags;
+    const uint8_t low[] = {regs.regs.features, regs.regs.sectorCount, regs.regs.lbaLow, regs.regs.lbaMid,
+                           regs.regs.lbaHigh};
+    for (size_t i = 0; i < sizeof(low); ++i) {
+        cdb.cdb[3 + 2 * i] = regs.previous[i];
+        cdb.cdb[4 + 2 * i] = low[i];
+    }
+    cdb.cdb[13] = regs.regs.device;
+    cdb.cdb[14] = regs.regs.command;
+    return cdb;
+}
+
+ScsiCommand buildSmartReadLog(uint8_t logAddress, uint8_t count)
+{
+    return buildPassThrough12(kProtoPioDataIn, kIn | kBlocks | kLengthInSectorCount,
+                              ata::buildSmartReadLog(logAddress, count));
+}
+
+ScsiCommand buildReadLogExt(uint8_t logAddress, uint16_t page, uint8_t count)
+{
+    return buildPassThrough16(kProtoPioDataIn, kIn | kBlocks | kLengthInSectorCount,
+                              ata::buildReadLogExt(logAddress, page, count));
+}
+
+ScsiCommand buildSmartReturnStatus()
+{
+    return buildPassThrough12(kProtoNonData, kFlagCheckCondition, ata::buildSmartReturnStatus());
+}
+
+int readLog(DEVICE_HANDLE handle, bool gp, uint8_t logAddress, uint16_t page, uint8_t count, unsigned char *buf)
+{
+    log_trace("ostra_ata_read_log");
+    const uint32_t length = ata::kBlockSize * count;
+    if (gp) {
+        const ScsiCommand cdb = buildReadLogExt(logAddress, page, count);
+        return os_readscsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength16, buf, length);
+    }
+    const ScsiCommand cdb = buildSmartReadLog(logAddress, count);
+    return os_readscsicommand(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, buf, length);
+}
+
+int smartReturnStatus(DEVICE_HANDLE handle, int *failing)
+{
+    log_trace("ostra_smart_return_status");
+    const ScsiCommand cdb = buildSmartReturnStatus();
+    uint8_t sense[ScsiOutcome::kSenseCapacity] = {};
+    uint32_t senseLen = 0;
+    // With CK_COND a translator ends even a good command with CHECK CONDITION and the registers.
+    const int status = os_writescsicommand_sense(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, nullptr, 0,
+                                                 sense, &senseLen);
+    if (status != ST_OK && status != ERR_DEVICE) {
+        return status;
+    }
+    uint8_t returned[8] = {};
+    if (!parseAtaReturn(sense, senseLen, returned)) {
+        return ERR_NOT_SUPPORTED; // a translator that gives no ATA status return
+    }
+    AtaCmd regs{};
+    std::memcpy(&regs, returned, sizeof(regs));
+    if ((regs.command & kAtaStatusErr) != 0) {
+        return ERR_DEVICE;
+    }
+    switch (ata::smartVerdict(regs.lbaMid, regs.lbaHigh)) {
+    case ata::SmartVerdict::Passed:
+        *failing = 0;
+        return ST_OK;
+    case ata::SmartVerdict::Exceeded:
+        *failing = 1;
+        return ST_OK;
+    case ata::SmartVerdict::Unknown:
+        break;
+    }
+    return ERR_NOT_SUPPORTED;
 }
 
 } // namespace ostra::sat

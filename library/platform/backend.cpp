@@ -3,6 +3,7 @@
 
 #include "core/environment.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -28,6 +29,20 @@ std::mutex &slotMutex()
 bool Backend::openReadOnly(const char *path, DEVICE_HANDLE *handle, int *osError)
 {
     return open(path, handle, osError);
+}
+
+AtaOutcome Backend::ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t previous[5],
+                           uint8_t *buf, uint32_t len, uint32_t timeoutSec)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (previous[i] != 0) {
+            AtaOutcome refused;
+            refused.requestFailed = true;
+            refused.osError = EINVAL;
+            return refused;
+        }
+    }
+    return ata(handle, dir, regs, buf, len, timeoutSec);
 }
 
 int Backend::systemPartition(int *)

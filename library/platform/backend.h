@@ -23,9 +23,12 @@ struct AtaOutcome {
 
 // What the platform said about a SCSI request.
 struct ScsiOutcome {
+    static constexpr uint32_t kSenseCapacity = 64;
     bool requestFailed = false;
     int osError = 0;
-    uint8_t scsiStatus = 0; // 0 GOOD, 2 CHECK CONDITION, ...
+    uint8_t scsiStatus = 0;             // 0 GOOD, 2 CHECK CONDITION, ...
+    uint8_t sense[kSenseCapacity] = {}; // the sense data the request returned (ATA registers of ATA PASS-THROUGH)
+    uint32_t senseLength = 0;           // bytes of sense valid
 };
 
 // What the platform said about an NVMe request.
@@ -79,6 +82,12 @@ public:
     // ATA pass-through with the 8 AtaCmd registers; dir is fixed by the caller's transport variant.
     virtual AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                            uint32_t timeoutSec) = 0;
+
+    // ATA pass-through of a 48-bit command: regs as ata() takes them (the low-order bytes), previous
+    // the high-order bytes of features, count, LBA low, mid and high in that order. The default
+    // carries a command whose high-order bytes are all zero as ata() does and refuses any other.
+    virtual AtaOutcome ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t previous[5],
+                              uint8_t *buf, uint32_t len, uint32_t timeoutSec);
 
     // SCSI command block as given; len 0 means no data phase.
     virtual ScsiOutcome scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,

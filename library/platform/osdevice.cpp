@@ -26,13 +26,14 @@ void fail(uint32_t *slot, int osError)
 }
 
 int ataCommand(DataDirection dir, DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, AtaCmd *cmd,
-               uint32_t cmdLen, uint8_t *buf, uint32_t len)
+               uint32_t cmdLen, uint8_t *buf, uint32_t len, const uint8_t *previous = nullptr)
 {
     uint8_t sent[8] = {};
     const uint32_t regLen = cmdLen < 8 ? cmdLen : 8;
     std::memcpy(sent, cmd, regLen);
 
-    const AtaOutcome out = backend().ata(handle, dir, sent, buf, len, timeoutSec);
+    const AtaOutcome out = previous != nullptr ? backend().ataExt(handle, dir, sent, previous, buf, len, timeoutSec)
+                                               : backend().ata(handle, dir, sent, buf, len, timeoutSec);
     if (out.requestFailed) {
         fail(slot, out.osError);
         if (dir == DataDirection::Out) {
@@ -54,8 +55,11 @@ int ataCommand(DataDirection dir, DEVICE_HANDLE handle, uint32_t *slot, uint32_t
 }
 
 int scsiCommand(DataDirection dir, DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
-                uint32_t cmdLen, uint8_t *buf, uint32_t len)
+                uint32_t cmdLen, uint8_t *buf, uint32_t len, uint8_t *sense = nullptr, uint32_t *senseLen = nullptr)
 {
+    if (senseLen != nullptr) {
+        *senseLen = 0;
+    }
     const uint8_t cdbLen = static_cast<uint8_t>(cmdLen < sizeof(cmd->cdb) ? cmdLen : sizeof(cmd->cdb));
 
     // A one-byte transfer goes through a two-byte scratch buffer: out, the caller's byte and 00h;
@@ -75,6 +79,10 @@ int scsiCommand(DataDirection dir, DEVICE_HANDLE handle, uint32_t *slot, uint32_
     if (out.requestFailed) {
         fail(slot, out.osError);
         return ERR_IOCTL;
+    }
+    if (sense != nullptr && senseLen != nullptr) {
+        *senseLen = std::min<uint32_t>(out.senseLength, ScsiOutcome::kSenseCapacity);
+        std::memcpy(sense, out.sense, *senseLen);
     }
     if (out.scsiStatus != 0) {
         if (dir == DataDirection::In) {
@@ -163,6 +171,20 @@ int os_writeatacommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec
 {
     log_trace("Win: os_writeatacommand");
     return ataCommand(DataDirection::Out, handle, slot, timeoutSec, cmd, cmdLen, buf, len);
+}
+
+int os_readatacommand_ext(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, AtaCmd *cmd,
+                          const uint8_t previous[5], uint8_t *buf, uint32_t len)
+{
+    log_trace("os_readatacommand_ext");
+    return ataCommand(DataDirection::In, handle, slot, timeoutSec, cmd, sizeof(*cmd), buf, len, previous);
+}
+
+int os_writescsicommand_sense(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
+                              uint32_t cmdLen, uint8_t *buf, uint32_t len, uint8_t sense[64], uint32_t *senseLen)
+{
+    log_trace("os_writescsicommand_sense");
+    return scsiCommand(DataDirection::Out, handle, slot, timeoutSec, cmd, cmdLen, buf, len, sense, senseLen);
 }
 
 int os_readscsicommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,

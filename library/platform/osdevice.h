@@ -23,12 +23,20 @@ int os_readatacommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec,
                       uint8_t *buf, uint32_t len);
 int os_writeatacommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, AtaCmd *cmd, uint32_t cmdLen,
                        uint8_t *buf, uint32_t len);
+// A 48-bit data-in command (Backend::ataExt): cmd the low-order registers, previous the high-order
+// bytes of features, count, LBA low, mid and high. Results as os_readatacommand.
+int os_readatacommand_ext(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, AtaCmd *cmd,
+                          const uint8_t previous[5], uint8_t *buf, uint32_t len);
 
 // 0, ERR_IOCTL or ERR_DEVICE (SCSI status not GOOD). A one-byte transfer moves two bytes.
 int os_readscsicommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
                        uint32_t cmdLen, uint8_t *buf, uint32_t len);
 int os_writescsicommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
                         uint32_t cmdLen, uint8_t *buf, uint32_t len);
+// os_writescsicommand that also hands back the sense data the request returned: up to 64 bytes into
+// sense, their count in *senseLen (0 when the request failed or returned none).
+int os_writescsicommand_sense(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const ScsiCommand *cmd,
+                              uint32_t cmdLen, uint8_t *buf, uint32_t len, uint8_t sense[64], uint32_t *senseLen);
 
 // 0, ERR_IOCTL, or ERR_DEVICE for a non-zero NVMe status where the platform sends the command itself.
 int os_adminnvmecommand(DEVICE_HANDLE handle, uint32_t *slot, uint32_t timeoutSec, const NvmeCmd *cmd, uint32_t cmdLen,

@@ -173,9 +173,10 @@ TEST_F(CoreDriveReadAlone, ReadingOneDriveTouchesNoOtherAndOpensReadOnly)
         const ostra::lab::DriveActivity own = activity(number);
         EXPECT_EQ(own.readOnlyOpens, 1u);
         EXPECT_EQ(own.writableOpens, 0u);
-        // Identify and the S.M.A.R.T. read (the bus is known from the system, no probe), and for
-        // a SATA drive READ THRESHOLDS.
-        EXPECT_EQ(own.commands, r.ssd.busType == BUS_SATA ? 3u : 2u);
+        // Identify and the S.M.A.R.T. read (the bus is known from the system, no probe); for a
+        // SATA drive READ THRESHOLDS, RETURN STATUS and the two log directories (this drive gives
+        // no logs, so nothing more), for an NVMe drive its error information log.
+        EXPECT_EQ(own.commands, r.ssd.busType == BUS_SATA ? 6u : 3u);
     }
     for (const int other : {0, 3}) {
         const ostra::lab::DriveActivity a = activity(other);

@@ -3,7 +3,9 @@
 // configuration files (the tests run from bin/, where they are), then explained.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "health.h"
 #include "lab/smart_bytes.h"
@@ -14,24 +16,43 @@ using namespace ostra::testing;
 
 namespace {
 
-// What the drive read gives for a drive of this bus that sent this S.M.A.R.T. data.
-core::DriveRead analysed(int bus, const std::vector<uint8_t> &raw)
+constexpr const char *kMakerModel = "VT-SSD 256G";
+
+// What the drive read gives for a drive of this bus and model that sent this S.M.A.R.T. data: the
+// core's own analysis (the program's configuration files for the maker's drives, the tests run from
+// bin/ where they are; the drive database for the others), with what the logs would have added
+// set by more, then the rating settled.
+core::DriveRead analysed(int bus, const std::vector<uint8_t> &raw, const char *model = kMakerModel,
+                         const std::function<void(core::DriveRead &)> &more = {})
 {
     core::DriveRead r;
     r.identityKnown = true;
     r.busKnown = true;
     r.ssd.busType = bus;
+    std::snprintf(r.ssd.identifyInfo.mn, sizeof r.ssd.identifyInfo.mn, "%s", model);
     std::memcpy(r.smartData, raw.data(), sizeof r.smartData);
-    std::vector<uint8_t> buffer = raw;
-    const core::SmartFamily *family = core::smartFamilyFor(bus);
-    const std::string config = std::string("./") + family->file;
+    unsigned char table[core::kSmartDataSize];
     ::testing::internal::CaptureStdout();
-    const int status =
-        ostra_analyse_smart_data_withdescribe(bus, buffer.data(), &r.smart, config.c_str(), family->family);
+    const bool analysedOk = core::analyseSmart(r, core::ReadOptions{}, nullptr, table);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, ST_OK);
-    r.smartKnown = status == ST_OK;
+    EXPECT_TRUE(analysedOk);
+    if (more) {
+        more(r);
+    }
+    core::settleHealth(r);
     return r;
+}
+
+void thresholds(core::DriveRead &r, std::initializer_list<std::pair<uint8_t, uint8_t>> byId)
+{
+    r.thresholdsKnown = true;
+    std::memset(r.smartThresholds, 0, sizeof r.smartThresholds);
+    int slot = 0;
+    for (const auto &t : byId) {
+        r.smartThresholds[2 + 12 * slot] = t.first;
+        r.smartThresholds[2 + 12 * slot + 1] = t.second;
+        ++slot;
+    }
 }
 
 } // namespace
@@ -47,6 +68,20 @@ TEST(CoreHealth, ReasonsWorstFirst)
         std::vector<HealthReason> reasons;
     };
     const auto nvme = [](NvmeHealthFields f) { return analysed(BUS_NVME, nvmeHealthLog(f)); };
+    const auto sata = [](std::initializer_list<AtaAttribute> attributes,
+                         const std::function<void(core::DriveRead &)> &more = {}) {
+        return analysed(BUS_SATA, ataSmartData(attributes), kMakerModel, more);
+    };
+    const auto failingVerdict = [](core::DriveRead &r) { r.verdict = core::SmartVerdict::Failing; };
+    const auto atThreshold = [](core::DriveRead &r) {
+        thresholds(r, {{5, 100}, {9, 0}});
+        r.attributes.clear();
+        // The facts come with the thresholds: analyse again with them.
+        unsigned char table[core::kSmartDataSize];
+        ::testing::internal::CaptureStdout();
+        core::analyseSmart(r, core::ReadOptions{}, nullptr, table);
+        ::testing::internal::GetCapturedStdout();
+    };
     const Case cases[] = {
         {"healthy SATA", analysed(BUS_SATA, healthySata()), core::Health::Good, 95, 38, {}},
         {"worn SATA",
@@ -54,18 +89,69 @@ TEST(CoreHealth, ReasonsWorstFirst)
          core::Health::Warning,
          30,
          75,
-         {{HealthReasonCode::LifeLow, 30, 60},
-          {HealthReasonCode::ReallocatedSectors, 500, 0},
+         {{HealthReasonCode::ReallocatedSectors, 500, 0, 5},
+          {HealthReasonCode::LifeLow, 30, 60},
           {HealthReasonCode::TemperatureHigh, 75, 70}}},
         {"SATA at 70 % life",
-         analysed(BUS_SATA, ataSmartData({{194, 100, 40}, {202, 70, 30}})),
+         sata({{194, 100, 40}, {202, 70, 30}}),
          core::Health::Normal,
          70,
          40,
          {{HealthReasonCode::LifeLow, 70, 80}}},
+        {"2048 reallocated sectors at full life",
+         sata({{5, 100, 2048}, {194, 100, 35}, {202, 100, 0}}),
+         core::Health::Warning,
+         100,
+         35,
+         {{HealthReasonCode::ReallocatedSectors, 2048, 0, 5}}},
+        {"pending, offline uncorrectable, reported uncorrectable and timeouts",
+         sata({{187, 100, 3}, {188, 100, 4}, {197, 100, 8}, {198, 100, 8}, {202, 97, 3}}),
+         core::Health::Warning,
+         97,
+         -1,
+         {{HealthReasonCode::PendingSectors, 8, 0, 197},
+          {HealthReasonCode::OfflineUncorrectable, 8, 0, 198},
+          {HealthReasonCode::ReportedUncorrectable, 3, 0, 187},
+          {HealthReasonCode::CommandTimeouts, 4, 0, 188}}},
+        {"pre-failure attribute at its threshold",
+         sata({{5, 100, 0, 0x0033}, {9, 0, 10}, {202, 99, 1}}, atThreshold),
+         core::Health::Warning,
+         99,
+         -1,
+         {{HealthReasonCode::AttributeFailing, 100, 100, 5}}},
+        {"advisory attribute at its threshold",
+         sata({{5, 100, 0}, {202, 99, 1}}, atThreshold),
+         core::Health::Good,
+         99,
+         -1,
+         {{HealthReasonCode::AttributeAtThreshold, 100, 100, 5}}},
+        {"the drive says it is failing",
+         sata({{5, 100, 0}, {202, 99, 1}}, failingVerdict),
+         core::Health::Warning,
+         99,
+         -1,
+         {{HealthReasonCode::SmartFailing, 0, 0}}},
+        {"no life figure: rated on the rest",
+         sata({{5, 100, 0}, {194, 100, 33}}),
+         core::Health::Good,
+         -1,
+         33,
+         {{HealthReasonCode::LifeUnknown, 0, 0}}},
+        {"no life figure, reallocating",
+         sata({{5, 100, 12}, {194, 100, 33}}),
+         core::Health::Warning,
+         -1,
+         33,
+         {{HealthReasonCode::ReallocatedSectors, 12, 0, 5}, {HealthReasonCode::LifeUnknown, 0, 0}}},
         {"healthy NVMe", nvme({}), core::Health::Good, 97, 40, {}},
         {"NVMe spare below threshold",
          nvme({0x01, 40, 5, 10, 3, 0}),
+         core::Health::Warning,
+         97,
+         40,
+         {{HealthReasonCode::SpareBelowThreshold, 5, 10}}},
+        {"NVMe spare below threshold without the bit",
+         nvme({0x00, 40, 5, 10, 3, 0}),
          core::Health::Warning,
          97,
          40,
@@ -94,6 +180,24 @@ TEST(CoreHealth, ReasonsWorstFirst)
          97,
          40,
          {{HealthReasonCode::BackupFailed, 0, 0}}},
+        {"NVMe persistent memory read-only",
+         nvme({0x20, 40, 100, 10, 3, 0}),
+         core::Health::Warning,
+         97,
+         40,
+         {{HealthReasonCode::PersistentMemoryReadOnly, 0, 0}}},
+        {"NVMe media errors alone",
+         nvme({0x00, 40, 100, 10, 3, 1}),
+         core::Health::Warning,
+         97,
+         40,
+         {{HealthReasonCode::MediaErrors, 1, 0}}},
+        {"NVMe percentage used 104",
+         nvme({0x00, 40, 100, 10, 104, 0}),
+         core::Health::Warning,
+         0,
+         40,
+         {{HealthReasonCode::LifeUsedUp, 104, 100}}},
         {"NVMe every bit, worn",
          nvme({0x1F, 90, 2, 10, 55, 0}),
          core::Health::Warning,
@@ -111,10 +215,50 @@ TEST(CoreHealth, ReasonsWorstFirst)
         SCOPED_TRACE(c.name);
         const core::HealthView view = core::healthOf(c.read);
         EXPECT_EQ(view.health, c.health);
+        EXPECT_EQ(static_cast<int>(view.health), c.read.smart.healthState);
         EXPECT_EQ(view.remainingLife, c.life);
         EXPECT_EQ(view.temperature, c.temperature);
         EXPECT_EQ(view.reasons, c.reasons);
         EXPECT_EQ(view.temperatureHigh(), c.temperature > 70);
+        for (const HealthReason &reason : view.reasons) {
+            EXPECT_FALSE(core::healthReasonText(reason).empty());
+            EXPECT_NE(std::string(core::healthReasonName(reason.code)), "");
+        }
+    }
+}
+
+TEST(CoreHealth, LifeComesFromTheFirstSourceThatHasIt)
+{
+    struct Case {
+        const char *name;
+        core::DriveRead read;
+        core::LifeSource source;
+        int life;
+    };
+    const auto devstatUsed = [](int used) {
+        return [used](core::DriveRead &r) {
+            r.deviceStatistics.state = core::LogState::Read;
+            r.deviceStatistics.percentageUsed.known = true;
+            r.deviceStatistics.percentageUsed.value = used;
+        };
+    };
+    const std::vector<uint8_t> makerData = ataSmartData({{194, 100, 40}, {202, 90, 10}});
+    const Case cases[] = {
+        {"NVMe percentage used", analysed(BUS_NVME, nvmeHealthLog({0, 40, 100, 10, 7, 0})),
+         core::LifeSource::NvmePercentageUsed, 93},
+        {"Device Statistics before the maker's attribute", analysed(BUS_SATA, makerData, kMakerModel, devstatUsed(12)),
+         core::LifeSource::DeviceStatistics, 88},
+        {"Device Statistics past 100", analysed(BUS_SATA, makerData, kMakerModel, devstatUsed(130)),
+         core::LifeSource::DeviceStatistics, 0},
+        {"the maker's attribute", analysed(BUS_SATA, makerData), core::LifeSource::MakerAttribute, 90},
+        {"another maker's drive without a wear attribute", analysed(BUS_SATA, makerData, "Another SSD 1TB"),
+         core::LifeSource::None, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.read.lifeSource, c.source);
+        EXPECT_EQ(core::healthOf(c.read).remainingLife, c.life);
+        EXPECT_EQ(core::healthOf(c.read).lifeSource, c.source);
     }
 }
 

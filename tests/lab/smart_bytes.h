@@ -13,6 +13,7 @@ struct AtaAttribute {
     uint8_t id;
     uint8_t current;
     uint64_t raw; // the six raw bytes, least significant first
+    uint16_t flags = 0x0032; // status flags; bit 0 marks a pre-failure attribute
 };
 
 inline std::vector<uint8_t> ataSmartData(std::initializer_list<AtaAttribute> attributes)
@@ -23,7 +24,8 @@ inline std::vector<uint8_t> ataSmartData(std::initializer_list<AtaAttribute> att
     for (const AtaAttribute &a : attributes) {
         uint8_t *p = data.data() + 2 + 12 * slot++;
         p[0] = a.id;
-        p[1] = 0x32;
+        p[1] = static_cast<uint8_t>(a.flags);
+        p[2] = static_cast<uint8_t>(a.flags >> 8);
         p[3] = a.current;
         p[4] = a.current;
         for (int i = 0; i < 6; ++i) {

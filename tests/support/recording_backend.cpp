@@ -185,6 +185,15 @@ AtaOutcome RecordingBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const 
     return out;
 }
 
+AtaOutcome RecordingBackend::ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8],
+                                    const uint8_t previous[5], uint8_t *buf, uint32_t len, uint32_t timeoutSec)
+{
+    const AtaOutcome out = ata(handle, dir, regs, buf, len, timeoutSec);
+    calls.back().extended = true;
+    calls.back().previous.assign(previous, previous + 5);
+    return out;
+}
+
 ScsiOutcome RecordingBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen,
                                    uint8_t *buf, uint32_t len, uint32_t timeoutSec)
 {
@@ -194,6 +203,8 @@ ScsiOutcome RecordingBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, cons
     out.requestFailed = r.requestFailed;
     out.osError = r.osError;
     out.scsiStatus = r.scsiStatus;
+    out.senseLength = static_cast<uint32_t>(std::min<size_t>(r.sense.size(), sizeof(out.sense)));
+    std::copy_n(r.sense.begin(), out.senseLength, out.sense);
     if (!r.requestFailed && r.scsiStatus == 0) {
         deliver(r, buf, len);
     }

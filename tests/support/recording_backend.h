@@ -21,8 +21,10 @@ struct Call {
     std::string path; // Open
     DataDirection dir = DataDirection::In;
     std::vector<uint8_t> command; // ATA registers (8), CDB (its length) or NvmeCmd (64)
-    uint32_t length = 0;          // data length handed to the platform
-    bool bufferGiven = false;     // a non-null data buffer came with the request
+    bool extended = false;        // Ata by Backend::ataExt: previous holds the high-order bytes
+    std::vector<uint8_t> previous;
+    uint32_t length = 0;      // data length handed to the platform
+    bool bufferGiven = false; // a non-null data buffer came with the request
     uint32_t timeoutSec = 0;
     std::vector<uint8_t> dataOut;            // what the buffer held when the request was made
     uint32_t dataType = 0, requestValue = 0; // NvmeAdmin
@@ -48,6 +50,16 @@ struct Reply {
     bool notSupported = false;
     bool positionFailed = false;
     std::vector<uint8_t> dataIn; // copied into the caller's buffer (at most the request's length)
+    std::vector<uint8_t> sense;  // SCSI sense data returned with the status
+
+    // A SCSI status with sense data.
+    static Reply scsiSense(uint8_t status, std::vector<uint8_t> senseBytes)
+    {
+        Reply r;
+        r.scsiStatus = status;
+        r.sense = std::move(senseBytes);
+        return r;
+    }
 
     static Reply ok() { return Reply{}; }
     static Reply fail(int err)
@@ -112,6 +124,8 @@ public:
     bool close(DEVICE_HANDLE handle, int *osError) override;
     AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                    uint32_t timeoutSec) override;
+    AtaOutcome ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t previous[5],
+                      uint8_t *buf, uint32_t len, uint32_t timeoutSec) override;
     ScsiOutcome scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
                      uint32_t len, uint32_t timeoutSec) override;
     NvmeOutcome nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t timeoutSec,

@@ -721,3 +721,36 @@ TEST(MakerCheck, ModelPrefixCompanyNameOrVendorTag)
         EXPECT_EQ(ostra_is_zelssd(c.model, smart), c.expected) << c.name;
     }
 }
+
+// A configuration is parsed once and kept while its file stays as it was: the kept family must
+// never outlive a change of the file, nor a refusal be kept for a file that was mended.
+TEST_F(SmartAnalysis, AConfigurationRewrittenBetweenCallsIsReadAgain)
+{
+    const std::string path = config(R"({"normal": [{"id": 9, "start": 0, "end": 3, "describe": "Hours"}]})");
+    SataSmart data;
+    data.attr(9, {1, 0, 0, 0, 0, 0});
+    SmartInfo info{};
+    ASSERT_EQ(analyseCaptured(BUS_SATA, data.bytes, info, path), ST_OK);
+    EXPECT_STREQ(info.attrs[0].describe, "Hours");
+    ASSERT_EQ(analyseCaptured(BUS_SATA, data.bytes, info, path), ST_OK);
+    EXPECT_STREQ(info.attrs[0].describe, "Hours");
+
+    const auto rewrite = [&](const std::string &json) {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        std::fwrite(json.data(), 1, json.size(), f);
+        std::fclose(f);
+    };
+    rewrite(R"({"normal": [{"id": 9, "start": 0, "end": 3, "describe": "Power-On Hours"}]})");
+    ASSERT_EQ(analyseCaptured(BUS_SATA, data.bytes, info, path), ST_OK);
+    EXPECT_STREQ(info.attrs[0].describe, "Power-On Hours");
+
+    rewrite("{ not json");
+    std::string err;
+    EXPECT_EQ(analyseCaptured(BUS_SATA, data.bytes, info, path, &err), ERR_NOT_SUPPORTED);
+    EXPECT_NE(err.find("cJSON_Parse"), std::string::npos) << err;
+    EXPECT_EQ(analyseCaptured(BUS_SATA, data.bytes, info, path, &err), ERR_NOT_SUPPORTED);
+
+    rewrite(R"({"normal": [{"id": 9, "start": 0, "end": 3, "describe": "POH"}]})");
+    ASSERT_EQ(analyseCaptured(BUS_SATA, data.bytes, info, path), ST_OK);
+    EXPECT_STREQ(info.attrs[0].describe, "POH");
+}

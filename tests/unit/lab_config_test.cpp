@@ -38,6 +38,8 @@ TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
     TempLab lab;
     lab.write("id511.bin", std::vector<uint8_t>(511, 0));
     lab.write("smart4096.bin", std::vector<uint8_t>(4096, 0));
+    lab.write("empty.bin", std::vector<uint8_t>());
+    lab.write("big.bin", std::vector<uint8_t>(16388, 0));
     std::filesystem::create_directory(lab.path("adir"));
     ASSERT_EQ(::mkfifo(lab.path("fifo").c_str(), 0600), 0);
     const std::string dir = std::filesystem::canonical(lab.dir()).string();
@@ -85,6 +87,23 @@ TEST(LabFile, WrongFilesGiveOneErrorLineAndNoDrives)
          "drives[0].model: longer than 40 characters"},
         {"serial not printable", oneDrive(R"(,"serial":"AB\u0001")"),
          "drives[0].serial: expected printable ASCII characters"},
+        {"logs not an object", oneDrive(R"(,"logs":["d0.log"])"), "drives[0].logs: expected an object"},
+        {"log named in decimal", oneDrive(R"(,"logs":{"4":"page.bin"})"),
+         "drives[0].logs.4: expected a log address from 0x00 to 0xFF"},
+        {"log address above a byte", oneDrive(R"(,"logs":{"0x100":"page.bin"})"),
+         "drives[0].logs.0x100: expected a log address"},
+        {"log file not named", oneDrive(R"(,"logs":{"0x04":7})"), "drives[0].logs.0x04: expected the name of a file"},
+        {"log file missing", oneDrive(R"(,"logs":{"0x04":"absent.log"})"), "drives[0].logs.0x04: cannot open"},
+        {"ATA log not whole pages", oneDrive(R"(,"logs":{"0x04":"id511.bin"})"),
+         "drives[0].logs.0x04: expected whole 512-byte pages, the file has 511 bytes"},
+        {"ATA log empty", oneDrive(R"(,"logs":{"0x01":"empty.bin"})"),
+         "drives[0].logs.0x01: expected whole 512-byte pages, the file has 0 bytes"},
+        {"NVMe log too long",
+         R"({"drives":[{"bus":"nvme","image":"d0.img","sizeBytes":1048576,"logs":{"0x01":"big.bin"}}]})",
+         "drives[0].logs.0x01: expected 1 to 16384 bytes, the file has 16388"},
+        {"smartStatus unknown", oneDrive(R"(,"smartStatus":"bad")"),
+         "drives[0].smartStatus: expected passed or failing"},
+        {"smartStatus not a text", oneDrive(R"(,"smartStatus":true)"), "drives[0].smartStatus: expected a string"},
         {"thresholds not an object", oneDrive(R"(,"smartThresholds":[10])"),
          "drives[0].smartThresholds: expected an object"},
         {"threshold of attribute 0", oneDrive(R"(,"smartThresholds":{"0":10})"),

@@ -497,3 +497,69 @@ TEST(SgIoParsers, AtaReturnIgnoresTruncatedOrForeignSense)
     EXPECT_FALSE(linuxdev::parseAtaReturn(sense.data(), sense.size(), regs));
     EXPECT_FALSE(linuxdev::parseAtaReturn(nullptr, 0, regs));
 }
+
+TEST_F(LinuxLayer, ReadLogExtGoesAsA48BitCommandWithThePageHighByte)
+{
+    struct {
+        const char *name;
+        uint16_t page;
+        const char *cdb;
+    } cases[] = {
+        {"page 0: the high-order bytes zero", 0x0000, "85 09 0E 00 00 00 02 00 04 00 00 00 00 00 2F 00"},
+        {"page 0102h: bits 47:40 in byte 11", 0x0102, "85 09 0E 00 00 00 02 00 04 00 02 01 00 00 2F 00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel.requests.clear();
+        std::vector<uint8_t> buf(1024);
+        ASSERT_EQ(ostra_ata_read_log(BUS_SATA, h, 1, 0x04, c.page, 2, buf.data(), 1024), ST_OK);
+        ASSERT_EQ(kernel.requests.size(), 1u);
+        EXPECT_EQ(hex(kernel.requests[0].cdb), c.cdb);
+        EXPECT_EQ(kernel.requests[0].dxferDirection, SG_DXFER_FROM_DEV);
+        EXPECT_EQ(kernel.requests[0].dxferLen, 1024u);
+    }
+    // 2Fh sent as a plain register block still carries the extend bit.
+    kernel.requests.clear();
+    AtaCmd cmd = ataCommand(0x2F, 0, 1);
+    uint8_t page[512];
+    ASSERT_EQ(os_readatacommand(h, &slot, 30, &cmd, sizeof(cmd), page, 512), ST_OK);
+    EXPECT_EQ(kernel.requests.at(0).cdb.at(1), 0x09);
+}
+
+TEST_F(LinuxLayer, ReturnStatusReadsLbaMidAndHighFromTheSense)
+{
+    std::vector<uint8_t> fixedExceeded(18, 0);
+    fixedExceeded[0] = 0x70;
+    fixedExceeded[2] = 0x01; // RECOVERED ERROR
+    fixedExceeded[4] = 0x50; // status
+    fixedExceeded[7] = 10;
+    fixedExceeded[10] = 0xF4; // LBA mid
+    fixedExceeded[11] = 0x2C; // LBA high
+    fixedExceeded[13] = 0x1D;
+    struct {
+        const char *name;
+        KernelAnswer answer;
+        int expected;
+        int failing;
+    } cases[] = {
+        {"descriptor, passed", sgAnswer(0x02, ataReturnSense(0x50, 0, 0, 0, 0x4F, 0xC2)), ST_OK, 0},
+        {"descriptor, exceeded", sgAnswer(0x02, ataReturnSense(0x50, 0, 0, 0, 0xF4, 0x2C)), ST_OK, 1},
+        {"fixed 00h/1Dh, exceeded", sgAnswer(0x02, fixedExceeded), ST_OK, 1},
+        {"descriptor, neither signature", sgAnswer(0x02, ataReturnSense(0x50, 0, 0, 0, 0x12, 0x34)), ERR_NOT_SUPPORTED,
+         -1},
+        {"descriptor, aborted", sgAnswer(0x02, ataReturnSense(0x51, 0x04, 0, 0, 0x4F, 0xC2)), ERR_DEVICE, -1},
+        // A path that drops the registers must not make the signature as sent read as "passed".
+        {"good, without sense", sgAnswer(0x00), ERR_NOT_SUPPORTED, -1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel.requests.clear();
+        kernel.answers.push_back(c.answer);
+        int failing = -1;
+        EXPECT_EQ(ostra_smart_return_status(BUS_SATA, h, &failing), c.expected);
+        EXPECT_EQ(failing, c.failing);
+        ASSERT_EQ(kernel.requests.size(), 1u);
+        // Non-data with CK_COND, so that the registers come back.
+        EXPECT_EQ(hex(kernel.requests[0].cdb), "85 06 20 00 DA 00 00 00 00 00 4F 00 C2 00 B0 00");
+    }
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/linux/linux_backend.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -156,9 +157,23 @@ bool LinuxBackend::close(DEVICE_HANDLE handle, int *osError)
 AtaOutcome LinuxBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                              uint32_t timeoutSec)
 {
+    const uint8_t none[5] = {};
+    return ataPassThrough(handle, dir, regs, isExtAtaCommand(regs[6]) ? none : nullptr, buf, len, timeoutSec);
+}
+
+AtaOutcome LinuxBackend::ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8],
+                                const uint8_t previous[5], uint8_t *buf, uint32_t len, uint32_t timeoutSec)
+{
+    return ataPassThrough(handle, dir, regs, previous, buf, len, timeoutSec);
+}
+
+AtaOutcome LinuxBackend::ataPassThrough(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8],
+                                        const uint8_t *previous, uint8_t *buf, uint32_t len, uint32_t timeoutSec)
+{
     AtaOutcome out;
     const AtaProtocol protocol = ataProtocolFor(regs[6], dir, len);
-    const std::array<uint8_t, 16> cdb = buildAtaPassThrough16(regs, protocol, dir);
+    const std::array<uint8_t, 16> cdb = previous != nullptr ? buildAtaPassThrough16Ext(regs, previous, protocol, dir)
+                                                            : buildAtaPassThrough16(regs, protocol, dir);
     const bool moves = protocol != AtaProtocol::NonData;
     const int direction = !moves ? SG_DXFER_NONE : (dir == DataDirection::In ? SG_DXFER_FROM_DEV : SG_DXFER_TO_DEV);
 
@@ -180,10 +195,15 @@ AtaOutcome LinuxBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint
     }
     if (hdr.status == 0) {
         // Completed without returned registers (PIO data-in goes without CK_COND): the registers
-        // as sent with a good status.
+        // as sent with a good status. A non-data command is sent for its registers (SMART RETURN
+        // STATUS answers in LBA mid/high): as sent they would read as an answer, so they read 0.
         std::memcpy(out.returned, regs, 8);
         out.returned[0] = 0;
         out.returned[6] = kAtaStatusGood;
+        if (protocol == AtaProtocol::NonData) {
+            out.returned[3] = 0;
+            out.returned[4] = 0;
+        }
         return out;
     }
     // CHECK CONDITION without ATA registers: the device path does not carry ATA pass-through.
@@ -210,6 +230,8 @@ ScsiOutcome LinuxBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const ui
         return out;
     }
     out.scsiStatus = hdr.status;
+    out.senseLength = std::min<uint32_t>(hdr.sb_len_wr, sizeof(out.sense));
+    std::memcpy(out.sense, sense, out.senseLength);
     return out;
 }
 

@@ -23,6 +23,8 @@ public:
     bool close(DEVICE_HANDLE handle, int *osError) override;
     AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                    uint32_t timeoutSec) override;
+    AtaOutcome ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t previous[5],
+                      uint8_t *buf, uint32_t len, uint32_t timeoutSec) override;
     ScsiOutcome scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
                      uint32_t len, uint32_t timeoutSec) override;
     NvmeOutcome nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t timeoutSec,
@@ -46,6 +48,9 @@ public:
     int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;
 
 private:
+    // previous null: a 28-bit command; else the high-order bytes of a 48-bit one.
+    AtaOutcome ataPassThrough(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t *previous,
+                              uint8_t *buf, uint32_t len, uint32_t timeoutSec);
     NvmeOutcome nvme(unsigned long request, DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len,
                      uint32_t timeoutSec);
 

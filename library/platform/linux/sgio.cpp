@@ -9,27 +9,6 @@ namespace {
 
 enum AtaReg { kFeatures = 0, kCount = 1, kLbaLow = 2, kLbaMid = 3, kLbaHigh = 4, kDevice = 5, kCommand = 6 };
 
-constexpr uint8_t kSenseDescriptorCurrent = 0x72;
-constexpr uint8_t kSenseDescriptorDeferred = 0x73;
-constexpr uint8_t kSenseFixedCurrent = 0x70;
-constexpr uint8_t kSenseFixedDeferred = 0x71;
-constexpr uint8_t kAtaStatusReturnDescriptor = 0x09;
-constexpr uint8_t kSenseValid = 0x80;
-constexpr uint8_t kAtaStatusErr = 0x01;
-
-// Fixed-format sense of a failed ATA PASS-THROUGH command as libata wrote it before Linux 6.10:
-// error, status, device and count in bytes 8 to 11, LBA low, mid and high in bytes 17 to 19 (which
-// the 18 bytes it reports cut after LBA low). VALID stays clear.
-enum LegacyLibataFixed : size_t {
-    kLegacyError = 8,
-    kLegacyStatus = 9,
-    kLegacyDevice = 10,
-    kLegacyCount = 11,
-    kLegacyLbaLow = 17,
-    kLegacyLbaMid = 18,
-    kLegacyLbaHigh = 19
-};
-
 } // namespace
 
 bool isNonDataAtaCommand(uint8_t command)
@@ -87,80 +66,28 @@ std::array<uint8_t, 16> buildAtaPassThrough16(const uint8_t regs[8], AtaProtocol
     return cdb;
 }
 
-bool parseAtaReturn(const uint8_t *sense, size_t senseLen, uint8_t regs[8])
+std::array<uint8_t, 16> buildAtaPassThrough16Ext(const uint8_t regs[8], const uint8_t previous[5], AtaProtocol protocol,
+                                                 DataDirection dir)
 {
-    if (sense == nullptr || senseLen < 8) {
-        return false;
-    }
-    const uint8_t response = sense[0] & 0x7F;
-    if (response == kSenseDescriptorCurrent || response == kSenseDescriptorDeferred) {
-        size_t end = 8 + static_cast<size_t>(sense[7]);
-        if (end > senseLen) {
-            end = senseLen;
-        }
-        size_t pos = 8;
-        while (pos + 2 <= end) {
-            const uint8_t type = sense[pos];
-            const size_t descLen = 2 + static_cast<size_t>(sense[pos + 1]);
-            if (type == kAtaStatusReturnDescriptor && descLen >= 14 && pos + 14 <= end) {
-                const uint8_t *d = sense + pos;
-                std::memset(regs, 0, 8);
-                regs[kFeatures] = d[3]; // error
-                regs[kCount] = d[5];
-                regs[kLbaLow] = d[7];
-                regs[kLbaMid] = d[9];
-                regs[kLbaHigh] = d[11];
-                regs[kDevice] = d[12];
-                regs[kCommand] = d[13]; // status
-                return true;
-            }
-            pos += descLen;
-        }
-        return false;
-    }
-    if ((response != kSenseFixedCurrent && response != kSenseFixedDeferred) || senseLen < 14) {
-        return false;
-    }
-    if ((sense[0] & kSenseValid) != 0 || (sense[12] == 0x00 && sense[13] == 0x1D)) {
-        std::memset(regs, 0, 8);
-        regs[kFeatures] = sense[3];
-        regs[kCommand] = sense[4];
-        regs[kDevice] = sense[5];
-        regs[kCount] = sense[6];
-        regs[kLbaLow] = sense[9];
-        regs[kLbaMid] = sense[10];
-        regs[kLbaHigh] = sense[11];
-        return true;
-    }
-    // Anything else without the ERR bit where libata puts the status is a translator's own refusal
-    // (an unsupported command block, for one), not a device's answer.
-    if ((sense[kLegacyStatus] & kAtaStatusErr) == 0) {
-        return false;
-    }
-    std::memset(regs, 0, 8);
-    regs[kFeatures] = sense[kLegacyError];
-    regs[kCommand] = sense[kLegacyStatus];
-    regs[kDevice] = sense[kLegacyDevice];
-    regs[kCount] = sense[kLegacyCount];
-    regs[kLbaLow] = senseLen > kLegacyLbaLow ? sense[kLegacyLbaLow] : 0;
-    regs[kLbaMid] = senseLen > kLegacyLbaMid ? sense[kLegacyLbaMid] : 0;
-    regs[kLbaHigh] = senseLen > kLegacyLbaHigh ? sense[kLegacyLbaHigh] : 0;
-    return true;
+    std::array<uint8_t, 16> cdb = buildAtaPassThrough16(regs, protocol, dir);
+    cdb[1] = static_cast<uint8_t>(cdb[1] | kSatExtend);
+    cdb[3] = previous[kFeatures];
+    cdb[5] = previous[kCount];
+    cdb[7] = previous[kLbaLow];
+    cdb[9] = previous[kLbaMid];
+    cdb[11] = previous[kLbaHigh];
+    return cdb;
 }
 
-uint8_t senseKey(const uint8_t *sense, size_t senseLen)
+bool isExtAtaCommand(uint8_t command)
 {
-    if (sense == nullptr || senseLen < 3) {
-        return 0;
+    switch (command) {
+    case 0x2F: // READ LOG EXT
+    case 0x3F: // WRITE LOG EXT
+        return true;
+    default:
+        return false;
     }
-    const uint8_t response = sense[0] & 0x7F;
-    if (response == kSenseDescriptorCurrent || response == kSenseDescriptorDeferred) {
-        return sense[1] & 0x0F;
-    }
-    if (response == kSenseFixedCurrent || response == kSenseFixedDeferred) {
-        return sense[2] & 0x0F;
-    }
-    return 0;
 }
 
 } // namespace ostra::linuxdev

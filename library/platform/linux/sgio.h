@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ata_return.h"
 #include "platform/backend.h"
 
 namespace ostra::linuxdev {
@@ -14,6 +15,7 @@ namespace ostra::linuxdev {
 enum class AtaProtocol : uint8_t { NonData = 3, PioIn = 4, PioOut = 5, Dma = 6 };
 
 constexpr uint8_t kAtaPassThrough16 = 0x85;
+constexpr uint8_t kSatExtend = 0x01; // byte 1: a 48-bit command, the high-order register bytes valid
 constexpr uint8_t kSatCkCond = 0x20;
 constexpr uint8_t kSatTDirIn = 0x08;
 constexpr uint8_t kSatBytBlok = 0x04;
@@ -36,16 +38,17 @@ AtaProtocol ataProtocolFor(uint8_t command, DataDirection dir, uint32_t len);
 // and libata then fails a command that succeeded. Without CK_COND a good data-in completion carries
 // no registers, and a failed one still returns them.
 std::array<uint8_t, 16> buildAtaPassThrough16(const uint8_t regs[8], AtaProtocol protocol, DataDirection dir);
+// The same for a 48-bit command: the extend bit set, previous (high-order features, count, LBA low,
+// mid, high) in the high byte of each register pair. 48-bit commands that come without their
+// high-order bytes (READ LOG EXT) go this way with previous all zero.
+std::array<uint8_t, 16> buildAtaPassThrough16Ext(const uint8_t regs[8], const uint8_t previous[5], AtaProtocol protocol,
+                                                 DataDirection dir);
 
-// The returned registers from sense data: the ATA Status Return descriptor (09h) of descriptor-format
-// sense; fixed-format sense with the registers in the INFORMATION and COMMAND-SPECIFIC INFORMATION
-// fields (VALID set, or ASC/ASCQ 00h/1Dh ATA PASS THROUGH INFORMATION AVAILABLE); or the fixed-format
-// sense that libata before Linux 6.10 builds for a failed command, registers from byte 8 and VALID
-// clear, taken only when its status shows ERR. False when the sense data carries none of these.
-// regs gets AtaCmd layout (byte 0 error, byte 6 status).
-bool parseAtaReturn(const uint8_t *sense, size_t senseLen, uint8_t regs[8]);
+// Commands that only exist in the 48-bit form.
+bool isExtAtaCommand(uint8_t command);
 
-// Sense key of fixed or descriptor sense data, 0 when there is none.
-uint8_t senseKey(const uint8_t *sense, size_t senseLen);
+// The sense data parsers, shared with the SCSI/ATA translation route.
+using ostra::parseAtaReturn;
+using ostra::senseKey;
 
 } // namespace ostra::linuxdev

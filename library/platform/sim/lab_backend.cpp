@@ -45,6 +45,8 @@ public:
     bool close(DEVICE_HANDLE handle, int *osError) override;
     AtaOutcome ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                    uint32_t timeoutSec) override;
+    AtaOutcome ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t previous[5],
+                      uint8_t *buf, uint32_t len, uint32_t timeoutSec) override;
     ScsiOutcome scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
                      uint32_t len, uint32_t timeoutSec) override;
     NvmeOutcome nvmeAdmin(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t timeoutSec,
@@ -401,6 +403,20 @@ AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_
     return out;
 }
 
+AtaOutcome LabBackend::ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t previous[5],
+                              uint8_t *buf, uint32_t len, uint32_t)
+{
+    AtaOutcome out;
+    Drive *drive = requestTarget(handle, buf, len, Bus::Sata, EIO, out);
+    if (drive == nullptr || !admitCommand(*drive, out)) {
+        return out;
+    }
+    answerLate(*drive);
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    drive->sata->execute(regs, dir, buf, len, out.returned, previous);
+    return out;
+}
+
 ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
                              uint32_t len, uint32_t)
 {
@@ -417,7 +433,7 @@ ScsiOutcome LabBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint
     }
     answerLate(*drive);
     std::lock_guard<std::mutex> lock(drive->mutex);
-    out.scsiStatus = drive->scsi->execute(dir, cdb, cdbLen, buf, len);
+    out.scsiStatus = drive->scsi->execute(dir, cdb, cdbLen, buf, len, out.sense, &out.senseLength);
     if (out.scsiStatus != lab::kScsiGood) {
         out.osError = EIO;
     }

@@ -45,6 +45,12 @@
 // of its identify data; by default block erase only; "format": false takes FORMAT NVM away), how long a sanitize runs
 // in the background, whether a crypto erase leaves random bytes, a format or sanitize that fails half-way, and a
 // sanitize that a power loss interrupted, running again when the lab starts.
+// "logs": { "0x04": "disk0.devstat", "0x01": "disk0.error" } gives a drive's logs from files: for SATA
+// and USB-SATA drives by log address, whole 512-byte pages, answered by READ LOG EXT and SMART READ
+// LOG (log 00h, the directory, is built from them unless given); for NVMe drives by log identifier,
+// up to 16384 bytes, answered by Get Log Page (zero-padded to the length asked; the health log 02h
+// stays the drive's own, and an error log 01h sets ELPE to its 64-byte entries - 1).
+// "smartStatus": "passed" (the default) or "failing" is SMART RETURN STATUS's verdict.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
 
@@ -87,6 +93,7 @@ private:
     void parseDrive(const cJSON *json, const std::string &where, size_t index, DriveConfig &drive);
     void parseVendor(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseSmartThresholds(const cJSON *json, const std::string &where, DriveConfig &drive);
+    void parseLogs(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseVolumes(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive);
 
@@ -491,6 +498,15 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     if (const cJSON *thresholds = optionalObject(json, "smartThresholds", where)) {
         parseSmartThresholds(thresholds, where + ".smartThresholds", drive);
     }
+    if (const cJSON *logs = optionalObject(json, "logs", where)) {
+        parseLogs(logs, where + ".logs", drive);
+    }
+    if (getString(json, "smartStatus", where, text)) {
+        if (text != "passed" && text != "failing") {
+            fail(where + ".smartStatus", "expected passed or failing");
+        }
+        drive.smartFailing = text == "failing";
+    }
 
     drive.model = identityString(json, "model", where, 40, defaultModel(drive.bus));
     drive.serial = identityString(json, "serial", where, 20, "LAB" + std::to_string(10000 + drive.number));
@@ -557,6 +573,41 @@ void Parser::parseSmartThresholds(const cJSON *json, const std::string &where, D
         uint64_t value = 0;
         getInteger(json, name.c_str(), where, 0, 255, value);
         drive.smartThresholds[static_cast<uint8_t>(id)] = static_cast<uint8_t>(value);
+    }
+}
+
+// Keys are log addresses / identifiers as hexadecimal texts ("0x04"), values files: ATA logs whole
+// 512-byte pages, NVMe logs at most what one Get Log Page of the library reads.
+void Parser::parseLogs(const cJSON *json, const std::string &where, DriveConfig &drive)
+{
+    constexpr size_t kAtaLogPage = 512;
+    constexpr size_t kMaxNvmeLog = 16384;
+    const bool nvmeLogs = drive.bus == Bus::Nvme || drive.bus == Bus::UsbNvme;
+    for (const cJSON *item = json->child; item != nullptr; item = item->next) {
+        const std::string name = item->string != nullptr ? item->string : "";
+        const std::string field = where + "." + name;
+        const bool hex = name.size() > 2 && name.size() <= 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') &&
+                         name.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+        if (!hex) {
+            fail(field, "expected a log address from 0x00 to 0xFF as the name");
+        }
+        const auto address = static_cast<uint8_t>(std::strtoul(name.c_str() + 2, nullptr, 16));
+        if (drive.logs.count(address) != 0) {
+            fail(field, "log " + name + " is named twice");
+        }
+        if (!cJSON_IsString(item) || item->valuestring == nullptr || item->valuestring[0] == '\0') {
+            fail(field, "expected the name of a file");
+        }
+        std::vector<uint8_t> data = readSideFile(field, item->valuestring);
+        if (nvmeLogs) {
+            if (data.empty() || data.size() > kMaxNvmeLog) {
+                fail(field, "expected 1 to " + std::to_string(kMaxNvmeLog) + " bytes, the file has " +
+                                std::to_string(data.size()));
+            }
+        } else if (data.empty() || data.size() % kAtaLogPage != 0) {
+            fail(field, "expected whole 512-byte pages, the file has " + std::to_string(data.size()) + " bytes");
+        }
+        drive.logs[address] = std::move(data);
     }
 }
 

@@ -77,6 +77,9 @@ struct DriveConfig {
     uint32_t sectorSize = 512;
     std::vector<uint8_t> identify; // raw identify data when the file gives one (512 ATA, 4096 NVMe)
     std::vector<uint8_t> smart;    // raw S.M.A.R.T. data / health log when the file gives one (512)
+    // Logs by log address (ATA: whole 512-byte pages) or log identifier (NVMe: up to 16384 bytes).
+    std::map<uint8_t, std::vector<uint8_t>> logs;
+    bool smartFailing = false; // SMART RETURN STATUS says a threshold is exceeded
     // S.M.A.R.T. thresholds of a SATA drive by attribute identifier, over the drive's defaults.
     std::map<uint8_t, uint8_t> smartThresholds;
     std::string model;

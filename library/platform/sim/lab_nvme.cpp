@@ -137,7 +137,7 @@ std::array<uint8_t, 4096> NvmeModel::identifyController() const
     p[259] = 3;                                                // asynchronous event request limit
     p[260] = 0x10 | kFirmwareSlots << 1;                       // FRMW: activation without reset, two slots
     p[261] = 0x03;                                             // log page attributes
-    p[262] = 63;                                               // error log page entries (0-based)
+    p[262] = errorLogLastEntry();                              // error log page entries (0-based)
     putLe(p + 266, 343, 2);                                    // warning composite temperature threshold
     putLe(p + 268, 353, 2);                                    // critical composite temperature threshold
     putLe(p + 280, cfg.sizeBytes, 8);                          // total NVM capacity
@@ -302,6 +302,19 @@ uint16_t NvmeModel::identify(const NvmeCmd &cmd, uint8_t *buf, uint32_t len)
     }
 }
 
+// ELPE: the lab file's error information log (01h) in whole or part 64-byte entries, 0-based; 63
+// without one (an empty log of 64 entries).
+uint8_t NvmeModel::errorLogLastEntry() const
+{
+    constexpr size_t kEntryBytes = 64;
+    const auto given = drive_.config.logs.find(0x01);
+    if (given == drive_.config.logs.end()) {
+        return 63;
+    }
+    const size_t entries = (given->second.size() + kEntryBytes - 1) / kEntryBytes; // 1..256: the file is 1..16384
+    return static_cast<uint8_t>(entries - 1);
+}
+
 uint16_t NvmeModel::getLogPage(const NvmeCmd &cmd, uint8_t *buf, uint32_t len)
 {
     const uint8_t logId = cmd.cdw10 & 0xFF;
@@ -309,28 +322,33 @@ uint16_t NvmeModel::getLogPage(const NvmeCmd &cmd, uint8_t *buf, uint32_t len)
     const uint64_t offset = cmd.cdw12 | static_cast<uint64_t>(cmd.cdw13) << 32;
 
     std::vector<uint8_t> log;
-    switch (logId) {
-    case 0x01: // error information: no errors recorded
-        log.assign(64 * 64, 0);
-        break;
-    case 0x02: {
-        const auto health = healthLog();
-        log.assign(health.begin(), health.end());
-        break;
-    }
-    case 0x03: // firmware slot information
-        log.assign(512, 0);
-        log[0] = 1;
-        putPadded(log.data() + 8, drive_.config.firmware, 8);
-        break;
-    case 0x06:
-        log = selfTestLog();
-        break;
-    case 0x81:
-        log = sanitizeStatusLog();
-        break;
-    default:
-        return kInvalidLogPage;
+    const auto given = logId != 0x02 ? drive_.config.logs.find(logId) : drive_.config.logs.end();
+    if (given != drive_.config.logs.end()) {
+        log = given->second; // the answer below is zero-padded to the length asked for
+    } else {
+        switch (logId) {
+        case 0x01: // error information: no errors recorded
+            log.assign(64 * 64, 0);
+            break;
+        case 0x02: {
+            const auto health = healthLog();
+            log.assign(health.begin(), health.end());
+            break;
+        }
+        case 0x03: // firmware slot information
+            log.assign(512, 0);
+            log[0] = 1;
+            putPadded(log.data() + 8, drive_.config.firmware, 8);
+            break;
+        case 0x06:
+            log = selfTestLog();
+            break;
+        case 0x81:
+            log = sanitizeStatusLog();
+            break;
+        default:
+            return kInvalidLogPage;
+        }
     }
     if (offset > log.size() || (offset & 3) != 0) {
         return kInvalidField;

@@ -50,6 +50,7 @@ public:
 private:
     uint16_t identify(const NvmeCmd &cmd, uint8_t *buf, uint32_t len);
     uint16_t getLogPage(const NvmeCmd &cmd, uint8_t *buf, uint32_t len);
+    uint8_t errorLogLastEntry() const;
     uint16_t getFeatures(const NvmeCmd &cmd, uint32_t *result);
     uint16_t setFeatures(const NvmeCmd &cmd, uint32_t *result);
     uint16_t firmwareCommit(const NvmeCmd &cmd);

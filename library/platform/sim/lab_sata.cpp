@@ -25,6 +25,7 @@ enum Reg { kFeatures = 0, kCount = 1, kLbaLow = 2, kLbaMid = 3, kLbaHigh = 4, kD
 enum AtaCommand : uint8_t {
     kDataSetManagement = 0x06,
     kDeviceReset = 0x08,
+    kReadLogExt = 0x2F,
     kVendorDataIn = 0x86,
     kVendorDataOut = 0x88,
     kDownloadMicrocode = 0x92,
@@ -47,6 +48,9 @@ enum AtaCommand : uint8_t {
 
 constexpr uint8_t kSmartSignatureMid = 0x4F;
 constexpr uint8_t kSmartSignatureHigh = 0xC2;
+constexpr uint8_t kSmartExceededMid = 0xF4;
+constexpr uint8_t kSmartExceededHigh = 0x2C;
+constexpr uint32_t kLogPageBytes = 512;
 constexpr uint8_t kMicrocodeWithOffsetsAndSave = 0x03;
 constexpr size_t kSecurityBlockLen = 512;
 constexpr uint32_t kDsmMaxBlocks = 8; // identify word 105
@@ -268,7 +272,8 @@ std::array<uint8_t, 512> SataModel::smartData() const
     return data;
 }
 
-bool SataModel::execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8])
+bool SataModel::execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8],
+                        const uint8_t *previous)
 {
     std::memcpy(returned, regs, 8);
     const uint8_t command = regs[kCommand];
@@ -291,6 +296,14 @@ bool SataModel::execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, 
         case kSmart:
             ok = smart(regs, dir, buf, len, returned);
             break;
+        case kReadLogExt: {
+            // Page number: LBA bits 15:8 and 47:40; the count a 16-bit register pair.
+            const uint32_t pageHigh = previous != nullptr ? previous[kLbaHigh] : 0;
+            const uint32_t countHigh = previous != nullptr ? previous[kCount] : 0;
+            const uint32_t count = regs[kCount] | countHigh << 8;
+            ok = readLog(regs[kLbaLow], regs[kLbaMid] | pageHigh << 8, count, dir, buf, len);
+            break;
+        }
         case kDataSetManagement:
             ok = dataSetManagement(regs, dir, buf, len);
             break;
@@ -399,9 +412,11 @@ bool SataModel::smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, ui
         return true;
     }
     case 0xDA: // RETURN STATUS: the signature as sent means no threshold exceeded
-        returned[kLbaMid] = kSmartSignatureMid;
-        returned[kLbaHigh] = kSmartSignatureHigh;
+        returned[kLbaMid] = drive_.config.smartFailing ? kSmartExceededMid : kSmartSignatureMid;
+        returned[kLbaHigh] = drive_.config.smartFailing ? kSmartExceededHigh : kSmartSignatureHigh;
         return true;
+    case 0xD5: // READ LOG: the SMART logs, from their first page
+        return readLog(regs[kLbaLow], 0, regs[kCount], dir, buf, len);
     case 0xD4: // EXECUTE OFF-LINE IMMEDIATE
     case 0xD8: // ENABLE OPERATIONS
     case 0xD9: // DISABLE OPERATIONS
@@ -409,6 +424,41 @@ bool SataModel::smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, ui
     default:
         return false;
     }
+}
+
+// Either directory (GP and SMART) is built from the logs given: word 0 the version 0001h, word N the
+// pages of log N. Every given log answers through both commands.
+bool SataModel::readLog(uint8_t logAddress, uint32_t page, uint32_t count, DataDirection dir, uint8_t *buf,
+                        uint32_t len) const
+{
+    const auto &logs = drive_.config.logs;
+    if (dir != DataDirection::In || count == 0 || logs.empty()) {
+        return false;
+    }
+    std::vector<uint8_t> directory;
+    const std::vector<uint8_t> *log = nullptr;
+    const auto given = logs.find(logAddress);
+    if (given != logs.end()) {
+        log = &given->second;
+    } else if (logAddress == 0) {
+        directory.assign(kLogPageBytes, 0);
+        putLe(directory.data(), 0x0001, 2);
+        for (const auto &entry : logs) {
+            putLe(directory.data() + 2 * entry.first, entry.second.size() / kLogPageBytes, 2);
+        }
+        log = &directory;
+    } else {
+        return false; // a log this drive does not offer
+    }
+    const uint64_t pages = log->size() / kLogPageBytes;
+    if (page >= pages || count > pages - page) {
+        return false;
+    }
+    if (buf != nullptr && len != 0) {
+        copyFrom(*log, static_cast<uint64_t>(page) * kLogPageBytes, buf,
+                 std::min<uint32_t>(len, count * kLogPageBytes));
+    }
+    return true;
 }
 
 bool SataModel::dataSetManagement(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len)

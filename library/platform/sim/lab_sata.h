@@ -25,7 +25,10 @@ public:
     // Runs one ATA command (registers in AtaCmd layout) with the data phase the transport carries.
     // Fills returned (AtaCmd layout: byte 0 error, byte 6 status); false when the drive aborted it.
     // The caller holds the drive's mutex.
-    bool execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8]);
+    // previous: the high-order bytes of a 48-bit command (features, count, LBA low, mid, high), null
+    // for a 28-bit one.
+    bool execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8],
+                 const uint8_t *previous = nullptr);
 
     std::array<uint8_t, 512> identifyData() const;
     std::array<uint8_t, 512> smartData() const;
@@ -33,6 +36,9 @@ public:
 
 private:
     bool smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, uint32_t len, uint8_t returned[8]);
+    // count pages of log logAddress from page into buf: a log the lab file gives, or the directory.
+    bool readLog(uint8_t logAddress, uint32_t page, uint32_t count, DataDirection dir, uint8_t *buf,
+                 uint32_t len) const;
     bool dataSetManagement(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);
     bool security(uint8_t command, bool prepared, DataDirection dir, const uint8_t *buf, uint32_t len);
     bool downloadMicrocode(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ata_return.h"
 #include "platform/sim/lab_bytes.h"
 #include "platform/sim/lab_drive.h"
 #include "platform/sim/lab_nvme.h"
@@ -18,6 +19,8 @@ constexpr uint8_t kAtaPassThrough12 = 0xA1;
 constexpr uint8_t kAtaPassThrough16 = 0x85;
 constexpr uint8_t kSynchronizeCache10 = 0x35;
 constexpr uint8_t kUnmap = 0x42;
+constexpr uint8_t kExtend = 0x01; // byte 1 of ATA PASS-THROUGH (16)
+constexpr uint8_t kCkCond = 0x20; // byte 2
 
 // Byte 1 of an A1h block with bit 7 set belongs to the bridge's NVMe tunnel, not to SAT.
 constexpr uint8_t kTunnelFlag = 0x80;
@@ -44,8 +47,10 @@ bool isTunnel(const uint8_t *cdb, uint8_t cdbLen)
 
 } // namespace
 
-uint8_t ScsiModel::execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len)
+uint8_t ScsiModel::execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len,
+                           uint8_t *sense, uint32_t *senseLen)
 {
+    *senseLen = 0;
     if (cdbLen == 0 || Drive::commandFails(drive_.config.faults.failCommands.scsi,
                                            drive_.config.faults.passingFailCommands.scsi, cdb[0])) {
         return kScsiCheckCondition;
@@ -57,7 +62,7 @@ uint8_t ScsiModel::execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen
         if (isTunnel(cdb, cdbLen)) {
             return kScsiCheckCondition;
         }
-        return ataPassThrough(dir, cdb, cdbLen, buf, len);
+        return ataPassThrough(dir, cdb, cdbLen, buf, len, sense, senseLen);
     case Bus::UsbNvme:
         if (isTunnel(cdb, cdbLen)) {
             return nvmeTunnel(dir, cdb, buf, len);
@@ -76,15 +81,23 @@ uint8_t ScsiModel::execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen
     return kScsiCheckCondition;
 }
 
-uint8_t ScsiModel::ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len)
+uint8_t ScsiModel::ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len,
+                                  uint8_t *sense, uint32_t *senseLen)
 {
     uint8_t regs[8] = {};
+    uint8_t previous[5] = {};
+    bool extended = false;
     if (cdb[0] == kAtaPassThrough12 && cdbLen >= 12) {
         std::memcpy(regs, cdb + 3, 7);
     } else if (cdb[0] == kAtaPassThrough16 && cdbLen >= 16) {
-        // 28-bit registers: the low byte of each pair.
+        // The low byte of each register pair; with the extend bit the high bytes too.
         const uint8_t fromCdb[7] = {cdb[4], cdb[6], cdb[8], cdb[10], cdb[12], cdb[13], cdb[14]};
         std::memcpy(regs, fromCdb, 7);
+        extended = (cdb[1] & kExtend) != 0;
+        if (extended) {
+            const uint8_t high[5] = {cdb[3], cdb[5], cdb[7], cdb[9], cdb[11]};
+            std::memcpy(previous, high, sizeof(previous));
+        }
     } else {
         return kScsiCheckCondition;
     }
@@ -114,8 +127,16 @@ uint8_t ScsiModel::ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t
         return kScsiCheckCondition; // the block and the transport disagree on the direction
     }
     uint8_t returned[8] = {};
-    const bool ok = drive_.sata->execute(regs, ataDir, moves ? buf : nullptr, moves ? len : 0, returned);
-    return ok ? kScsiGood : kScsiCheckCondition;
+    const bool ok = drive_.sata->execute(regs, ataDir, moves ? buf : nullptr, moves ? len : 0, returned,
+                                         extended ? previous : nullptr);
+    // With CK_COND, and for a command the drive failed, the registers come back in descriptor-format
+    // sense data (ATA Status Return); CK_COND ends even a good command with CHECK CONDITION.
+    const bool checkCondition = (cdb[2] & kCkCond) != 0;
+    if (checkCondition || !ok) {
+        *senseLen = static_cast<uint32_t>(buildAtaReturnSense(returned, sense));
+        return kScsiCheckCondition;
+    }
+    return kScsiGood;
 }
 
 uint8_t ScsiModel::nvmeTunnel(DataDirection dir, const uint8_t *cdb, uint8_t *buf, uint32_t len)

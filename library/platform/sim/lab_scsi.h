@@ -19,11 +19,15 @@ class ScsiModel {
 public:
     explicit ScsiModel(Drive &drive) : drive_(drive) {}
 
-    // Runs one command block; returns the SCSI status. The caller holds the drive's mutex.
-    uint8_t execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len);
+    // Runs one command block; returns the SCSI status and puts the sense data it returns, if any,
+    // into sense (ScsiOutcome::kSenseCapacity bytes), its length into senseLen. The caller holds the
+    // drive's mutex.
+    uint8_t execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len, uint8_t *sense,
+                    uint32_t *senseLen);
 
 private:
-    uint8_t ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len);
+    uint8_t ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len,
+                           uint8_t *sense, uint32_t *senseLen);
     uint8_t nvmeTunnel(DataDirection dir, const uint8_t *cdb, uint8_t *buf, uint32_t len);
     uint8_t unmap(const uint8_t *cdb, const uint8_t *buf, uint32_t len);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/windows/windows_backend.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -151,22 +152,39 @@ AtaOutcome WindowsBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const ui
     return out;
 }
 
-ScsiOutcome WindowsBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen,
-                                 uint8_t *buf, uint32_t len, uint32_t timeoutSec)
+AtaOutcome WindowsBackend::ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8],
+                                  const uint8_t previous[5], uint8_t *buf, uint32_t len, uint32_t timeoutSec)
 {
-    ScsiOutcome out;
-    ScsiPassThroughDirect pcbw = scsiRequest(dir, cdb, cdbLen, buf, len, timeoutSec);
-    ScsiPassThroughDirect pabw_back;
-    std::memset(&pabw_back, 0, sizeof(pabw_back));
+    AtaOutcome out;
+    AtaPassThroughDirect request = ataRequestExt(dir, regs, previous, buf, len, timeoutSec);
     DWORD returnedBytes = 0;
-    if (!DeviceIoControl(nativeOf(handle), IOCTL_SCSI_PASS_THROUGH_DIRECT, &pcbw, sizeof(pcbw), &pabw_back,
-                         sizeof(pabw_back), &returnedBytes, nullptr)) {
+    if (!DeviceIoControl(nativeOf(handle), IOCTL_ATA_PASS_THROUGH_DIRECT, &request, sizeof(request), &request,
+                         sizeof(request), &returnedBytes, nullptr)) {
         out.requestFailed = true;
         out.osError = lastError();
         return out;
     }
     out.osError = lastError();
-    out.scsiStatus = pabw_back.scsiStatus;
+    std::memcpy(out.returned, request.currentTaskFile, sizeof(out.returned));
+    return out;
+}
+
+ScsiOutcome WindowsBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen,
+                                 uint8_t *buf, uint32_t len, uint32_t timeoutSec)
+{
+    ScsiOutcome out;
+    ScsiPassThroughDirectWithSense request = scsiRequestWithSense(dir, cdb, cdbLen, buf, len, timeoutSec);
+    DWORD returnedBytes = 0;
+    if (!DeviceIoControl(nativeOf(handle), IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof(request), &request,
+                         sizeof(request), &returnedBytes, nullptr)) {
+        out.requestFailed = true;
+        out.osError = lastError();
+        return out;
+    }
+    out.osError = lastError();
+    out.scsiStatus = request.request.scsiStatus;
+    out.senseLength = std::min<uint32_t>(request.request.senseInfoLength, sizeof(request.sense));
+    std::memcpy(out.sense, request.sense, out.senseLength);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/windows/windows_requests.h"
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -50,6 +51,26 @@ AtaPassThroughDirect ataRequest(DataDirection dir, const uint8_t regs[8], uint8_
     request.timeOutValue = timeoutSec;
     request.dataBuffer = buf;
     std::memcpy(request.currentTaskFile, regs, sizeof(request.currentTaskFile));
+    return request;
+}
+
+AtaPassThroughDirect ataRequestExt(DataDirection dir, const uint8_t regs[8], const uint8_t previous[5], uint8_t *buf,
+                                   uint32_t len, uint32_t timeoutSec)
+{
+    AtaPassThroughDirect request = ataRequest(dir, regs, buf, len, timeoutSec);
+    request.ataFlags = static_cast<uint16_t>(request.ataFlags | kAtaFlags48BitCommand);
+    std::memcpy(request.previousTaskFile, previous, 5);
+    return request;
+}
+
+ScsiPassThroughDirectWithSense scsiRequestWithSense(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
+                                                    uint32_t len, uint32_t timeoutSec)
+{
+    ScsiPassThroughDirectWithSense request;
+    std::memset(&request, 0, sizeof(request));
+    request.request = scsiRequest(dir, cdb, cdbLen, buf, len, timeoutSec);
+    request.request.senseInfoLength = static_cast<uint8_t>(sizeof(request.sense));
+    request.request.senseInfoOffset = static_cast<uint32_t>(offsetof(ScsiPassThroughDirectWithSense, sense));
     return request;
 }
 

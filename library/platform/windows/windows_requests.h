@@ -119,10 +119,27 @@ struct StorageDeviceDescriptor {
 AtaPassThroughDirect ataRequest(DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
                                 uint32_t timeoutSec);
 
+// The same for a 48-bit command: the 48-bit flag set, previous (high-order features, count, LBA low,
+// mid, high) in the previous task file.
+AtaPassThroughDirect ataRequestExt(DataDirection dir, const uint8_t regs[8], const uint8_t previous[5], uint8_t *buf,
+                                   uint32_t len, uint32_t timeoutSec);
+
 // The SCSI pass-through request for a command block (at most 16 bytes are carried) without sense
 // data: target id 1, the sense offset past the structure.
 ScsiPassThroughDirect scsiRequest(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len,
                                   uint32_t timeoutSec);
+
+// A SCSI pass-through request followed by room for the sense data it returns (the ATA registers of
+// ATA PASS-THROUGH with CK_COND).
+struct ScsiPassThroughDirectWithSense {
+    ScsiPassThroughDirect request;
+    uint32_t filler;
+    uint8_t sense[32];
+};
+
+// scsiRequest with senseInfoLength and senseInfoOffset naming the sense buffer behind it.
+ScsiPassThroughDirectWithSense scsiRequestWithSense(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf,
+                                                    uint32_t len, uint32_t timeoutSec);
 
 // ---- the storage protocol query (NVMe admin) ----
 

@@ -13,6 +13,8 @@ void runUsbChecks(Report &report, const std::string &path);
 void runRawChecks(Report &report, const GuestDisks &disks);
 // The exports of the library, as far as this build has them.
 void runExportChecks(Report &report, const GuestDisks &disks);
+// SMART RETURN STATUS and the ATA and NVMe error logs beside smartctl and nvme-cli.
+void runHealthChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli, when the build has it.
 void runCliChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli metrics beside smartctl and nvme-cli.

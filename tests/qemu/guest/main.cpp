@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     runNvmeChecks(report, disks.nvme);
     runUsbChecks(report, disks.usb);
     runExportChecks(report, disks);
+    runHealthChecks(report, disks);
     runCliChecks(report, disks);
     runReadPathChecks(report, disks);
     runMetricsChecks(report, disks);
