@@ -244,6 +244,8 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
                        "font-size:12px;}"));
     m_errorView->hide();
 
+    placeSections();
+
     connect(copyBt, &QPushButton::clicked, this, &smartWidget::copyBtClicked);
     connect(exportBt, &QPushButton::clicked, this, &smartWidget::exportBtClicked);
     connect(GlobalMap::instance(), &GlobalMap::sigCurrentDiskChange, this, &smartWidget::currentDiskIndexChange);
@@ -348,6 +350,17 @@ void smartWidget::currentDiskIndexChange()
     m_driveFirmware = QString::fromStdString(core::trimmedField(identify.fw));
 
     QHeaderView *headerView = m_tableView->horizontalHeader();
+    // What people read first, the values against the threshold and the status, before the flags and
+    // the raw bytes; the model (and so the copy and the export) keeps the table's own order.
+    const int order[] = {0, kNameColumn, kAttributeColumn, 5, m_baseColumns + 1, m_baseColumns + 2, m_baseColumns, 2, 3,
+                         6};
+    for (int visual = 0; visual < int(sizeof order / sizeof order[0]); ++visual) {
+        if (sata) {
+            headerView->moveSection(headerView->visualIndex(order[visual]), visual);
+        } else if (visual < header.size()) {
+            headerView->moveSection(headerView->visualIndex(visual), visual);
+        }
+    }
     if (sata) {
         // Every column as wide as its texts and header (translated headers are longer), the names at
         // most 260 pixels so that the values stay in view.
@@ -432,12 +445,11 @@ QStringList smartWidget::deviceStatisticsLines(const CachedDisk &disk)
     if (stats.currentTemperature.known) {
         lines << tr("当前温度：%1℃").arg(stats.currentTemperature.value);
     }
-    if (stats.highestTemperature.known || stats.lowestTemperature.known) {
-        const auto degrees = [](const core::DeviceStatistic &s) {
-            return s.known ? QString::number(s.value) : QStringLiteral("?");
-        };
-        lines << tr("最高 / 最低温度：%1℃ / %2℃")
-                     .arg(degrees(stats.highestTemperature), degrees(stats.lowestTemperature));
+    if (stats.highestTemperature.known) {
+        lines << tr("最高温度：%1℃").arg(stats.highestTemperature.value);
+    }
+    if (stats.lowestTemperature.known) {
+        lines << tr("最低温度：%1℃").arg(stats.lowestTemperature.value);
     }
     if (stats.percentageUsed.known) {
         lines << tr("已用耐久百分比：%1%").arg(stats.percentageUsed.value);
@@ -499,16 +511,28 @@ void smartWidget::fillLogs(const CachedDisk &disk)
         m_errorModel->appendRow(items);
     }
     m_errorNote->setText(errorLogCaption(disk));
-    if (rows.isEmpty()) {
-        m_errorView->hide();
-        return;
-    }
-    // The caption above the entries, the entries below it.
-    m_errorView->setGeometry(360, 435, 508, 171);
+    m_errorView->setVisible(!rows.isEmpty());
+    placeSections();
     for (int c = 0; c < m_errorModel->columnCount(); ++c) {
         m_errorView->resizeColumnToContents(c);
     }
-    m_errorView->show();
+}
+
+void smartWidget::placeSections()
+{
+    // The sections take what their texts need at the bottom of the page, the table the rest.
+    constexpr int kBottom = 606;
+    constexpr int kTitle = 26;
+    m_statisticsLab->ensurePolished();
+    const int statistics = qMax(20, m_statisticsLab->heightForWidth(m_statisticsLab->width()));
+    const int errors = m_errorView->isHidden() ? 20 : 24 + 26 + 26 * qMin(m_errorModel->rowCount(), 4) + 4;
+    const int top = kBottom - qMax(statistics, errors) - kTitle;
+    m_tableView->setGeometry(20, 73, 848, top - 12 - 73);
+    m_statisticsTitle->move(20, top);
+    m_errorTitle->move(360, top);
+    m_statisticsLab->setGeometry(20, top + kTitle, 320, kBottom - top - kTitle);
+    m_errorNote->move(360, top + kTitle);
+    m_errorView->setGeometry(360, top + kTitle + 24, 508, kBottom - top - kTitle - 24);
 }
 
 QStringList smartWidget::headerTexts() const

@@ -66,6 +66,7 @@ protected:
 private:
     void fillTable(const QStringList &header, const QVector<QStringList> &rows);
     void fillLogs(const CachedDisk &disk);
+    void placeSections();
     QVector<QStringList> baseRowTexts() const;
     // Whether an existing file that the dialog did not ask about (the name got its extension
     // afterwards) may be replaced.

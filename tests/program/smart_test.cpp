@@ -140,7 +140,10 @@ private slots:
             QVERIFY2(exportBt->styleSheet().contains(image), qPrintable(image));
         }
         QTableView *view = page.tableView();
-        QCOMPARE(view->geometry(), QRect(20, 73, 848, 300));
+        // The table above the sections, which fill the page's bottom.
+        QCOMPARE(view->geometry().topLeft(), QPoint(20, 73));
+        QCOMPARE(view->width(), 848);
+        QVERIFY(view->geometry().bottom() < page.findChild<QLabel *>("deviceStatisticsTitle")->y());
         QVERIFY(!view->showGrid());
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -1063,10 +1063,6 @@
         <translation>当前温度：%1℃</translation>
     </message>
     <message>
-        <source>最高 / 最低温度：%1℃ / %2℃</source>
-        <translation>最高 / 最低温度：%1℃ / %2℃</translation>
-    </message>
-    <message>
         <source>已用耐久百分比：%1%</source>
         <translation>已用耐久百分比：%1%</translation>
     </message>
@@ -1113,6 +1109,14 @@
     <message>
         <source>错误</source>
         <translation>错误</translation>
+    </message>
+    <message>
+        <source>最高温度：%1℃</source>
+        <translation>最高温度：%1℃</translation>
+    </message>
+    <message>
+        <source>最低温度：%1℃</source>
+        <translation>最低温度：%1℃</translation>
     </message>
 </context>
 <context>

@@ -1063,10 +1063,6 @@
         <translation>Current temperature: %1℃</translation>
     </message>
     <message>
-        <source>最高 / 最低温度：%1℃ / %2℃</source>
-        <translation>Highest / lowest temperature: %1℃ / %2℃</translation>
-    </message>
-    <message>
         <source>已用耐久百分比：%1%</source>
         <translation>Endurance used: %1%</translation>
     </message>
@@ -1113,6 +1109,14 @@
     <message>
         <source>错误</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>最高温度：%1℃</source>
+        <translation>Highest temperature: %1℃</translation>
+    </message>
+    <message>
+        <source>最低温度：%1℃</source>
+        <translation>Lowest temperature: %1℃</translation>
     </message>
 </context>
 <context>

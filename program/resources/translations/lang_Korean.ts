@@ -1063,10 +1063,6 @@
         <translation>현재 온도: %1℃</translation>
     </message>
     <message>
-        <source>最高 / 最低温度：%1℃ / %2℃</source>
-        <translation>최고 / 최저 온도: %1℃ / %2℃</translation>
-    </message>
-    <message>
         <source>已用耐久百分比：%1%</source>
         <translation>내구성 사용률: %1%</translation>
     </message>
@@ -1113,6 +1109,14 @@
     <message>
         <source>错误</source>
         <translation>오류</translation>
+    </message>
+    <message>
+        <source>最高温度：%1℃</source>
+        <translation>최고 온도: %1℃</translation>
+    </message>
+    <message>
+        <source>最低温度：%1℃</source>
+        <translation>최저 온도: %1℃</translation>
     </message>
 </context>
 <context>
