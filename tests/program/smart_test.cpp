@@ -168,12 +168,24 @@ private slots:
         QCOMPARE(page.rowTexts().at(1),
                  (QStringList{"9", "Power On", "0x32", "0x0", "98", "98", "00 00 00 00 00 1F ", "31", "", ""}));
         QVERIFY(!(page.model()->item(0, 0)->flags() & Qt::ItemIsEditable));
+        // In view the values against the threshold and the status come first, the flags and bytes last.
+        const auto shownOrder = [&page]() {
+            QHeaderView *header = page.tableView()->horizontalHeader();
+            QStringList texts;
+            for (int v = 0; v < header->count(); ++v) {
+                texts << page.headerTexts().at(header->logicalIndex(v));
+            }
+            return texts;
+        };
+        QCOMPARE(shownOrder(), (QStringList{"ID", "Description", "Attribute", "Worst", "阈值", "状态", "原始值",
+                                            "FlagL", "FlagH", "Raw Attribute Data"}));
 
         announceDrive(BUS_NVME, twoNvmeRows());
         QCOMPARE(page.model()->columnCount(), 4);
         QCOMPARE(page.baseColumnCount(), 3);
         QCOMPARE(page.model()->rowCount(), 2);
         QCOMPARE(page.headerTexts(), (QStringList{"ID", "Description", "RawValue", "数值"}));
+        QCOMPARE(shownOrder(), page.headerTexts()); // after a SATA drive, in the table's order again
         const int described = page.tableView()->horizontalHeader()->sectionSize(1);
         QVERIFY2(described < 650, qPrintable(QString::number(described)));
         QCOMPARE(page.rowTexts().at(1), (QStringList{"194", "Temperature", "00 00 00 00 00 1F ", "31"}));
