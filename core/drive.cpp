@@ -52,6 +52,8 @@ int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data)
 constexpr int kAttributeSlots = 30;
 constexpr int kSlotSize = 12;
 constexpr int kFirstSlot = 2;
+constexpr int kHealthLogCriticalWarning = 0;
+constexpr uint8_t kCriticalWarningBits = 0x3F; // bits 0-5; 6 and 7 are reserved
 constexpr int kHealthLogPercentageUsed = 5;
 constexpr int kIdentifyElpe = 262;       // NVMe identify controller: error log page entries, 0-based
 constexpr uint8_t kNormalizedMax = 0xFD; // normalized values run from 01h to FDh
@@ -276,6 +278,8 @@ constexpr int kLogSummaryError = 0x01;
 constexpr int kLogExtendedError = 0x03;
 constexpr int kLogDeviceStatistics = 0x04;
 constexpr int kMaxExtendedErrorPages = 16;
+constexpr int kSmartCapabilityByte = 370; // S.M.A.R.T. data: capabilities, bit 0 error logging
+constexpr uint8_t kErrorLoggingSupported = 0x01;
 constexpr int kMaxSmartLogPages = 8;
 constexpr uint8_t kStatisticsPagesRead[] = {0x01, 0x04, 0x05, 0x07};
 
@@ -330,7 +334,11 @@ void readErrorLog(DriveRead &r, int bus, DEVICE_HANDLE handle, const std::vector
             return;
         }
     }
-    if (logPages(smartDir, kLogSummaryError) > 0) {
+    // A drive without a SMART log directory may keep the summary log all the same: S.M.A.R.T. data
+    // byte 370 bit 0 says so.
+    const bool summaryOffered = logPages(smartDir, kLogSummaryError) > 0 ||
+                                (smartDir.empty() && (r.smartData[kSmartCapabilityByte] & kErrorLoggingSupported) != 0);
+    if (summaryOffered) {
         const std::vector<unsigned char> page = readLog(bus, handle, false, kLogSummaryError, 0, 1);
         if (!page.empty() && parseSummaryErrorLog(page.data(), log)) {
             log.state = LogState::Read;
@@ -487,6 +495,9 @@ bool analyseSmart(DriveRead &r, const ReadOptions &options, const unsigned char 
     } else {
         // The NVMe check reads the table made from the log, as it always has.
         r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, table) != 0;
+        // An NVMe drive's own verdict is its critical warning, as smartctl -H reads it.
+        r.verdict = (r.smartData[kHealthLogCriticalWarning] & kCriticalWarningBits) != 0 ? SmartVerdict::Failing
+                                                                                         : SmartVerdict::Passed;
     }
     r.smartKnown = true;
     setHealthUnknown(r, HealthUnknown::None);

@@ -55,11 +55,11 @@ enum class HealthUnknown {
 // The English text of a reason, for the command line ("" for None).
 const char *healthUnknownText(HealthUnknown reason);
 
-// The drive's own verdict (SMART RETURN STATUS).
+// The drive's own verdict: SMART RETURN STATUS of an ATA drive, the critical warning of an NVMe one.
 enum class SmartVerdict {
-    Unknown, // not asked (NVMe, no S.M.A.R.T.), or the drive or its bridge gives no answer
-    Passed,  // no threshold exceeded
-    Failing, // the drive says a threshold is exceeded
+    Unknown, // not asked (no S.M.A.R.T.), or the drive or its bridge gives no answer
+    Passed,  // no threshold exceeded; NVMe: no critical-warning bit set
+    Failing, // the drive says a threshold is exceeded; NVMe: a critical-warning bit is set
 };
 
 // Where the attribute names of a SATA drive come from.

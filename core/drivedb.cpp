@@ -5,16 +5,18 @@
 // are compiled on the first lookup that reaches them.
 #include "drivedb.h"
 
-#include <regex.h>
-
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+
+#include "posix_pattern.h"
 
 namespace core::drivedb {
 
@@ -281,55 +283,146 @@ const Presets &standardPresets()
 
 // --- Patterns ------------------------------------------------------------------------------------
 
-// A POSIX extended expression of the database, compiled on first use. The whole string must match:
-// regexec finds the leftmost-longest match, so a match of the whole string is found when one exists.
-class Pattern {
-public:
-    explicit Pattern(std::string text) : text_(std::move(text)) {}
-    Pattern(const Pattern &) = delete;
-    Pattern &operator=(const Pattern &) = delete;
-    ~Pattern()
-    {
-        if (compiled_) {
-            regfree(&re_);
+// Where the branches of an alternation at the top level of pattern begin and end.
+std::vector<std::pair<std::size_t, std::size_t>> topLevelBranches(const std::string &pattern)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> branches;
+    int depth = 0;
+    bool inBracket = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (inBracket) {
+            if (c == ']') {
+                inBracket = false;
+            }
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '[') {
+            inBracket = true;
+            // "[]..." and "[^]...": the first ']' is a member, not the end.
+            if (i + 1 < pattern.size() && pattern[i + 1] == '^') {
+                ++i;
+            }
+            if (i + 1 < pattern.size() && pattern[i + 1] == ']') {
+                ++i;
+            }
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth == 0) {
+            branches.emplace_back(start, i);
+            start = i + 1;
         }
     }
+    branches.emplace_back(start, pattern.size());
+    return branches;
+}
+
+// The index of the ')' that closes the '(' at open, or npos.
+std::size_t closingParenthesis(const std::string &pattern, std::size_t open)
+{
+    int depth = 0;
+    bool inBracket = false;
+    for (std::size_t i = open; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (inBracket) {
+            if (c == ']') {
+                inBracket = false;
+            }
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '[') {
+            inBracket = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+bool isRepetition(char c)
+{
+    return c == '?' || c == '*' || c == '+' || c == '{';
+}
+
+// Literal texts one of which every string the pattern matches as a whole starts with: per branch
+// of a top-level alternation, the characters before the first special one (less a last one that
+// a repetition follows), or the texts of a group the branch starts with. An empty text among them
+// means any string may match.
+std::vector<std::string> literalPrefixes(const std::string &pattern, int nesting = 0)
+{
+    static const char kSpecial[] = ".[]()|?*+{}\\^$";
+    std::vector<std::string> prefixes;
+    for (const auto &[from, to] : topLevelBranches(pattern)) {
+        const std::string branch = pattern.substr(from, to - from);
+        if (!branch.empty() && branch[0] == '(' && nesting < 4) {
+            const std::size_t close = closingParenthesis(branch, 0);
+            const bool optional =
+                close == std::string::npos ||
+                (close + 1 < branch.size() && branch[close + 1] != '+' && isRepetition(branch[close + 1]));
+            if (optional) {
+                return {std::string()};
+            }
+            for (std::string &inner : literalPrefixes(branch.substr(1, close - 1), nesting + 1)) {
+                if (inner.empty()) {
+                    return {std::string()};
+                }
+                prefixes.push_back(std::move(inner));
+            }
+            continue;
+        }
+        const std::size_t end = branch.find_first_of(kSpecial);
+        std::string prefix = branch.substr(0, end);
+        if (end != std::string::npos && !prefix.empty() && isRepetition(branch[end])) {
+            prefix.pop_back();
+        }
+        if (prefix.empty()) {
+            return {std::string()};
+        }
+        prefixes.push_back(std::move(prefix));
+    }
+    return prefixes;
+}
+
+// A POSIX extended expression of the database, compiled on first use; the whole string must match.
+// Most model patterns start with literal text: a model that does not start with it cannot match,
+// which spares compiling and running the expressions of most of the database for every drive.
+class Pattern {
+public:
+    explicit Pattern(std::string text) : text_(std::move(text)), prefixes_(literalPrefixes(text_)) {}
+    Pattern(const Pattern &) = delete;
+    Pattern &operator=(const Pattern &) = delete;
 
     const std::string &text() const { return text_; }
 
-    // "" when the pattern compiles, else regerror's text.
+    // "" when the pattern compiles, else why not.
     const std::string &compile() const
     {
-        std::call_once(once_, [this] {
-            const int rc = regcomp(&re_, text_.c_str(), REG_EXTENDED);
-            if (rc == 0) {
-                compiled_ = true;
-            } else {
-                char message[256];
-                regerror(rc, &re_, message, sizeof message);
-                problem_ = message;
-                regfree(&re_);
-            }
-        });
-        return problem_;
+        std::call_once(once_, [this] { compiled_ = std::make_unique<PosixPattern>(text_); });
+        return compiled_->error();
     }
 
     bool matchesWhole(const std::string &subject) const
     {
-        if (!compile().empty()) {
-            return false; // a pattern that does not compile matches no drive
+        const bool mayMatch = std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string &prefix) {
+            return subject.compare(0, prefix.size(), prefix) == 0;
+        });
+        if (!mayMatch) {
+            return false;
         }
-        regmatch_t match;
-        return regexec(&re_, subject.c_str(), 1, &match, 0) == 0 && match.rm_so == 0 &&
-               static_cast<std::size_t>(match.rm_eo) == subject.size();
+        compile();
+        return compiled_->matchesWhole(subject); // a pattern that does not compile matches no drive
     }
 
 private:
     std::string text_;
+    std::vector<std::string> prefixes_;
     mutable std::once_flag once_;
-    mutable regex_t re_{};
-    mutable bool compiled_ = false;
-    mutable std::string problem_;
+    mutable std::unique_ptr<PosixPattern> compiled_;
 };
 
 struct Entry {
@@ -749,9 +842,11 @@ struct Installed {
     std::string problem;
 };
 
+// Kept to the end of the process and never torn down: freeing the compiled patterns at exit is
+// work for nothing.
 const Installed &installed()
 {
-    static const Installed once = [] {
+    static const Installed &once = *new Installed([] {
         Installed result;
         std::vector<std::string> candidates;
         if (const char *env = std::getenv("TARNWELL_DRIVEDB"); env != nullptr && *env != '\0') {
@@ -778,7 +873,7 @@ const Installed &installed()
         result.db = Database::parse("", tried);
         result.problem = "no drive database (" + tried + "): standard attribute names used";
         return result;
-    }();
+    }());
     return once;
 }
 
@@ -1024,20 +1119,14 @@ const MeaningRow kMeanings[] = {
 constexpr std::size_t kMeaningRows = sizeof kMeanings / sizeof kMeanings[0];
 
 struct CompiledMeanings {
-    regex_t re[kMeaningRows];
+    std::vector<std::unique_ptr<PosixPattern>> re;
     CompiledMeanings()
     {
-        for (std::size_t i = 0; i < kMeaningRows; ++i) {
-            const std::string whole = std::string("^(") + kMeanings[i].names + ")$";
-            if (regcomp(&re[i], whole.c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+        for (const MeaningRow &row : kMeanings) {
+            re.push_back(std::make_unique<PosixPattern>(std::string("(") + row.names + ")"));
+            if (!re.back()->error().empty()) {
                 std::abort(); // fixed text
             }
-        }
-    }
-    ~CompiledMeanings()
-    {
-        for (regex_t &r : re) {
-            regfree(&r);
         }
     }
 };
@@ -1046,14 +1135,36 @@ struct CompiledMeanings {
 
 AttributeMeaning meaningOf(uint8_t id, const std::string &name)
 {
-    static const CompiledMeanings compiled;
-    for (std::size_t i = 0; i < kMeaningRows; ++i) {
-        const MeaningRow &row = kMeanings[i];
-        if ((row.id == kAnyId || row.id == id) && regexec(&compiled.re[i], name.c_str(), 0, nullptr, 0) == 0) {
-            return {row.meaning, row.unitBytes, row.priority};
+    // A listing asks for the same few names on every drive: each is matched once.
+    static std::mutex mutex;
+    static std::map<std::pair<uint8_t, std::string>, AttributeMeaning> known;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = known.find({id, name});
+        if (found != known.end()) {
+            return found->second;
         }
     }
-    return {};
+    static const CompiledMeanings compiled;
+    AttributeMeaning meaning;
+    for (std::size_t i = 0; i < kMeaningRows; ++i) {
+        const MeaningRow &row = kMeanings[i];
+        if ((row.id == kAnyId || row.id == id) && compiled.re[i]->matchesWhole(name)) {
+            meaning = {row.meaning, row.unitBytes, row.priority};
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    constexpr std::size_t kMaxKnown = 4096; // names come from drives: keep a hostile one from growing it
+    if (known.size() < kMaxKnown) {
+        known.emplace(std::make_pair(id, name), meaning);
+    }
+    return meaning;
+}
+
+std::vector<std::string> patternPrefixes(const std::string &pattern)
+{
+    return literalPrefixes(pattern);
 }
 
 } // namespace core::drivedb

@@ -121,4 +121,8 @@ std::string problemLine(); // "" when the installed database loaded
 // 188, 190, 192, 194-199, 231-233, 241, 242, ...), as a drive of the given kind gets them.
 std::map<uint8_t, AttributeFormat> standardAttributes(DriveKind kind);
 
+// Texts one of which every string a database pattern matches as a whole starts with (an empty text
+// among them: any string may match). Lookups test them before they run the pattern.
+std::vector<std::string> patternPrefixes(const std::string &pattern);
+
 } // namespace core::drivedb

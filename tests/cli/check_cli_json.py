@@ -13,7 +13,8 @@ def load(name):
 
 
 LIST_KEYS = {"number", "path", "bus", "model", "serial", "firmware", "sizeBytes", "health", "remainLife",
-             "temperature", "maker"}
+             "temperature", "maker", "lifeSource", "verdict", "percentageUsed", "reasons"}
+HEALTH_KEYS = {"modelFamily", "attributeNames", "deviceStatistics", "errorLog"}
 
 drives = load("list-json")
 assert isinstance(drives, list) and len(drives) == 6, drives
@@ -22,6 +23,10 @@ for d in drives:
     assert LIST_KEYS <= set(d), d
     assert d["health"] in ("unknown", "warning", "normal", "well"), d
     assert d["bus"] in ("sata", "usb-sata", "nvme", "usb-nvme", None), d
+    assert d["verdict"] in ("passed", "failing", "unknown"), d
+    for reason in d["reasons"]:
+        assert set(reason) - {"attribute"} == {"code", "text", "value", "limit"}, reason
+        assert re.fullmatch(r"[a-z_]+", reason["code"]) and reason["text"], reason
     for key in ("model", "serial", "firmware"):
         assert d[key] is None or d[key] == d[key].strip(), d
 
@@ -30,14 +35,23 @@ assert system["path"] == "\\\\.\\PHYSICALDRIVE0", system
 assert system["bus"] == "sata" and system["model"] == "Lab System SSD 256G", system
 assert system["serial"] == "LABSYS0001" and system["firmware"] == "LS100A01", system
 assert system["sizeBytes"] == 256060514304, system
-assert isinstance(system["remainLife"], int) and isinstance(system["temperature"], int), system
+assert isinstance(system["temperature"], int), system
+# Another maker's drive has a life where the drive database names a wear attribute or the drive
+# keeps Device Statistics; without either it is rated on the rest and says why its life is unknown.
+for d in drives:
+    if d["remainLife"] is None:
+        assert d["lifeSource"] is None, d
+        assert d["health"] == "unknown" or "life_unknown" in [r["code"] for r in d["reasons"]], d
+    else:
+        assert d["lifeSource"] in ("nvme_percentage_used", "device_statistics", "maker_attribute",
+                                   "database_attribute"), d
 assert system["maker"] is False and system["error"] is None, system
 assert maker["maker"] is True and maker["model"] == "VT-SSD 512G", maker
 assert nvme["bus"] == "nvme" and 0 < nvme["temperature"] < 100, nvme
 assert usb_sata["bus"] == "usb-sata" and usb_sata["model"] == "Lab USB SATA SSD 4G", usb_sata
 # Drives behind a bridge that answers are read and rated like any other.
 for bridged in (usb_sata, usb_nvme):
-    assert bridged["health"] != "unknown" and isinstance(bridged["remainLife"], int), bridged
+    assert bridged["health"] != "unknown", bridged
     assert isinstance(bridged["temperature"], int) and bridged["error"] is None, bridged
     assert "healthUnknown" not in bridged, bridged
 assert usb_nvme["bus"] == "usb-nvme", usb_nvme
@@ -47,8 +61,13 @@ assert other["error"]["status"] == -8 and other["error"]["name"] == "ERR_BUS_UNK
 
 sata = load("smart-sata-json")
 assert sata["number"] == 1 and sata["attributes"], sata
+assert HEALTH_KEYS <= set(sata) and sata["attributeNames"] == "maker_configuration", sata
+assert sata["lifeSource"] == "maker_attribute", sata
 for a in sata["attributes"]:
-    assert {"id", "description", "rawValue", "raw", "flags", "value", "worst"} <= set(a), a
+    assert {"id", "description", "rawValue", "raw", "flags", "value", "worst", "threshold", "rawText", "prefailure",
+            "failing", "pastThreshold"} <= set(a), a
+    assert a["prefailure"] == bool(a["flags"] & 1), a
+    assert a["failing"] == (a["prefailure"] and a["threshold"] is not None and 0 < a["value"] <= a["threshold"]), a
     assert re.fullmatch(r"[0-9A-F]{12}", a["raw"]), a
 temperature = [a for a in sata["attributes"] if a["description"] == "Current Temperature"]
 assert len(temperature) == 1 and temperature[0]["id"] == 194, temperature
@@ -60,10 +79,13 @@ nv = load("smart-nvme-json")
 assert nv["attributes"], nv
 for a in nv["attributes"]:
     assert not ({"flags", "value", "worst"} & set(a)), a
+assert nv["lifeSource"] == "nvme_percentage_used" and nv["remainLife"] == 100 - nv["percentageUsed"], nv
+assert nv["attributeNames"] is None and nv["modelFamily"] is None, nv
 composite = [a for a in nv["attributes"] if a["description"] == "Composite Temperature"]
 assert len(composite) == 1 and composite[0]["rawValue"] - 273 == nv["temperature"], composite
 
 info = load("info-json")
+assert HEALTH_KEYS <= set(info), info
 # The lab's SATA drives list generations 1 to 3 in identify word 76: the fastest is SATA_600.
 assert info["transferMode"] == "SATA_600", info
 assert "S.M.A.R.T." in info["features"], info

@@ -62,16 +62,21 @@ def drive(number, bus, model="", serial="", firmware="", **extra):
 
 
 tmp = tempfile.mkdtemp(prefix="tarnwell-metrics-")
+# The maker's drive: its configuration names the attributes, so the descriptions below are known.
 worn_sata = sata_smart([(5, 90, 90, 12), (9, 100, 100, 1000), (12, 100, 100, 50), (192, 100, 100, 4),
-                        (194, 28, 20, 72), (197, 100, 100, 3), (202, 45, 45, 45), (250, 100, 100, 0x123456)])
+                        (194, 28, 20, 72), (197, 100, 100, 3), (202, 45, 45, 45), (241, 100, 100, 100),
+                        (242, 100, 100, 50), (250, 100, 100, 0x123456)])
 open(os.path.join(tmp, "worn.smart"), "wb").write(worn_sata)
-# 0x05: spare below threshold and reliability degraded. Data units read above 2^64: the 128-bit counter.
-worn_log = nvme_log(0x05, 350, 95, (1 << 64) + 1000, 2000, 77, 12345, 6, 9)
+# 0x05: spare below threshold and reliability degraded. Data units read above 2^64 and media errors
+# near 4.46e24: the 128-bit counters, printed in all their digits.
+MEDIA_ERRORS = 4460000000000000000012345
+worn_log = nvme_log(0x05, 350, 95, (1 << 64) + 1000, 2000, 77, 12345, 6, MEDIA_ERRORS)
 open(os.path.join(tmp, "worn.log"), "wb").write(worn_log)
 
 lab = {"drives": [
     drive(0, "sata", 'Lab "Quoted" \\ SSD', "SATA0000", "FW000000"),
-    drive(1, "sata", "Lab Worn SATA", "SATA0001", "FW000001", smart="worn.smart"),
+    drive(1, "sata", "VT-SSD Worn SATA", "SATA0001", "FW000001", smart="worn.smart",
+          smartThresholds={"5": 10, "202": 10}),
     drive(2, "nvme", "Lab NVMe", "NVME0002", "FW000002"),
     drive(3, "nvme", "Lab Worn NVMe", "NVME0003", "FW000003", smart="worn.log"),
     drive(4, "usb-sata", "Lab USB SATA", "USBS0004", "FW000004"),
@@ -104,7 +109,7 @@ got = samples(result.stdout)
 
 ident = {
     0: ('\\\\.\\PHYSICALDRIVE0', 'Lab "Quoted" \\ SSD', "SATA0000", "FW000000", "sata"),
-    1: ('\\\\.\\PHYSICALDRIVE1', "Lab Worn SATA", "SATA0001", "FW000001", "sata"),
+    1: ('\\\\.\\PHYSICALDRIVE1', "VT-SSD Worn SATA", "SATA0001", "FW000001", "sata"),
     2: ('\\\\.\\PHYSICALDRIVE2', "Lab NVMe", "NVME0002", "FW000002", "nvme"),
     3: ('\\\\.\\PHYSICALDRIVE3', "Lab Worn NVMe", "NVME0003", "FW000003", "nvme"),
     4: ('\\\\.\\PHYSICALDRIVE4', "Lab USB SATA", "USBS0004", "FW000004", "usb-sata"),
@@ -131,7 +136,6 @@ EXPECTED = [
     (0, "tarnwell_drive_up", {}, 1),
     (0, "tarnwell_drive_health", {"state": "well"}, 1),
     (0, "tarnwell_drive_health", {"state": "warning"}, 0),
-    (0, "tarnwell_drive_temperature_celsius", {}, 35),
     (0, "tarnwell_drive_critical_warning", {"warning": "temperature"}, None),
     # worn SATA: life 100 - 45, reallocated and pending sectors, hot
     (1, "tarnwell_drive_health", {"state": "warning"}, 1),
@@ -147,6 +151,17 @@ EXPECTED = [
     (1, "tarnwell_drive_smart_attribute_worst", {"id": "194", "attribute": "Current Temperature"}, 20),
     (1, "tarnwell_drive_smart_attribute_raw", {"id": "197", "attribute": "Current Pending Sector Count"}, 3),
     (1, "tarnwell_drive_smart_attribute_raw", {"id": "250", "attribute": "Unknown Describe,No Find ID!"}, 0x123456),
+    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "5", "attribute": "Reallocated Sectors Count"}, 10),
+    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "9", "attribute": "Power-On Hours"}, 0),
+    (1, "tarnwell_drive_host_written_bytes_total", {}, 100 << 30),
+    (1, "tarnwell_drive_host_read_bytes_total", {}, 50 << 30),
+    (1, "tarnwell_drive_health_reason", {"reason": "reallocated_sectors", "id": "5"}, 1),
+    (1, "tarnwell_drive_health_reason", {"reason": "pending_sectors", "id": "197"}, 1),
+    (1, "tarnwell_drive_health_reason", {"reason": "life_low"}, 1),
+    (1, "tarnwell_drive_health_reason", {"reason": "temperature_high"}, 1),
+    (1, "tarnwell_drive_health_reason", {"reason": "life_unknown"}, None),
+    (1, "tarnwell_drive_life_source", {"source": "maker_attribute"}, 1),
+    (1, "tarnwell_drive_data_written_bytes_total", {}, None),
     (1, "tarnwell_drive_media_errors_total", {}, None),
     # healthy NVMe (the lab's own log)
     (2, "tarnwell_drive_health", {"state": "well"}, 1),
@@ -170,9 +185,19 @@ EXPECTED = [
     (3, "tarnwell_drive_power_cycles_total", {}, 77),
     (3, "tarnwell_drive_power_on_seconds_total", {}, 12345 * 3600),
     (3, "tarnwell_drive_unsafe_shutdowns_total", {}, 6),
-    (3, "tarnwell_drive_media_errors_total", {}, 9),
-    (3, "tarnwell_drive_smart_attribute_raw", {"id": "15", "attribute": "Media and Data Integrity Errors (low 48 bits)"},
-     9),
+    (3, "tarnwell_drive_media_errors_total", {}, float(MEDIA_ERRORS)),
+    (3, "tarnwell_drive_error_log_entries_total", {}, 0),
+    # An NVMe drive's verdict is its critical warning.
+    (3, "tarnwell_drive_smart_status", {"state": "failing"}, 1),
+    (3, "tarnwell_drive_smart_status", {"state": "passed"}, 0),
+    (3, "tarnwell_drive_health_reason", {"reason": "reliability_degraded"}, 1),
+    (3, "tarnwell_drive_health_reason", {"reason": "spare_below_threshold"}, 1),
+    (3, "tarnwell_drive_health_reason", {"reason": "media_errors"}, 1),
+    (3, "tarnwell_drive_health_reason", {"reason": "life_low"}, 1),
+    (3, "tarnwell_drive_health_reason", {"reason": "temperature_high"}, 1),
+    (3, "tarnwell_drive_life_source", {"source": "nvme_percentage_used"}, 1),
+    (3, "tarnwell_drive_host_written_bytes_total", {}, None),
+    (3, "tarnwell_drive_smart_attribute_threshold", {"id": "2", "attribute": "Composite Temperature"}, None),
     # behind a USB bridge that answers: read and rated as any other
     (4, "tarnwell_drive_up", {}, 1),
     (4, "tarnwell_drive_smart_available", {}, 1),
@@ -194,6 +219,28 @@ for n, name, more, expected in EXPECTED:
     else:
         ok = actual is not None and abs(actual - expected) <= 1e-9 * max(1.0, abs(expected))
         check(ok, "drive %d %s%s: %s, expected %s" % (n, name, more, actual, expected))
+
+# The lab's own data of drive 0 keeps the lowest and highest temperature beside the current one in
+# attribute 194's raw bytes: the current one alone once the drive database gives the raw formats.
+names = json.loads(run("--json", "smart", "0").stdout)
+formats_known = any(a["id"] == 194 and not a["description"].startswith("Unknown_") for a in names["attributes"])
+if formats_known:
+    check(value("tarnwell_drive_temperature_celsius", 0) == 35, "drive 0: temperature %s, expected 35" %
+          value("tarnwell_drive_temperature_celsius", 0))
+else:
+    print("note: no attribute formats (no drive database reader): drive 0's temperature left unchecked")
+# The drive's verdict, where the lab answers SMART RETURN STATUS: drive 0 passes.
+verdicts = {state: value("tarnwell_drive_smart_status", 0, state=state) for state in ("passed", "failing", "unknown")}
+check(verdicts in ({"passed": 1, "failing": 0, "unknown": 0}, {"passed": 0, "failing": 0, "unknown": 1}),
+      "drive 0: smart status %s" % verdicts)
+# Counters in all their digits, not as a rounded double.
+lines = result.stdout.splitlines()
+for name, n, digits in (("tarnwell_drive_media_errors_total", 3, str(MEDIA_ERRORS)),
+                        ("tarnwell_drive_data_read_bytes_total", 3, str(((1 << 64) + 1000) * 512000)),
+                        ("tarnwell_drive_power_on_seconds_total", 3, str(12345 * 3600))):
+    line = [x for x in lines if x.startswith(name + "{") and ident[n][2] in x]
+    check(len(line) == 1 and line[0].endswith("} " + digits), "%s of drive %d: %s, expected %s" %
+          (name, n, line, digits))
 
 refused = [k for k in got if k[0] == "tarnwell_drive_read_error" and ("device", ident[6][0]) in k[1]]
 check(len(refused) == 1 and "ERR_OPEN" in dict(refused[0][1])["reason"], "drive 6: no open failure reason")

@@ -46,7 +46,8 @@ expect 0 long "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/$long"
 [ -f "$tmp/books/$long" ] || fail "a 255-byte name"
 rm -f "$tmp/books/$long" "$tmp/books/fifo"
 # A save that fails inside libxlsxwriter (the file size limit) gives one message, not its own lines.
-expect 1 limit sh -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' sh "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/limit.xlsx"
+# The table goes elsewhere: the limit is for the workbook.
+expect 1 limit sh -c 'trap "" XFSZ; ulimit -f 2; exec "$@" >/dev/null' sh "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/limit.xlsx"
 [ "$(wc -l <"$tmp/limit.err")" -eq 1 ] || fail "a failed save: not one message: $(cat "$tmp/limit.err")"
 grep -q "ERROR" "$tmp/limit.err" && fail "a failed save: libxlsxwriter's lines: $(cat "$tmp/limit.err")"
 # Without a loadable workbook writer module (none there, not a library, a library that is not the

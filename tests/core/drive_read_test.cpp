@@ -174,9 +174,10 @@ TEST_F(CoreDriveReadAlone, ReadingOneDriveTouchesNoOtherAndOpensReadOnly)
         EXPECT_EQ(own.readOnlyOpens, 1u);
         EXPECT_EQ(own.writableOpens, 0u);
         // Identify and the S.M.A.R.T. read (the bus is known from the system, no probe); for a
-        // SATA drive READ THRESHOLDS, RETURN STATUS and the two log directories (this drive gives
-        // no logs, so nothing more), for an NVMe drive its error information log.
-        EXPECT_EQ(own.commands, r.ssd.busType == BUS_SATA ? 6u : 3u);
+        // SATA drive READ THRESHOLDS, RETURN STATUS, the two log directories and, as there is no
+        // directory but the data says the drive logs errors, the summary error log; for an NVMe
+        // drive its error information log.
+        EXPECT_EQ(own.commands, r.ssd.busType == BUS_SATA ? 7u : 3u);
     }
     for (const int other : {0, 3}) {
         const ostra::lab::DriveActivity a = activity(other);

@@ -3,6 +3,7 @@
 // real drivedb.h for what the field ships, the raw formats byte by byte, the attribute meanings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "drivedb.h"
+#include "posix_pattern.h"
 
 using namespace core::drivedb;
 
@@ -593,3 +595,36 @@ TEST(DriveDbMeaning, NamesTheDatabaseGives)
 }
 
 } // namespace
+
+// The texts a lookup tests before it runs a pattern must never turn away a model the pattern
+// matches: every string here matches its pattern, and must start with one of the texts.
+TEST(DriveDbLookup, PatternPrefixesNeverTurnAwayAMatch)
+{
+    const struct {
+        const char *pattern;
+        const char *model;
+        std::vector<std::string> prefixes;
+    } cases[] = {
+        {"Samsung SSD 8[56]0 .*", "Samsung SSD 860 EVO 500GB", {"Samsung SSD 8"}},
+        {"INTEL SSDSC2K?W.*", "INTEL SSDSC2W120", {"INTEL SSDSC2"}},
+        {"AB{0,2}C", "AC", {"A"}},
+        {"(Crucial_)?CT.*", "CT500MX500SSD1", {""}},
+        {"(CT|MTFD).*", "MTFDDAK480", {"CT", "MTFD"}},
+        {"((KINGSTON )?SA400|SV300).*", "SV300S37A", {""}},
+        {"(KINGSTON SA400|SV300)+X", "SV300X", {"KINGSTON SA400", "SV300"}},
+        {"ST1000|WDC .*", "WDC X", {"ST1000", "WDC "}},
+        {"[|]abc|x", "|abc", {""}},
+        {"A\\.B.*", "A.B1", {"A"}},
+        {"a|", "", {""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ASSERT_TRUE(core::PosixPattern(c.pattern).matchesWhole(c.model));
+        const std::vector<std::string> prefixes = core::drivedb::patternPrefixes(c.pattern);
+        EXPECT_EQ(prefixes, c.prefixes);
+        const bool admitted = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string &p) {
+            return std::string(c.model).compare(0, p.size(), p) == 0;
+        });
+        EXPECT_TRUE(admitted);
+    }
+}

@@ -241,7 +241,7 @@ TEST_F(HealthLab, EveryDriveIsRatedOnWhatItShows)
          LifeSource::None,
          SmartVerdict::Passed,
          {HealthReasonCode::LifeUnknown}},
-        {kNvmeErrors, core::Health::Good, 98, LifeSource::NvmePercentageUsed, SmartVerdict::Unknown, {}},
+        {kNvmeErrors, core::Health::Good, 98, LifeSource::NvmePercentageUsed, SmartVerdict::Passed, {}},
         {kLifeLeftFamily, core::Health::Good, 100, LifeSource::DatabaseAttribute, SmartVerdict::Passed, {}},
     };
     for (const Case &c : cases) {

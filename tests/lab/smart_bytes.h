@@ -12,7 +12,7 @@ namespace ostra::testing {
 struct AtaAttribute {
     uint8_t id;
     uint8_t current;
-    uint64_t raw; // the six raw bytes, least significant first
+    uint64_t raw;            // the six raw bytes, least significant first
     uint16_t flags = 0x0032; // status flags; bit 0 marks a pre-failure attribute
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drive.h"
+#include "health.h"
 #include "host.h"
 #include "ostraAPI.h"
 
@@ -112,6 +113,13 @@ const char *statusMeaning(int status);  // "a device or volume cannot be opened"
 std::string failureText(const Failure &f);
 const char *busName(int busType); // "sata", "usb-sata", "nvme", "usb-nvme"; nullptr for unknown
 const char *healthName(int healthState);
+const char *healthName(core::Health health); // the same words: "well", "normal", "warning", "unknown"
+// The remaining life is known: read, and from a source (a worn maker attribute may give below 0).
+bool lifeKnown(const DriveReport &r, const core::HealthView &view);
+// "remaining life 40%, below 60% (+2 more)": the worst reason and how many follow; "" for none.
+std::string reasonSummary(const core::HealthView &view);
+// "maker_configuration", "drive_database", "standard_names"; nullptr for none.
+const char *attributeNamesName(core::AttributeNames names);
 const char *transferModeLabel(int transferMode);
 std::vector<std::string> featureNames(int featureInfo);
 std::string rawHex(const uint8_t raw[6]); // 12 digits, byte 5 first
@@ -121,5 +129,13 @@ void printJson(cJSON *doc);
 // The drive's common keys, as `list` gives them.
 cJSON *driveJson(const DriveReport &r);
 cJSON *failureJson(const Failure &f);
+// The reasons of the rating, worst first: [{code, text, value, limit[, attribute]}].
+cJSON *reasonsJson(const core::HealthView &view);
+// Device Statistics by name (only the statistics the drive marks valid); null when not read.
+cJSON *deviceStatisticsJson(const DriveReport &r);
+// The ATA error log, or for NVMe the Error Information log; null when not read.
+cJSON *errorLogJson(const DriveReport &r);
+// What info and smart add to driveJson about the health reading.
+void addHealthDetails(cJSON *doc, const DriveReport &r);
 
 } // namespace cli

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// info N: one drive with its features, transfer mode, WWN and volumes.
+// info N: one drive with its features, transfer mode, WWN and volumes, and what its health rating
+// rests on: the drive's verdict, the life and its source, the reasons, the error log.
 #include <algorithm>
 
 #include "cli.h"
+#include "drive_figures.h"
 
 namespace cli {
 
@@ -21,6 +23,47 @@ std::string worldWideName(const DriveReport &r)
     return present ? wwn : "";
 }
 
+std::string hex2(unsigned value)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", value & 0xFFu);
+    return buf;
+}
+
+// The error count and the newest entry, as the drive logged them; "" when no log was read.
+std::string errorLogText(const DriveReport &r)
+{
+    if (!r.smartKnown) {
+        return "";
+    }
+    if (core::protocolOf(r.ssd.busType) == BUS_NVME) {
+        if (r.nvmeErrorLog.state != core::LogState::Read) {
+            return "";
+        }
+        std::string text = std::to_string(core::figuresOf(r).errorLogEntries.value_or(0)) + " errors";
+        if (!r.nvmeErrorLog.newest.empty()) {
+            const core::NvmeErrorEntry &e = r.nvmeErrorLog.newest.front();
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "; newest: error %llu, queue %u, command %u, status 0x%04X, LBA %llu",
+                          static_cast<unsigned long long>(e.errorCount), e.submissionQueue, e.commandId, e.status,
+                          static_cast<unsigned long long>(e.lba));
+            text += buf;
+        }
+        return text;
+    }
+    if (r.errorLog.state != core::LogState::Read) {
+        return "";
+    }
+    std::string text =
+        std::to_string(r.errorLog.errorCount) + " errors (" + (r.errorLog.extended ? "extended" : "summary") + " log)";
+    if (!r.errorLog.newest.empty()) {
+        const core::AtaErrorEntry &e = r.errorLog.newest.front();
+        text += "; newest at " + std::to_string(e.powerOnHours) + " hours: command " + hex2(e.command) + ", error " +
+                hex2(e.error) + ", status " + hex2(e.status) + ", LBA " + std::to_string(e.lba);
+    }
+    return text;
+}
+
 } // namespace
 
 int cmdInfo(const Options &options, const Args &args)
@@ -31,6 +74,7 @@ int cmdInfo(const Options &options, const Args &args)
         return argStatus;
     }
     const DriveReport r = readDrive(disk);
+    const core::HealthView view = core::healthOf(r);
 
     VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
     uint32_t volumeCount = 0;
@@ -52,6 +96,7 @@ int cmdInfo(const Options &options, const Args &args)
             cJSON_AddNullToObject(d, "features");
             cJSON_AddNullToObject(d, "transferMode");
         }
+        addHealthDetails(d, r);
         if (!wwn.empty()) {
             cJSON_AddStringToObject(d, "wwn", wwn.c_str());
         } else {
@@ -75,7 +120,7 @@ int cmdInfo(const Options &options, const Args &args)
         printJson(d);
     } else {
         auto line = [](const char *label, const std::string &value) {
-            std::fprintf(out(), "  %-15s %s\n", label, value.empty() ? "-" : value.c_str());
+            std::fprintf(out(), "  %-16s %s\n", label, value.empty() ? "-" : value.c_str());
         };
         const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
         std::fprintf(out(), "Drive %d: %s\n", disk.diskNumber, trimmed(disk.diskPath).c_str());
@@ -85,10 +130,29 @@ int cmdInfo(const Options &options, const Args &args)
         line("Firmware:", r.identityKnown ? trimmed(r.ssd.identifyInfo.fw) : "");
         line("Size:", formatSize(disk.diskSize) + " (" + std::to_string(disk.diskSize) + " bytes)");
         line("Maker drive:", r.identityKnown ? (r.maker ? "yes" : "no") : "");
-        line("Health:", healthName(r.smartKnown ? r.smart.healthState : HEALTH_UNKNOWN));
-        line("Remaining life:",
-             r.smartKnown && r.smart.healthState != HEALTH_UNKNOWN ? std::to_string(r.smart.remainLife) + "%" : "");
-        line("Temperature:", r.smartKnown && r.smart.tempeaure != -1 ? std::to_string(r.smart.tempeaure) + " C" : "");
+        line("Health:", healthName(view.health));
+        std::string life;
+        if (lifeKnown(r, view)) {
+            life = std::to_string(view.remainingLife) + "% (" + core::lifeSourceName(view.lifeSource) + ")";
+        }
+        line("Remaining life:", life);
+        line("Temperature:", r.smartKnown && view.temperature != -1 ? std::to_string(view.temperature) + " C" : "");
+        if (r.smartKnown) {
+            line("Verdict:", core::verdictName(view.verdict));
+            if (r.percentageUsed >= 0) {
+                line("Percentage used:", std::to_string(r.percentageUsed) + "%");
+            }
+            if (!r.modelFamily.empty()) {
+                line("Model family:", r.modelFamily);
+            }
+            line("Error log:", errorLogText(r));
+            if (!view.reasons.empty()) {
+                std::fprintf(out(), "  Reasons:\n");
+                for (const core::HealthReason &reason : view.reasons) {
+                    std::fprintf(out(), "    %s\n", core::healthReasonText(reason).c_str());
+                }
+            }
+        }
         std::string features;
         for (const auto &name : featureNames(r.ssd.featureInfo)) {
             features += (features.empty() ? "" : ", ") + name;

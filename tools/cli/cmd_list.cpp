@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// list: every drive the library lists, with its identity, size and health.
+// list: every drive the library lists, with its identity, size and health, and for a drive rated
+// below good the worst reason.
 #include <algorithm>
 
 #include "cli.h"
@@ -16,20 +17,21 @@ std::string orDash(bool known, const std::string &text)
 void printTable(const std::vector<DriveReport> &reports)
 {
     const std::vector<std::string> header = {"NR",   "PATH",   "BUS",  "MODEL", "SERIAL", "FIRMWARE",
-                                             "SIZE", "HEALTH", "LIFE", "TEMP",  "MAKER"};
+                                             "SIZE", "HEALTH", "LIFE", "TEMP",  "MAKER",  "REASON"};
     std::vector<std::vector<std::string>> rows;
     for (const auto &r : reports) {
         const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
-        const bool life = r.smartKnown && r.smart.healthState != HEALTH_UNKNOWN;
-        const bool temp = r.smartKnown && r.smart.tempeaure != -1;
+        const core::HealthView view = core::healthOf(r);
+        const bool temp = r.smartKnown && view.temperature != -1;
+        // A good drive may still carry reasons that only inform (its life unknown): not worth a column.
+        const std::string reason = view.health == core::Health::Good ? "" : reasonSummary(view);
         rows.push_back({std::to_string(r.disk.diskNumber), trimmed(r.disk.diskPath), bus != nullptr ? bus : "-",
                         orDash(r.identityKnown, trimmed(r.ssd.identifyInfo.mn)),
                         orDash(r.identityKnown, trimmed(r.ssd.identifyInfo.sn)),
                         orDash(r.identityKnown, trimmed(r.ssd.identifyInfo.fw)), formatSize(r.disk.diskSize),
-                        healthName(r.smartKnown ? r.smart.healthState : HEALTH_UNKNOWN),
-                        life ? std::to_string(r.smart.remainLife) + "%" : "-",
-                        temp ? std::to_string(r.smart.tempeaure) + " C" : "-",
-                        r.identityKnown ? (r.maker ? "yes" : "no") : "-"});
+                        healthName(view.health), lifeKnown(r, view) ? std::to_string(view.remainingLife) + "%" : "-",
+                        temp ? std::to_string(view.temperature) + " C" : "-",
+                        r.identityKnown ? (r.maker ? "yes" : "no") : "-", reason.empty() ? "-" : reason});
     }
     std::vector<std::size_t> width(header.size());
     for (std::size_t c = 0; c < header.size(); ++c) {

@@ -9,10 +9,12 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "cli.h"
+#include "drive_figures.h"
 #include "platform.h"
 
 namespace cli {
@@ -59,10 +61,11 @@ std::string labelText(const Labels &labels)
     return text + "}";
 }
 
+// Ratios, temperatures and durations; counters are printed from their exact integers or decimal texts.
 std::string number(double value)
 {
     char buf[64];
-    // Whole numbers (counters scaled to bytes or seconds) in full, fractions without binary noise.
+    // Whole numbers in full, fractions without binary noise.
     if (value == std::floor(value) && std::fabs(value) < 1e18) {
         std::snprintf(buf, sizeof(buf), "%.0f", value);
     } else {
@@ -112,22 +115,6 @@ private:
     std::vector<Family> families_;
 };
 
-uint64_t littleEndian(const unsigned char *p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
-
-// A 128-bit counter of the NVMe health log as a double (exact up to 2^53, close beyond).
-double counter128(const unsigned char *p)
-{
-    return static_cast<double>(littleEndian(p + 8, 8)) * 18446744073709551616.0 +
-           static_cast<double>(littleEndian(p, 8));
-}
-
 // The NVMe critical-warning bits, by their meaning in the health log.
 struct WarningBit {
     int bit;
@@ -137,20 +124,6 @@ const WarningBit kCriticalWarnings[] = {
     {0, "spare_below_threshold"},  {1, "temperature"},   {2, "reliability_degraded"}, {3, "read_only"},
     {4, "volatile_backup_failed"}, {5, "pmr_read_only"},
 };
-
-// A SATA attribute the family names, by its description in the configuration file.
-const SmartAttr *namedAttribute(const SmartInfo &smart, const char *const (&names)[2])
-{
-    const int count = std::min(smart.attrCount, OSTRA_MAX_SMART_ATTRS);
-    for (const char *name : names) {
-        for (int i = 0; name != nullptr && i < count; ++i) {
-            if (trimmed(smart.attrs[i].describe) == name) {
-                return &smart.attrs[i];
-            }
-        }
-    }
-    return nullptr;
-}
 
 Labels driveLabels(const DriveReport &r)
 {
@@ -169,8 +142,16 @@ Labels with(Labels labels, const std::string &name, const std::string &value)
     return labels;
 }
 
-void addNvmeFigures(Exposition &e, const Labels &l, const unsigned char *log)
+// Bytes of the NVMe SMART / Health Information log page.
+constexpr int kLogDataUnitsRead = 32;
+constexpr int kLogDataUnitsWritten = 48;
+constexpr int kLogPowerOnHours = 128;
+constexpr int kLogErrorEntries = 176;
+constexpr uint64_t kDataUnitBytes = 512000; // a data unit is a thousand 512-byte units
+
+void addNvmeFigures(Exposition &e, const Labels &l, const DriveReport &r, const core::DriveFigures &f)
 {
+    const unsigned char *log = r.smartData;
     const unsigned warning = log[0];
     for (const auto &w : kCriticalWarnings) {
         e.add("tarnwell_drive_critical_warning", "gauge",
@@ -184,75 +165,69 @@ void addNvmeFigures(Exposition &e, const Labels &l, const unsigned char *log)
     e.add("tarnwell_drive_life_used_ratio", "gauge",
           "NVMe estimate of the life used (0 to 1 and beyond when the rated life is exceeded)", l,
           number(log[5] / 100.0));
-    // Data units are thousands of 512-byte units.
+    // The 128-bit counters in all their digits: a double would round them past 2^53.
     e.add("tarnwell_drive_data_read_bytes_total", "counter", "Data read by the host (NVMe data units)", l,
-          number(counter128(log + 32) * 512000.0));
+          core::decimal128Times(log + kLogDataUnitsRead, kDataUnitBytes));
     e.add("tarnwell_drive_data_written_bytes_total", "counter", "Data written by the host (NVMe data units)", l,
-          number(counter128(log + 48) * 512000.0));
-    e.add("tarnwell_drive_power_cycles_total", "counter", "Power cycles", l, number(counter128(log + 112)));
+          core::decimal128Times(log + kLogDataUnitsWritten, kDataUnitBytes));
+    e.add("tarnwell_drive_power_cycles_total", "counter", "Power cycles", l, core::decimal128(log + 112));
     e.add("tarnwell_drive_power_on_seconds_total", "counter", "Power-on time (counted in hours by the drive)", l,
-          number(counter128(log + 128) * 3600.0));
+          core::decimal128Times(log + kLogPowerOnHours, 3600));
     e.add("tarnwell_drive_unsafe_shutdowns_total", "counter", "Shutdowns without notice to the drive", l,
-          number(counter128(log + 144)));
+          core::decimal128(log + 144));
     e.add("tarnwell_drive_media_errors_total", "counter", "Unrecovered media and data-integrity errors", l,
-          number(counter128(log + 160)));
-    e.add("tarnwell_drive_error_log_entries_total", "counter", "Entries of the drive's error information log", l,
-          number(counter128(log + 176)));
+          f.mediaErrorsText);
+    e.add("tarnwell_drive_error_log_entries_total", "counter", "Errors the drive has logged in its error log", l,
+          core::decimal128(log + kLogErrorEntries));
 }
 
-void addSataFigures(Exposition &e, const Labels &l, const SmartInfo &smart)
+// The figures of a SATA drive by what its attributes mean (as the maker's configuration or the
+// drive database names them), Device Statistics and the error log.
+void addSataFigures(Exposition &e, const Labels &l, const core::DriveFigures &f)
 {
-    struct Named {
+    const struct {
         const char *metric;
         const char *type;
         const char *help;
-        const char *names[2]; // the family's descriptions, the first one found counts
-        double scale;
+        const std::optional<uint64_t> &value;
+    } counts[] = {
+        {"tarnwell_drive_power_cycles_total", "counter", "Power cycles", f.powerCycles},
+        {"tarnwell_drive_unsafe_shutdowns_total", "counter", "Shutdowns without notice to the drive",
+         f.unsafeShutdowns},
+        {"tarnwell_drive_reallocated_sectors", "gauge", "Sectors the drive has replaced by spare ones",
+         f.reallocatedSectors},
+        {"tarnwell_drive_pending_sectors", "gauge", "Sectors waiting to be replaced after a read failure",
+         f.pendingSectors},
+        {"tarnwell_drive_offline_uncorrectable_sectors", "gauge",
+         "Sectors the drive could not correct in its off-line scan", f.offlineUncorrectable},
+        {"tarnwell_drive_reported_uncorrectable_errors_total", "counter", "Errors the drive could not correct",
+         f.reportedUncorrectable},
+        {"tarnwell_drive_command_timeouts_total", "counter", "Commands the drive did not finish in time",
+         f.commandTimeouts},
+        {"tarnwell_drive_error_log_entries_total", "counter", "Errors the drive has logged in its error log",
+         f.errorLogEntries},
     };
-    const Named named[] = {
-        {"tarnwell_drive_power_on_seconds_total",
-         "counter",
-         "Power-on time (counted in hours by the drive)",
-         {"Power-On Hours"},
-         3600.0},
-        {"tarnwell_drive_power_cycles_total", "counter", "Power cycles", {"Power Cycle Count"}, 1.0},
-        {"tarnwell_drive_unsafe_shutdowns_total",
-         "counter",
-         "Shutdowns without notice to the drive",
-         {"Unsafe Shutdown Count", "Unexpected Power Loss Count"},
-         1.0},
-        {"tarnwell_drive_reallocated_sectors",
-         "gauge",
-         "Sectors the drive has replaced by spare ones",
-         {"Reallocated Sectors Count"},
-         1.0},
-        {"tarnwell_drive_pending_sectors",
-         "gauge",
-         "Sectors waiting to be replaced after a read failure",
-         {"Current Pending Sector Count"},
-         1.0},
-        {"tarnwell_drive_offline_uncorrectable_sectors",
-         "gauge",
-         "Sectors the drive could not correct in its off-line scan",
-         {"Offline Uncorrectable Sector Count"},
-         1.0},
-        {"tarnwell_drive_reported_uncorrectable_errors_total",
-         "counter",
-         "Errors the drive could not correct",
-         {"Reported Uncorrectable Errors"},
-         1.0},
-    };
-    for (const auto &n : named) {
-        if (const SmartAttr *a = namedAttribute(smart, n.names)) {
-            const std::string value = n.scale == 1.0 ? number(static_cast<uint64_t>(a->rawValue))
-                                                     : number(static_cast<double>(a->rawValue) * n.scale);
-            e.add(n.metric, n.type, n.help, l, value);
+    if (f.powerOnHours) {
+        e.add("tarnwell_drive_power_on_seconds_total", "counter", "Power-on time (counted in hours by the drive)", l,
+              core::decimalProduct(*f.powerOnHours, 3600));
+    }
+    for (const auto &c : counts) {
+        if (c.value) {
+            e.add(c.metric, c.type, c.help, l, number(*c.value));
         }
+    }
+    if (f.hostBytesWritten) {
+        e.add("tarnwell_drive_host_written_bytes_total", "counter", "Data written by the host (SATA)", l,
+              *f.hostBytesWritten);
+    }
+    if (f.hostBytesRead) {
+        e.add("tarnwell_drive_host_read_bytes_total", "counter", "Data read by the host (SATA)", l, *f.hostBytesRead);
     }
 }
 
-void addAttributes(Exposition &e, const Labels &l, const SmartInfo &smart, bool sata)
+void addAttributes(Exposition &e, const Labels &l, const DriveReport &r, bool sata)
 {
+    const SmartInfo &smart = r.smart;
     // Two rows with the same identifier and description would be one series twice, which makes
     // node exporter drop the whole file: the first one counts.
     std::set<std::pair<int, std::string>> seen;
@@ -269,9 +244,15 @@ void addAttributes(Exposition &e, const Labels &l, const SmartInfo &smart, bool 
                   al, number(static_cast<uint64_t>(a.attribute)));
             e.add("tarnwell_drive_smart_attribute_worst", "gauge", "S.M.A.R.T. attribute's worst normalised value", al,
                   number(static_cast<uint64_t>(a.worst)));
+            const std::size_t row = static_cast<std::size_t>(i);
+            if (row < r.attributes.size() && r.attributes[row].threshold >= 0) {
+                e.add("tarnwell_drive_smart_attribute_threshold", "gauge",
+                      "S.M.A.R.T. attribute's threshold: at or below it the attribute has failed", al,
+                      number(static_cast<uint64_t>(r.attributes[row].threshold)));
+            }
         }
         e.add("tarnwell_drive_smart_attribute_raw", "gauge",
-              "S.M.A.R.T. attribute's raw value (the bytes the drive family names)", al,
+              "S.M.A.R.T. attribute's raw value (decoded as the drive family's format says)", al,
               number(static_cast<uint64_t>(a.rawValue)));
     }
 }
@@ -291,25 +272,50 @@ void addDrive(Exposition &e, const DriveReport &r)
     if (!r.smartKnown) {
         return;
     }
-    const SmartInfo &s = r.smart;
-    for (const int state : {HEALTH_WELL, HEALTH_NORMAL, HEALTH_WARNING, HEALTH_UNKNOWN}) {
+    const core::HealthView view = core::healthOf(r);
+    for (const core::Health state :
+         {core::Health::Good, core::Health::Normal, core::Health::Warning, core::Health::Unknown}) {
         e.add("tarnwell_drive_health", "gauge", "The drive's health rating: 1 for its state, 0 for the others",
-              with(l, "state", healthName(state)), s.healthState == state ? "1" : "0");
+              with(l, "state", healthName(state)), view.health == state ? "1" : "0");
     }
-    if (s.healthState != HEALTH_UNKNOWN) {
+    for (const core::SmartVerdict verdict :
+         {core::SmartVerdict::Passed, core::SmartVerdict::Failing, core::SmartVerdict::Unknown}) {
+        e.add("tarnwell_drive_smart_status", "gauge",
+              "The drive's own S.M.A.R.T. verdict: 1 for its state, 0 for the others",
+              with(l, "state", core::verdictName(verdict)), view.verdict == verdict ? "1" : "0");
+    }
+    // Two reasons of one code differ by their attribute; the same one twice would be one series twice.
+    std::set<std::pair<std::string, int>> reasons;
+    for (const core::HealthReason &reason : view.reasons) {
+        const std::string name = core::healthReasonName(reason.code);
+        if (!reasons.insert({name, reason.attribute}).second) {
+            continue;
+        }
+        Labels rl = with(l, "reason", name);
+        if (reason.attribute != 0) {
+            rl = with(rl, "id", std::to_string(reason.attribute));
+        }
+        e.add("tarnwell_drive_health_reason", "gauge", "A reason for the drive's health rating (1 while it holds)", rl,
+              "1");
+    }
+    if (lifeKnown(r, view)) {
         e.add("tarnwell_drive_remaining_life_ratio", "gauge", "Remaining life (1 new, 0 the rated life used up)", l,
-              number(s.remainLife / 100.0));
+              number(view.remainingLife / 100.0));
+        e.add("tarnwell_drive_life_source", "gauge", "Where the remaining life comes from (1 for the source)",
+              with(l, "source", core::lifeSourceName(view.lifeSource)), "1");
     }
-    if (s.tempeaure != -1) {
+    if (view.temperature != -1) {
         e.add("tarnwell_drive_temperature_celsius", "gauge", "Temperature", l,
-              number(static_cast<double>(s.tempeaure)));
+              number(static_cast<double>(view.temperature)));
     }
-    if (core::protocolOf(r.ssd.busType) == BUS_NVME) {
-        addNvmeFigures(e, l, r.smartData);
+    const core::DriveFigures figures = core::figuresOf(r);
+    const bool nvme = core::protocolOf(r.ssd.busType) == BUS_NVME;
+    if (nvme) {
+        addNvmeFigures(e, l, r, figures);
     } else {
-        addSataFigures(e, l, s);
+        addSataFigures(e, l, figures);
     }
-    addAttributes(e, l, s, core::protocolOf(r.ssd.busType) == BUS_SATA);
+    addAttributes(e, l, r, core::protocolOf(r.ssd.busType) == BUS_SATA);
 }
 
 } // namespace

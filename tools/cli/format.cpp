@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli.h"
+#include "drive_figures.h"
 #include "platform.h"
 #include "size_text.h"
 
@@ -150,6 +151,44 @@ const char *healthName(int healthState)
     }
 }
 
+const char *healthName(core::Health health)
+{
+    // The core's ratings carry the library's values.
+    return healthName(static_cast<int>(health));
+}
+
+bool lifeKnown(const DriveReport &r, const core::HealthView &view)
+{
+    return r.smartKnown && view.lifeSource != core::LifeSource::None;
+}
+
+std::string reasonSummary(const core::HealthView &view)
+{
+    if (view.reasons.empty()) {
+        return {};
+    }
+    std::string text = core::healthReasonText(view.reasons.front());
+    if (view.reasons.size() > 1) {
+        text += " (+" + std::to_string(view.reasons.size() - 1) + " more)";
+    }
+    return text;
+}
+
+const char *attributeNamesName(core::AttributeNames names)
+{
+    switch (names) {
+    case core::AttributeNames::MakerConfiguration:
+        return "maker_configuration";
+    case core::AttributeNames::DriveDatabase:
+        return "drive_database";
+    case core::AttributeNames::StandardNames:
+        return "standard_names";
+    case core::AttributeNames::None:
+        break;
+    }
+    return nullptr;
+}
+
 const char *transferModeLabel(int transferMode)
 {
     switch (transferMode) {
@@ -235,8 +274,127 @@ cJSON *failureJson(const Failure &f)
     return e;
 }
 
+namespace {
+
+void addNumberOrNull(cJSON *obj, const char *key, bool known, double value)
+{
+    if (known) {
+        cJSON_AddNumberToObject(obj, key, value);
+    } else {
+        cJSON_AddNullToObject(obj, key);
+    }
+}
+
+} // namespace
+
+cJSON *reasonsJson(const core::HealthView &view)
+{
+    cJSON *list = cJSON_CreateArray();
+    for (const core::HealthReason &reason : view.reasons) {
+        cJSON *o = cJSON_CreateObject();
+        cJSON_AddStringToObject(o, "code", core::healthReasonName(reason.code));
+        cJSON_AddStringToObject(o, "text", core::healthReasonText(reason).c_str());
+        cJSON_AddNumberToObject(o, "value", static_cast<double>(reason.value));
+        cJSON_AddNumberToObject(o, "limit", static_cast<double>(reason.limit));
+        if (reason.attribute != 0) {
+            cJSON_AddNumberToObject(o, "attribute", reason.attribute);
+        }
+        cJSON_AddItemToArray(list, o);
+    }
+    return list;
+}
+
+cJSON *deviceStatisticsJson(const DriveReport &r)
+{
+    const core::DeviceStatistics &s = r.deviceStatistics;
+    if (!r.smartKnown || s.state != core::LogState::Read) {
+        return cJSON_CreateNull();
+    }
+    const struct {
+        const char *name;
+        const core::DeviceStatistic &statistic;
+    } named[] = {
+        {"powerOnResets", s.powerOnResets},
+        {"powerOnHours", s.powerOnHours},
+        {"logicalSectorsWritten", s.logicalSectorsWritten},
+        {"writeCommands", s.writeCommands},
+        {"logicalSectorsRead", s.logicalSectorsRead},
+        {"readCommands", s.readCommands},
+        {"reportedUncorrectable", s.reportedUncorrectable},
+        {"currentTemperature", s.currentTemperature},
+        {"highestTemperature", s.highestTemperature},
+        {"lowestTemperature", s.lowestTemperature},
+        {"percentageUsed", s.percentageUsed},
+    };
+    cJSON *o = cJSON_CreateObject();
+    for (const auto &n : named) {
+        if (n.statistic.known) {
+            cJSON_AddNumberToObject(o, n.name, static_cast<double>(n.statistic.value));
+        }
+    }
+    return o;
+}
+
+cJSON *errorLogJson(const DriveReport &r)
+{
+    if (!r.smartKnown) {
+        return cJSON_CreateNull();
+    }
+    if (core::protocolOf(r.ssd.busType) == BUS_NVME) {
+        if (r.nvmeErrorLog.state != core::LogState::Read) {
+            return cJSON_CreateNull();
+        }
+        cJSON *o = cJSON_CreateObject();
+        cJSON_AddStringToObject(o, "source", "error_information");
+        // The health log counts every error the controller logged, over its life.
+        const core::DriveFigures figures = core::figuresOf(r);
+        addNumberOrNull(o, "count", figures.errorLogEntries.has_value(),
+                        static_cast<double>(figures.errorLogEntries.value_or(0)));
+        cJSON *entries = cJSON_AddArrayToObject(o, "entries");
+        for (const core::NvmeErrorEntry &e : r.nvmeErrorLog.newest) {
+            cJSON *entry = cJSON_CreateObject();
+            cJSON_AddNumberToObject(entry, "errorCount", static_cast<double>(e.errorCount));
+            cJSON_AddNumberToObject(entry, "submissionQueue", e.submissionQueue);
+            cJSON_AddNumberToObject(entry, "commandId", e.commandId);
+            cJSON_AddNumberToObject(entry, "status", e.status);
+            cJSON_AddNumberToObject(entry, "lba", static_cast<double>(e.lba));
+            cJSON_AddNumberToObject(entry, "nsid", e.nsid);
+            cJSON_AddItemToArray(entries, entry);
+        }
+        return o;
+    }
+    const core::AtaErrorLog &log = r.errorLog;
+    if (log.state != core::LogState::Read) {
+        return cJSON_CreateNull();
+    }
+    cJSON *o = cJSON_CreateObject();
+    cJSON_AddStringToObject(o, "source", log.extended ? "extended" : "summary");
+    cJSON_AddNumberToObject(o, "count", log.errorCount);
+    cJSON *entries = cJSON_AddArrayToObject(o, "entries");
+    for (const core::AtaErrorEntry &e : log.newest) {
+        cJSON *entry = cJSON_CreateObject();
+        cJSON_AddNumberToObject(entry, "powerOnHours", e.powerOnHours);
+        cJSON_AddNumberToObject(entry, "command", e.command);
+        cJSON_AddNumberToObject(entry, "error", e.error);
+        cJSON_AddNumberToObject(entry, "status", e.status);
+        cJSON_AddNumberToObject(entry, "lba", static_cast<double>(e.lba));
+        cJSON_AddItemToArray(entries, entry);
+    }
+    return o;
+}
+
+void addHealthDetails(cJSON *doc, const DriveReport &r)
+{
+    addText(doc, "modelFamily", !r.modelFamily.empty(), r.modelFamily);
+    const char *names = attributeNamesName(r.attributeNames);
+    addText(doc, "attributeNames", names != nullptr, names != nullptr ? names : "");
+    cJSON_AddItemToObject(doc, "deviceStatistics", deviceStatisticsJson(r));
+    cJSON_AddItemToObject(doc, "errorLog", errorLogJson(r));
+}
+
 cJSON *driveJson(const DriveReport &r)
 {
+    const core::HealthView view = core::healthOf(r);
     cJSON *d = cJSON_CreateObject();
     cJSON_AddNumberToObject(d, "number", r.disk.diskNumber);
     cJSON_AddStringToObject(d, "path", trimmed(r.disk.diskPath).c_str());
@@ -246,18 +404,14 @@ cJSON *driveJson(const DriveReport &r)
     addText(d, "serial", r.identityKnown, trimmed(r.ssd.identifyInfo.sn));
     addText(d, "firmware", r.identityKnown, trimmed(r.ssd.identifyInfo.fw));
     cJSON_AddNumberToObject(d, "sizeBytes", static_cast<double>(r.disk.diskSize));
-    cJSON_AddStringToObject(d, "health", healthName(r.smartKnown ? r.smart.healthState : HEALTH_UNKNOWN));
-    // The library's -1 means "no life attribute"; a worn-out drive may really report a negative life.
-    if (r.smartKnown && r.smart.healthState != HEALTH_UNKNOWN) {
-        cJSON_AddNumberToObject(d, "remainLife", r.smart.remainLife);
-    } else {
-        cJSON_AddNullToObject(d, "remainLife");
-    }
-    if (r.smartKnown && r.smart.tempeaure != -1) {
-        cJSON_AddNumberToObject(d, "temperature", r.smart.tempeaure);
-    } else {
-        cJSON_AddNullToObject(d, "temperature");
-    }
+    cJSON_AddStringToObject(d, "health", healthName(view.health));
+    addNumberOrNull(d, "remainLife", lifeKnown(r, view), view.remainingLife);
+    addNumberOrNull(d, "temperature", r.smartKnown && view.temperature != -1, view.temperature);
+    const char *source = core::lifeSourceName(view.lifeSource);
+    addText(d, "lifeSource", *source != '\0', source);
+    cJSON_AddStringToObject(d, "verdict", core::verdictName(view.verdict));
+    addNumberOrNull(d, "percentageUsed", r.smartKnown && r.percentageUsed >= 0, r.percentageUsed);
+    cJSON_AddItemToObject(d, "reasons", reasonsJson(view));
     if (r.identityKnown) {
         cJSON_AddBoolToObject(d, "maker", r.maker);
     } else {

@@ -77,14 +77,19 @@ void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
     {
         const unsigned long long id = jsonNumber(row, {"id"});
         std::string mine = "not listed";
+        std::string rawText = "not listed";
         const cJSON *attr = nullptr;
         cJSON_ArrayForEach(attr, ours)
         {
             if (jsonNumber(attr, {"id"}) == id) {
                 mine = format("value %llu worst %llu raw %llu", jsonNumber(attr, {"value"}),
                               jsonNumber(attr, {"worst"}), jsonNumber(attr, {"rawValue"}));
+                rawText = jsonText(attr, {"rawText"});
             }
         }
+        // The raw value decoded by the attribute's format, as smartctl prints it.
+        report.same(format("tarnwell-cli smart (sata): attribute %llu raw text", id), rawText, "smartctl -A",
+                    jsonText(row, {"raw", "string"}));
         // The temperature attributes are rated on their first raw byte (°C), the figure smartctl's raw
         // string starts with; the others on the whole raw value.
         unsigned long long raw = jsonNumber(row, {"raw", "value"});
@@ -95,6 +100,18 @@ void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
             format("tarnwell-cli smart (sata): attribute %llu", id), mine, "smartctl -A",
             format("value %llu worst %llu raw %llu", jsonNumber(row, {"value"}), jsonNumber(row, {"worst"}), raw));
     }
+
+    // The drive's own verdict and its error count, beside smartctl's.
+    const Json sataInfo = parseJson(runTool({kCli, "--json", "info", std::to_string(sata)}).out);
+    const Json smartctlAll = parseJson(runTool({"smartctl", "-x", "-j", disks.sata}).out);
+    const cJSON *passed = jsonAt(smartctlAll.get(), {"smart_status", "passed"});
+    report.same("tarnwell-cli info (sata): verdict", jsonText(sataInfo.get(), {"verdict"}), "smartctl -x",
+                passed == nullptr ? "no verdict" : (cJSON_IsTrue(passed) ? "passed" : "failing"));
+    const cJSON *errorCount = jsonAt(smartctlAll.get(), {"ata_smart_error_log", "summary", "count"});
+    const cJSON *ourErrors = sataInfo ? cJSON_GetObjectItemCaseSensitive(sataInfo.get(), "errorLog") : nullptr;
+    report.same("tarnwell-cli info (sata): error log count",
+                cJSON_IsObject(ourErrors) ? jsonText(ourErrors, {"count"}) : "not offered", "smartctl -x",
+                cJSON_IsNumber(errorCount) ? std::to_string(errorCount->valueint) : "not offered");
 
     const int nvme = cliNumberOf(list, disks.nvme);
     const Json nvmeDoc = parseJson(runTool({kCli, "--json", "smart", std::to_string(nvme)}).out);
