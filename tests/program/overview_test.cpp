@@ -278,7 +278,9 @@ private slots:
         QTest::addColumn<QString>("reasons");
         QTest::addColumn<QString>("reasonColour");
         using namespace tarnwelltest;
-        const QString nvme = QStringLiteral("剩余寿命来自 NVMe 已用百分比\n磁盘自检结论：未报告");
+        // An NVMe drive's verdict is its critical warning.
+        const QString nvme = QStringLiteral("剩余寿命来自 NVMe 已用百分比\n磁盘自检结论：失败");
+        const QString nvmePassed = QStringLiteral("剩余寿命来自 NVMe 已用百分比\n磁盘自检结论：通过");
         const QString unknownLife = QStringLiteral("寿命未知\n磁盘自检结论：通过");
         // The plain SATA drives are another maker's without a family: no life, rated on the rest; a
         // good one's note is grey.
@@ -313,7 +315,7 @@ private slots:
                                   << "35℃" << false << "剩余寿命来自磁盘数据库的磨损属性\n磁盘自检结论：通过"
                                   << QString() << QString();
         QTest::newRow("USB NVMe") << int(kUsbNvme) << "98%"
-                                  << "35℃" << false << nvme << QString() << QString();
+                                  << "35℃" << false << nvmePassed << QString() << QString();
         QTest::newRow("silent USB bridge") << int(kUsbSilent) << "N/A"
                                            << "N/A" << false << QString() << "USB 桥接芯片没有应答任何探测"
                                            << "#919BB0";
