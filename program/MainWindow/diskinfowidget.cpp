@@ -235,9 +235,27 @@ QStringList diskInfoWidget::healthLines(const CachedDisk &disk)
     case DiskReadState::Read:
         break;
     }
+    // Without a rating every reason tells why; with one, the notes that do not lower it are apart.
+    const bool rated = disk.health.health != core::Health::Unknown;
     QStringList lines;
     for (const core::HealthReason &reason : disk.health.reasons) {
-        lines << healthReasonText(reason);
+        if (!rated || core::severityOf(reason) != core::Health::Good) {
+            lines << healthReasonText(reason);
+        }
+    }
+    return lines;
+}
+
+QStringList diskInfoWidget::healthNotes(const CachedDisk &disk)
+{
+    if (disk.state != DiskReadState::Read || disk.health.health == core::Health::Unknown) {
+        return {};
+    }
+    QStringList lines;
+    for (const core::HealthReason &reason : disk.health.reasons) {
+        if (core::severityOf(reason) == core::Health::Good) {
+            lines << healthReasonText(reason);
+        }
     }
     return lines;
 }
@@ -278,6 +296,10 @@ void diskInfoWidget::buildForm(QWidget *content)
                                  QStringLiteral("font-size: 12px;line-height: 16px;color: #FE635F;"), content);
     healthReasonsLab->setWordWrap(true);
     healthReasonsLab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    healthNotesLab = makeLabel(QStringLiteral("healthNotesLab"), QRect(40, 290, 240, 0),
+                               QStringLiteral("font-size: 12px;line-height: 16px;color: #919BB0;"), content);
+    healthNotesLab->setWordWrap(true);
+    healthNotesLab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     makeLabel(QStringLiteral("label_14"), QRect(340, 252, 241, 16), caption, tr("接口"), content);
     InterfaceLab = makeLabel(QStringLiteral("InterfaceLab"), QRect(340, 276, 240, 21), value, content);
     label_15 = makeLabel(QStringLiteral("label_15"), QRect(620, 252, 56, 14), caption, tr("WWN"), content);
@@ -389,7 +411,7 @@ void diskInfoWidget::seleceDiskChange()
     InterfaceLab->setText(interfaceText(disk->basicInfo.transferMode));
     healthyLab->setStyleSheet(healthPictureStyle(disk->smartInfo.healthState, QLocale::system().name()));
     int linesBottom = 0;
-    for (QLabel *lines : {healthFactsLab, healthReasonsLab}) {
+    for (QLabel *lines : {healthFactsLab, healthReasonsLab, healthNotesLab}) {
         if (!lines->isHidden()) {
             linesBottom = lines->geometry().bottom() + 1;
         }
@@ -411,36 +433,27 @@ void diskInfoWidget::fillHealth(const CachedDisk &disk)
     const int life = disk.smartInfo.remainLife;
     LifeLab->setText(life < 0 ? QStringLiteral("N/A") : QStringLiteral("%1%").arg(life));
 
+    // Under the picture, one block after the other: the facts, the reasons, the notes.
     int top = 290;
-    const QStringList facts = healthFacts(disk);
-    if (facts.isEmpty()) {
-        healthFactsLab->hide();
-        healthFactsLab->resize(240, 0);
-    } else {
-        healthFactsLab->setText(facts.join(QLatin1Char('\n')));
-        healthFactsLab->ensurePolished(); // the style sheet's font, for the height
-        healthFactsLab->setGeometry(40, top, 240, qMax(healthFactsLab->heightForWidth(240), 16));
-        healthFactsLab->show();
-        top = healthFactsLab->geometry().bottom() + 7;
-    }
-
-    const QStringList lines = healthLines(disk);
-    if (lines.isEmpty()) {
-        healthReasonsLab->hide();
-        healthReasonsLab->resize(240, 0);
-        return;
-    }
-    // An unknown rating is grey, with its reason, and so are the notes of a drive rated good (its life
-    // unknown, a logged error); a rating below good names its reasons in red.
-    const bool lowered = disk.state == DiskReadState::Read &&
-                         (disk.health.health == core::Health::Warning || disk.health.health == core::Health::Normal);
+    const auto place = [&top](QLabel *label, const QStringList &lines) {
+        if (lines.isEmpty()) {
+            label->hide();
+            label->setGeometry(40, top, 240, 0);
+            return;
+        }
+        label->setText(lines.join(QLatin1Char('\n')));
+        label->ensurePolished(); // the style sheet's font, for the height
+        label->setGeometry(40, top, 240, qMax(label->heightForWidth(240), 16));
+        label->show();
+        top = label->geometry().bottom() + 7;
+    };
+    // An unknown rating is grey, with its reason; a rating below good names its reasons in red.
+    const bool rated = disk.state == DiskReadState::Read && disk.health.health != core::Health::Unknown;
     healthReasonsLab->setStyleSheet(QStringLiteral("font-size: 12px;line-height: 16px;color: %1;")
-                                        .arg(lowered ? QStringLiteral("#FE635F") : QStringLiteral("#919BB0")));
-    healthReasonsLab->setText(lines.join(QLatin1Char('\n')));
-    healthReasonsLab->ensurePolished();
-    const int height = healthReasonsLab->heightForWidth(240);
-    healthReasonsLab->setGeometry(40, top, 240, qMax(height, 16));
-    healthReasonsLab->show();
+                                        .arg(rated ? QStringLiteral("#FE635F") : QStringLiteral("#919BB0")));
+    place(healthFactsLab, healthFacts(disk));
+    place(healthReasonsLab, healthLines(disk));
+    place(healthNotesLab, healthNotes(disk));
 }
 
 void diskInfoWidget::placeFeatures(QWidget *content, int linesBottom)

@@ -26,8 +26,10 @@ public:
     static int contentHeight(int volumeCount);
     // A reason behind the rating, in the user's language.
     static QString healthReasonText(const core::HealthReason &reason);
-    // The lines under the health picture: the reasons worst first, or why there is no rating yet.
+    // The lines under the health picture: the reasons that lower the rating worst first, or why there
+    // is no rating (yet); and the notes that do not lower it (life unknown, a logged error, ...).
     static QStringList healthLines(const CachedDisk &disk);
+    static QStringList healthNotes(const CachedDisk &disk);
     // Where the remaining life comes from ("寿命未知" for none), and the drive's own verdict.
     static QString lifeSourceText(core::LifeSource source);
     static QString verdictText(core::SmartVerdict verdict);
@@ -57,6 +59,7 @@ private:
     QLabel *LifeLab = nullptr;
     QLabel *healthFactsLab = nullptr;
     QLabel *healthReasonsLab = nullptr;
+    QLabel *healthNotesLab = nullptr;
     QLabel *label_4 = nullptr;
     QLabel *InterfaceLab = nullptr;
     QLabel *label_15 = nullptr;

@@ -39,6 +39,16 @@ QString text(QWidget *page, const char *name)
     return label != nullptr ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
+// The text of a label of the lines under the picture, empty while it is hidden.
+QString shownLines(QWidget *page, const char *name)
+{
+    auto *label = page->findChild<QLabel *>(QLatin1String(name));
+    if (label == nullptr) {
+        return QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+    return label->isHidden() ? QString() : label->text();
+}
+
 QList<diskPartitionInfo *> cards(diskInfoWidget &page)
 {
     return page.widget()->findChildren<diskPartitionInfo *>();
@@ -266,8 +276,8 @@ private slots:
         QCOMPARE(diskInfoWidget::healthPictureStyle(state, locale), style);
     }
 
-    // Life, temperature, the life's source and verdict, and the reasons behind the rating of every
-    // drive of the health lab.
+    // Life, temperature, the life's source and verdict, the reasons behind the rating and the notes
+    // beside it, for every drive of the health lab.
     void lifeTemperatureAndReasons_data()
     {
         QTest::addColumn<int>("number");
@@ -277,48 +287,46 @@ private slots:
         QTest::addColumn<QString>("facts");
         QTest::addColumn<QString>("reasons");
         QTest::addColumn<QString>("reasonColour");
+        QTest::addColumn<QString>("notes");
         using namespace tarnwelltest;
         // An NVMe drive's verdict is its critical warning.
         const QString nvme = QStringLiteral("剩余寿命来自 NVMe 已用百分比\n磁盘自检结论：失败");
         const QString nvmePassed = QStringLiteral("剩余寿命来自 NVMe 已用百分比\n磁盘自检结论：通过");
         const QString unknownLife = QStringLiteral("寿命未知\n磁盘自检结论：通过");
-        // The plain SATA drives are another maker's without a family: no life, rated on the rest; a
-        // good one's note is grey.
+        const QString noLife = QStringLiteral("磁盘未报告寿命，按其余数据评级");
+        const QString red = QStringLiteral("#FE635F");
+        const QString grey = QStringLiteral("#919BB0");
+        // The plain SATA drives are another maker's without a family: no life, rated on the rest.
         QTest::newRow("healthy") << int(kHealthySata) << "N/A"
-                                 << "38℃" << false << unknownLife << "磁盘未报告寿命，按其余数据评级"
-                                 << "#919BB0";
+                                 << "38℃" << false << unknownLife << QString() << QString() << noLife;
         QTest::newRow("worn SATA") << int(kWornSata) << "N/A"
-                                   << "75℃" << true << unknownLife
-                                   << "重新分配的扇区：500\n温度 75℃，高于警告阈值 70℃\n磁盘未报告寿命，按其余数据评级"
-                                   << "#FE635F";
+                                   << "75℃" << true << unknownLife << "重新分配的扇区：500" << red
+                                   << "温度 75℃，高于警告阈值 70℃\n" + noLife;
         QTest::newRow("NVMe spare") << int(kNvmeSpare) << "97%"
-                                    << "40℃" << false << nvme << "备用空间低于阈值（5%，阈值 10%）"
-                                    << "#FE635F";
-        QTest::newRow("NVMe temperature") << int(kNvmeTemperature) << "97%"
-                                          << "85℃" << true << nvme << "温度超出磁盘的限制\n温度 85℃，高于警告阈值 70℃"
-                                          << "#FE635F";
-        QTest::newRow("NVMe reliability") << int(kNvmeReliability) << "97%"
-                                          << "40℃" << false << nvme << "可靠性下降（介质或内部错误）"
-                                          << "#FE635F";
+                                    << "40℃" << false << nvme << "备用空间低于阈值（5%，阈值 10%）" << red << QString();
+        QTest::newRow("NVMe temperature")
+            << int(kNvmeTemperature) << "97%"
+            << "85℃" << true << nvme << "温度超出磁盘的限制" << red << "温度 85℃，高于警告阈值 70℃";
+        QTest::newRow("NVMe reliability")
+            << int(kNvmeReliability) << "97%"
+            << "40℃" << false << nvme << "可靠性下降（介质或内部错误）" << red << QString();
         QTest::newRow("NVMe read-only") << int(kNvmeReadOnly) << "97%"
-                                        << "40℃" << false << nvme << "介质已变为只读"
-                                        << "#FE635F";
+                                        << "40℃" << false << nvme << "介质已变为只读" << red << QString();
         QTest::newRow("NVMe backup") << int(kNvmeBackup) << "97%"
-                                     << "40℃" << false << nvme << "易失性存储备份失败"
-                                     << "#FE635F";
-        // No rating: neither the source nor the verdict, only why.
-        QTest::newRow("S.M.A.R.T. fails") << int(kSmartFailing) << "N/A"
-                                          << "N/A" << false << QString() << "无法读取 S.M.A.R.T. 数据"
-                                          << "#919BB0";
+                                     << "40℃" << false << nvme << "易失性存储备份失败" << red << QString();
+        // No rating: neither the source nor the verdict, only why, in grey.
+        QTest::newRow("S.M.A.R.T. fails")
+            << int(kSmartFailing) << "N/A"
+            << "N/A" << false << QString() << "无法读取 S.M.A.R.T. 数据" << grey << QString();
         // Read through its bridge like any other drive.
         QTest::newRow("USB SATA") << int(kUsbSata) << "97%"
                                   << "35℃" << false << "剩余寿命来自磁盘数据库的磨损属性\n磁盘自检结论：通过"
-                                  << QString() << QString();
+                                  << QString() << QString() << QString();
         QTest::newRow("USB NVMe") << int(kUsbNvme) << "98%"
-                                  << "35℃" << false << nvmePassed << QString() << QString();
-        QTest::newRow("silent USB bridge") << int(kUsbSilent) << "N/A"
-                                           << "N/A" << false << QString() << "USB 桥接芯片没有应答任何探测"
-                                           << "#919BB0";
+                                  << "35℃" << false << nvmePassed << QString() << QString() << QString();
+        QTest::newRow("silent USB bridge")
+            << int(kUsbSilent) << "N/A"
+            << "N/A" << false << QString() << "USB 桥接芯片没有应答任何探测" << grey << QString();
     }
 
     void lifeTemperatureAndReasons()
@@ -330,6 +338,7 @@ private slots:
         QFETCH(QString, facts);
         QFETCH(QString, reasons);
         QFETCH(QString, reasonColour);
+        QFETCH(QString, notes);
         TestLab lab(tarnwelltest::healthDrives());
         lab.install();
         GlobalMap *map = GlobalMap::instance();
@@ -340,25 +349,23 @@ private slots:
         QCOMPARE(text(content, "LifeLab"), life);
         QCOMPARE(text(content, "TmpLab"), temperature);
         QCOMPARE(content->findChild<QLabel *>("TmpLab")->styleSheet().contains("#FE635F"), hot);
-        const int pictureBottom = content->findChild<QLabel *>("healthyLab")->geometry().bottom();
-        auto *factsLab = content->findChild<QLabel *>("healthFactsLab");
-        QCOMPARE(!factsLab->isHidden(), !facts.isEmpty());
-        int linesBottom = pictureBottom;
-        if (!facts.isEmpty()) {
-            QCOMPARE(factsLab->text(), facts);
-            QVERIFY(factsLab->y() > pictureBottom);
-            linesBottom = factsLab->geometry().bottom();
-        }
-        auto *reasonsLab = content->findChild<QLabel *>("healthReasonsLab");
-        QCOMPARE(!reasonsLab->isHidden(), !reasons.isEmpty());
+        QCOMPARE(shownLines(content, "healthFactsLab"), facts);
+        QCOMPARE(shownLines(content, "healthReasonsLab"), reasons);
+        QCOMPARE(shownLines(content, "healthNotesLab"), notes);
         if (!reasons.isEmpty()) {
-            QCOMPARE(reasonsLab->text(), reasons);
-            QVERIFY(reasonsLab->styleSheet().contains(reasonColour));
-            // Below the picture and the facts, without overlapping them.
-            QVERIFY(reasonsLab->y() > linesBottom);
-            linesBottom = reasonsLab->geometry().bottom();
+            QVERIFY(content->findChild<QLabel *>("healthReasonsLab")->styleSheet().contains(reasonColour));
         }
-        // The feature tags below every line, the shown ones inside the card.
+        QVERIFY(content->findChild<QLabel *>("healthNotesLab")->styleSheet().contains("#919BB0"));
+        // Below the picture one after the other, without overlapping, the feature tags below them all
+        // and the shown ones inside the card.
+        int linesBottom = content->findChild<QLabel *>("healthyLab")->geometry().bottom();
+        for (const char *name : {"healthFactsLab", "healthReasonsLab", "healthNotesLab"}) {
+            auto *lines = content->findChild<QLabel *>(QLatin1String(name));
+            if (!lines->isHidden()) {
+                QVERIFY2(lines->y() > linesBottom, name);
+                linesBottom = lines->geometry().bottom();
+            }
+        }
         QVERIFY(content->findChild<QLabel *>("label_4")->y() > linesBottom);
         QVERIFY(content->findChild<QLabel *>("featureTag_0")->y() > linesBottom);
         const int cardBottom = content->findChild<QLabel *>("shadowLab")->geometry().bottom();
@@ -368,44 +375,33 @@ private slots:
         }
     }
 
-    // Where the life comes from, the drive's own verdict and the reasons the new readings give, on
-    // lab drives that answer them.
+    // Where the life comes from, the drive's own verdict, the reasons and notes the new readings
+    // give, on lab drives that answer them.
     void lifeSourceVerdictAndReasons_data()
     {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("life");
         QTest::addColumn<QString>("facts");
         QTest::addColumn<QString>("reasons");
-        QTest::addColumn<QString>("reasonColour");
+        QTest::addColumn<QString>("notes");
+        const QString unknownLife = QStringLiteral("寿命未知\n磁盘自检结论：通过");
+        const QString statistics = QStringLiteral("剩余寿命来自设备统计的已用耐久百分比\n磁盘自检结论：通过");
+        const QString noLife = QStringLiteral("磁盘未报告寿命，按其余数据评级");
         QTest::newRow("the maker's attribute")
             << 0 << "95%"
             << "剩余寿命来自厂商的 S.M.A.R.T. 属性\n磁盘自检结论：通过" << QString() << QString();
-        QTest::newRow("Device Statistics")
-            << 1 << "88%"
-            << "剩余寿命来自设备统计的已用耐久百分比\n磁盘自检结论：通过" << QString() << QString();
+        QTest::newRow("Device Statistics") << 1 << "88%" << statistics << QString() << QString();
         QTest::newRow("the drive says it fails") << 2 << "N/A"
                                                  << "寿命未知\n磁盘自检结论：失败"
-                                                 << "磁盘自检结论为失败：有属性超出阈值\n磁盘未报告寿命，按其余数据评级"
-                                                 << "#FE635F";
+                                                 << "磁盘自检结论为失败：有属性超出阈值" << noLife;
         QTest::newRow("a pre-failure attribute at its threshold")
-            << 3 << "N/A"
-            << "寿命未知\n磁盘自检结论：通过"
-            << "属性 5 已达到阈值（当前值 90，阈值 100）\n磁盘未报告寿命，按其余数据评级"
-            << "#FE635F";
-        QTest::newRow("an advisory attribute at its threshold")
-            << 4 << "N/A"
-            << "寿命未知\n磁盘自检结论：通过"
-            << "属性 9 已达到阈值，仅供参考（当前值 50，阈值 60）\n磁盘未报告寿命，按其余数据评级"
-            << "#919BB0";
-        QTest::newRow("logged errors") << 5 << "88%"
-                                       << "剩余寿命来自设备统计的已用耐久百分比\n磁盘自检结论：通过"
-                                       << "磁盘的错误日志记录了 3 个错误"
-                                       << "#919BB0";
+            << 3 << "N/A" << unknownLife << "属性 5 已达到阈值（当前值 90，阈值 100）" << noLife;
+        QTest::newRow("an advisory attribute at its threshold only informs")
+            << 4 << "N/A" << unknownLife << QString() << "属性 9 已达到阈值，仅供参考（当前值 50，阈值 60）\n" + noLife;
+        QTest::newRow("logged errors only inform")
+            << 5 << "88%" << statistics << QString() << "磁盘的错误日志记录了 3 个错误";
         QTest::newRow("pending and uncorrectable sectors")
-            << 6 << "N/A"
-            << "寿命未知\n磁盘自检结论：通过"
-            << "等待重新映射的扇区：8\n离线扫描无法校正的扇区：2\n磁盘未报告寿命，按其余数据评级"
-            << "#FE635F";
+            << 6 << "N/A" << unknownLife << "等待重新映射的扇区：8\n离线扫描无法校正的扇区：2" << noLife;
     }
 
     void lifeSourceVerdictAndReasons()
@@ -414,7 +410,7 @@ private slots:
         QFETCH(QString, life);
         QFETCH(QString, facts);
         QFETCH(QString, reasons);
-        QFETCH(QString, reasonColour);
+        QFETCH(QString, notes);
         using namespace ostra::testing;
         const auto sata = [](int number, const char *model, const std::vector<uint8_t> &smart) {
             LabDrive d;
@@ -448,13 +444,9 @@ private slots:
         map->setCurrentIndex(uint(number));
         QWidget *content = page.widget();
         QCOMPARE(text(content, "LifeLab"), life);
-        QCOMPARE(text(content, "healthFactsLab"), facts);
-        auto *reasonsLab = content->findChild<QLabel *>("healthReasonsLab");
-        QCOMPARE(!reasonsLab->isHidden(), !reasons.isEmpty());
-        if (!reasons.isEmpty()) {
-            QCOMPARE(reasonsLab->text(), reasons);
-            QVERIFY(reasonsLab->styleSheet().contains(reasonColour));
-        }
+        QCOMPARE(shownLines(content, "healthFactsLab"), facts);
+        QCOMPARE(shownLines(content, "healthReasonsLab"), reasons);
+        QCOMPARE(shownLines(content, "healthNotesLab"), notes);
     }
 
     // Every reason has its own text in the program's language table, none falls back to the
