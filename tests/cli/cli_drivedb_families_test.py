@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """tarnwell-cli smart on lab drives of real families of other makers, named by the drive database
 installed on this machine: each drive's attribute names, decoded raw values and life (with where the
-life comes from) against what the family's entry in the database says they are.
+life comes from) against what the family's entry in the database says they are; and without a
+database, or with a broken one, one line on standard error and the standard names.
 
 Usage: cli_drivedb_families_test.py TARNWELL_CLI [--table]
   --table prints, per drive, the names, raw values and life Tarnwell shows."""
@@ -155,6 +156,23 @@ for number, (model, firmware, attrs, logs, expected, life, source) in enumerate(
                                             doc.get("lifeSource")))
         for a in doc["attributes"]:
             print("    %3d %-26s %3d  %s" % (a["id"], a["description"], a["value"], a["rawText"]))
+
+# Without the database, or with a broken one: one line on standard error, and the standard names.
+broken = os.path.join(tmp, "broken-drivedb.h")
+with open(broken, "w") as f:
+    f.write('{ "DEFAULT", "-", "-", "", "-v 9,nosuchformat,X" },\n')
+for db, said in ((os.path.join(tmp, "missing.h"), "no drive database"), (broken, "line 1:")):
+    env = dict(os.environ, TARNWELL_DRIVEDB=db)
+    r = subprocess.run([CLI, "--lab", lab_path, "--json", "list"], capture_output=True, text=True, timeout=60, env=env)
+    lines = [l for l in r.stderr.splitlines() if l.strip()]
+    check(len(lines) == 1 and said in lines[0], "%s: standard error %r" % (db, r.stderr))
+    r = subprocess.run([CLI, "--lab", lab_path, "--json", "smart", "0"], capture_output=True, text=True, timeout=60,
+                       env=env)
+    doc = json.loads(r.stdout)
+    rows = {a["id"]: a for a in doc["attributes"]}
+    check(doc.get("attributeNames") == "standard_names", "%s: names from %r" % (db, doc.get("attributeNames")))
+    check(rows[9]["description"] == "Power_On_Hours" and rows[177]["description"] == "Wear_Leveling_Count",
+          "%s: standard names %r %r" % (db, rows[9]["description"], rows[177]["description"]))
 
 if failures:
     print("%d failure(s)" % len(failures))

@@ -66,7 +66,14 @@ DriveReport readDrive(const DiskInfo &disk, bool withSmart)
     // The folder the S.M.A.R.T. configurations are found in, as the program finds its data.
     const std::string config = platform::dataFilePath("smart_config.json");
     options.configDir = config.substr(0, config.size() - std::strlen("smart_config.json"));
-    return core::readDrive(disk, options);
+    DriveReport r = core::readDrive(disk, options);
+    // Once per run: other makers' drives are shown with the standard names only, and why.
+    static bool toldAboutNames = false;
+    if (r.attributeNames == core::AttributeNames::StandardNames && !toldAboutNames) {
+        toldAboutNames = true;
+        std::fprintf(stderr, "tarnwell-cli: %s\n", core::drivedb::problemLine().c_str());
+    }
+    return r;
 }
 
 void hintAboutRights(const std::vector<DriveReport> &reports)
