@@ -57,27 +57,28 @@ std::string rawText(const uint8_t raw[6])
 
 } // namespace
 
-TextRow smartRowTexts(const SmartAttr &attr, SmartTableKind kind)
+TextRow smartRowTexts(const SmartAttr &attr, SmartTableKind kind, const SmartRowStyle &style)
 {
     if (kind == SmartTableKind::None) {
         return {};
     }
     char id[8];
-    std::snprintf(id, sizeof id, "%02X", static_cast<unsigned>(attr.id));
+    std::snprintf(id, sizeof id, style.decimal ? "%u" : "%02X", static_cast<unsigned>(attr.id));
     const std::string describe = utf8Field(attr.describe);
     if (kind == SmartTableKind::Nvme) {
         return {id, describe, rawText(attr.raw)};
     }
+    const auto normalized = [&style](uint8_t value) { return style.decimal ? std::to_string(value) : flagText(value); };
     return {id,
             describe,
             flagText(attr.flagL),
             flagText(attr.flagH),
-            flagText(attr.attribute),
-            flagText(attr.worst),
+            normalized(attr.attribute),
+            normalized(attr.worst),
             rawText(attr.raw)};
 }
 
-SmartTable smartTable(const SmartInfo &info, int busType)
+SmartTable smartTable(const SmartInfo &info, int busType, const SmartRowStyle &style)
 {
     const SmartTableKind kind = smartTableKind(busType);
     SmartTable table;
@@ -87,7 +88,7 @@ SmartTable smartTable(const SmartInfo &info, int busType)
     }
     const int count = std::clamp(static_cast<int>(info.attrCount), 0, OSTRA_MAX_SMART_ATTRS);
     for (int i = 0; i < count; ++i) {
-        table.rows.push_back(smartRowTexts(info.attrs[i], kind));
+        table.rows.push_back(smartRowTexts(info.attrs[i], kind, style));
     }
     return table;
 }
@@ -123,9 +124,10 @@ std::string smartValueText(const SmartValue &value, const std::string &groupSepa
 }
 
 SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsigned char *thresholds,
-                                const std::string &groupSeparator, const TextRow &header)
+                                const std::string &groupSeparator, const TextRow &header, const SmartRowStyle &style,
+                                const std::vector<std::string> &rawTexts)
 {
-    const SmartTable table = smartTable(info, busType);
+    const SmartTable table = smartTable(info, busType, style);
     const bool sata = smartTableKind(busType) == SmartTableKind::Sata;
     SmartValueTable result;
     result.baseColumns = table.header.size();
@@ -138,7 +140,11 @@ SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsign
     result.rows = table.rows;
     for (std::size_t r = 0; r < result.rows.size(); ++r) {
         const SmartValue &value = result.values[r];
-        result.rows[r].push_back(smartValueText(value, groupSeparator));
+        if (sata && r < rawTexts.size()) {
+            result.rows[r].push_back(rawTexts[r]);
+        } else {
+            result.rows[r].push_back(smartValueText(value, groupSeparator));
+        }
         if (sata) {
             std::string threshold = value.hasThreshold ? std::to_string(value.threshold) : std::string();
             if (value.atOrBelowThreshold) {

@@ -26,10 +26,16 @@ struct SmartTable {
 // Bus types 1 and 2 give the SATA table, 3 and 4 the NVMe table, anything else none.
 SmartTableKind smartTableKind(int busType);
 TextRow smartHeader(SmartTableKind kind);
+// How the rows are written. The defaults are the workbook's layout: identifiers in hexadecimal, the
+// current and worst values as "0x64".
+struct SmartRowStyle {
+    bool decimal = false; // identifiers, current and worst values in decimal ("9", "100")
+};
+
 // The cell texts of one attribute row (7 for SATA, 3 for NVMe, none for None).
-TextRow smartRowTexts(const SmartAttr &attr, SmartTableKind kind);
+TextRow smartRowTexts(const SmartAttr &attr, SmartTableKind kind, const SmartRowStyle &style = {});
 // The header and the first attrCount rows (attrCount limited to the rows the record holds).
-SmartTable smartTable(const SmartInfo &info, int busType);
+SmartTable smartTable(const SmartInfo &info, int busType, const SmartRowStyle &style = {});
 
 // The table as the page shows it and both exports write it: the table's own columns, then the
 // value in decimal with its unit and, for SATA, the threshold the drive reported ("10 ⚠" where the
@@ -48,9 +54,12 @@ extern const char kSmartThresholdMark[]; // "⚠"
 std::string smartValueText(const SmartValue &value, const std::string &groupSeparator);
 // header: the whole header in the caller's language (the page's translations, or
 // smartExportHeader); none for a bus without a table. thresholds: the drive's READ THRESHOLDS
-// data, or null when it was not read.
+// data, or null when it was not read. rawTexts: per SATA row the raw value as the drive's read
+// prints it ("38 (Min/Max 20/45)"), which then stands in the value column instead of the decimal;
+// rows past its end keep the decimal.
 SmartValueTable smartValueTable(const SmartInfo &info, int busType, const unsigned char *thresholds,
-                                const std::string &groupSeparator, const TextRow &header);
+                                const std::string &groupSeparator, const TextRow &header,
+                                const SmartRowStyle &style = {}, const std::vector<std::string> &rawTexts = {});
 
 // The texts an export needs when it is written without the program's translations: the whole
 // header (the table's and the value columns) and the drive row's labels (model, serial number,

@@ -5,7 +5,9 @@
 #include <QDebug>
 #include <QGlobalStatic>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "drive.h"
 
@@ -75,16 +77,83 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
     disk.thresholdsKnown = r.thresholdsKnown;
     std::memcpy(disk.smartThresholds, r.smartThresholds, sizeof disk.smartThresholds);
     disk.health = core::healthOf(r);
+    disk.attributes = r.attributes;
+    disk.attributeNames = r.attributeNames;
+    disk.modelFamily = r.modelFamily;
+    disk.percentageUsed = r.percentageUsed;
+    disk.logicalSectorSize = r.logicalSectorSize;
+    disk.deviceStatistics = r.deviceStatistics;
+    disk.errorLog = r.errorLog;
+    disk.nvmeErrorLog = r.nvmeErrorLog;
+}
+
+// Field by field: the structures are plain and have no comparison of their own.
+bool sameFacts(const core::AttributeFacts &a, const core::AttributeFacts &b)
+{
+    return std::tie(a.rawText, a.meaning, a.unitBytes, a.prefailure, a.threshold, a.normalizedValid, a.value) ==
+           std::tie(b.rawText, b.meaning, b.unitBytes, b.prefailure, b.threshold, b.normalizedValid, b.value);
+}
+
+bool sameStatistic(const core::DeviceStatistic &a, const core::DeviceStatistic &b)
+{
+    return a.known == b.known && a.value == b.value && a.conditionMet == b.conditionMet;
+}
+
+bool sameStatistics(const core::DeviceStatistics &a, const core::DeviceStatistics &b)
+{
+    using S = core::DeviceStatistics;
+    for (core::DeviceStatistic S::*field :
+         {&S::powerOnResets, &S::powerOnHours, &S::logicalSectorsWritten, &S::writeCommands, &S::logicalSectorsRead,
+          &S::readCommands, &S::reportedUncorrectable, &S::currentTemperature, &S::highestTemperature,
+          &S::lowestTemperature, &S::percentageUsed}) {
+        if (!sameStatistic(a.*field, b.*field)) {
+            return false;
+        }
+    }
+    return a.state == b.state && a.pages == b.pages;
+}
+
+bool sameAtaLog(const core::AtaErrorLog &a, const core::AtaErrorLog &b)
+{
+    const auto entry = [](const core::AtaErrorEntry &e) {
+        return std::tie(e.powerOnHours, e.command, e.features, e.error, e.status, e.lba, e.count, e.state);
+    };
+    return a.state == b.state && a.extended == b.extended && a.errorCount == b.errorCount &&
+           std::equal(
+               a.newest.begin(), a.newest.end(), b.newest.begin(), b.newest.end(),
+               [&entry](const core::AtaErrorEntry &x, const core::AtaErrorEntry &y) { return entry(x) == entry(y); });
+}
+
+bool sameNvmeLog(const core::NvmeErrorLog &a, const core::NvmeErrorLog &b)
+{
+    const auto entry = [](const core::NvmeErrorEntry &e) {
+        return std::tie(e.errorCount, e.submissionQueue, e.commandId, e.status, e.lba, e.nsid);
+    };
+    return a.state == b.state && std::equal(a.newest.begin(), a.newest.end(), b.newest.begin(), b.newest.end(),
+                                            [&entry](const core::NvmeErrorEntry &x, const core::NvmeErrorEntry &y) {
+                                                return entry(x) == entry(y);
+                                            });
+}
+
+bool sameHealth(const core::HealthView &a, const core::HealthView &b)
+{
+    return a.health == b.health && a.remainingLife == b.remainingLife && a.temperature == b.temperature &&
+           a.warningTemperature == b.warningTemperature && a.reasons == b.reasons && a.lifeSource == b.lifeSource &&
+           a.verdict == b.verdict;
 }
 
 bool sameRecord(const CachedDisk &a, const CachedDisk &b)
 {
     return a.state == b.state && a.identityKnown == b.identityKnown && a.isZelSsd == b.isZelSsd &&
            std::memcmp(&a.basicInfo, &b.basicInfo, sizeof a.basicInfo) == 0 &&
-           std::memcmp(&a.smartInfo, &b.smartInfo, sizeof a.smartInfo) == 0 && a.health.reasons == b.health.reasons &&
-           a.health.health == b.health.health && a.health.warningTemperature == b.health.warningTemperature &&
+           std::memcmp(&a.smartInfo, &b.smartInfo, sizeof a.smartInfo) == 0 && sameHealth(a.health, b.health) &&
            a.thresholdsKnown == b.thresholdsKnown &&
-           std::memcmp(a.smartThresholds, b.smartThresholds, sizeof a.smartThresholds) == 0;
+           std::memcmp(a.smartThresholds, b.smartThresholds, sizeof a.smartThresholds) == 0 &&
+           std::equal(a.attributes.begin(), a.attributes.end(), b.attributes.begin(), b.attributes.end(), sameFacts) &&
+           a.attributeNames == b.attributeNames && a.modelFamily == b.modelFamily &&
+           a.percentageUsed == b.percentageUsed && a.logicalSectorSize == b.logicalSectorSize &&
+           sameStatistics(a.deviceStatistics, b.deviceStatistics) && sameAtaLog(a.errorLog, b.errorLog) &&
+           sameNvmeLog(a.nvmeErrorLog, b.nvmeErrorLog);
 }
 
 CachedDisk placeholder()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "disk.h"
+#include "drive.h"
 #include "health.h"
 #include "ostraAPI.h"
 
@@ -40,6 +41,17 @@ struct CachedDisk {
     // READ THRESHOLDS of a SATA drive; valid when thresholdsKnown.
     bool thresholdsKnown = false;
     unsigned char smartThresholds[512] = {};
+    // What the S.M.A.R.T. page shows beside the table (the verdict and the life's source are in
+    // health): per SATA row of smartInfo its raw text and threshold facts, where the names come
+    // from, the drive database's family, and the drive's own logs.
+    std::vector<core::AttributeFacts> attributes;
+    core::AttributeNames attributeNames = core::AttributeNames::None;
+    std::string modelFamily;
+    int percentageUsed = -1;
+    uint32_t logicalSectorSize = 512;
+    core::DeviceStatistics deviceStatistics;
+    core::AtaErrorLog errorLog;
+    core::NvmeErrorLog nvmeErrorLog;
 };
 
 // The drive as a question before a destructive task names it: number, model, serial and size

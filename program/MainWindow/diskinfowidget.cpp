@@ -132,6 +132,8 @@ QString diskInfoWidget::healthReasonText(const core::HealthReason &reason)
 {
     using core::HealthReasonCode;
     switch (reason.code) {
+    case HealthReasonCode::SmartFailing:
+        return tr("磁盘自检结论为失败：有属性超出阈值");
     case HealthReasonCode::ReadOnly:
         return tr("介质已变为只读");
     case HealthReasonCode::ReliabilityDegraded:
@@ -142,14 +144,37 @@ QString diskInfoWidget::healthReasonText(const core::HealthReason &reason)
         return tr("易失性存储备份失败");
     case HealthReasonCode::CriticalTemperature:
         return tr("温度超出磁盘的限制");
-    case HealthReasonCode::LifeLow:
-        return tr("剩余寿命 %1%，低于 %2%").arg(reason.value).arg(reason.limit);
-    case HealthReasonCode::MediaErrors:
-        return tr("介质和数据完整性错误：%1").arg(reason.value);
+    case HealthReasonCode::PersistentMemoryReadOnly:
+        return tr("持久内存区域已变为只读");
+    case HealthReasonCode::AttributeFailing:
+        return tr("属性 %1 已达到阈值（当前值 %2，阈值 %3）").arg(reason.attribute).arg(reason.value).arg(reason.limit);
     case HealthReasonCode::ReallocatedSectors:
         return tr("重新分配的扇区：%1").arg(reason.value);
+    case HealthReasonCode::PendingSectors:
+        return tr("等待重新映射的扇区：%1").arg(reason.value);
+    case HealthReasonCode::OfflineUncorrectable:
+        return tr("离线扫描无法校正的扇区：%1").arg(reason.value);
+    case HealthReasonCode::ReportedUncorrectable:
+        return tr("报告的无法校正错误：%1").arg(reason.value);
+    case HealthReasonCode::CommandTimeouts:
+        return tr("命令超时：%1").arg(reason.value);
+    case HealthReasonCode::MediaErrors:
+        return tr("介质和数据完整性错误：%1").arg(reason.value);
+    case HealthReasonCode::LifeUsedUp:
+        return tr("额定寿命已用完（已用 %1%）").arg(reason.value);
+    case HealthReasonCode::LifeLow:
+        return tr("剩余寿命 %1%，低于 %2%").arg(reason.value).arg(reason.limit);
+    case HealthReasonCode::AttributeAtThreshold:
+        return tr("属性 %1 已达到阈值，仅供参考（当前值 %2，阈值 %3）")
+            .arg(reason.attribute)
+            .arg(reason.value)
+            .arg(reason.limit);
+    case HealthReasonCode::ErrorLogEntries:
+        return tr("磁盘的错误日志记录了 %1 个错误").arg(reason.value);
     case HealthReasonCode::TemperatureHigh:
         return tr("温度 %1℃，高于警告阈值 %2℃").arg(reason.value).arg(reason.limit);
+    case HealthReasonCode::LifeUnknown:
+        return tr("磁盘未报告寿命，按其余数据评级");
     case HealthReasonCode::NotAnswering:
         return tr("磁盘没有响应");
     case HealthReasonCode::BridgeNotAnswering:
@@ -158,11 +183,46 @@ QString diskInfoWidget::healthReasonText(const core::HealthReason &reason)
         return tr("无法读取 S.M.A.R.T. 数据");
     case HealthReasonCode::SmartNotRated:
         return tr("S.M.A.R.T. 数据无法评级");
-    default:
-        break;
     }
     return QString::fromStdString(core::healthReasonText(reason));
-    return QString();
+}
+
+QString diskInfoWidget::lifeSourceText(core::LifeSource source)
+{
+    switch (source) {
+    case core::LifeSource::NvmePercentageUsed:
+        return tr("剩余寿命来自 NVMe 已用百分比");
+    case core::LifeSource::DeviceStatistics:
+        return tr("剩余寿命来自设备统计的已用耐久百分比");
+    case core::LifeSource::MakerAttribute:
+        return tr("剩余寿命来自厂商的 S.M.A.R.T. 属性");
+    case core::LifeSource::DatabaseAttribute:
+        return tr("剩余寿命来自磁盘数据库的磨损属性");
+    case core::LifeSource::None:
+        break;
+    }
+    return tr("寿命未知");
+}
+
+QString diskInfoWidget::verdictText(core::SmartVerdict verdict)
+{
+    switch (verdict) {
+    case core::SmartVerdict::Passed:
+        return tr("磁盘自检结论：通过");
+    case core::SmartVerdict::Failing:
+        return tr("磁盘自检结论：失败");
+    case core::SmartVerdict::Unknown:
+        break;
+    }
+    return tr("磁盘自检结论：未报告");
+}
+
+QStringList diskInfoWidget::healthFacts(const CachedDisk &disk)
+{
+    if (disk.state != DiskReadState::Read || disk.health.health == core::Health::Unknown) {
+        return {};
+    }
+    return {lifeSourceText(disk.health.lifeSource), verdictText(disk.health.verdict)};
 }
 
 QStringList diskInfoWidget::healthLines(const CachedDisk &disk)
@@ -175,9 +235,27 @@ QStringList diskInfoWidget::healthLines(const CachedDisk &disk)
     case DiskReadState::Read:
         break;
     }
+    // Without a rating every reason tells why; with one, the notes that do not lower it are apart.
+    const bool rated = disk.health.health != core::Health::Unknown;
     QStringList lines;
     for (const core::HealthReason &reason : disk.health.reasons) {
-        lines << healthReasonText(reason);
+        if (!rated || core::severityOf(reason) != core::Health::Good) {
+            lines << healthReasonText(reason);
+        }
+    }
+    return lines;
+}
+
+QStringList diskInfoWidget::healthNotes(const CachedDisk &disk)
+{
+    if (disk.state != DiskReadState::Read || disk.health.health == core::Health::Unknown) {
+        return {};
+    }
+    QStringList lines;
+    for (const core::HealthReason &reason : disk.health.reasons) {
+        if (core::severityOf(reason) == core::Health::Good) {
+            lines << healthReasonText(reason);
+        }
     }
     return lines;
 }
@@ -190,7 +268,7 @@ void diskInfoWidget::buildForm(QWidget *content)
 
     shadowLab = makeLabel(QStringLiteral("shadowLab"), QRect(20, 82, 280, 500),
                           QStringLiteral("border-radius: 20px;background-color: rgb(255, 255, 255);"), content);
-    healthyLab = makeLabel(QStringLiteral("healthyLab"), QRect(48, 102, 224, 224), QString(), content);
+    healthyLab = makeLabel(QStringLiteral("healthyLab"), QRect(68, 98, 184, 184), QString(), content);
     label_4 = makeLabel(QStringLiteral("label_4"), QRect(40, 356, 120, 21), caption, tr("支持功能"), content);
     diskName = makeLabel(QStringLiteral("diskName"), QRect(20, 30, 441, 24),
                          QStringLiteral("font-size: 22px;font-weight: bold;color: #2D2D2D;"), content);
@@ -208,11 +286,20 @@ void diskInfoWidget::buildForm(QWidget *content)
     // Remaining life beside the temperature.
     label_life = makeLabel(QStringLiteral("label_life"), QRect(740, 177, 130, 16), caption, tr("剩余寿命"), content);
     LifeLab = makeLabel(QStringLiteral("LifeLab"), QRect(740, 201, 130, 21), value, content);
-    // Under the health picture: why the drive is rated below good, or why it has no rating.
-    healthReasonsLab = makeLabel(QStringLiteral("healthReasonsLab"), QRect(40, 334, 240, 0),
+    // Under the health picture: where the life comes from and the drive's verdict, then why the drive
+    // is rated below good, or why it has no rating.
+    healthFactsLab = makeLabel(QStringLiteral("healthFactsLab"), QRect(40, 290, 240, 0),
+                               QStringLiteral("font-size: 12px;line-height: 16px;color: #6B7486;"), content);
+    healthFactsLab->setWordWrap(true);
+    healthFactsLab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    healthReasonsLab = makeLabel(QStringLiteral("healthReasonsLab"), QRect(40, 290, 240, 0),
                                  QStringLiteral("font-size: 12px;line-height: 16px;color: #FE635F;"), content);
     healthReasonsLab->setWordWrap(true);
     healthReasonsLab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    healthNotesLab = makeLabel(QStringLiteral("healthNotesLab"), QRect(40, 290, 240, 0),
+                               QStringLiteral("font-size: 12px;line-height: 16px;color: #919BB0;"), content);
+    healthNotesLab->setWordWrap(true);
+    healthNotesLab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     makeLabel(QStringLiteral("label_14"), QRect(340, 252, 241, 16), caption, tr("接口"), content);
     InterfaceLab = makeLabel(QStringLiteral("InterfaceLab"), QRect(340, 276, 240, 21), value, content);
     label_15 = makeLabel(QStringLiteral("label_15"), QRect(620, 252, 56, 14), caption, tr("WWN"), content);
@@ -323,7 +410,13 @@ void diskInfoWidget::seleceDiskChange()
 
     InterfaceLab->setText(interfaceText(disk->basicInfo.transferMode));
     healthyLab->setStyleSheet(healthPictureStyle(disk->smartInfo.healthState, QLocale::system().name()));
-    placeFeatures(content, healthReasonsLab->height());
+    int linesBottom = 0;
+    for (QLabel *lines : {healthFactsLab, healthReasonsLab, healthNotesLab}) {
+        if (!lines->isHidden()) {
+            linesBottom = lines->geometry().bottom() + 1;
+        }
+    }
+    placeFeatures(content, linesBottom);
 
     setWidget(content);
 }
@@ -340,26 +433,33 @@ void diskInfoWidget::fillHealth(const CachedDisk &disk)
     const int life = disk.smartInfo.remainLife;
     LifeLab->setText(life < 0 ? QStringLiteral("N/A") : QStringLiteral("%1%").arg(life));
 
-    const QStringList lines = healthLines(disk);
-    if (lines.isEmpty()) {
-        healthReasonsLab->hide();
-        healthReasonsLab->resize(240, 0);
-        return;
-    }
+    // Under the picture, one block after the other: the facts, the reasons, the notes.
+    int top = 290;
+    const auto place = [&top](QLabel *label, const QStringList &lines) {
+        if (lines.isEmpty()) {
+            label->hide();
+            label->setGeometry(40, top, 240, 0);
+            return;
+        }
+        label->setText(lines.join(QLatin1Char('\n')));
+        label->ensurePolished(); // the style sheet's font, for the height
+        label->setGeometry(40, top, 240, qMax(label->heightForWidth(240), 16));
+        label->show();
+        top = label->geometry().bottom() + 7;
+    };
     // An unknown rating is grey, with its reason; a rating below good names its reasons in red.
-    const bool unknown = disk.state != DiskReadState::Read || disk.health.health == core::Health::Unknown;
+    const bool rated = disk.state == DiskReadState::Read && disk.health.health != core::Health::Unknown;
     healthReasonsLab->setStyleSheet(QStringLiteral("font-size: 12px;line-height: 16px;color: %1;")
-                                        .arg(unknown ? QStringLiteral("#919BB0") : QStringLiteral("#FE635F")));
-    healthReasonsLab->setText(lines.join(QLatin1Char('\n')));
-    const int height = healthReasonsLab->heightForWidth(240);
-    healthReasonsLab->resize(240, qMax(height, 16));
-    healthReasonsLab->show();
+                                        .arg(rated ? QStringLiteral("#FE635F") : QStringLiteral("#919BB0")));
+    place(healthFactsLab, healthFacts(disk));
+    place(healthReasonsLab, healthLines(disk));
+    place(healthNotesLab, healthNotes(disk));
 }
 
-void diskInfoWidget::placeFeatures(QWidget *content, int reasonsHeight)
+void diskInfoWidget::placeFeatures(QWidget *content, int linesBottom)
 {
-    // The caption stays where it is unless the reasons reach it.
-    const int shift = reasonsHeight > 0 ? qMax(0, 334 + reasonsHeight + 8 - 356) : 0;
+    // The caption stays where it is unless the lines reach it.
+    const int shift = linesBottom > 0 ? qMax(0, linesBottom + 8 - 356) : 0;
     label_4->move(40, 356 + shift);
     for (int k = 0; k < featureTags.size(); ++k) {
         featureTags[k]->move(k % 2 == 0 ? 40 : 153, 384 + shift + (k / 2) * 34);

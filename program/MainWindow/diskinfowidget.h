@@ -26,8 +26,16 @@ public:
     static int contentHeight(int volumeCount);
     // A reason behind the rating, in the user's language.
     static QString healthReasonText(const core::HealthReason &reason);
-    // The lines under the health picture: the reasons worst first, or why there is no rating yet.
+    // The lines under the health picture: the reasons that lower the rating worst first, or why there
+    // is no rating (yet); and the notes that do not lower it (life unknown, a logged error, ...).
     static QStringList healthLines(const CachedDisk &disk);
+    static QStringList healthNotes(const CachedDisk &disk);
+    // Where the remaining life comes from ("寿命未知" for none), and the drive's own verdict.
+    static QString lifeSourceText(core::LifeSource source);
+    static QString verdictText(core::SmartVerdict verdict);
+    // The lines above the reasons: the life's source and the verdict, for a drive whose health data
+    // was read; none otherwise.
+    static QStringList healthFacts(const CachedDisk &disk);
 
 public slots:
     void seleceDiskChange();
@@ -36,8 +44,9 @@ private:
     void buildForm(QWidget *content);
     void fillVolumes(QWidget *content, int diskNumber, quint64 diskSize);
     void fillHealth(const CachedDisk &disk);
-    // Moves the feature caption and tags below the reasons; the content grows when they need it.
-    void placeFeatures(QWidget *content, int reasonsHeight);
+    // Moves the feature caption and tags below the lines under the picture (ending at linesBottom, 0
+    // for none); the content grows when they need it.
+    void placeFeatures(QWidget *content, int linesBottom);
 
     QLabel *shadowLab = nullptr;
     QLabel *healthyLab = nullptr;
@@ -48,7 +57,9 @@ private:
     QLabel *TmpLab = nullptr;
     QLabel *label_life = nullptr;
     QLabel *LifeLab = nullptr;
+    QLabel *healthFactsLab = nullptr;
     QLabel *healthReasonsLab = nullptr;
+    QLabel *healthNotesLab = nullptr;
     QLabel *label_4 = nullptr;
     QLabel *InterfaceLab = nullptr;
     QLabel *label_15 = nullptr;

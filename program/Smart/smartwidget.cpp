@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -27,6 +28,7 @@
 #include "disk.h"
 #include "export/coretext.h"
 #include "globalmap.h"
+#include "size_text.h"
 #include "smart_values.h"
 #include "smarttable.h"
 #include "trace.h"
@@ -67,8 +69,89 @@ QString translatedHeader(const QString &text)
 }
 
 const QColor kMarkColor(0xFE, 0x63, 0x5F);
+// An attribute that only informs, at its threshold: marked, more softly than a failing one.
+const QColor kAdvisoryColor(0xC2, 0x7C, 0x0E);
+constexpr int kNameColumn = 1;
 constexpr int kAttributeColumn = 4;
 constexpr int kNvmeDescriptionWidth = 650;
+constexpr int kSataNameWidth = 260;
+
+// The configuration's names of the NVMe health fields and what the page shows for them.
+struct NvmeField {
+    const char *config;
+    const char *name;        // tr() source
+    const char *description; // tr() source; null for none
+};
+const NvmeField kNvmeFields[] = {
+    {"Critical Warning", QT_TRANSLATE_NOOP("smartWidget", "严重警告"),
+     QT_TRANSLATE_NOOP("smartWidget", "磁盘报告的严重问题，每一位代表一种；0 表示没有")},
+    {"Composite Temperature", QT_TRANSLATE_NOOP("smartWidget", "综合温度"),
+     QT_TRANSLATE_NOOP("smartWidget", "磁盘整体的温度")},
+    {"Available Spare", QT_TRANSLATE_NOOP("smartWidget", "可用备用空间"),
+     QT_TRANSLATE_NOOP("smartWidget", "剩余的备用块占比，用于替换损坏的块")},
+    {"Available Spare Threshold", QT_TRANSLATE_NOOP("smartWidget", "可用备用空间阈值"),
+     QT_TRANSLATE_NOOP("smartWidget", "可用备用空间低于此值时磁盘发出警告")},
+    {"Percentage Used", QT_TRANSLATE_NOOP("smartWidget", "已用寿命百分比"),
+     QT_TRANSLATE_NOOP("smartWidget", "已用掉的额定寿命，可超过 100")},
+    {"Endurance Group Critical Warning Summary", QT_TRANSLATE_NOOP("smartWidget", "耐久组严重警告汇总"), nullptr},
+    {"Data Units Read (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "读取的数据单元"),
+     QT_TRANSLATE_NOOP("smartWidget", "主机读取的数据量")},
+    {"Data Units Written (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "写入的数据单元"),
+     QT_TRANSLATE_NOOP("smartWidget", "主机写入的数据量")},
+    {"Host Read Commands (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "主机读取命令数"), nullptr},
+    {"Host Write Commands (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "主机写入命令数"), nullptr},
+    {"Controller Busy Time (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "控制器忙碌时间"),
+     QT_TRANSLATE_NOOP("smartWidget", "控制器处理命令的时间（分钟）")},
+    {"Power Cycles (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "通电次数"),
+     QT_TRANSLATE_NOOP("smartWidget", "磁盘通电的次数")},
+    {"Power On Hours (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "通电时间"),
+     QT_TRANSLATE_NOOP("smartWidget", "磁盘通电的总时间（小时）")},
+    {"Unsafe Shutdowns (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "不安全关机次数"),
+     QT_TRANSLATE_NOOP("smartWidget", "未正常通知磁盘就断电的次数")},
+    {"Media and Data Integrity Errors (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "介质和数据完整性错误"),
+     QT_TRANSLATE_NOOP("smartWidget", "无法恢复的数据错误；不为 0 时应备份数据")},
+    {"Number of Error Information Log Entries (low 48 bits)", QT_TRANSLATE_NOOP("smartWidget", "错误信息日志条目数"),
+     QT_TRANSLATE_NOOP("smartWidget", "磁盘错误日志中记录的条目总数")},
+    {"Warning Composite Temperature Time", QT_TRANSLATE_NOOP("smartWidget", "超过警告温度的时间"),
+     QT_TRANSLATE_NOOP("smartWidget", "温度高于警告阈值的时间（分钟）")},
+    {"Critical Composite Temperature Time", QT_TRANSLATE_NOOP("smartWidget", "超过临界温度的时间"),
+     QT_TRANSLATE_NOOP("smartWidget", "温度高于临界阈值的时间（分钟）")},
+    {"Thermal Management Temperature 1 Transition Count", QT_TRANSLATE_NOOP("smartWidget", "温控降速 1 次数"), nullptr},
+    {"Thermal Management Temperature 2 Transition Count", QT_TRANSLATE_NOOP("smartWidget", "温控降速 2 次数"), nullptr},
+    {"Total Time For Thermal Management Temperature 1", QT_TRANSLATE_NOOP("smartWidget", "温控降速 1 总时间"), nullptr},
+    {"Total Time For Thermal Management Temperature 2", QT_TRANSLATE_NOOP("smartWidget", "温控降速 2 总时间"), nullptr},
+};
+
+struct SataDescription {
+    int id;
+    const char *text; // tr() source
+};
+const SataDescription kSataDescriptions[] = {
+    {1, QT_TRANSLATE_NOOP("smartWidget", "读取时出现的底层错误率，含义因厂商而异")},
+    {5, QT_TRANSLATE_NOOP("smartWidget", "已重新分配的扇区数；增长说明介质正在损坏")},
+    {9, QT_TRANSLATE_NOOP("smartWidget", "磁盘通电的总时间")},
+    {12, QT_TRANSLATE_NOOP("smartWidget", "磁盘通电的次数")},
+    {177, QT_TRANSLATE_NOOP("smartWidget", "闪存的磨损均衡（擦写）程度")},
+    {187, QT_TRANSLATE_NOOP("smartWidget", "纠错也无法恢复的错误数")},
+    {188, QT_TRANSLATE_NOOP("smartWidget", "命令超时的次数，常与连接或供电有关")},
+    {194, QT_TRANSLATE_NOOP("smartWidget", "磁盘的温度")},
+    {197, QT_TRANSLATE_NOOP("smartWidget", "等待重新映射的不稳定扇区数")},
+    {198, QT_TRANSLATE_NOOP("smartWidget", "离线扫描发现的无法校正的扇区数")},
+    {199, QT_TRANSLATE_NOOP("smartWidget", "接口传输的校验错误，常与数据线有关")},
+    {231, QT_TRANSLATE_NOOP("smartWidget", "厂商定义的寿命或温度指示")},
+    {233, QT_TRANSLATE_NOOP("smartWidget", "厂商定义的介质磨损或闪存写入量")},
+    {241, QT_TRANSLATE_NOOP("smartWidget", "主机写入的总量")},
+    {242, QT_TRANSLATE_NOOP("smartWidget", "主机读取的总量")},
+};
+
+const char kSectionTitleStyle[] = "font-size: 14px;font-weight: bold;color: #2D2D2D;";
+const char kSectionTextStyle[] = "font-size: 12px;line-height: 18px;color: #444444;";
+const char kNotOfferedStyle[] = "font-size: 12px;color: #919BB0;";
+
+QString hexByte(unsigned value, int digits = 2)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
 
 // Characters that no file name may hold on the systems the workbook may travel to.
 QString fileNameSafe(QString text)
@@ -105,7 +188,7 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
     m_model = new QStandardItemModel(this);
     m_tableView = new QTableView(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
-    m_tableView->setGeometry(20, 73, 848, 484);
+    m_tableView->setGeometry(20, 73, 848, 300);
     m_tableView->setModel(m_model);
     m_tableView->setShowGrid(false);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -127,6 +210,41 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
                        "white;background-color: #1289FF;}"));
     header->setStyleSheet(
         QStringLiteral("QHeaderView::section{background-color:#F3F6FC;color: #444444;height:40;border: none;}"));
+
+    // Below the table: Device Statistics on the left, the newest error-log entries on the right.
+    m_statisticsTitle = makeLabel(QStringLiteral("deviceStatisticsTitle"), QRect(20, 385, 300, 20),
+                                  QLatin1String(kSectionTitleStyle), tr("设备统计"), this);
+    m_statisticsLab = makeLabel(QStringLiteral("deviceStatisticsLab"), QRect(20, 411, 320, 195),
+                                QLatin1String(kSectionTextStyle), this);
+    m_statisticsLab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_statisticsLab->setWordWrap(true);
+    m_errorTitle = makeLabel(QStringLiteral("errorLogTitle"), QRect(360, 385, 508, 20),
+                             QLatin1String(kSectionTitleStyle), tr("错误日志"), this);
+    m_errorNote =
+        makeLabel(QStringLiteral("errorLogNote"), QRect(360, 411, 508, 20), QLatin1String(kNotOfferedStyle), this);
+    m_errorModel = new QStandardItemModel(this);
+    m_errorView = new QTableView(this);
+    m_errorView->setObjectName(QStringLiteral("errorLogView"));
+    m_errorView->setGeometry(360, 411, 508, 195);
+    m_errorView->setModel(m_errorModel);
+    m_errorView->setShowGrid(false);
+    m_errorView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_errorView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_errorView->verticalHeader()->setVisible(false);
+    m_errorView->verticalHeader()->setDefaultSectionSize(26);
+    m_errorView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_errorView->horizontalHeader()->setStretchLastSection(true);
+    m_errorView->horizontalHeader()->setHighlightSections(false);
+    m_errorView->verticalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
+    m_errorView->horizontalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
+    m_errorView->setStyleSheet(QStringLiteral("QTableView{color: #444444;font-size:12px;border: none;}"
+                                              "QTableView::item{border-bottom: 1px solid #E4E8F1;}"));
+    m_errorView->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section{background-color:#F3F6FC;color: #444444;height:26;border: none;"
+                       "font-size:12px;}"));
+    m_errorView->hide();
+
+    placeSections();
 
     connect(copyBt, &QPushButton::clicked, this, &smartWidget::copyBtClicked);
     connect(exportBt, &QPushButton::clicked, this, &smartWidget::exportBtClicked);
@@ -167,26 +285,63 @@ void smartWidget::currentDiskIndexChange()
     for (const QString &text : coretext::toQStringList(core::smartHeader(kind))) {
         header << translatedHeader(text);
     }
-    header << tr("数值");
     if (sata) {
-        header << tr("阈值");
+        // The raw value as the attribute's format prints it; the drive's threshold, and a word where
+        // the current value has reached it.
+        header << tr("原始值") << tr("阈值") << tr("状态");
+    } else {
+        header << tr("数值");
+    }
+    std::vector<std::string> rawTexts;
+    for (const core::AttributeFacts &facts : disk->attributes) {
+        rawTexts.push_back(facts.rawText);
     }
     const core::SmartValueTable table =
         core::smartValueTable(disk->smartInfo, busType, disk->thresholdsKnown ? disk->smartThresholds : nullptr,
-                              QString(QLocale().groupSeparator()).toStdString(), coretext::toStdList(header));
+                              QString(QLocale().groupSeparator()).toStdString(), coretext::toStdList(header),
+                              core::SmartRowStyle{true}, rawTexts);
     m_baseColumns = static_cast<int>(table.baseColumns);
-    const QVector<QStringList> rows = coretext::toQRows(table.rows);
+    QVector<QStringList> rows = coretext::toQRows(table.rows);
     const std::vector<core::SmartValue> &values = table.values;
+    for (QStringList &row : rows) {
+        if (sata) {
+            row << QString(); // the status, below
+        } else {
+            row[kNameColumn] = nvmeFieldName(row.at(kNameColumn));
+        }
+    }
     fillTable(header, rows);
-    for (int r = 0; r < rows.size() && static_cast<size_t>(r) < values.size(); ++r) {
-        if (!values[static_cast<size_t>(r)].atOrBelowThreshold) {
+    for (int r = 0; r < rows.size(); ++r) {
+        const SmartAttr &attr = disk->smartInfo.attrs[r];
+        const QString describe = QString::fromUtf8(attr.describe, int(qstrnlen(attr.describe, sizeof attr.describe)));
+        const QString description = sata ? sataAttributeDescription(attr.id) : nvmeFieldDescription(describe);
+        if (!description.isEmpty()) {
+            m_model->item(r, kNameColumn)->setToolTip(description);
+        }
+        if (!sata || static_cast<size_t>(r) >= values.size()) {
             continue;
         }
-        for (int c : {kAttributeColumn, m_baseColumns, m_baseColumns + 1}) {
-            QStandardItem *item = m_model->item(r, c);
-            item->setForeground(kMarkColor);
-            item->setToolTip(tr("当前值已达到或低于阈值"));
+        // The read's facts when it has them; else the table's threshold and the status flag.
+        const bool hasFacts = static_cast<size_t>(r) < disk->attributes.size();
+        const bool reached = hasFacts ? disk->attributes[static_cast<size_t>(r)].atOrBelowThreshold()
+                                      : values[static_cast<size_t>(r)].atOrBelowThreshold;
+        if (!reached) {
+            continue;
         }
+        const bool prefailure =
+            hasFacts ? disk->attributes[static_cast<size_t>(r)].prefailure : (attr.flagL & 0x01) != 0;
+        const int status = m_baseColumns + 2;
+        m_model->item(r, status)->setText(prefailure ? tr("失败") : tr("已达阈值"));
+        const QString tip = prefailure ? tr("预失效属性的当前值已达到或低于阈值：磁盘可能即将失效")
+                                       : tr("参考属性的当前值已达到或低于阈值");
+        for (int c : {kAttributeColumn, m_baseColumns, m_baseColumns + 1, status}) {
+            QStandardItem *item = m_model->item(r, c);
+            item->setForeground(prefailure ? kMarkColor : kAdvisoryColor);
+            item->setToolTip(tip);
+        }
+        QFont bold = m_model->item(r, status)->font();
+        bold.setBold(prefailure);
+        m_model->item(r, status)->setFont(bold);
     }
 
     const IdentifyInfo &identify = disk->basicInfo.identifyInfo;
@@ -195,11 +350,24 @@ void smartWidget::currentDiskIndexChange()
     m_driveFirmware = QString::fromStdString(core::trimmedField(identify.fw));
 
     QHeaderView *headerView = m_tableView->horizontalHeader();
+    // What people read first, the values against the threshold and the status, before the flags and
+    // the raw bytes; the model (and so the copy and the export) keeps the table's own order.
+    const int order[] = {0, kNameColumn, kAttributeColumn, 5, m_baseColumns + 1, m_baseColumns + 2, m_baseColumns, 2, 3,
+                         6};
+    for (int visual = 0; visual < int(sizeof order / sizeof order[0]); ++visual) {
+        if (sata) {
+            headerView->moveSection(headerView->visualIndex(order[visual]), visual);
+        } else if (visual < header.size()) {
+            headerView->moveSection(headerView->visualIndex(visual), visual);
+        }
+    }
     if (sata) {
-        // Every column as wide as its texts and header (translated headers are longer).
+        // Every column as wide as its texts and header (translated headers are longer), the names at
+        // most 260 pixels so that the values stay in view.
         for (int c = 0; c < header.size(); ++c) {
             m_tableView->resizeColumnToContents(c);
         }
+        headerView->resizeSection(kNameColumn, qMin(headerView->sectionSize(kNameColumn), kSataNameWidth));
     } else {
         // The description as wide as its texts, at most 650 pixels, so that the value stays in view.
         m_tableView->resizeColumnToContents(0);
@@ -207,6 +375,164 @@ void smartWidget::currentDiskIndexChange()
         headerView->resizeSection(1, qMin(headerView->sectionSize(1), kNvmeDescriptionWidth));
         m_tableView->resizeColumnToContents(2);
     }
+    fillLogs(*disk);
+}
+
+QString smartWidget::nvmeFieldName(const QString &configName)
+{
+    for (const NvmeField &field : kNvmeFields) {
+        if (configName == QLatin1String(field.config)) {
+            return tr(field.name);
+        }
+    }
+    // "Temperature Sensor 3 (Kelvin)": the value column gives degrees Celsius.
+    static const QRegularExpression sensor(QStringLiteral("^Temperature Sensor (\\d+) \\(Kelvin\\)$"));
+    const QRegularExpressionMatch match = sensor.match(configName);
+    if (match.hasMatch()) {
+        return tr("温度传感器 %1").arg(match.captured(1));
+    }
+    return configName;
+}
+
+QString smartWidget::sataAttributeDescription(int id)
+{
+    for (const SataDescription &d : kSataDescriptions) {
+        if (d.id == id) {
+            return tr(d.text);
+        }
+    }
+    return QString();
+}
+
+QString smartWidget::nvmeFieldDescription(const QString &configName)
+{
+    for (const NvmeField &field : kNvmeFields) {
+        if (configName == QLatin1String(field.config)) {
+            return field.description != nullptr ? tr(field.description) : QString();
+        }
+    }
+    if (configName.startsWith(QLatin1String("Temperature Sensor"))) {
+        return tr("该传感器的温度；磁盘没有此传感器时为空");
+    }
+    return QString();
+}
+
+QStringList smartWidget::deviceStatisticsLines(const CachedDisk &disk)
+{
+    const core::DeviceStatistics &stats = disk.deviceStatistics;
+    if (stats.state != core::LogState::Read) {
+        return {tr("此磁盘不提供")};
+    }
+    const QLocale locale;
+    const auto count = [&locale](const core::DeviceStatistic &s) { return locale.toString(qlonglong(s.value)); };
+    const auto sectors = [&](const core::DeviceStatistic &s) {
+        const quint64 bytes = quint64(s.value) * disk.logicalSectorSize;
+        return tr("%1 个扇区（%2）").arg(count(s), QString::fromStdString(core::sizeText(bytes)));
+    };
+    QStringList lines;
+    if (stats.powerOnHours.known) {
+        lines << tr("通电时间：%1 小时").arg(count(stats.powerOnHours));
+    }
+    if (stats.logicalSectorsWritten.known) {
+        lines << tr("写入：%1").arg(sectors(stats.logicalSectorsWritten));
+    }
+    if (stats.logicalSectorsRead.known) {
+        lines << tr("读取：%1").arg(sectors(stats.logicalSectorsRead));
+    }
+    if (stats.reportedUncorrectable.known) {
+        lines << tr("报告的无法校正错误：%1").arg(count(stats.reportedUncorrectable));
+    }
+    if (stats.currentTemperature.known) {
+        lines << tr("当前温度：%1℃").arg(stats.currentTemperature.value);
+    }
+    if (stats.highestTemperature.known) {
+        lines << tr("最高温度：%1℃").arg(stats.highestTemperature.value);
+    }
+    if (stats.lowestTemperature.known) {
+        lines << tr("最低温度：%1℃").arg(stats.lowestTemperature.value);
+    }
+    if (stats.percentageUsed.known) {
+        lines << tr("已用耐久百分比：%1%").arg(stats.percentageUsed.value);
+    }
+    if (lines.isEmpty()) {
+        lines << tr("磁盘没有给出已知的统计项");
+    }
+    return lines;
+}
+
+QString smartWidget::errorLogCaption(const CachedDisk &disk)
+{
+    if (core::smartTableKind(disk.basicInfo.busType) == core::SmartTableKind::Nvme) {
+        if (disk.nvmeErrorLog.state != core::LogState::Read) {
+            return tr("此磁盘不提供");
+        }
+        return disk.nvmeErrorLog.newest.empty() ? tr("没有记录的错误")
+                                                : tr("最新的 %1 条记录").arg(int(disk.nvmeErrorLog.newest.size()));
+    }
+    if (disk.errorLog.state != core::LogState::Read) {
+        return tr("此磁盘不提供");
+    }
+    if (disk.errorLog.errorCount == 0) {
+        return tr("没有记录的错误");
+    }
+    return tr("共记录 %1 个错误，最新的 %2 条如下")
+        .arg(QLocale().toString(qulonglong(disk.errorLog.errorCount)))
+        .arg(int(disk.errorLog.newest.size()));
+}
+
+void smartWidget::fillLogs(const CachedDisk &disk)
+{
+    m_statisticsLab->setText(deviceStatisticsLines(disk).join(QLatin1Char('\n')));
+    m_statisticsLab->setStyleSheet(
+        QLatin1String(disk.deviceStatistics.state == core::LogState::Read ? kSectionTextStyle : kNotOfferedStyle));
+    const bool nvme = core::smartTableKind(disk.basicInfo.busType) == core::SmartTableKind::Nvme;
+    m_errorModel->clear();
+    QVector<QStringList> rows;
+    const QLocale locale;
+    if (nvme) {
+        m_errorModel->setHorizontalHeaderLabels({tr("错误计数"), tr("队列"), tr("命令 ID"), tr("状态"), tr("LBA")});
+        for (const core::NvmeErrorEntry &e : disk.nvmeErrorLog.newest) {
+            rows.append({locale.toString(qulonglong(e.errorCount)), QString::number(e.submissionQueue),
+                         QString::number(e.commandId), hexByte(e.status, 4), QString::number(e.lba)});
+        }
+    } else {
+        m_errorModel->setHorizontalHeaderLabels(
+            {tr("通电时间（小时）"), tr("命令"), tr("错误"), tr("状态"), tr("LBA")});
+        for (const core::AtaErrorEntry &e : disk.errorLog.newest) {
+            rows.append({locale.toString(qulonglong(e.powerOnHours)), hexByte(e.command), hexByte(e.error),
+                         hexByte(e.status), QString::number(e.lba)});
+        }
+    }
+    for (const QStringList &row : rows) {
+        QList<QStandardItem *> items;
+        for (const QString &cell : row) {
+            items << new QStandardItem(cell);
+        }
+        m_errorModel->appendRow(items);
+    }
+    m_errorNote->setText(errorLogCaption(disk));
+    m_errorView->setVisible(!rows.isEmpty());
+    placeSections();
+    for (int c = 0; c < m_errorModel->columnCount(); ++c) {
+        m_errorView->resizeColumnToContents(c);
+    }
+}
+
+void smartWidget::placeSections()
+{
+    // The sections take what their texts need at the bottom of the page, the table the rest.
+    constexpr int kBottom = 606;
+    constexpr int kTitle = 26;
+    m_statisticsLab->ensurePolished();
+    const int statistics = qMax(20, m_statisticsLab->heightForWidth(m_statisticsLab->width()));
+    const int errors = m_errorView->isHidden() ? 20 : 24 + 26 + 26 * qMin(m_errorModel->rowCount(), 4) + 4;
+    const int top = kBottom - qMax(statistics, errors) - kTitle;
+    m_tableView->setGeometry(20, 73, 848, top - 12 - 73);
+    m_statisticsTitle->move(20, top);
+    m_errorTitle->move(360, top);
+    m_statisticsLab->setGeometry(20, top + kTitle, 320, kBottom - top - kTitle);
+    m_errorNote->move(360, top + kTitle);
+    m_errorView->setGeometry(360, top + kTitle + 24, 508, kBottom - top - kTitle - 24);
 }
 
 QStringList smartWidget::headerTexts() const

@@ -1,16 +1,20 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // The S.M.A.R.T. page: the current drive's attribute table, copied to the clipboard or exported
-// to an Excel workbook.
+// to an Excel workbook, and below it the drive's Device Statistics and the newest entries of its
+// error log.
 #pragma once
 
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
 
+#include "drive.h"
+
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
+struct CachedDisk;
 
 class smartWidget : public QWidget {
     Q_OBJECT
@@ -29,6 +33,21 @@ public:
     QVector<QStringList> rowTexts() const;
     // The columns that come before the decimal value (the clipboard's columns).
     int baseColumnCount() const { return m_baseColumns; }
+    QStandardItemModel *errorLogModel() const { return m_errorModel; }
+    QTableView *errorLogView() const { return m_errorView; }
+
+    // The name an NVMe health field of the configuration ("Percentage Used") is shown by, in the
+    // user's language; other names as they are.
+    static QString nvmeFieldName(const QString &configName);
+    // A line on what a common attribute tells (SATA by identifier, NVMe by the configuration's
+    // name); empty for the others.
+    static QString sataAttributeDescription(int id);
+    static QString nvmeFieldDescription(const QString &configName);
+    // The Device Statistics lines, or the line that the drive does not offer them.
+    static QStringList deviceStatisticsLines(const CachedDisk &disk);
+    // The error log's caption: the error count, or that the drive does not offer the log.
+    static QString errorLogCaption(const CachedDisk &disk);
+
     // The export's suggested file: the drive's model and today's date with ".xlsx", in the
     // documents folder (the home folder when there is none).
     QString defaultExportFileName() const;
@@ -46,6 +65,8 @@ protected:
 
 private:
     void fillTable(const QStringList &header, const QVector<QStringList> &rows);
+    void fillLogs(const CachedDisk &disk);
+    void placeSections();
     QVector<QStringList> baseRowTexts() const;
     // Whether an existing file that the dialog did not ask about (the name got its extension
     // afterwards) may be replaced.
@@ -57,6 +78,12 @@ private:
     QPushButton *exportBt = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_tableView = nullptr;
+    QLabel *m_statisticsTitle = nullptr;
+    QLabel *m_statisticsLab = nullptr;
+    QLabel *m_errorTitle = nullptr;
+    QLabel *m_errorNote = nullptr;
+    QStandardItemModel *m_errorModel = nullptr;
+    QTableView *m_errorView = nullptr;
     int m_baseColumns = 0;
     // The current drive's model, serial number and firmware, for the export.
     QString m_driveModel;

@@ -152,6 +152,27 @@ TEST(SmartTable, ValueTableAddsTheValueAndThresholdColumns)
     EXPECT_TRUE(core::smartValueTable(info, 0, thresholds, ",", {"ID", "Value"}).header.empty());
 }
 
+// The page's style: decimal identifiers and values, the drive read's raw texts in the value column
+// of the rows it has them for; the flags and raw bytes stay hexadecimal.
+TEST(SmartTable, DecimalStyleWithRawTexts)
+{
+    SmartInfo info{};
+    info.attrCount = 2;
+    info.attrs[0] = smartAttr(0xC2, "Temperature_Celsius", 0x22, 100, 64, 38);
+    info.attrs[1] = smartAttr(0x05, "Reallocated_Sector_Ct", 0x33, 10, 10, 500);
+    const core::SmartRowStyle decimal{true};
+    const core::SmartValueTable sata =
+        core::smartValueTable(info, BUS_SATA, nullptr, ",", {}, decimal, {"38 (Min/Max 20/45)"});
+    ASSERT_EQ(sata.rows.size(), 2u);
+    EXPECT_EQ(sata.rows[0], (TextRow{"194", "Temperature_Celsius", "0x22", "0x0", "100", "64", "00 00 00 00 00 26 ",
+                                     "38 (Min/Max 20/45)", ""}));
+    EXPECT_EQ(sata.rows[1][0], "5");
+    EXPECT_EQ(sata.rows[1][7], "500"); // past the raw texts: the decimal
+    // NVMe rows take the identifier's style and keep the decimal value.
+    const core::SmartValueTable nvme = core::smartValueTable(info, BUS_NVME, nullptr, ",", {}, decimal, {"x"});
+    EXPECT_EQ(nvme.rows[0], (TextRow{"194", "Temperature_Celsius", "00 00 00 00 00 26 ", "38"}));
+}
+
 TEST(SmartTable, ExportTextsInEachLanguage)
 {
     using core::UiLanguage;

@@ -2,12 +2,16 @@
 // The disk overview page: identity, feature tags, temperature, interface, health picture and the
 // volume cards of the current drive.
 #include <QLabel>
+#include <QJsonObject>
 #include <QProgressBar>
+#include <QTranslator>
 #include <QtTest>
 
 #include "MainWindow/diskinfowidget.h"
 #include "MainWindow/diskpartitioninfo.h"
 #include "globalmap.h"
+#include "lab/smart_bytes.h"
+#include "log_bytes.h"
 #include "program_test_support.h"
 
 using tarnwelltest::LabDrive;
@@ -33,6 +37,16 @@ QString text(QWidget *page, const char *name)
 {
     auto *label = page->findChild<QLabel *>(QLatin1String(name));
     return label != nullptr ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+// The text of a label of the lines under the picture, empty while it is hidden.
+QString shownLines(QWidget *page, const char *name)
+{
+    auto *label = page->findChild<QLabel *>(QLatin1String(name));
+    if (label == nullptr) {
+        return QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+    return label->isHidden() ? QString() : label->text();
 }
 
 QList<diskPartitionInfo *> cards(diskInfoWidget &page)
@@ -262,48 +276,57 @@ private slots:
         QCOMPARE(diskInfoWidget::healthPictureStyle(state, locale), style);
     }
 
-    // Life, temperature and the reasons behind the rating of every drive of the health lab.
+    // Life, temperature, the life's source and verdict, the reasons behind the rating and the notes
+    // beside it, for every drive of the health lab.
     void lifeTemperatureAndReasons_data()
     {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("life");
         QTest::addColumn<QString>("temperature");
         QTest::addColumn<bool>("hot");
+        QTest::addColumn<QString>("facts");
         QTest::addColumn<QString>("reasons");
         QTest::addColumn<QString>("reasonColour");
+        QTest::addColumn<QString>("notes");
         using namespace tarnwelltest;
-        QTest::newRow("healthy") << int(kHealthySata) << "95%"
-                                 << "38℃" << false << QString() << QString();
-        QTest::newRow("worn SATA") << int(kWornSata) << "30%"
-                                   << "75℃" << true
-                                   << "剩余寿命 30%，低于 60%\n重新分配的扇区：500\n温度 75℃，高于警告阈值 70℃"
-                                   << "#FE635F";
+        // An NVMe drive's verdict is its critical warning.
+        const QString nvme = QStringLiteral("剩余寿命来自 NVMe 已用百分比\n磁盘自检结论：失败");
+        const QString nvmePassed = QStringLiteral("剩余寿命来自 NVMe 已用百分比\n磁盘自检结论：通过");
+        const QString unknownLife = QStringLiteral("寿命未知\n磁盘自检结论：通过");
+        const QString noLife = QStringLiteral("磁盘未报告寿命，按其余数据评级");
+        const QString red = QStringLiteral("#FE635F");
+        const QString grey = QStringLiteral("#919BB0");
+        // The plain SATA drives are another maker's without a family: no life, rated on the rest.
+        QTest::newRow("healthy") << int(kHealthySata) << "N/A"
+                                 << "38℃" << false << unknownLife << QString() << QString() << noLife;
+        QTest::newRow("worn SATA") << int(kWornSata) << "N/A"
+                                   << "75℃" << true << unknownLife << "重新分配的扇区：500" << red
+                                   << "温度 75℃，高于警告阈值 70℃\n" + noLife;
         QTest::newRow("NVMe spare") << int(kNvmeSpare) << "97%"
-                                    << "40℃" << false << "备用空间低于阈值（5%，阈值 10%）"
-                                    << "#FE635F";
-        QTest::newRow("NVMe temperature") << int(kNvmeTemperature) << "97%"
-                                          << "85℃" << true << "温度超出磁盘的限制\n温度 85℃，高于警告阈值 70℃"
-                                          << "#FE635F";
-        QTest::newRow("NVMe reliability") << int(kNvmeReliability) << "97%"
-                                          << "40℃" << false << "可靠性下降（介质或内部错误）"
-                                          << "#FE635F";
+                                    << "40℃" << false << nvme << "备用空间低于阈值（5%，阈值 10%）" << red << QString();
+        QTest::newRow("NVMe temperature")
+            << int(kNvmeTemperature) << "97%"
+            << "85℃" << true << nvme << "温度超出磁盘的限制" << red << "温度 85℃，高于警告阈值 70℃";
+        QTest::newRow("NVMe reliability")
+            << int(kNvmeReliability) << "97%"
+            << "40℃" << false << nvme << "可靠性下降（介质或内部错误）" << red << QString();
         QTest::newRow("NVMe read-only") << int(kNvmeReadOnly) << "97%"
-                                        << "40℃" << false << "介质已变为只读"
-                                        << "#FE635F";
+                                        << "40℃" << false << nvme << "介质已变为只读" << red << QString();
         QTest::newRow("NVMe backup") << int(kNvmeBackup) << "97%"
-                                     << "40℃" << false << "易失性存储备份失败"
-                                     << "#FE635F";
-        QTest::newRow("S.M.A.R.T. fails") << int(kSmartFailing) << "N/A"
-                                          << "N/A" << false << "无法读取 S.M.A.R.T. 数据"
-                                          << "#919BB0";
+                                     << "40℃" << false << nvme << "易失性存储备份失败" << red << QString();
+        // No rating: neither the source nor the verdict, only why, in grey.
+        QTest::newRow("S.M.A.R.T. fails")
+            << int(kSmartFailing) << "N/A"
+            << "N/A" << false << QString() << "无法读取 S.M.A.R.T. 数据" << grey << QString();
         // Read through its bridge like any other drive.
         QTest::newRow("USB SATA") << int(kUsbSata) << "97%"
-                                  << "35℃" << false << QString() << QString();
+                                  << "35℃" << false << "剩余寿命来自磁盘数据库的磨损属性\n磁盘自检结论：通过"
+                                  << QString() << QString() << QString();
         QTest::newRow("USB NVMe") << int(kUsbNvme) << "98%"
-                                  << "35℃" << false << QString() << QString();
-        QTest::newRow("silent USB bridge") << int(kUsbSilent) << "N/A"
-                                           << "N/A" << false << "USB 桥接芯片没有应答任何探测"
-                                           << "#919BB0";
+                                  << "35℃" << false << nvmePassed << QString() << QString() << QString();
+        QTest::newRow("silent USB bridge")
+            << int(kUsbSilent) << "N/A"
+            << "N/A" << false << QString() << "USB 桥接芯片没有应答任何探测" << grey << QString();
     }
 
     void lifeTemperatureAndReasons()
@@ -312,8 +335,10 @@ private slots:
         QFETCH(QString, life);
         QFETCH(QString, temperature);
         QFETCH(bool, hot);
+        QFETCH(QString, facts);
         QFETCH(QString, reasons);
         QFETCH(QString, reasonColour);
+        QFETCH(QString, notes);
         TestLab lab(tarnwelltest::healthDrives());
         lab.install();
         GlobalMap *map = GlobalMap::instance();
@@ -324,18 +349,160 @@ private slots:
         QCOMPARE(text(content, "LifeLab"), life);
         QCOMPARE(text(content, "TmpLab"), temperature);
         QCOMPARE(content->findChild<QLabel *>("TmpLab")->styleSheet().contains("#FE635F"), hot);
-        auto *reasonsLab = content->findChild<QLabel *>("healthReasonsLab");
-        QCOMPARE(!reasonsLab->isHidden(), !reasons.isEmpty());
-        if (reasons.isEmpty()) {
-            QCOMPARE(content->findChild<QLabel *>("label_4")->y(), 356);
-            return;
+        QCOMPARE(shownLines(content, "healthFactsLab"), facts);
+        QCOMPARE(shownLines(content, "healthReasonsLab"), reasons);
+        QCOMPARE(shownLines(content, "healthNotesLab"), notes);
+        if (!reasons.isEmpty()) {
+            QVERIFY(content->findChild<QLabel *>("healthReasonsLab")->styleSheet().contains(reasonColour));
         }
-        QCOMPARE(reasonsLab->text(), reasons);
-        QVERIFY(reasonsLab->styleSheet().contains(reasonColour));
-        // Below the health picture, and the feature tags below the reasons.
-        QVERIFY(reasonsLab->y() >= 326);
-        QVERIFY(content->findChild<QLabel *>("label_4")->y() > reasonsLab->geometry().bottom());
-        QVERIFY(content->findChild<QLabel *>("featureTag_0")->y() > reasonsLab->geometry().bottom());
+        QVERIFY(content->findChild<QLabel *>("healthNotesLab")->styleSheet().contains("#919BB0"));
+        // Below the picture one after the other, without overlapping, the feature tags below them all
+        // and the shown ones inside the card.
+        int linesBottom = content->findChild<QLabel *>("healthyLab")->geometry().bottom();
+        for (const char *name : {"healthFactsLab", "healthReasonsLab", "healthNotesLab"}) {
+            auto *lines = content->findChild<QLabel *>(QLatin1String(name));
+            if (!lines->isHidden()) {
+                QVERIFY2(lines->y() > linesBottom, name);
+                linesBottom = lines->geometry().bottom();
+            }
+        }
+        QVERIFY(content->findChild<QLabel *>("label_4")->y() > linesBottom);
+        QVERIFY(content->findChild<QLabel *>("featureTag_0")->y() > linesBottom);
+        const int cardBottom = content->findChild<QLabel *>("shadowLab")->geometry().bottom();
+        for (int k = 0; k < 12; ++k) {
+            auto *tag = content->findChild<QLabel *>(QStringLiteral("featureTag_%1").arg(k));
+            QVERIFY(tag->isHidden() || tag->geometry().bottom() < cardBottom);
+        }
+    }
+
+    // Where the life comes from, the drive's own verdict, the reasons and notes the new readings
+    // give, on lab drives that answer them.
+    void lifeSourceVerdictAndReasons_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("life");
+        QTest::addColumn<QString>("facts");
+        QTest::addColumn<QString>("reasons");
+        QTest::addColumn<QString>("notes");
+        const QString unknownLife = QStringLiteral("寿命未知\n磁盘自检结论：通过");
+        const QString statistics = QStringLiteral("剩余寿命来自设备统计的已用耐久百分比\n磁盘自检结论：通过");
+        const QString noLife = QStringLiteral("磁盘未报告寿命，按其余数据评级");
+        QTest::newRow("the maker's attribute")
+            << 0 << "95%"
+            << "剩余寿命来自厂商的 S.M.A.R.T. 属性\n磁盘自检结论：通过" << QString() << QString();
+        QTest::newRow("Device Statistics") << 1 << "88%" << statistics << QString() << QString();
+        QTest::newRow("the drive says it fails") << 2 << "N/A"
+                                                 << "寿命未知\n磁盘自检结论：失败"
+                                                 << "磁盘自检结论为失败：有属性超出阈值" << noLife;
+        QTest::newRow("a pre-failure attribute at its threshold")
+            << 3 << "N/A" << unknownLife << "属性 5 已达到阈值（当前值 90，阈值 100）" << noLife;
+        QTest::newRow("an advisory attribute at its threshold only informs")
+            << 4 << "N/A" << unknownLife << QString() << "属性 9 已达到阈值，仅供参考（当前值 50，阈值 60）\n" + noLife;
+        QTest::newRow("logged errors only inform")
+            << 5 << "88%" << statistics << QString() << "磁盘的错误日志记录了 3 个错误";
+        QTest::newRow("pending and uncorrectable sectors")
+            << 6 << "N/A" << unknownLife << "等待重新映射的扇区：8\n离线扫描无法校正的扇区：2" << noLife;
+    }
+
+    void lifeSourceVerdictAndReasons()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, life);
+        QFETCH(QString, facts);
+        QFETCH(QString, reasons);
+        QFETCH(QString, notes);
+        using namespace ostra::testing;
+        const auto sata = [](int number, const char *model, const std::vector<uint8_t> &smart) {
+            LabDrive d;
+            d.number = number;
+            d.model = QLatin1String(model);
+            d.serial = QStringLiteral("LS%1").arg(number);
+            d.smart = QByteArray(reinterpret_cast<const char *>(smart.data()), int(smart.size()));
+            return d;
+        };
+        const std::vector<uint8_t> plain = ataSmartData({{5, 100, 0, 0x0033}, {9, 99, 1200}, {194, 67, 31}});
+        QList<LabDrive> drives;
+        drives << sata(0, "VT-SSD Lab 512G", healthySata());
+        drives << sata(1, "Lab Other SSD 1TB", plain);
+        drives.last().logs["0x04"] = tarnwelltest::deviceStatisticsLog(1200, 2000000, 1000000, 41, 12);
+        drives << sata(2, "Lab Other SSD 1TB", plain);
+        drives.last().more["smartStatus"] = "failing";
+        drives << sata(3, "Lab Other SSD 1TB", ataSmartData({{5, 90, 0, 0x0033}, {9, 99, 1200}, {194, 67, 31}}));
+        drives.last().more["smartThresholds"] = QJsonObject{{"5", 100}};
+        drives << sata(4, "Lab Other SSD 1TB", ataSmartData({{5, 100, 0, 0x0033}, {9, 50, 1200}, {194, 67, 31}}));
+        drives.last().more["smartThresholds"] = QJsonObject{{"9", 60}};
+        drives << sata(5, "Lab Other SSD 1TB", plain);
+        drives.last().logs["0x04"] = tarnwelltest::deviceStatisticsLog(1200, 2000000, 1000000, 41, 12);
+        drives.last().logs["0x03"] = tarnwelltest::extendedErrorLog(3, 0x123456, 1100);
+        drives << sata(6, "Lab Other SSD 1TB",
+                       ataSmartData({{5, 100, 0, 0x0033}, {9, 99, 1200}, {197, 100, 8}, {198, 100, 2}}));
+        TestLab lab(drives);
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        diskInfoWidget page;
+        map->setCurrentIndex(uint(number));
+        QWidget *content = page.widget();
+        QCOMPARE(text(content, "LifeLab"), life);
+        QCOMPARE(shownLines(content, "healthFactsLab"), facts);
+        QCOMPARE(shownLines(content, "healthReasonsLab"), reasons);
+        QCOMPARE(shownLines(content, "healthNotesLab"), notes);
+    }
+
+    // Every reason has its own text in the program's language table, none falls back to the
+    // command line's English; and the life's sources and verdicts each have one.
+    void everyReasonHasItsText()
+    {
+        QSet<QString> texts;
+        for (int code = int(core::HealthReasonCode::SmartFailing); code <= int(core::HealthReasonCode::SmartNotRated);
+             ++code) {
+            const core::HealthReason reason{core::HealthReasonCode(code), 7, 9, 5};
+            const QString text = diskInfoWidget::healthReasonText(reason);
+            QVERIFY2(text != QString::fromStdString(core::healthReasonText(reason)), qPrintable(text));
+            QVERIFY2(!texts.contains(text), qPrintable(text));
+            texts.insert(text);
+        }
+        for (core::LifeSource source :
+             {core::LifeSource::None, core::LifeSource::NvmePercentageUsed, core::LifeSource::DeviceStatistics,
+              core::LifeSource::MakerAttribute, core::LifeSource::DatabaseAttribute}) {
+            QVERIFY(!texts.contains(diskInfoWidget::lifeSourceText(source)));
+            texts.insert(diskInfoWidget::lifeSourceText(source));
+        }
+        for (core::SmartVerdict verdict :
+             {core::SmartVerdict::Unknown, core::SmartVerdict::Passed, core::SmartVerdict::Failing}) {
+            QVERIFY(!texts.contains(diskInfoWidget::verdictText(verdict)));
+            texts.insert(diskInfoWidget::verdictText(verdict));
+        }
+    }
+
+    // In English and Korean, the new lines come out of the compiled translations.
+    void theLinesInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("English") << "translations/lang_English"
+                                 << "Remaining life from the NVMe Percentage Used"
+                                 << "Attribute 5 is at its threshold (value 90, threshold 100)";
+        QTest::newRow("Korean") << "translations/lang_Korean"
+                                << "남은 수명: NVMe 사용률(Percentage Used) 기준"
+                                << "특성 5이(가) 임계값에 도달함(현재값 90, 임계값 100)";
+    }
+
+    void theLinesInTheUsersLanguage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, source);
+        QFETCH(QString, reason);
+        QTranslator translator;
+        QVERIFY(translator.load(file));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString life = diskInfoWidget::lifeSourceText(core::LifeSource::NvmePercentageUsed);
+        const QString failing =
+            diskInfoWidget::healthReasonText({core::HealthReasonCode::AttributeFailing, 90, 100, 5});
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(life, source);
+        QCOMPARE(failing, reason);
     }
 
     void aDriveStillBeingReadSaysSo()

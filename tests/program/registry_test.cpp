@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The disk registry on lab drives: which drives it keeps, which drive stays current across
 // refreshes, and the order of its two signals.
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -8,6 +10,7 @@
 #include "globalmap.h"
 #include "platform/backend.h"
 #include "platform/enumeration.h"
+#include "log_bytes.h"
 #include "platform/null_backend.h"
 #include "program_test_support.h"
 
@@ -100,34 +103,105 @@ private slots:
         map->refreshDiskMap();
         QCOMPARE(map->disks.size(), int(tarnwelltest::kHealthDriveCount));
 
+        using core::LifeSource;
+        using core::SmartVerdict;
         struct Expected {
             int number;
             core::Health health;
             int life;
             int temperature;
             QList<HealthReasonCode> reasons;
+            LifeSource lifeSource;
+            SmartVerdict verdict; // SATA: RETURN STATUS (the lab's default: passed); NVMe: its critical warning
         };
+        // The two plain SATA drives are another maker's, with no family in the drive database: their
+        // attribute 202 tells no life, so they are rated on the rest (the worn one on its
+        // reallocated sectors and temperature). The USB-SATA drive's own data names a wear attribute.
         const QList<Expected> table = {
-            {tarnwelltest::kHealthySata, core::Health::Good, 95, 38, {}},
+            {tarnwelltest::kHealthySata,
+             core::Health::Good,
+             -1,
+             38,
+             {HealthReasonCode::LifeUnknown},
+             LifeSource::None,
+             SmartVerdict::Passed},
             {tarnwelltest::kWornSata,
              core::Health::Warning,
-             30,
+             -1,
              75,
-             {HealthReasonCode::LifeLow, HealthReasonCode::ReallocatedSectors, HealthReasonCode::TemperatureHigh}},
-            {tarnwelltest::kHealthyNvme, core::Health::Good, 97, 40, {}},
-            {tarnwelltest::kNvmeSpare, core::Health::Warning, 97, 40, {HealthReasonCode::SpareBelowThreshold}},
+             {HealthReasonCode::ReallocatedSectors, HealthReasonCode::TemperatureHigh, HealthReasonCode::LifeUnknown},
+             LifeSource::None,
+             SmartVerdict::Passed},
+            {tarnwelltest::kHealthyNvme,
+             core::Health::Good,
+             97,
+             40,
+             {},
+             LifeSource::NvmePercentageUsed,
+             SmartVerdict::Passed},
+            {tarnwelltest::kNvmeSpare,
+             core::Health::Warning,
+             97,
+             40,
+             {HealthReasonCode::SpareBelowThreshold},
+             LifeSource::NvmePercentageUsed,
+             SmartVerdict::Failing},
             {tarnwelltest::kNvmeTemperature,
              core::Health::Warning,
              97,
              85,
-             {HealthReasonCode::CriticalTemperature, HealthReasonCode::TemperatureHigh}},
-            {tarnwelltest::kNvmeReliability, core::Health::Warning, 97, 40, {HealthReasonCode::ReliabilityDegraded}},
-            {tarnwelltest::kNvmeReadOnly, core::Health::Warning, 97, 40, {HealthReasonCode::ReadOnly}},
-            {tarnwelltest::kNvmeBackup, core::Health::Warning, 97, 40, {HealthReasonCode::BackupFailed}},
-            {tarnwelltest::kSmartFailing, core::Health::Unknown, -1, -1, {HealthReasonCode::SmartUnreadable}},
-            {tarnwelltest::kUsbSata, core::Health::Good, 97, 35, {}},
-            {tarnwelltest::kUsbNvme, core::Health::Good, 98, 35, {}},
-            {tarnwelltest::kUsbSilent, core::Health::Unknown, -1, -1, {HealthReasonCode::BridgeNotAnswering}},
+             {HealthReasonCode::CriticalTemperature, HealthReasonCode::TemperatureHigh},
+             LifeSource::NvmePercentageUsed,
+             SmartVerdict::Failing},
+            {tarnwelltest::kNvmeReliability,
+             core::Health::Warning,
+             97,
+             40,
+             {HealthReasonCode::ReliabilityDegraded},
+             LifeSource::NvmePercentageUsed,
+             SmartVerdict::Failing},
+            {tarnwelltest::kNvmeReadOnly,
+             core::Health::Warning,
+             97,
+             40,
+             {HealthReasonCode::ReadOnly},
+             LifeSource::NvmePercentageUsed,
+             SmartVerdict::Failing},
+            {tarnwelltest::kNvmeBackup,
+             core::Health::Warning,
+             97,
+             40,
+             {HealthReasonCode::BackupFailed},
+             LifeSource::NvmePercentageUsed,
+             SmartVerdict::Failing},
+            {tarnwelltest::kSmartFailing,
+             core::Health::Unknown,
+             -1,
+             -1,
+             {HealthReasonCode::SmartUnreadable},
+             LifeSource::None,
+             SmartVerdict::Unknown},
+            {tarnwelltest::kUsbSata,
+             core::Health::Good,
+             97,
+             35,
+             {},
+             LifeSource::DatabaseAttribute,
+             SmartVerdict::Passed},
+            {tarnwelltest::kUsbNvme,
+             core::Health::Good,
+             98,
+             35,
+             {},
+             LifeSource::NvmePercentageUsed,
+             SmartVerdict::Passed},
+            {tarnwelltest::kUsbSilent,
+             core::Health::Unknown,
+             -1,
+             -1,
+             {HealthReasonCode::BridgeNotAnswering},
+             LifeSource::None,
+             SmartVerdict::Unknown},
         };
         for (const Expected &e : table) {
             const CachedDisk &disk = map->disks[e.number];
@@ -141,6 +215,8 @@ private slots:
                 codes << r.code;
             }
             QVERIFY2(codes == e.reasons, qPrintable(where));
+            QVERIFY2(disk.health.lifeSource == e.lifeSource, qPrintable(where));
+            QVERIFY2(disk.health.verdict == e.verdict, qPrintable(where));
         }
         // What could be read is kept: the identity of the drive whose S.M.A.R.T. read fails, of the
         // USB drives, and the listing's facts of the silent bridge.
@@ -230,7 +306,9 @@ private slots:
     void aDelayedDriveIsListedFirstAndFilledInLater()
     {
         LabDrive slow = drive(1, "sata");
-        slow.moreFaults["answerDelayMs"] = 1500;
+        // Late past the patience, but read within the wait below: every command of the read (the
+        // verdict and the logs too) waits this long.
+        slow.moreFaults["answerDelayMs"] = 600;
         TestLab lab({drive(0, "nvme"), slow, drive(2, "sata")});
         lab.install();
         GlobalMap *map = GlobalMap::instance();
@@ -258,6 +336,58 @@ private slots:
         QVERIFY(read.count() >= 4); // three records and the not-answering mark
         QCOMPARE(log.events.last(), QStringLiteral("num"));
         QCOMPARE(log.events.count(QStringLiteral("current")), 1 + 1); // the first choice, the record of drive 0
+    }
+
+    // A drive read again is announced when a log the S.M.A.R.T. page shows has changed, even when its
+    // rating has not, and not when nothing has.
+    void aRecordIsAnnouncedWhenALogChanges_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        using namespace tarnwelltest;
+        QTest::newRow("Device Statistics: an hour on")
+            << "sata"
+            << "0x04" << deviceStatisticsLog(900, 1000, 2000, 40, 5) << deviceStatisticsLog(901, 1000, 2000, 40, 5);
+        QTest::newRow("the error log: as many errors, the newest elsewhere")
+            << "sata"
+            << "0x03" << extendedErrorLog(2, 0x4000, 900) << extendedErrorLog(2, 0x8000, 900);
+        QTest::newRow("the NVMe error log: another entry") << "nvme"
+                                                           << "0x01" << nvmeErrorLog({7}) << nvmeErrorLog({8, 7});
+    }
+
+    void aRecordIsAnnouncedWhenALogChanges()
+    {
+        QFETCH(QString, bus);
+        QFETCH(QString, address);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        LabDrive d = drive(0, bus);
+        d.logs[address] = before;
+        TestLab lab({d});
+        lab.install();
+        GlobalMap *map = GlobalMap::instance();
+        map->setSynchronousForTesting(false);
+        map->refreshDiskMap();
+        QTRY_VERIFY(!map->isRefreshing() && map->disks.size() == 1);
+        const core::HealthView health = map->disks[0].health;
+        QSignalSpy read(map, &GlobalMap::sigDiskRead);
+        map->refreshDiskMap();
+        QTRY_VERIFY(!map->isRefreshing());
+        QCOMPARE(read.count(), 0); // read again, unchanged
+
+        // The same drive, its log file rewritten (the lab takes its files in when installed).
+        QFile log(QDir(lab.dir()).filePath(QStringLiteral("disk0.log%1").arg(address)));
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(after);
+        log.close();
+        lab.install();
+        map->refreshDiskMap();
+        QTRY_VERIFY(!map->isRefreshing());
+        QCOMPARE(read.count(), 1);
+        QVERIFY(map->disks[0].health.reasons == health.reasons); // the rating alone would not tell
+        QCOMPARE(map->disks[0].health.health, health.health);
     }
 
     void aTaskStartedDuringAThreadedRefreshKeepsItsList()

@@ -67,10 +67,11 @@ private slots:
     {
         QTest::addColumn<int>("selectedRow");
         QTest::addColumn<QString>("expected");
+        // Decimal identifiers, the NVMe field's name as the page shows it.
         QTest::newRow("whole table") << -1
-                                     << QStringLiteral("01 Critical Warning 00 00 00 00 00 00  \n"
-                                                       "C2 温度 00 00 00 00 00 1F  \n");
-        QTest::newRow("second row selected") << 1 << QStringLiteral("C2 温度 00 00 00 00 00 1F  \n");
+                                     << QStringLiteral("1 严重警告 00 00 00 00 00 00  \n"
+                                                       "194 温度 00 00 00 00 00 1F  \n");
+        QTest::newRow("second row selected") << 1 << QStringLiteral("194 温度 00 00 00 00 00 1F  \n");
     }
 
     void copy()

@@ -15,11 +15,15 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <cstring>
 
 #include "Smart/smartwidget.h"
 #include "globalmap.h"
+#include "drivedb.h"
+#include "lab/smart_bytes.h"
+#include "log_bytes.h"
 #include "program_test_support.h"
 #include "support/smart_attr.h"
 #include "xlsx/xlsx_reader.h"
@@ -29,6 +33,8 @@
 
 namespace {
 
+using tarnwelltest::LabDrive;
+using tarnwelltest::TestLab;
 using testsupport::smartAttr;
 
 // READ THRESHOLDS data listing these identifiers and thresholds.
@@ -134,7 +140,10 @@ private slots:
             QVERIFY2(exportBt->styleSheet().contains(image), qPrintable(image));
         }
         QTableView *view = page.tableView();
-        QCOMPARE(view->geometry(), QRect(20, 73, 848, 484));
+        // The table above the sections, which fill the page's bottom.
+        QCOMPARE(view->geometry().topLeft(), QPoint(20, 73));
+        QCOMPARE(view->width(), 848);
+        QVERIFY(view->geometry().bottom() < page.findChild<QLabel *>("deviceStatisticsTitle")->y());
         QVERIFY(!view->showGrid());
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -150,24 +159,36 @@ private slots:
         announceDrive(BUS_SATA, {smartAttr(0x01, "Raw Read Error Rate", 0x0F, 100, 99, 0),
                                  smartAttr(0x09, "Power On", 0x32, 98, 98, 0x1F),
                                  smartAttr(0xC2, "Temperature", 0x22, 36, 50, 0x24)});
-        QCOMPARE(page.model()->columnCount(), 9);
+        QCOMPARE(page.model()->columnCount(), 10);
         QCOMPARE(page.baseColumnCount(), 7);
         QCOMPARE(page.model()->rowCount(), 3);
         QCOMPARE(page.headerTexts(), (QStringList{"ID", "Description", "FlagL", "FlagH", "Attribute", "Worst",
-                                                  "Raw Attribute Data", "数值", "阈值"}));
-        // Without thresholds read the threshold cells stay empty.
+                                                  "Raw Attribute Data", "原始值", "阈值", "状态"}));
+        // Identifiers and values in decimal; without thresholds read the threshold cells stay empty.
         QCOMPARE(page.rowTexts().at(1),
-                 (QStringList{"09", "Power On", "0x32", "0x0", "0x62", "0x62", "00 00 00 00 00 1F ", "31", ""}));
+                 (QStringList{"9", "Power On", "0x32", "0x0", "98", "98", "00 00 00 00 00 1F ", "31", "", ""}));
         QVERIFY(!(page.model()->item(0, 0)->flags() & Qt::ItemIsEditable));
+        // In view the values against the threshold and the status come first, the flags and bytes last.
+        const auto shownOrder = [&page]() {
+            QHeaderView *header = page.tableView()->horizontalHeader();
+            QStringList texts;
+            for (int v = 0; v < header->count(); ++v) {
+                texts << page.headerTexts().at(header->logicalIndex(v));
+            }
+            return texts;
+        };
+        QCOMPARE(shownOrder(), (QStringList{"ID", "Description", "Attribute", "Worst", "阈值", "状态", "原始值",
+                                            "FlagL", "FlagH", "Raw Attribute Data"}));
 
         announceDrive(BUS_NVME, twoNvmeRows());
         QCOMPARE(page.model()->columnCount(), 4);
         QCOMPARE(page.baseColumnCount(), 3);
         QCOMPARE(page.model()->rowCount(), 2);
         QCOMPARE(page.headerTexts(), (QStringList{"ID", "Description", "RawValue", "数值"}));
+        QCOMPARE(shownOrder(), page.headerTexts()); // after a SATA drive, in the table's order again
         const int described = page.tableView()->horizontalHeader()->sectionSize(1);
         QVERIFY2(described < 650, qPrintable(QString::number(described)));
-        QCOMPARE(page.rowTexts().at(1), (QStringList{"C2", "Temperature", "00 00 00 00 00 1F ", "31"}));
+        QCOMPARE(page.rowTexts().at(1), (QStringList{"194", "Temperature", "00 00 00 00 00 1F ", "31"}));
 
         // A long description is cut at 650 pixels.
         announceDrive(BUS_NVME, {smartAttr(0x01, QByteArray(200, 'W').constData(), 0, 0, 0, 0)});
@@ -195,25 +216,32 @@ private slots:
             const char *value;
             const char *threshold;
             bool marked;
+            const char *status; // pre-failure (flag bit 0) fails, an advisory attribute only reaches it
         };
-        const Row rows[] = {{"500", "10 ⚠", true},
-                            {"1,234,567", "0", false},
-                            {"75 ℃", "0", false},
-                            {"90", "10 ⚠", true},
-                            {"7", "", false}};
+        const Row rows[] = {{"500", "10 ⚠", true, "失败"},
+                            {"1,234,567", "0", false, ""},
+                            {"75 ℃", "0", false, ""},
+                            {"90", "10 ⚠", true, "已达阈值"},
+                            {"7", "", false, ""}};
         const QVector<QStringList> texts = page.rowTexts();
         QCOMPARE(texts.size(), 5);
         for (int r = 0; r < 5; ++r) {
             const QString where = QStringLiteral("row %1").arg(r);
             QCOMPARE(texts.at(r).at(7), QString::fromUtf8(rows[r].value));
             QCOMPARE(texts.at(r).at(8), QString::fromUtf8(rows[r].threshold));
-            for (int c : {4, 7, 8}) {
+            QCOMPARE(texts.at(r).at(9), QString::fromUtf8(rows[r].status));
+            for (int c : {4, 7, 8, 9}) {
                 const QVariant foreground = page.model()->item(r, c)->data(Qt::ForegroundRole);
                 QVERIFY2(foreground.isValid() == rows[r].marked, qPrintable(where));
                 QVERIFY2(page.model()->item(r, c)->toolTip().isEmpty() != rows[r].marked, qPrintable(where));
             }
             QVERIFY2(!page.model()->item(r, 0)->data(Qt::ForegroundRole).isValid(), qPrintable(where));
         }
+        const auto colour = [&page](int r) { return page.model()->item(r, 9)->foreground().color(); };
+        QCOMPARE(colour(0), QColor(0xFE, 0x63, 0x5F));
+        QVERIFY(colour(3) != colour(0));
+        QVERIFY(page.model()->item(0, 9)->font().bold());
+        QVERIFY(!page.model()->item(3, 9)->font().bold());
 
         // NVMe: kelvin as degrees Celsius, data units as bytes, no threshold column.
         announceDrive(BUS_NVME, {smartAttr(0x02, "Composite Temperature", 0, 0, 0, 310),
@@ -225,14 +253,201 @@ private slots:
         QCOMPARE(page.rowTexts().at(2).at(3), QString()); // a sensor the drive lacks
     }
 
+    // Another maker's drive read from the lab: the names and raw texts the drive database gives, the
+    // drive's values and thresholds in decimal, a failing pre-failure attribute and an advisory one
+    // at its threshold marked apart.
+    void labDriveRows_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("cells"); // name, value, worst, raw value, threshold, status
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("tip"); // the start of the name's tool tip
+        QTest::newRow("pre-failure under its threshold")
+            << "5" << QStringList{"Reallocated_Sector_Ct", "90", "90", "3", "100 ⚠", "失败"} << true
+            << "已重新分配的扇区数";
+        QTest::newRow("advisory under its threshold")
+            << "9" << QStringList{"Power_On_Hours", "50", "50", "1200", "60 ⚠", "已达阈值"} << true
+            << "磁盘通电的总时间";
+        QTest::newRow("a raw value with its minimum and maximum")
+            << "194" << QStringList{"Temperature_Celsius", "67", "67", "33 (Min/Max 20/45)", "0", ""} << false
+            << "磁盘的温度";
+        QTest::newRow("threshold 0, no description")
+            << "170" << QStringList{"Unknown_SSD_Attribute", "100", "100", "7", "0", ""} << false << "";
+    }
+
+    void labDriveRows()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, cells);
+        QFETCH(bool, marked);
+        QFETCH(QString, tip);
+        if (core::drivedb::installedDatabase().entryCount() == 0) {
+            QSKIP("no drive database on this machine (smartmontools)");
+        }
+        using namespace ostra::testing;
+        LabDrive d;
+        d.model = QStringLiteral("Lab Other SSD 1TB");
+        const std::vector<uint8_t> smart = ataSmartData({{5, 90, 3, 0x0033},
+                                                         {9, 50, 1200, 0x0032},
+                                                         {194, 67, 33 | (20ULL << 16) | (45ULL << 32), 0x0022},
+                                                         {170, 100, 7, 0x0032}});
+        d.smart = QByteArray(reinterpret_cast<const char *>(smart.data()), int(smart.size()));
+        d.more["smartThresholds"] = QJsonObject{{"5", 100}, {"9", 60}, {"194", 0}};
+        TestLab lab({d});
+        lab.install();
+        smartWidget page;
+        GlobalMap::instance()->refreshDiskMap();
+        const QVector<QStringList> rows = page.rowTexts();
+        int r = 0;
+        while (r < rows.size() && rows.at(r).at(0) != id) {
+            ++r;
+        }
+        QVERIFY2(r < rows.size(), qPrintable(id));
+        const QStringList &row = rows.at(r);
+        QCOMPARE((QStringList{row.at(1), row.at(4), row.at(5), row.at(7), row.at(8), row.at(9)}), cells);
+        QCOMPARE(page.model()->item(r, 9)->data(Qt::ForegroundRole).isValid(), marked);
+        const QString toolTip = page.model()->item(r, 1)->toolTip();
+        QVERIFY2(tip.isEmpty() ? toolTip.isEmpty() : toolTip.startsWith(tip), qPrintable(toolTip));
+    }
+
+    // Device Statistics and the error log below the table, or that the drive does not offer them.
+    void logsBelowTheTable_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::addColumn<QString>("statisticsLog"); // the log address given, empty for none
+        QTest::addColumn<QString>("errorLog");
+        QTest::addColumn<QStringList>("statistics");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("errorHeader");
+        QTest::addColumn<QStringList>("firstEntry"); // empty: no table shown
+        const QStringList ata{"通电时间（小时）", "命令", "错误", "状态", "LBA"};
+        const QStringList nvme{"错误计数", "队列", "命令 ID", "状态", "LBA"};
+        QTest::newRow("SATA with both") << "sata"
+                                        << "0x04"
+                                        << "0x03"
+                                        << QStringList{"通电时间：4,321 小时",
+                                                       "写入：2,000,000 个扇区（1.0 GB）",
+                                                       "读取：1,000,000 个扇区（512.0 MB）",
+                                                       "报告的无法校正错误：0",
+                                                       "当前温度：41℃",
+                                                       "已用耐久百分比：12%"}
+                                        << "共记录 3 个错误，最新的 1 条如下" << ata
+                                        << QStringList{"1,100", "0x60", "0x40", "0x51",
+                                                       QString::number(0x123456789AULL)};
+        QTest::newRow("SATA without logs") << "sata" << QString() << QString() << QStringList{"此磁盘不提供"}
+                                           << "此磁盘不提供" << ata << QStringList();
+        QTest::newRow("NVMe with its error log")
+            << "nvme" << QString() << "0x01" << QStringList{"此磁盘不提供"} << "最新的 3 条记录" << nvme
+            << QStringList{"9", "0", "0", "0x0002", QString::number(0x1000 + 9)};
+        // Every NVMe controller keeps the log; the lab's has no entry.
+        QTest::newRow("NVMe with no error logged") << "nvme" << QString() << QString() << QStringList{"此磁盘不提供"}
+                                                   << "没有记录的错误" << nvme << QStringList();
+    }
+
+    void logsBelowTheTable()
+    {
+        QFETCH(QString, bus);
+        QFETCH(QString, statisticsLog);
+        QFETCH(QString, errorLog);
+        QFETCH(QStringList, statistics);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, errorHeader);
+        QFETCH(QStringList, firstEntry);
+        LabDrive d;
+        d.bus = bus;
+        d.model = QStringLiteral("Lab Logs SSD");
+        if (!statisticsLog.isEmpty()) {
+            d.logs[statisticsLog] = tarnwelltest::deviceStatisticsLog(4321, 2000000, 1000000, 41, 12);
+        }
+        if (errorLog == QLatin1String("0x03")) {
+            d.logs[errorLog] = tarnwelltest::extendedErrorLog(3, 0x123456789AULL, 1100);
+        } else if (!errorLog.isEmpty()) {
+            d.logs[errorLog] = tarnwelltest::nvmeErrorLog({7, 9, 8});
+        }
+        TestLab lab({d});
+        lab.install();
+        smartWidget page;
+        GlobalMap::instance()->refreshDiskMap();
+        QCOMPARE(page.findChild<QLabel *>("deviceStatisticsLab")->text().split('\n'), statistics);
+        QCOMPARE(page.findChild<QLabel *>("errorLogNote")->text(), caption);
+        QStringList header;
+        for (int c = 0; c < page.errorLogModel()->columnCount(); ++c) {
+            header << page.errorLogModel()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(header, errorHeader);
+        QCOMPARE(page.errorLogView()->isHidden(), firstEntry.isEmpty());
+        if (!firstEntry.isEmpty()) {
+            QStringList entry;
+            for (int c = 0; c < page.errorLogModel()->columnCount(); ++c) {
+                entry << page.errorLogModel()->index(0, c).data().toString();
+            }
+            QCOMPARE(entry, firstEntry);
+            // Below the caption, inside the page.
+            QVERIFY(page.errorLogView()->y() > page.findChild<QLabel *>("errorLogNote")->geometry().bottom());
+            QVERIFY(page.errorLogView()->geometry().bottom() < page.height());
+        }
+    }
+
+    // The configuration's NVMe names in the user's language, the sensors by their number; a name the
+    // page does not know stays as it is.
+    void nvmeFieldNames_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("korean");
+        QTest::newRow("composite temperature") << "Composite Temperature"
+                                               << "综合温度"
+                                               << "Composite temperature"
+                                               << "종합 온도";
+        QTest::newRow("spare") << "Available Spare"
+                               << "可用备用空间"
+                               << "Available spare"
+                               << "사용 가능한 예비 공간";
+        QTest::newRow("percentage used") << "Percentage Used"
+                                         << "已用寿命百分比"
+                                         << "Percentage used"
+                                         << "수명 사용률";
+        QTest::newRow("media errors") << "Media and Data Integrity Errors (low 48 bits)"
+                                      << "介质和数据完整性错误"
+                                      << "Media and data integrity errors"
+                                      << "미디어 및 데이터 무결성 오류";
+        QTest::newRow("a sensor") << "Temperature Sensor 3 (Kelvin)"
+                                  << "温度传感器 3"
+                                  << "Temperature sensor 3"
+                                  << "온도 센서 3";
+        QTest::newRow("unknown") << "Vendor Field"
+                                 << "Vendor Field"
+                                 << "Vendor Field"
+                                 << "Vendor Field";
+    }
+
+    void nvmeFieldNames()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
+        QFETCH(QString, korean);
+        QCOMPARE(smartWidget::nvmeFieldName(config), chinese);
+        for (const auto &language : {qMakePair(QStringLiteral("translations/lang_English"), english),
+                                     qMakePair(QStringLiteral("translations/lang_Korean"), korean)}) {
+            QTranslator translator;
+            QVERIFY(translator.load(language.first));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+            const QString shown = smartWidget::nvmeFieldName(config);
+            QCoreApplication::removeTranslator(&translator);
+            QCOMPARE(shown, language.second);
+        }
+    }
+
     void copyKeepsTheTablesOwnColumns()
     {
         smartWidget page;
         announceDrive(BUS_SATA,
                       {smartAttr(0x05, "Reallocated", 0x33, 8, 8, 500), smartAttr(0x09, "Hours", 0x32, 90, 90, 12)},
                       {{0x05, 10}});
-        const QString first = QStringLiteral("05 Reallocated 0x33 0x0 0x8 0x8 00 00 00 00 01 F4  \n");
-        const QString second = QStringLiteral("09 Hours 0x32 0x0 0x5A 0x5A 00 00 00 00 00 0C  \n");
+        const QString first = QStringLiteral("5 Reallocated 0x33 0x0 8 8 00 00 00 00 01 F4  \n");
+        const QString second = QStringLiteral("9 Hours 0x32 0x0 90 90 00 00 00 00 00 0C  \n");
         QCOMPARE(page.clipboardText(), first + second);
         page.tableView()->selectRow(1);
         QCOMPARE(page.clipboardText(), second);
@@ -245,8 +460,9 @@ private slots:
         smartWidget page;
         announceDrive(BUS_NVME, twoNvmeRows());
         page.copyBtClicked();
-        const QString expected = QStringLiteral("01 Critical Warning 00 00 00 00 00 00  \n"
-                                                "C2 Temperature 00 00 00 00 00 1F  \n");
+        // The NVMe field's name as the page shows it (the configuration's "Critical Warning").
+        const QString expected = QStringLiteral("1 严重警告 00 00 00 00 00 00  \n"
+                                                "194 Temperature 00 00 00 00 00 1F  \n");
         QCOMPARE(page.clipboardText(), expected);
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), expected);
     }
@@ -258,7 +474,7 @@ private slots:
         page.tableView()->selectRow(1);
         page.copyBtClicked();
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard),
-                 QStringLiteral("C2 Temperature 00 00 00 00 00 1F  \n"));
+                 QStringLiteral("194 Temperature 00 00 00 00 00 1F  \n"));
     }
 
     void copyOfAnEmptyTableClearsTheClipboard()
@@ -323,8 +539,8 @@ private slots:
             QCOMPARE(cell.value(QStringLiteral("bold")).toBool(), c % 2 == 0);
         }
         // Row 2 the header as the page shows it, the new columns at the end.
-        const QStringList header{"ID",    "Description",        "FlagL", "FlagH", "Attribute",
-                                 "Worst", "Raw Attribute Data", "数值",  "阈值"};
+        const QStringList header{"ID",    "Description",        "FlagL",  "FlagH", "Attribute",
+                                 "Worst", "Raw Attribute Data", "原始值", "阈值",  "状态"};
         for (int c = 0; c < header.size(); ++c) {
             const QJsonObject cell = cells.value(QString(QChar('A' + c)) + QLatin1Char('2')).toObject();
             QCOMPARE(cell.value(QStringLiteral("text")).toString(), header.at(c));
@@ -334,16 +550,18 @@ private slots:
             QCOMPARE(cell.value(QStringLiteral("horizontal")).toString(), QStringLiteral("left"));
             QCOMPARE(cell.value(QStringLiteral("vertical")).toString(), QStringLiteral("center"));
         }
-        const QStringList first{"09", "通电时间", "0x32", "0x0", "0x62", "0x62", "00 00 00 00 00 1F ", "31", "0"};
+        const QStringList first{"9", "通电时间", "0x32", "0x0", "98", "98", "00 00 00 00 00 1F ", "31", "0"};
         for (int c = 0; c < first.size(); ++c) {
             const QJsonObject cell = cells.value(QString(QChar('A' + c)) + QLatin1Char('3')).toObject();
             QCOMPARE(cell.value(QStringLiteral("text")).toString(), first.at(c));
             QCOMPARE(cell.value(QStringLiteral("type")).toString(), QStringLiteral("s"));
             QCOMPARE(cell.value(QStringLiteral("bold")).toBool(), false);
         }
-        QCOMPARE(text(QStringLiteral("A4")), QStringLiteral("C2"));
+        QCOMPARE(text(QStringLiteral("A4")), QStringLiteral("194"));
         QCOMPARE(text(QStringLiteral("I4")), QStringLiteral("40 ⚠"));
-        QCOMPARE(cells.size(), 8 + 3 * 9);
+        QCOMPARE(text(QStringLiteral("J4")), QStringLiteral("已达阈值")); // advisory (flags 0): the softer word
+        // Every cell but the empty status of the first row.
+        QCOMPARE(cells.size(), 8 + 10 + 10 + 9);
         const QJsonObject heights = book.value(QStringLiteral("heights")).toObject();
         QCOMPARE(heights.value(QStringLiteral("2")).toDouble(), 50.0);
         QVERIFY(!heights.contains(QStringLiteral("1")));

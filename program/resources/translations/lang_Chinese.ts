@@ -470,6 +470,82 @@
         <source>高于警告阈值 %1℃</source>
         <translation>高于警告阈值 %1℃</translation>
     </message>
+    <message>
+        <source>磁盘自检结论为失败：有属性超出阈值</source>
+        <translation>磁盘自检结论为失败：有属性超出阈值</translation>
+    </message>
+    <message>
+        <source>持久内存区域已变为只读</source>
+        <translation>持久内存区域已变为只读</translation>
+    </message>
+    <message>
+        <source>属性 %1 已达到阈值（当前值 %2，阈值 %3）</source>
+        <translation>属性 %1 已达到阈值（当前值 %2，阈值 %3）</translation>
+    </message>
+    <message>
+        <source>等待重新映射的扇区：%1</source>
+        <translation>等待重新映射的扇区：%1</translation>
+    </message>
+    <message>
+        <source>离线扫描无法校正的扇区：%1</source>
+        <translation>离线扫描无法校正的扇区：%1</translation>
+    </message>
+    <message>
+        <source>报告的无法校正错误：%1</source>
+        <translation>报告的无法校正错误：%1</translation>
+    </message>
+    <message>
+        <source>命令超时：%1</source>
+        <translation>命令超时：%1</translation>
+    </message>
+    <message>
+        <source>额定寿命已用完（已用 %1%）</source>
+        <translation>额定寿命已用完（已用 %1%）</translation>
+    </message>
+    <message>
+        <source>属性 %1 已达到阈值，仅供参考（当前值 %2，阈值 %3）</source>
+        <translation>属性 %1 已达到阈值，仅供参考（当前值 %2，阈值 %3）</translation>
+    </message>
+    <message>
+        <source>磁盘的错误日志记录了 %1 个错误</source>
+        <translation>磁盘的错误日志记录了 %1 个错误</translation>
+    </message>
+    <message>
+        <source>磁盘未报告寿命，按其余数据评级</source>
+        <translation>磁盘未报告寿命，按其余数据评级</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自 NVMe 已用百分比</source>
+        <translation>剩余寿命来自 NVMe 已用百分比</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自设备统计的已用耐久百分比</source>
+        <translation>剩余寿命来自设备统计的已用耐久百分比</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自厂商的 S.M.A.R.T. 属性</source>
+        <translation>剩余寿命来自厂商的 S.M.A.R.T. 属性</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自磁盘数据库的磨损属性</source>
+        <translation>剩余寿命来自磁盘数据库的磨损属性</translation>
+    </message>
+    <message>
+        <source>寿命未知</source>
+        <translation>寿命未知</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：通过</source>
+        <translation>磁盘自检结论：通过</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：失败</source>
+        <translation>磁盘自检结论：失败</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：未报告</source>
+        <translation>磁盘自检结论：未报告</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -683,10 +759,6 @@
         <translation>阈值</translation>
     </message>
     <message>
-        <source>当前值已达到或低于阈值</source>
-        <translation>当前值已达到或低于阈值</translation>
-    </message>
-    <message>
         <source>Excel 文件(*.xlsx *.xls)</source>
         <translation>Excel 文件(*.xlsx *.xls)</translation>
     </message>
@@ -717,6 +789,334 @@
     <message>
         <source>日期</source>
         <translation>日期</translation>
+    </message>
+    <message>
+        <source>严重警告</source>
+        <translation>严重警告</translation>
+    </message>
+    <message>
+        <source>磁盘报告的严重问题，每一位代表一种；0 表示没有</source>
+        <translation>磁盘报告的严重问题，每一位代表一种；0 表示没有</translation>
+    </message>
+    <message>
+        <source>综合温度</source>
+        <translation>综合温度</translation>
+    </message>
+    <message>
+        <source>磁盘整体的温度</source>
+        <translation>磁盘整体的温度</translation>
+    </message>
+    <message>
+        <source>可用备用空间</source>
+        <translation>可用备用空间</translation>
+    </message>
+    <message>
+        <source>剩余的备用块占比，用于替换损坏的块</source>
+        <translation>剩余的备用块占比，用于替换损坏的块</translation>
+    </message>
+    <message>
+        <source>可用备用空间阈值</source>
+        <translation>可用备用空间阈值</translation>
+    </message>
+    <message>
+        <source>可用备用空间低于此值时磁盘发出警告</source>
+        <translation>可用备用空间低于此值时磁盘发出警告</translation>
+    </message>
+    <message>
+        <source>已用寿命百分比</source>
+        <translation>已用寿命百分比</translation>
+    </message>
+    <message>
+        <source>已用掉的额定寿命，可超过 100</source>
+        <translation>已用掉的额定寿命，可超过 100</translation>
+    </message>
+    <message>
+        <source>耐久组严重警告汇总</source>
+        <translation>耐久组严重警告汇总</translation>
+    </message>
+    <message>
+        <source>读取的数据单元</source>
+        <translation>读取的数据单元</translation>
+    </message>
+    <message>
+        <source>主机读取的数据量</source>
+        <translation>主机读取的数据量</translation>
+    </message>
+    <message>
+        <source>写入的数据单元</source>
+        <translation>写入的数据单元</translation>
+    </message>
+    <message>
+        <source>主机写入的数据量</source>
+        <translation>主机写入的数据量</translation>
+    </message>
+    <message>
+        <source>主机读取命令数</source>
+        <translation>主机读取命令数</translation>
+    </message>
+    <message>
+        <source>主机写入命令数</source>
+        <translation>主机写入命令数</translation>
+    </message>
+    <message>
+        <source>控制器忙碌时间</source>
+        <translation>控制器忙碌时间</translation>
+    </message>
+    <message>
+        <source>控制器处理命令的时间（分钟）</source>
+        <translation>控制器处理命令的时间（分钟）</translation>
+    </message>
+    <message>
+        <source>通电次数</source>
+        <translation>通电次数</translation>
+    </message>
+    <message>
+        <source>磁盘通电的次数</source>
+        <translation>磁盘通电的次数</translation>
+    </message>
+    <message>
+        <source>通电时间</source>
+        <translation>通电时间</translation>
+    </message>
+    <message>
+        <source>磁盘通电的总时间（小时）</source>
+        <translation>磁盘通电的总时间（小时）</translation>
+    </message>
+    <message>
+        <source>不安全关机次数</source>
+        <translation>不安全关机次数</translation>
+    </message>
+    <message>
+        <source>未正常通知磁盘就断电的次数</source>
+        <translation>未正常通知磁盘就断电的次数</translation>
+    </message>
+    <message>
+        <source>介质和数据完整性错误</source>
+        <translation>介质和数据完整性错误</translation>
+    </message>
+    <message>
+        <source>无法恢复的数据错误；不为 0 时应备份数据</source>
+        <translation>无法恢复的数据错误；不为 0 时应备份数据</translation>
+    </message>
+    <message>
+        <source>错误信息日志条目数</source>
+        <translation>错误信息日志条目数</translation>
+    </message>
+    <message>
+        <source>磁盘错误日志中记录的条目总数</source>
+        <translation>磁盘错误日志中记录的条目总数</translation>
+    </message>
+    <message>
+        <source>超过警告温度的时间</source>
+        <translation>超过警告温度的时间</translation>
+    </message>
+    <message>
+        <source>温度高于警告阈值的时间（分钟）</source>
+        <translation>温度高于警告阈值的时间（分钟）</translation>
+    </message>
+    <message>
+        <source>超过临界温度的时间</source>
+        <translation>超过临界温度的时间</translation>
+    </message>
+    <message>
+        <source>温度高于临界阈值的时间（分钟）</source>
+        <translation>温度高于临界阈值的时间（分钟）</translation>
+    </message>
+    <message>
+        <source>温控降速 1 次数</source>
+        <translation>温控降速 1 次数</translation>
+    </message>
+    <message>
+        <source>温控降速 2 次数</source>
+        <translation>温控降速 2 次数</translation>
+    </message>
+    <message>
+        <source>温控降速 1 总时间</source>
+        <translation>温控降速 1 总时间</translation>
+    </message>
+    <message>
+        <source>温控降速 2 总时间</source>
+        <translation>温控降速 2 总时间</translation>
+    </message>
+    <message>
+        <source>读取时出现的底层错误率，含义因厂商而异</source>
+        <translation>读取时出现的底层错误率，含义因厂商而异</translation>
+    </message>
+    <message>
+        <source>已重新分配的扇区数；增长说明介质正在损坏</source>
+        <translation>已重新分配的扇区数；增长说明介质正在损坏</translation>
+    </message>
+    <message>
+        <source>磁盘通电的总时间</source>
+        <translation>磁盘通电的总时间</translation>
+    </message>
+    <message>
+        <source>闪存的磨损均衡（擦写）程度</source>
+        <translation>闪存的磨损均衡（擦写）程度</translation>
+    </message>
+    <message>
+        <source>纠错也无法恢复的错误数</source>
+        <translation>纠错也无法恢复的错误数</translation>
+    </message>
+    <message>
+        <source>命令超时的次数，常与连接或供电有关</source>
+        <translation>命令超时的次数，常与连接或供电有关</translation>
+    </message>
+    <message>
+        <source>磁盘的温度</source>
+        <translation>磁盘的温度</translation>
+    </message>
+    <message>
+        <source>等待重新映射的不稳定扇区数</source>
+        <translation>等待重新映射的不稳定扇区数</translation>
+    </message>
+    <message>
+        <source>离线扫描发现的无法校正的扇区数</source>
+        <translation>离线扫描发现的无法校正的扇区数</translation>
+    </message>
+    <message>
+        <source>接口传输的校验错误，常与数据线有关</source>
+        <translation>接口传输的校验错误，常与数据线有关</translation>
+    </message>
+    <message>
+        <source>厂商定义的寿命或温度指示</source>
+        <translation>厂商定义的寿命或温度指示</translation>
+    </message>
+    <message>
+        <source>厂商定义的介质磨损或闪存写入量</source>
+        <translation>厂商定义的介质磨损或闪存写入量</translation>
+    </message>
+    <message>
+        <source>主机写入的总量</source>
+        <translation>主机写入的总量</translation>
+    </message>
+    <message>
+        <source>主机读取的总量</source>
+        <translation>主机读取的总量</translation>
+    </message>
+    <message>
+        <source>设备统计</source>
+        <translation>设备统计</translation>
+    </message>
+    <message>
+        <source>错误日志</source>
+        <translation>错误日志</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>原始值</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>已达阈值</source>
+        <translation>已达阈值</translation>
+    </message>
+    <message>
+        <source>预失效属性的当前值已达到或低于阈值：磁盘可能即将失效</source>
+        <translation>预失效属性的当前值已达到或低于阈值：磁盘可能即将失效</translation>
+    </message>
+    <message>
+        <source>参考属性的当前值已达到或低于阈值</source>
+        <translation>参考属性的当前值已达到或低于阈值</translation>
+    </message>
+    <message>
+        <source>温度传感器 %1</source>
+        <translation>温度传感器 %1</translation>
+    </message>
+    <message>
+        <source>该传感器的温度；磁盘没有此传感器时为空</source>
+        <translation>该传感器的温度；磁盘没有此传感器时为空</translation>
+    </message>
+    <message>
+        <source>此磁盘不提供</source>
+        <translation>此磁盘不提供</translation>
+    </message>
+    <message>
+        <source>%1 个扇区（%2）</source>
+        <translation>%1 个扇区（%2）</translation>
+    </message>
+    <message>
+        <source>通电时间：%1 小时</source>
+        <translation>通电时间：%1 小时</translation>
+    </message>
+    <message>
+        <source>写入：%1</source>
+        <translation>写入：%1</translation>
+    </message>
+    <message>
+        <source>读取：%1</source>
+        <translation>读取：%1</translation>
+    </message>
+    <message>
+        <source>报告的无法校正错误：%1</source>
+        <translation>报告的无法校正错误：%1</translation>
+    </message>
+    <message>
+        <source>当前温度：%1℃</source>
+        <translation>当前温度：%1℃</translation>
+    </message>
+    <message>
+        <source>已用耐久百分比：%1%</source>
+        <translation>已用耐久百分比：%1%</translation>
+    </message>
+    <message>
+        <source>磁盘没有给出已知的统计项</source>
+        <translation>磁盘没有给出已知的统计项</translation>
+    </message>
+    <message>
+        <source>没有记录的错误</source>
+        <translation>没有记录的错误</translation>
+    </message>
+    <message>
+        <source>最新的 %1 条记录</source>
+        <translation>最新的 %1 条记录</translation>
+    </message>
+    <message>
+        <source>共记录 %1 个错误，最新的 %2 条如下</source>
+        <translation>共记录 %1 个错误，最新的 %2 条如下</translation>
+    </message>
+    <message>
+        <source>错误计数</source>
+        <translation>错误计数</translation>
+    </message>
+    <message>
+        <source>队列</source>
+        <translation>队列</translation>
+    </message>
+    <message>
+        <source>命令 ID</source>
+        <translation>命令 ID</translation>
+    </message>
+    <message>
+        <source>LBA</source>
+        <translation>LBA</translation>
+    </message>
+    <message>
+        <source>通电时间（小时）</source>
+        <translation>通电时间（小时）</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>最高温度：%1℃</source>
+        <translation>最高温度：%1℃</translation>
+    </message>
+    <message>
+        <source>最低温度：%1℃</source>
+        <translation>最低温度：%1℃</translation>
     </message>
 </context>
 <context>

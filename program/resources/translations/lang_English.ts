@@ -76,7 +76,7 @@
     </message>
     <message>
         <source>获取源盘信息失败</source>
-        <translation>The source disk's information could not be read</translation>
+        <translation>The source disk&apos;s information could not be read</translation>
     </message>
     <message>
         <source>目标盘容量不足以用来迁移</source>
@@ -92,7 +92,7 @@
     </message>
     <message>
         <source>源盘的分区表已损坏（分区相互重叠或位于分区表区域内），不能迁移</source>
-        <translation>The partition table of the source disk is damaged (partitions overlap or lie in the partition table's own area): it cannot be migrated</translation>
+        <translation>The partition table of the source disk is damaged (partitions overlap or lie in the partition table&apos;s own area): it cannot be migrated</translation>
     </message>
     <message>
         <source>源盘（物理磁盘%1）的分区超出了该盘的末尾，分区表已损坏，不能迁移</source>
@@ -100,11 +100,11 @@
     </message>
     <message>
         <source>源盘的扇区大小不是512字节，不能迁移</source>
-        <translation>The source disk's sectors are not 512 bytes: it cannot be migrated</translation>
+        <translation>The source disk&apos;s sectors are not 512 bytes: it cannot be migrated</translation>
     </message>
     <message>
         <source>目标盘的扇区大小不是512字节，不能迁移</source>
-        <translation>The target disk's sectors are not 512 bytes: it cannot be migrated to</translation>
+        <translation>The target disk&apos;s sectors are not 512 bytes: it cannot be migrated to</translation>
     </message>
     <message>
         <source>无法打开目标盘，不能迁移</source>
@@ -428,7 +428,7 @@
     </message>
     <message>
         <source>温度超出磁盘的限制</source>
-        <translation>Temperature outside the drive's limits</translation>
+        <translation>Temperature outside the drive&apos;s limits</translation>
     </message>
     <message>
         <source>剩余寿命 %1%，低于 %2%</source>
@@ -460,7 +460,7 @@
     </message>
     <message>
         <source>S.M.A.R.T. 数据无法评级</source>
-        <translation>No rating for this drive's S.M.A.R.T. data</translation>
+        <translation>No rating for this drive&apos;s S.M.A.R.T. data</translation>
     </message>
     <message>
         <source>正在读取…</source>
@@ -469,6 +469,82 @@
     <message>
         <source>高于警告阈值 %1℃</source>
         <translation>Above the warning threshold of %1 ℃</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论为失败：有属性超出阈值</source>
+        <translation>The drive&apos;s own verdict is failing: an attribute is past its threshold</translation>
+    </message>
+    <message>
+        <source>持久内存区域已变为只读</source>
+        <translation>The persistent memory region has been placed in read-only mode</translation>
+    </message>
+    <message>
+        <source>属性 %1 已达到阈值（当前值 %2，阈值 %3）</source>
+        <translation>Attribute %1 is at its threshold (value %2, threshold %3)</translation>
+    </message>
+    <message>
+        <source>等待重新映射的扇区：%1</source>
+        <translation>Sectors pending reallocation: %1</translation>
+    </message>
+    <message>
+        <source>离线扫描无法校正的扇区：%1</source>
+        <translation>Sectors the offline scan could not correct: %1</translation>
+    </message>
+    <message>
+        <source>报告的无法校正错误：%1</source>
+        <translation>Reported uncorrectable errors: %1</translation>
+    </message>
+    <message>
+        <source>命令超时：%1</source>
+        <translation>Command timeouts: %1</translation>
+    </message>
+    <message>
+        <source>额定寿命已用完（已用 %1%）</source>
+        <translation>The rated life is used up (%1% used)</translation>
+    </message>
+    <message>
+        <source>属性 %1 已达到阈值，仅供参考（当前值 %2，阈值 %3）</source>
+        <translation>Attribute %1 is at its threshold, for information only (value %2, threshold %3)</translation>
+    </message>
+    <message>
+        <source>磁盘的错误日志记录了 %1 个错误</source>
+        <translation>The drive&apos;s error log holds %1 errors</translation>
+    </message>
+    <message>
+        <source>磁盘未报告寿命，按其余数据评级</source>
+        <translation>The drive reports no life; rated on the rest of its data</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自 NVMe 已用百分比</source>
+        <translation>Remaining life from the NVMe Percentage Used</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自设备统计的已用耐久百分比</source>
+        <translation>Remaining life from Device Statistics (endurance used)</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自厂商的 S.M.A.R.T. 属性</source>
+        <translation>Remaining life from the maker&apos;s S.M.A.R.T. attribute</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自磁盘数据库的磨损属性</source>
+        <translation>Remaining life from the drive database&apos;s wear attribute</translation>
+    </message>
+    <message>
+        <source>寿命未知</source>
+        <translation>Life unknown</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：通过</source>
+        <translation>Drive&apos;s own verdict: passed</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：失败</source>
+        <translation>Drive&apos;s own verdict: failing</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：未报告</source>
+        <translation>Drive&apos;s own verdict: not reported</translation>
     </message>
 </context>
 <context>
@@ -560,7 +636,7 @@
     </message>
     <message>
         <source>以上工具均可从Debian软件源安装：</source>
-        <translation>All of them install from Debian's archive: </translation>
+        <translation>All of them install from Debian&apos;s archive: </translation>
     </message>
 </context>
 <context>
@@ -683,10 +759,6 @@
         <translation>Threshold</translation>
     </message>
     <message>
-        <source>当前值已达到或低于阈值</source>
-        <translation>The current value is at or below the threshold</translation>
-    </message>
-    <message>
         <source>Excel 文件(*.xlsx *.xls)</source>
         <translation>Excel files(*.xlsx *.xls)</translation>
     </message>
@@ -717,6 +789,334 @@
     <message>
         <source>日期</source>
         <translation>Date</translation>
+    </message>
+    <message>
+        <source>严重警告</source>
+        <translation>Critical warning</translation>
+    </message>
+    <message>
+        <source>磁盘报告的严重问题，每一位代表一种；0 表示没有</source>
+        <translation>Serious problems the drive reports, one per bit; 0 for none</translation>
+    </message>
+    <message>
+        <source>综合温度</source>
+        <translation>Composite temperature</translation>
+    </message>
+    <message>
+        <source>磁盘整体的温度</source>
+        <translation>The drive&apos;s overall temperature</translation>
+    </message>
+    <message>
+        <source>可用备用空间</source>
+        <translation>Available spare</translation>
+    </message>
+    <message>
+        <source>剩余的备用块占比，用于替换损坏的块</source>
+        <translation>The share of spare blocks left to replace worn-out ones</translation>
+    </message>
+    <message>
+        <source>可用备用空间阈值</source>
+        <translation>Available spare threshold</translation>
+    </message>
+    <message>
+        <source>可用备用空间低于此值时磁盘发出警告</source>
+        <translation>The drive warns when the available spare falls below this</translation>
+    </message>
+    <message>
+        <source>已用寿命百分比</source>
+        <translation>Percentage used</translation>
+    </message>
+    <message>
+        <source>已用掉的额定寿命，可超过 100</source>
+        <translation>The share of the rated life used; may pass 100</translation>
+    </message>
+    <message>
+        <source>耐久组严重警告汇总</source>
+        <translation>Endurance group critical warning summary</translation>
+    </message>
+    <message>
+        <source>读取的数据单元</source>
+        <translation>Data units read</translation>
+    </message>
+    <message>
+        <source>主机读取的数据量</source>
+        <translation>Data the host read</translation>
+    </message>
+    <message>
+        <source>写入的数据单元</source>
+        <translation>Data units written</translation>
+    </message>
+    <message>
+        <source>主机写入的数据量</source>
+        <translation>Data the host wrote</translation>
+    </message>
+    <message>
+        <source>主机读取命令数</source>
+        <translation>Host read commands</translation>
+    </message>
+    <message>
+        <source>主机写入命令数</source>
+        <translation>Host write commands</translation>
+    </message>
+    <message>
+        <source>控制器忙碌时间</source>
+        <translation>Controller busy time</translation>
+    </message>
+    <message>
+        <source>控制器处理命令的时间（分钟）</source>
+        <translation>Time the controller spent on commands (minutes)</translation>
+    </message>
+    <message>
+        <source>通电次数</source>
+        <translation>Power cycles</translation>
+    </message>
+    <message>
+        <source>磁盘通电的次数</source>
+        <translation>How often the drive was powered on</translation>
+    </message>
+    <message>
+        <source>通电时间</source>
+        <translation>Power-on hours</translation>
+    </message>
+    <message>
+        <source>磁盘通电的总时间（小时）</source>
+        <translation>Hours the drive has been powered on</translation>
+    </message>
+    <message>
+        <source>不安全关机次数</source>
+        <translation>Unsafe shutdowns</translation>
+    </message>
+    <message>
+        <source>未正常通知磁盘就断电的次数</source>
+        <translation>Power losses without the drive being told first</translation>
+    </message>
+    <message>
+        <source>介质和数据完整性错误</source>
+        <translation>Media and data integrity errors</translation>
+    </message>
+    <message>
+        <source>无法恢复的数据错误；不为 0 时应备份数据</source>
+        <translation>Data errors that could not be recovered; back up your data when not 0</translation>
+    </message>
+    <message>
+        <source>错误信息日志条目数</source>
+        <translation>Error information log entries</translation>
+    </message>
+    <message>
+        <source>磁盘错误日志中记录的条目总数</source>
+        <translation>Entries the drive has logged in its error log</translation>
+    </message>
+    <message>
+        <source>超过警告温度的时间</source>
+        <translation>Time above the warning temperature</translation>
+    </message>
+    <message>
+        <source>温度高于警告阈值的时间（分钟）</source>
+        <translation>Minutes the temperature was above the warning threshold</translation>
+    </message>
+    <message>
+        <source>超过临界温度的时间</source>
+        <translation>Time above the critical temperature</translation>
+    </message>
+    <message>
+        <source>温度高于临界阈值的时间（分钟）</source>
+        <translation>Minutes the temperature was above the critical threshold</translation>
+    </message>
+    <message>
+        <source>温控降速 1 次数</source>
+        <translation>Thermal management 1 transitions</translation>
+    </message>
+    <message>
+        <source>温控降速 2 次数</source>
+        <translation>Thermal management 2 transitions</translation>
+    </message>
+    <message>
+        <source>温控降速 1 总时间</source>
+        <translation>Time in thermal management 1</translation>
+    </message>
+    <message>
+        <source>温控降速 2 总时间</source>
+        <translation>Time in thermal management 2</translation>
+    </message>
+    <message>
+        <source>读取时出现的底层错误率，含义因厂商而异</source>
+        <translation>Low-level read error rate; its meaning differs by maker</translation>
+    </message>
+    <message>
+        <source>已重新分配的扇区数；增长说明介质正在损坏</source>
+        <translation>Sectors reallocated; a growing count means the media is wearing out</translation>
+    </message>
+    <message>
+        <source>磁盘通电的总时间</source>
+        <translation>Time the drive has been powered on</translation>
+    </message>
+    <message>
+        <source>闪存的磨损均衡（擦写）程度</source>
+        <translation>Wear levelling (erase) count of the flash</translation>
+    </message>
+    <message>
+        <source>纠错也无法恢复的错误数</source>
+        <translation>Errors that error correction could not recover</translation>
+    </message>
+    <message>
+        <source>命令超时的次数，常与连接或供电有关</source>
+        <translation>Commands that timed out; often a cable or power problem</translation>
+    </message>
+    <message>
+        <source>磁盘的温度</source>
+        <translation>The drive&apos;s temperature</translation>
+    </message>
+    <message>
+        <source>等待重新映射的不稳定扇区数</source>
+        <translation>Unstable sectors waiting to be reallocated</translation>
+    </message>
+    <message>
+        <source>离线扫描发现的无法校正的扇区数</source>
+        <translation>Sectors the offline scan found uncorrectable</translation>
+    </message>
+    <message>
+        <source>接口传输的校验错误，常与数据线有关</source>
+        <translation>Interface transfer CRC errors; often the data cable</translation>
+    </message>
+    <message>
+        <source>厂商定义的寿命或温度指示</source>
+        <translation>A life or temperature indicator the maker defines</translation>
+    </message>
+    <message>
+        <source>厂商定义的介质磨损或闪存写入量</source>
+        <translation>Media wear or flash writes, as the maker defines</translation>
+    </message>
+    <message>
+        <source>主机写入的总量</source>
+        <translation>Total the host wrote</translation>
+    </message>
+    <message>
+        <source>主机读取的总量</source>
+        <translation>Total the host read</translation>
+    </message>
+    <message>
+        <source>设备统计</source>
+        <translation>Device Statistics</translation>
+    </message>
+    <message>
+        <source>错误日志</source>
+        <translation>Error log</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>Raw value</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failing</translation>
+    </message>
+    <message>
+        <source>已达阈值</source>
+        <translation>At threshold</translation>
+    </message>
+    <message>
+        <source>预失效属性的当前值已达到或低于阈值：磁盘可能即将失效</source>
+        <translation>A pre-failure attribute is at or below its threshold: the drive may fail soon</translation>
+    </message>
+    <message>
+        <source>参考属性的当前值已达到或低于阈值</source>
+        <translation>An advisory attribute is at or below its threshold</translation>
+    </message>
+    <message>
+        <source>温度传感器 %1</source>
+        <translation>Temperature sensor %1</translation>
+    </message>
+    <message>
+        <source>该传感器的温度；磁盘没有此传感器时为空</source>
+        <translation>This sensor&apos;s temperature; empty when the drive has no such sensor</translation>
+    </message>
+    <message>
+        <source>此磁盘不提供</source>
+        <translation>Not offered by this drive</translation>
+    </message>
+    <message>
+        <source>%1 个扇区（%2）</source>
+        <translation>%1 sectors (%2)</translation>
+    </message>
+    <message>
+        <source>通电时间：%1 小时</source>
+        <translation>Power-on hours: %1</translation>
+    </message>
+    <message>
+        <source>写入：%1</source>
+        <translation>Written: %1</translation>
+    </message>
+    <message>
+        <source>读取：%1</source>
+        <translation>Read: %1</translation>
+    </message>
+    <message>
+        <source>报告的无法校正错误：%1</source>
+        <translation>Reported uncorrectable errors: %1</translation>
+    </message>
+    <message>
+        <source>当前温度：%1℃</source>
+        <translation>Current temperature: %1℃</translation>
+    </message>
+    <message>
+        <source>已用耐久百分比：%1%</source>
+        <translation>Endurance used: %1%</translation>
+    </message>
+    <message>
+        <source>磁盘没有给出已知的统计项</source>
+        <translation>The drive gives none of the known statistics</translation>
+    </message>
+    <message>
+        <source>没有记录的错误</source>
+        <translation>No error logged</translation>
+    </message>
+    <message>
+        <source>最新的 %1 条记录</source>
+        <translation>The newest %1 entries</translation>
+    </message>
+    <message>
+        <source>共记录 %1 个错误，最新的 %2 条如下</source>
+        <translation>%1 errors logged; the newest %2 below</translation>
+    </message>
+    <message>
+        <source>错误计数</source>
+        <translation>Error count</translation>
+    </message>
+    <message>
+        <source>队列</source>
+        <translation>Queue</translation>
+    </message>
+    <message>
+        <source>命令 ID</source>
+        <translation>Command ID</translation>
+    </message>
+    <message>
+        <source>LBA</source>
+        <translation>LBA</translation>
+    </message>
+    <message>
+        <source>通电时间（小时）</source>
+        <translation>Power-on hours</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>最高温度：%1℃</source>
+        <translation>Highest temperature: %1℃</translation>
+    </message>
+    <message>
+        <source>最低温度：%1℃</source>
+        <translation>Lowest temperature: %1℃</translation>
     </message>
 </context>
 <context>
@@ -814,7 +1214,7 @@
     </message>
     <message>
         <source>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</source>
-        <translation>On Linux, new versions come from the system's package manager (sudo apt update &amp;&amp; sudo apt upgrade, for example)</translation>
+        <translation>On Linux, new versions come from the system&apos;s package manager (sudo apt update &amp;&amp; sudo apt upgrade, for example)</translation>
     </message>
 </context>
 <context>

@@ -470,6 +470,82 @@
         <source>高于警告阈值 %1℃</source>
         <translation>경고 임계값 %1℃ 초과</translation>
     </message>
+    <message>
+        <source>磁盘自检结论为失败：有属性超出阈值</source>
+        <translation>드라이브 자체 판정 실패: 임계값을 넘은 특성이 있음</translation>
+    </message>
+    <message>
+        <source>持久内存区域已变为只读</source>
+        <translation>영구 메모리 영역이 읽기 전용으로 전환됨</translation>
+    </message>
+    <message>
+        <source>属性 %1 已达到阈值（当前值 %2，阈值 %3）</source>
+        <translation>특성 %1이(가) 임계값에 도달함(현재값 %2, 임계값 %3)</translation>
+    </message>
+    <message>
+        <source>等待重新映射的扇区：%1</source>
+        <translation>재할당 대기 중인 섹터: %1</translation>
+    </message>
+    <message>
+        <source>离线扫描无法校正的扇区：%1</source>
+        <translation>오프라인 검사에서 수정할 수 없는 섹터: %1</translation>
+    </message>
+    <message>
+        <source>报告的无法校正错误：%1</source>
+        <translation>보고된 수정 불가 오류: %1</translation>
+    </message>
+    <message>
+        <source>命令超时：%1</source>
+        <translation>명령 시간 초과: %1</translation>
+    </message>
+    <message>
+        <source>额定寿命已用完（已用 %1%）</source>
+        <translation>정격 수명을 모두 사용함(%1% 사용)</translation>
+    </message>
+    <message>
+        <source>属性 %1 已达到阈值，仅供参考（当前值 %2，阈值 %3）</source>
+        <translation>참고용 특성 %1이(가) 임계값에 도달함(현재값 %2, 임계값 %3)</translation>
+    </message>
+    <message>
+        <source>磁盘的错误日志记录了 %1 个错误</source>
+        <translation>드라이브 오류 로그에 오류 %1건이 기록됨</translation>
+    </message>
+    <message>
+        <source>磁盘未报告寿命，按其余数据评级</source>
+        <translation>드라이브가 수명을 보고하지 않아 나머지 데이터로 평가함</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自 NVMe 已用百分比</source>
+        <translation>남은 수명: NVMe 사용률(Percentage Used) 기준</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自设备统计的已用耐久百分比</source>
+        <translation>남은 수명: 장치 통계의 내구성 사용률 기준</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自厂商的 S.M.A.R.T. 属性</source>
+        <translation>남은 수명: 제조사의 S.M.A.R.T. 특성 기준</translation>
+    </message>
+    <message>
+        <source>剩余寿命来自磁盘数据库的磨损属性</source>
+        <translation>남은 수명: 드라이브 데이터베이스의 마모 특성 기준</translation>
+    </message>
+    <message>
+        <source>寿命未知</source>
+        <translation>수명 알 수 없음</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：通过</source>
+        <translation>드라이브 자체 판정: 통과</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：失败</source>
+        <translation>드라이브 자체 판정: 실패</translation>
+    </message>
+    <message>
+        <source>磁盘自检结论：未报告</source>
+        <translation>드라이브 자체 판정: 보고 안 됨</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -683,10 +759,6 @@
         <translation>임계값</translation>
     </message>
     <message>
-        <source>当前值已达到或低于阈值</source>
-        <translation>현재값이 임계값 이하입니다</translation>
-    </message>
-    <message>
         <source>Excel 文件(*.xlsx *.xls)</source>
         <translation>Excel 파일(*.xlsx *.xls)</translation>
     </message>
@@ -717,6 +789,334 @@
     <message>
         <source>日期</source>
         <translation>날짜</translation>
+    </message>
+    <message>
+        <source>严重警告</source>
+        <translation>치명적 경고</translation>
+    </message>
+    <message>
+        <source>磁盘报告的严重问题，每一位代表一种；0 表示没有</source>
+        <translation>드라이브가 보고하는 심각한 문제, 비트마다 한 가지이며 0이면 없음</translation>
+    </message>
+    <message>
+        <source>综合温度</source>
+        <translation>종합 온도</translation>
+    </message>
+    <message>
+        <source>磁盘整体的温度</source>
+        <translation>드라이브 전체의 온도</translation>
+    </message>
+    <message>
+        <source>可用备用空间</source>
+        <translation>사용 가능한 예비 공간</translation>
+    </message>
+    <message>
+        <source>剩余的备用块占比，用于替换损坏的块</source>
+        <translation>손상된 블록을 대체할 남은 예비 블록의 비율</translation>
+    </message>
+    <message>
+        <source>可用备用空间阈值</source>
+        <translation>사용 가능한 예비 공간 임계값</translation>
+    </message>
+    <message>
+        <source>可用备用空间低于此值时磁盘发出警告</source>
+        <translation>예비 공간이 이 값보다 낮으면 드라이브가 경고함</translation>
+    </message>
+    <message>
+        <source>已用寿命百分比</source>
+        <translation>수명 사용률</translation>
+    </message>
+    <message>
+        <source>已用掉的额定寿命，可超过 100</source>
+        <translation>사용한 정격 수명, 100을 넘을 수 있음</translation>
+    </message>
+    <message>
+        <source>耐久组严重警告汇总</source>
+        <translation>내구성 그룹 치명적 경고 요약</translation>
+    </message>
+    <message>
+        <source>读取的数据单元</source>
+        <translation>읽은 데이터 단위</translation>
+    </message>
+    <message>
+        <source>主机读取的数据量</source>
+        <translation>호스트가 읽은 데이터 양</translation>
+    </message>
+    <message>
+        <source>写入的数据单元</source>
+        <translation>쓴 데이터 단위</translation>
+    </message>
+    <message>
+        <source>主机写入的数据量</source>
+        <translation>호스트가 쓴 데이터 양</translation>
+    </message>
+    <message>
+        <source>主机读取命令数</source>
+        <translation>호스트 읽기 명령 수</translation>
+    </message>
+    <message>
+        <source>主机写入命令数</source>
+        <translation>호스트 쓰기 명령 수</translation>
+    </message>
+    <message>
+        <source>控制器忙碌时间</source>
+        <translation>컨트롤러 사용 시간</translation>
+    </message>
+    <message>
+        <source>控制器处理命令的时间（分钟）</source>
+        <translation>컨트롤러가 명령을 처리한 시간(분)</translation>
+    </message>
+    <message>
+        <source>通电次数</source>
+        <translation>전원 켜짐 횟수</translation>
+    </message>
+    <message>
+        <source>磁盘通电的次数</source>
+        <translation>드라이브 전원이 켜진 횟수</translation>
+    </message>
+    <message>
+        <source>通电时间</source>
+        <translation>전원 켜짐 시간</translation>
+    </message>
+    <message>
+        <source>磁盘通电的总时间（小时）</source>
+        <translation>드라이브 전원이 켜져 있던 총 시간(시간)</translation>
+    </message>
+    <message>
+        <source>不安全关机次数</source>
+        <translation>비정상 종료 횟수</translation>
+    </message>
+    <message>
+        <source>未正常通知磁盘就断电的次数</source>
+        <translation>드라이브에 알리지 않고 전원이 끊긴 횟수</translation>
+    </message>
+    <message>
+        <source>介质和数据完整性错误</source>
+        <translation>미디어 및 데이터 무결성 오류</translation>
+    </message>
+    <message>
+        <source>无法恢复的数据错误；不为 0 时应备份数据</source>
+        <translation>복구할 수 없는 데이터 오류, 0이 아니면 데이터를 백업하세요</translation>
+    </message>
+    <message>
+        <source>错误信息日志条目数</source>
+        <translation>오류 정보 로그 항목 수</translation>
+    </message>
+    <message>
+        <source>磁盘错误日志中记录的条目总数</source>
+        <translation>드라이브 오류 로그에 기록된 항목의 총수</translation>
+    </message>
+    <message>
+        <source>超过警告温度的时间</source>
+        <translation>경고 온도 초과 시간</translation>
+    </message>
+    <message>
+        <source>温度高于警告阈值的时间（分钟）</source>
+        <translation>온도가 경고 임계값보다 높았던 시간(분)</translation>
+    </message>
+    <message>
+        <source>超过临界温度的时间</source>
+        <translation>임계 온도 초과 시간</translation>
+    </message>
+    <message>
+        <source>温度高于临界阈值的时间（分钟）</source>
+        <translation>온도가 임계 온도보다 높았던 시간(분)</translation>
+    </message>
+    <message>
+        <source>温控降速 1 次数</source>
+        <translation>온도 관리 1단계 전환 횟수</translation>
+    </message>
+    <message>
+        <source>温控降速 2 次数</source>
+        <translation>온도 관리 2단계 전환 횟수</translation>
+    </message>
+    <message>
+        <source>温控降速 1 总时间</source>
+        <translation>온도 관리 1단계 총 시간</translation>
+    </message>
+    <message>
+        <source>温控降速 2 总时间</source>
+        <translation>온도 관리 2단계 총 시간</translation>
+    </message>
+    <message>
+        <source>读取时出现的底层错误率，含义因厂商而异</source>
+        <translation>읽기 시의 하위 오류율, 의미는 제조사마다 다름</translation>
+    </message>
+    <message>
+        <source>已重新分配的扇区数；增长说明介质正在损坏</source>
+        <translation>재할당된 섹터 수, 늘어나면 미디어가 손상되고 있음</translation>
+    </message>
+    <message>
+        <source>磁盘通电的总时间</source>
+        <translation>드라이브 전원이 켜져 있던 총 시간</translation>
+    </message>
+    <message>
+        <source>闪存的磨损均衡（擦写）程度</source>
+        <translation>플래시의 마모 평준화(지우기) 정도</translation>
+    </message>
+    <message>
+        <source>纠错也无法恢复的错误数</source>
+        <translation>오류 정정으로도 복구하지 못한 오류 수</translation>
+    </message>
+    <message>
+        <source>命令超时的次数，常与连接或供电有关</source>
+        <translation>명령 시간 초과 횟수, 연결이나 전원 문제인 경우가 많음</translation>
+    </message>
+    <message>
+        <source>磁盘的温度</source>
+        <translation>드라이브 온도</translation>
+    </message>
+    <message>
+        <source>等待重新映射的不稳定扇区数</source>
+        <translation>재할당을 기다리는 불안정한 섹터 수</translation>
+    </message>
+    <message>
+        <source>离线扫描发现的无法校正的扇区数</source>
+        <translation>오프라인 검사에서 발견된 수정 불가 섹터 수</translation>
+    </message>
+    <message>
+        <source>接口传输的校验错误，常与数据线有关</source>
+        <translation>인터페이스 전송 CRC 오류, 데이터 케이블 문제인 경우가 많음</translation>
+    </message>
+    <message>
+        <source>厂商定义的寿命或温度指示</source>
+        <translation>제조사가 정의한 수명 또는 온도 지표</translation>
+    </message>
+    <message>
+        <source>厂商定义的介质磨损或闪存写入量</source>
+        <translation>제조사가 정의한 미디어 마모 또는 플래시 쓰기 양</translation>
+    </message>
+    <message>
+        <source>主机写入的总量</source>
+        <translation>호스트가 쓴 총량</translation>
+    </message>
+    <message>
+        <source>主机读取的总量</source>
+        <translation>호스트가 읽은 총량</translation>
+    </message>
+    <message>
+        <source>设备统计</source>
+        <translation>장치 통계</translation>
+    </message>
+    <message>
+        <source>错误日志</source>
+        <translation>오류 로그</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>원시 값</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>상태</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>실패</translation>
+    </message>
+    <message>
+        <source>已达阈值</source>
+        <translation>임계값 도달</translation>
+    </message>
+    <message>
+        <source>预失效属性的当前值已达到或低于阈值：磁盘可能即将失效</source>
+        <translation>사전 고장 특성의 현재값이 임계값 이하임: 드라이브가 곧 고장 날 수 있음</translation>
+    </message>
+    <message>
+        <source>参考属性的当前值已达到或低于阈值</source>
+        <translation>참고용 특성의 현재값이 임계값 이하임</translation>
+    </message>
+    <message>
+        <source>温度传感器 %1</source>
+        <translation>온도 센서 %1</translation>
+    </message>
+    <message>
+        <source>该传感器的温度；磁盘没有此传感器时为空</source>
+        <translation>이 센서의 온도, 드라이브에 센서가 없으면 비어 있음</translation>
+    </message>
+    <message>
+        <source>此磁盘不提供</source>
+        <translation>이 드라이브는 제공하지 않음</translation>
+    </message>
+    <message>
+        <source>%1 个扇区（%2）</source>
+        <translation>%1개 섹터(%2)</translation>
+    </message>
+    <message>
+        <source>通电时间：%1 小时</source>
+        <translation>전원 켜짐 시간: %1시간</translation>
+    </message>
+    <message>
+        <source>写入：%1</source>
+        <translation>쓰기: %1</translation>
+    </message>
+    <message>
+        <source>读取：%1</source>
+        <translation>읽기: %1</translation>
+    </message>
+    <message>
+        <source>报告的无法校正错误：%1</source>
+        <translation>보고된 수정 불가 오류: %1</translation>
+    </message>
+    <message>
+        <source>当前温度：%1℃</source>
+        <translation>현재 온도: %1℃</translation>
+    </message>
+    <message>
+        <source>已用耐久百分比：%1%</source>
+        <translation>내구성 사용률: %1%</translation>
+    </message>
+    <message>
+        <source>磁盘没有给出已知的统计项</source>
+        <translation>드라이브가 알려진 통계 항목을 제공하지 않음</translation>
+    </message>
+    <message>
+        <source>没有记录的错误</source>
+        <translation>기록된 오류 없음</translation>
+    </message>
+    <message>
+        <source>最新的 %1 条记录</source>
+        <translation>최근 항목 %1개</translation>
+    </message>
+    <message>
+        <source>共记录 %1 个错误，最新的 %2 条如下</source>
+        <translation>총 %1건의 오류 기록, 최근 %2건</translation>
+    </message>
+    <message>
+        <source>错误计数</source>
+        <translation>오류 번호</translation>
+    </message>
+    <message>
+        <source>队列</source>
+        <translation>큐</translation>
+    </message>
+    <message>
+        <source>命令 ID</source>
+        <translation>명령 ID</translation>
+    </message>
+    <message>
+        <source>LBA</source>
+        <translation>LBA</translation>
+    </message>
+    <message>
+        <source>通电时间（小时）</source>
+        <translation>전원 켜짐 시간(시간)</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>명령</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>오류</translation>
+    </message>
+    <message>
+        <source>最高温度：%1℃</source>
+        <translation>최고 온도: %1℃</translation>
+    </message>
+    <message>
+        <source>最低温度：%1℃</source>
+        <translation>최저 온도: %1℃</translation>
     </message>
 </context>
 <context>

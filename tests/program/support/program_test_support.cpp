@@ -98,6 +98,21 @@ TestLab::TestLab(const QList<LabDrive> &drives, int systemDisk, int systemPartit
         if (!d.nvmeErase.isEmpty()) {
             o["nvmeErase"] = d.nvmeErase;
         }
+        QJsonObject logs;
+        for (auto it = d.logs.cbegin(); it != d.logs.cend(); ++it) {
+            const QString name = QStringLiteral("disk%1.log%2").arg(d.number).arg(it.key());
+            QFile log(dir_.filePath(name));
+            if (log.open(QIODevice::WriteOnly)) {
+                log.write(it.value());
+            }
+            logs[it.key()] = name;
+        }
+        if (!logs.isEmpty()) {
+            o["logs"] = logs;
+        }
+        for (auto it = d.more.begin(); it != d.more.end(); ++it) {
+            o[it.key()] = it.value();
+        }
         list.append(o);
     }
     QJsonObject root{{"drives", list}};

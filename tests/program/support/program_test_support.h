@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -42,6 +43,11 @@ struct LabDrive {
     QByteArray smart;
     // An NVMe drive's "nvmeErase" object as given (SANICAP, FNA, a sanitize's time, ...).
     QJsonObject nvmeErase;
+    // The logs the drive answers, by address ("0x04": Device Statistics, "0x03", "0x01"), as the
+    // bytes of their 512-byte pages (an NVMe log as its bytes).
+    QMap<QString, QByteArray> logs;
+    // Further members of the drive's object as given ("smartStatus", "smartThresholds").
+    QJsonObject more;
 };
 
 // A lab file with its images in a temporary folder, removed with the object.
