@@ -283,22 +283,23 @@ const Presets &standardPresets()
 
 // --- Patterns ------------------------------------------------------------------------------------
 
-// Where the branches of an alternation at the top level of pattern begin and end.
-std::vector<std::pair<std::size_t, std::size_t>> topLevelBranches(const std::string &pattern)
+// Walks a pattern from `from`, past escaped characters and bracket expressions, and shows visit
+// every other character with the depth of parentheses before it, until visit returns false.
+template <typename Visit> void walkPattern(const std::string &pattern, std::size_t from, Visit visit)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> branches;
     int depth = 0;
     bool inBracket = false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
+    for (std::size_t i = from; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (inBracket) {
-            if (c == ']') {
-                inBracket = false;
-            }
-        } else if (c == '\\') {
+            inBracket = c != ']';
+            continue;
+        }
+        if (c == '\\') {
             ++i;
-        } else if (c == '[') {
+            continue;
+        }
+        if (c == '[') {
             inBracket = true;
             // "[]..." and "[^]...": the first ']' is a member, not the end.
             if (i + 1 < pattern.size() && pattern[i + 1] == '^') {
@@ -307,15 +308,27 @@ std::vector<std::pair<std::size_t, std::size_t>> topLevelBranches(const std::str
             if (i + 1 < pattern.size() && pattern[i + 1] == ']') {
                 ++i;
             }
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == '|' && depth == 0) {
+            continue;
+        }
+        if (!visit(i, c, depth)) {
+            return;
+        }
+        depth += c == '(' ? 1 : (c == ')' ? -1 : 0);
+    }
+}
+
+// Where the branches of an alternation at the top level of pattern begin and end.
+std::vector<std::pair<std::size_t, std::size_t>> topLevelBranches(const std::string &pattern)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> branches;
+    std::size_t start = 0;
+    walkPattern(pattern, 0, [&](std::size_t i, char c, int depth) {
+        if (c == '|' && depth == 0) {
             branches.emplace_back(start, i);
             start = i + 1;
         }
-    }
+        return true;
+    });
     branches.emplace_back(start, pattern.size());
     return branches;
 }
@@ -323,25 +336,15 @@ std::vector<std::pair<std::size_t, std::size_t>> topLevelBranches(const std::str
 // The index of the ')' that closes the '(' at open, or npos.
 std::size_t closingParenthesis(const std::string &pattern, std::size_t open)
 {
-    int depth = 0;
-    bool inBracket = false;
-    for (std::size_t i = open; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (inBracket) {
-            if (c == ']') {
-                inBracket = false;
-            }
-        } else if (c == '\\') {
-            ++i;
-        } else if (c == '[') {
-            inBracket = true;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth == 0) {
-            return i;
+    std::size_t close = std::string::npos;
+    walkPattern(pattern, open, [&](std::size_t i, char c, int depth) {
+        if (c == ')' && depth == 1) {
+            close = i;
+            return false;
         }
-    }
-    return std::string::npos;
+        return true;
+    });
+    return close;
 }
 
 bool isRepetition(char c)

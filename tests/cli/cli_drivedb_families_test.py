@@ -11,52 +11,14 @@ import atexit
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
+from lab_bytes import ADVISORY, PREFAIL, check, device_statistics, finish, sata_smart
+
 CLI = sys.argv[1]
 TABLE = "--table" in sys.argv[2:]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
-
-
-PREFAIL, ADVISORY = 0x0033, 0x0032
-
-
-def sata_smart(attrs):
-    """512 bytes of ATA S.M.A.R.T. data: attrs is [(id, flags, value, raw)]; raw may reach into the
-    reserved byte after the six raw bytes, as the formats that read it say."""
-    data = bytearray(512)
-    struct.pack_into("<H", data, 0, 0x10)
-    for i, (ident, flags, value, raw) in enumerate(attrs):
-        off = 2 + 12 * i
-        data[off] = ident
-        struct.pack_into("<H", data, off + 1, flags)
-        data[off + 3] = value
-        data[off + 4] = value
-        data[off + 5:off + 12] = raw.to_bytes(7, "little")
-    data[511] = (-sum(data[:511])) & 0xFF
-    return bytes(data)
-
-
-def device_statistics(percentage_used):
-    """Log 04h, pages 0 to 7, with the Percentage Used Endurance Indicator."""
-    pages = bytearray(512 * 8)
-    for page in (0, 7):
-        struct.pack_into("<HB", pages, 512 * page, 1, page)
-    pages[8] = 2
-    pages[9:11] = bytes([0, 7])
-    struct.pack_into("<Q", pages, 512 * 7 + 0x08, (3 << 62) | percentage_used)
-    return bytes(pages)
-
-
 TEMP = 45 << 24 | 20 << 16 | 33  # 33 now, min 20, max 45 (00 00 HH LL xx TT)
 # Per drive: model, firmware, the attributes it sends, logs, and what the database makes of them:
 # {id: (name, raw text)}, the life and its source.
@@ -119,7 +81,7 @@ if not any(os.path.exists(p) for p in ("/var/lib/smartmontools/drivedb/drivedb.h
 tmp = tempfile.mkdtemp(prefix="tarnwell-families-")
 atexit.register(shutil.rmtree, tmp, True)
 with open(os.path.join(tmp, "devstat"), "wb") as f:
-    f.write(device_statistics(7))
+    f.write(device_statistics({(7, 0x08): 7}))
 drives = []
 for number, (model, firmware, attrs, logs, _, _, _) in enumerate(FAMILIES):
     name = "d%d.smart" % number
@@ -174,7 +136,4 @@ for db, said in ((os.path.join(tmp, "missing.h"), "no drive database"), (broken,
     check(rows[9]["description"] == "Power_On_Hours" and rows[177]["description"] == "Wear_Leveling_Count",
           "%s: standard names %r %r" % (db, rows[9]["description"], rows[177]["description"]))
 
-if failures:
-    print("%d failure(s)" % len(failures))
-    sys.exit(1)
-print("%d families named and rated as the drive database says" % len(FAMILIES))
+finish("%d families named and rated as the drive database says" % len(FAMILIES))

@@ -8,11 +8,9 @@ drive. The texts of the reasons are the core's: they are taken from one output a
 the others, never written here.
 
 Usage: cli_health_test.py TARNWELL_CLI"""
-import atexit
 import json
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -20,29 +18,9 @@ import tempfile
 
 from prometheus_client.parser import text_string_to_metric_families
 
+from lab_bytes import ADVISORY, PREFAIL, check, device_statistics, finish, sata_smart
+
 CLI = sys.argv[1]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
-
-
-def sata_smart(attrs):
-    """512 bytes of ATA S.M.A.R.T. data: attrs is [(id, flags, value, raw)]."""
-    data = bytearray(512)
-    struct.pack_into("<H", data, 0, 0x10)
-    for i, (ident, flags, value, raw) in enumerate(attrs):
-        off = 2 + 12 * i
-        data[off] = ident
-        struct.pack_into("<H", data, off + 1, flags)
-        data[off + 3] = value
-        data[off + 4] = value
-        data[off + 5:off + 11] = raw.to_bytes(6, "little")
-    data[511] = (-sum(data[:511])) & 0xFF
-    return bytes(data)
 
 
 def nvme_log(used, media, error_entries=0, celsius=40):
@@ -61,21 +39,6 @@ def nvme_error_entry(count, queue, command, status, lba, nsid):
     return bytes(entry)
 
 
-SUPPORTED_VALID = (1 << 63) | (1 << 62)
-
-
-def device_statistics(power_on_hours, percentage_used):
-    """Log 04h, pages 0 to 7: the page list, General Statistics and Solid State Device Statistics."""
-    pages = bytearray(512 * 8)
-    for page in (0, 1, 7):
-        struct.pack_into("<HB", pages, 512 * page, 1, page)
-    pages[8] = 3
-    pages[9:12] = bytes([0, 1, 7])
-    struct.pack_into("<Q", pages, 512 + 0x10, SUPPORTED_VALID | power_on_hours)
-    struct.pack_into("<Q", pages, 512 * 7 + 0x08, SUPPORTED_VALID | percentage_used)
-    return bytes(pages)
-
-
 def summary_error_log(count):
     log = bytearray(512)
     log[0] = 1  # version; no entry kept (index 0)
@@ -83,10 +46,8 @@ def summary_error_log(count):
     return bytes(log)
 
 
-PREFAIL, ADVISORY = 0x0033, 0x0032
 MEDIA_ERRORS = 4460000000000000000012345  # past 2^64
 tmp = tempfile.mkdtemp(prefix="tarnwell-health-")
-atexit.register(shutil.rmtree, tmp, True)
 files = {
     "realloc.smart": sata_smart([(5, PREFAIL, 100, 2048), (9, ADVISORY, 100, 5000), (12, ADVISORY, 100, 10),
                                  (194, ADVISORY, 70, 30)]),
@@ -96,7 +57,7 @@ files = {
     "plain.smart": sata_smart([(9, ADVISORY, 100, 100), (12, ADVISORY, 100, 3), (194, ADVISORY, 70, 30)]),
     "worn.log": nvme_log(104, MEDIA_ERRORS, error_entries=7),
     "worn.errors": nvme_error_entry(7, 1, 0x12, 0x0281, 4096, 1) + nvme_error_entry(6, 2, 0x34, 0x0005, 8, 1),
-    "stats.devstat": device_statistics(777, 23),
+    "stats.devstat": device_statistics({(1, 0x10): 777, (7, 0x08): 23}),
     "stats.errors": summary_error_log(3),
 }
 for name, data in files.items():
@@ -305,7 +266,4 @@ if os.environ.get("KEEP_LAB"):  # to look at the lab after a failure
     print(tmp)
 else:
     subprocess.run(["rm", "-rf", tmp])
-if failures:
-    print("%d failure(s)" % len(failures))
-    sys.exit(1)
-print("health: all checks passed")
+finish("health: all checks passed")

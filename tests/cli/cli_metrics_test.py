@@ -14,33 +14,12 @@ import subprocess
 import sys
 import tempfile
 
+
 from prometheus_client.parser import text_string_to_metric_families
 
+from lab_bytes import ADVISORY, check, failures, sata_smart
+
 CLI, PROMTOOL = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
-
-
-def sata_smart(attrs):
-    """512 bytes of ATA S.M.A.R.T. data: attrs is [(id, value, worst, raw)]."""
-    data = bytearray(512)
-    struct.pack_into("<H", data, 0, 0x10)
-    for i, (ident, value, worst, raw) in enumerate(attrs):
-        off = 2 + 12 * i
-        data[off] = ident
-        struct.pack_into("<H", data, off + 1, 0x0032)
-        data[off + 3] = value
-        data[off + 4] = worst
-        data[off + 5:off + 11] = raw.to_bytes(6, "little")
-    data[511] = (-sum(data[:511])) & 0xFF
-    return bytes(data)
-
-
 def nvme_log(warning, kelvin, used, units_read, units_written, cycles, hours, unsafe, media):
     log = bytearray(512)
     log[0] = warning
@@ -63,9 +42,10 @@ def drive(number, bus, model="", serial="", firmware="", **extra):
 
 tmp = tempfile.mkdtemp(prefix="tarnwell-metrics-")
 # The maker's drive: its configuration names the attributes, so the descriptions below are known.
-worn_sata = sata_smart([(5, 90, 90, 12), (9, 100, 100, 1000), (12, 100, 100, 50), (192, 100, 100, 4),
-                        (194, 28, 20, 72), (197, 100, 100, 3), (202, 45, 45, 45), (241, 100, 100, 100),
-                        (242, 100, 100, 50), (250, 100, 100, 0x123456)])
+worn_sata = sata_smart([(5, ADVISORY, 90, 90, 12), (9, ADVISORY, 100, 100, 1000), (12, ADVISORY, 100, 100, 50),
+                        (192, ADVISORY, 100, 100, 4), (194, ADVISORY, 28, 20, 72), (197, ADVISORY, 100, 100, 3),
+                        (202, ADVISORY, 45, 45, 45), (241, ADVISORY, 100, 100, 100), (242, ADVISORY, 100, 100, 50),
+                        (250, ADVISORY, 100, 100, 0x123456)])
 open(os.path.join(tmp, "worn.smart"), "wb").write(worn_sata)
 # 0x05: spare below threshold and reliability degraded. Data units read above 2^64 and media errors
 # near 4.46e24: the 128-bit counters, printed in all their digits.

@@ -389,20 +389,13 @@ Drive *LabBackend::requestTarget(DEVICE_HANDLE handle, const void *buf, uint32_t
 }
 
 AtaOutcome LabBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf, uint32_t len,
-                           uint32_t)
+                           uint32_t timeoutSec)
 {
-    // Only a drive on a SATA port carries ATA pass-through; bridges and NVMe paths refuse it.
-    AtaOutcome out;
-    Drive *drive = requestTarget(handle, buf, len, Bus::Sata, EIO, out);
-    if (drive == nullptr || !admitCommand(*drive, out)) {
-        return out;
-    }
-    answerLate(*drive);
-    std::lock_guard<std::mutex> lock(drive->mutex);
-    drive->sata->execute(regs, dir, buf, len, out.returned);
-    return out;
+    return ataExt(handle, dir, regs, nullptr, buf, len, timeoutSec);
 }
 
+// Only a drive on a SATA port carries ATA pass-through; bridges and NVMe paths refuse it. previous:
+// the high-order registers of a 48-bit command, null for a 28-bit one.
 AtaOutcome LabBackend::ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t previous[5],
                               uint8_t *buf, uint32_t len, uint32_t)
 {

@@ -135,14 +135,15 @@ bool WindowsBackend::close(DEVICE_HANDLE handle, int *osError)
     return true;
 }
 
-AtaOutcome WindowsBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf,
-                               uint32_t len, uint32_t timeoutSec)
+namespace {
+
+// Sends an ATA pass-through request and takes the registers the drive returned.
+AtaOutcome sendAta(HANDLE device, AtaPassThroughDirect &request)
 {
     AtaOutcome out;
-    AtaPassThroughDirect request = ataRequest(dir, regs, buf, len, timeoutSec);
     DWORD returnedBytes = 0;
-    if (!DeviceIoControl(nativeOf(handle), IOCTL_ATA_PASS_THROUGH_DIRECT, &request, sizeof(request), &request,
-                         sizeof(request), &returnedBytes, nullptr)) {
+    if (!DeviceIoControl(device, IOCTL_ATA_PASS_THROUGH_DIRECT, &request, sizeof(request), &request, sizeof(request),
+                         &returnedBytes, nullptr)) {
         out.requestFailed = true;
         out.osError = lastError();
         return out;
@@ -152,21 +153,20 @@ AtaOutcome WindowsBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const ui
     return out;
 }
 
+} // namespace
+
+AtaOutcome WindowsBackend::ata(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], uint8_t *buf,
+                               uint32_t len, uint32_t timeoutSec)
+{
+    AtaPassThroughDirect request = ataRequest(dir, regs, buf, len, timeoutSec);
+    return sendAta(nativeOf(handle), request);
+}
+
 AtaOutcome WindowsBackend::ataExt(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8],
                                   const uint8_t previous[5], uint8_t *buf, uint32_t len, uint32_t timeoutSec)
 {
-    AtaOutcome out;
     AtaPassThroughDirect request = ataRequestExt(dir, regs, previous, buf, len, timeoutSec);
-    DWORD returnedBytes = 0;
-    if (!DeviceIoControl(nativeOf(handle), IOCTL_ATA_PASS_THROUGH_DIRECT, &request, sizeof(request), &request,
-                         sizeof(request), &returnedBytes, nullptr)) {
-        out.requestFailed = true;
-        out.osError = lastError();
-        return out;
-    }
-    out.osError = lastError();
-    std::memcpy(out.returned, request.currentTaskFile, sizeof(out.returned));
-    return out;
+    return sendAta(nativeOf(handle), request);
 }
 
 ScsiOutcome WindowsBackend::scsi(DEVICE_HANDLE handle, DataDirection dir, const uint8_t *cdb, uint8_t cdbLen,
