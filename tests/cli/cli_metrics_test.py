@@ -14,7 +14,6 @@ import subprocess
 import sys
 import tempfile
 
-
 from prometheus_client.parser import text_string_to_metric_families
 
 from lab_bytes import ADVISORY, check, failures, sata_smart
