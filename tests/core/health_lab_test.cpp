@@ -13,6 +13,7 @@
 #include "drive_figures.h"
 #include "health.h"
 #include "lab/lab_fixture.h"
+#include "lab/log_bytes.h"
 #include "lab/smart_bytes.h"
 #include "platform/backend.h"
 
@@ -20,75 +21,6 @@ using namespace ostra::testing;
 using core::HealthReasonCode;
 
 namespace {
-
-void putQword(std::vector<uint8_t> &page, std::size_t offset, uint64_t value)
-{
-    for (int i = 0; i < 8; ++i) {
-        page[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-constexpr uint64_t kSupportedValid = 3ULL << 62;
-
-// Device Statistics, pages 00h to 07h: the list, general statistics, general errors, temperature
-// and solid state, with the figures given.
-std::vector<uint8_t> deviceStatistics(uint64_t sectorsWritten, uint64_t sectorsRead, int percentageUsed,
-                                      int temperature)
-{
-    std::vector<uint8_t> log(512 * 8, 0);
-    const auto header = [&](int page) { putQword(log, 512 * page, 0x0001 | static_cast<uint64_t>(page) << 16); };
-    header(0);
-    const uint8_t listed[] = {0x00, 0x01, 0x04, 0x05, 0x07};
-    log[8] = sizeof listed;
-    std::memcpy(log.data() + 9, listed, sizeof listed);
-    header(1);
-    putQword(log, 512 + 0x10, kSupportedValid | 4321);
-    putQword(log, 512 + 0x18, kSupportedValid | sectorsWritten);
-    putQword(log, 512 + 0x28, kSupportedValid | sectorsRead);
-    header(4);
-    putQword(log, 512 * 4 + 0x08, kSupportedValid | 0);
-    header(5);
-    putQword(log, 512 * 5 + 0x08, kSupportedValid | static_cast<uint8_t>(temperature));
-    header(7);
-    putQword(log, 512 * 7 + 0x08, kSupportedValid | static_cast<uint64_t>(percentageUsed));
-    return log;
-}
-
-// An extended comprehensive error log of one page: `errors` logged, the newest a READ FPDMA
-// QUEUED (60h) that met an uncorrectable error (40h) at lba after powerOnHours.
-std::vector<uint8_t> extendedErrorLog(uint16_t errors, uint64_t lba, uint16_t powerOnHours)
-{
-    std::vector<uint8_t> log(512, 0);
-    log[0] = 0x01;
-    log[2] = 1; // the newest entry is the first
-    uint8_t *e = log.data() + 4;
-    e[4 * 18 + 12] = 0x60; // the last command data structure's command
-    uint8_t *error = e + 90;
-    error[1] = 0x40;
-    const int order[] = {0, 3, 1, 4, 2, 5}; // LBA bytes 7:0, 31:24, 15:8, 39:32, 23:16, 47:40
-    for (int i = 0; i < 6; ++i) {
-        error[4 + i] = static_cast<uint8_t>(lba >> (8 * order[i]));
-    }
-    error[11] = 0x51;
-    error[32] = static_cast<uint8_t>(powerOnHours);
-    error[33] = static_cast<uint8_t>(powerOnHours >> 8);
-    log[500] = static_cast<uint8_t>(errors);
-    log[501] = static_cast<uint8_t>(errors >> 8);
-    return log;
-}
-
-std::vector<uint8_t> nvmeErrorLog(std::initializer_list<uint64_t> counts)
-{
-    std::vector<uint8_t> log(64 * 4, 0);
-    std::size_t at = 0;
-    for (const uint64_t count : counts) {
-        putQword(log, at, count);
-        log[at + 12] = 0x02; // status field: phase 0, status code 01h
-        putQword(log, at + 16, 0x1000 + count);
-        at += 64;
-    }
-    return log;
-}
 
 // Drives of the lab, by number.
 enum Drive {
@@ -116,7 +48,7 @@ protected:
                                               {177, 92, 118, 0x0013},
                                               {194, 67, 33 | (20ULL << 16) | (45ULL << 32), 0x0022}}));
         lab.write("plain.smart", ataSmartData({{5, 100, 0, 0x0033}, {9, 99, 1200}, {194, 67, 31}}));
-        lab.write("devstat", deviceStatistics(2000000, 1000000, 12, 41));
+        lab.write("devstat", deviceStatisticsLog(4321, 2000000, 1000000, 41, 12));
         lab.write("xerror", extendedErrorLog(3, 0x123456789AULL, 1100));
         lab.write("nvme-errors", nvmeErrorLog({7, 9, 8}));
         // 202 Percent_Lifetime_Remain: normalized 100, raw 0 (no life used).
