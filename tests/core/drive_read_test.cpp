@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "drive.h"
+#include "read_listed_drive.h"
 #include "lab/lab_drives.h"
 #include "platform/sim/lab.h"
 
@@ -16,21 +17,9 @@ class CoreDriveRead : public LabTest {
 protected:
     core::DriveRead read(int number, bool withSmart = true)
     {
-        std::vector<DiskInfo> disks;
-        int status = ST_OK;
-        EXPECT_TRUE(core::listDrives(disks, &status));
-        for (const auto &disk : disks) {
-            if (disk.diskNumber == number) {
-                core::ReadOptions options;
-                options.withSmart = withSmart;
-                ::testing::internal::CaptureStdout();
-                core::DriveRead r = core::readDrive(disk, options);
-                ::testing::internal::GetCapturedStdout();
-                return r;
-            }
-        }
-        ADD_FAILURE() << "no drive " << number;
-        return {};
+        core::ReadOptions options;
+        options.withSmart = withSmart;
+        return coretest::readListedDrive(number, options);
     }
 };
 
@@ -142,24 +131,7 @@ protected:
         return a;
     }
 
-    core::DriveRead read(int number)
-    {
-        std::vector<DiskInfo> disks;
-        int status = ST_OK;
-        EXPECT_TRUE(core::listDrives(disks, &status));
-        for (const auto &disk : disks) {
-            if (disk.diskNumber == number) {
-                ::testing::internal::CaptureStdout();
-                ::testing::internal::CaptureStderr();
-                core::DriveRead r = core::readDrive(disk);
-                ::testing::internal::GetCapturedStderr();
-                ::testing::internal::GetCapturedStdout();
-                return r;
-            }
-        }
-        ADD_FAILURE() << "no drive " << number;
-        return {};
-    }
+    core::DriveRead read(int number) { return coretest::readListedDrive(number); }
 
     TempLab lab;
 };

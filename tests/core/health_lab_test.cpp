@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "drive.h"
+#include "read_listed_drive.h"
 #include "drive_figures.h"
 #include "health.h"
 #include "lab/lab_fixture.h"
@@ -87,24 +88,7 @@ protected:
                firmware + R"(",)" + more + "}";
     }
 
-    core::DriveRead read(int number)
-    {
-        std::vector<DiskInfo> disks;
-        int status = ST_OK;
-        EXPECT_TRUE(core::listDrives(disks, &status));
-        for (const auto &disk : disks) {
-            if (disk.diskNumber == number) {
-                ::testing::internal::CaptureStdout();
-                ::testing::internal::CaptureStderr();
-                core::DriveRead r = core::readDrive(disk);
-                ::testing::internal::GetCapturedStderr();
-                ::testing::internal::GetCapturedStdout();
-                return r;
-            }
-        }
-        ADD_FAILURE() << "no drive " << number;
-        return {};
-    }
+    core::DriveRead read(int number) { return coretest::readListedDrive(number); }
 
     TempLab lab;
 };
