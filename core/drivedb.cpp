@@ -185,16 +185,31 @@ std::string parseAttributeArgument(const std::string &argument, Preset &preset)
 }
 
 // The presets string of an entry; "" when it is good, else why not.
+// The next word of text at or after at (white space between words), advancing at; false at the end.
+bool nextWord(const std::string &text, std::size_t &at, std::string &word)
+{
+    static const char kBlanks[] = " \t\n\r\f\v";
+    const std::size_t start = text.find_first_not_of(kBlanks, at);
+    if (start == std::string::npos) {
+        at = text.size();
+        return false;
+    }
+    const std::size_t end = text.find_first_of(kBlanks, start);
+    word.assign(text, start, end == std::string::npos ? std::string::npos : end - start);
+    at = end == std::string::npos ? text.size() : end;
+    return true;
+}
+
 std::string parsePresets(const std::string &text, Presets &presets)
 {
-    std::istringstream words(text);
+    std::size_t at = 0;
     std::string option;
-    while (words >> option) {
-        std::string argument;
+    std::string argument;
+    while (nextWord(text, at, option)) {
         if (option != "-v" && option != "-F" && option != "-d" && option != "-t") {
             return "unknown option " + option + " in the presets";
         }
-        if (!(words >> argument)) {
+        if (!nextWord(text, at, argument)) {
             return option + " without an argument in the presets";
         }
         if (option == "-v") {
@@ -546,6 +561,10 @@ private:
         std::string out;
         ++pos_; // the opening quote
         for (;;) {
+            // Plain characters up to the next quote, escape or line end, at once.
+            const std::size_t stop = text_.find_first_of("\"\\\n", pos_);
+            out.append(text_, pos_, (stop == std::string::npos ? text_.size() : stop) - pos_);
+            pos_ = stop == std::string::npos ? text_.size() : stop;
             if (pos_ >= text_.size() || text_[pos_] == '\n') {
                 throw ParseError(line_, "a string is not closed");
             }
