@@ -5,6 +5,7 @@
 // drive database installed on this machine.
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -246,4 +247,54 @@ TEST_F(HealthLab, LogsAreReadWhereTheDriveAndItsBridgeOfferThem)
     EXPECT_EQ(nvme.nvmeErrorLog.newest[0].errorCount, 9u);
     EXPECT_EQ(nvme.nvmeErrorLog.newest[0].lba, 0x1009u);
     EXPECT_EQ(nvme.nvmeErrorLog.newest[2].errorCount, 7u);
+}
+
+// The registry reads drives on threads of its own: the drive database, the meanings and the kept
+// configurations are shared by every read of the process, and must give each the same.
+TEST_F(HealthLab, DrivesReadConcurrentlyGiveTheReadingsReadOneByOne)
+{
+    const int drives[] = {kWornDatabaseFamily, kDeviceStatistics, kErrorLog, kNvmeErrors, kLifeLeftFamily};
+    std::vector<DiskInfo> disks;
+    int status = ST_OK;
+    ASSERT_TRUE(core::listDrives(disks, &status));
+    const auto rating = [](const core::DriveRead &r) {
+        const core::HealthView view = core::healthOf(r);
+        std::string text = std::to_string(static_cast<int>(view.health)) + " " + std::to_string(view.remainingLife);
+        for (int i = 0; i < r.smart.attrCount; ++i) {
+            const std::size_t row = static_cast<std::size_t>(i);
+            text += std::string(" ") + r.smart.attrs[i].describe + "=" +
+                    (row < r.attributes.size() ? r.attributes[row].rawText : std::to_string(r.smart.attrs[i].rawValue));
+        }
+        return text;
+    };
+    const auto diskOf = [&](int number) {
+        for (const auto &d : disks) {
+            if (d.diskNumber == number) {
+                return d;
+            }
+        }
+        return DiskInfo{};
+    };
+    // The first read of each kind of drive happens on the threads at once.
+    std::vector<std::vector<std::string>> seen(4);
+    std::vector<std::thread> threads;
+    ::testing::internal::CaptureStdout();
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (const int number : drives) {
+                seen[t].push_back(rating(core::readDrive(diskOf(number))));
+            }
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    ::testing::internal::GetCapturedStdout();
+    std::vector<std::string> alone;
+    for (const int number : drives) {
+        alone.push_back(rating(read(number)));
+    }
+    for (const auto &one : seen) {
+        EXPECT_EQ(one, alone);
+    }
 }
