@@ -82,6 +82,7 @@ FirmwareUpdateResult updateFirmware(const FirmwareUpdateRequest &request, const 
     std::vector<unsigned char> image = request.image;
     if (image.empty() || image.size() > kMaxFirmwareImageBytes) {
         result.status = ERR_FW_IMAGE;
+        result.refusal = firmwareRefusalOf(result.status, image);
         return result;
     }
     result.status =
@@ -93,31 +94,98 @@ FirmwareUpdateResult updateFirmware(const FirmwareUpdateRequest &request, const 
     report(progress, kSteps, "done");
     result.outcome =
         result.status == ST_OK ? FirmwareUpdateResult::Outcome::Updated : FirmwareUpdateResult::Outcome::Refused;
+    result.refusal = firmwareRefusalOf(result.status, request.image);
     return result;
+}
+
+FirmwareRefusal checkFirmwareImage(const std::vector<unsigned char> &image, const std::string &revision,
+                                   const std::string &currentRevision)
+{
+    if (image.size() < kMinFirmwareImageBytes) {
+        return FirmwareRefusal::TooShort;
+    }
+    if (!checksumHolds(image)) {
+        return FirmwareRefusal::BadChecksum;
+    }
+    if (revision.empty()) {
+        return FirmwareRefusal::NoRevision;
+    }
+    // The library compares the drive's revision field as it stands, blanks included.
+    if (!currentRevision.empty()) {
+        std::string current = currentRevision;
+        current.resize(8, ' ');
+        std::string next = revision;
+        next.resize(8, '\0');
+        if (next.compare(0, 7, current, 0, 7) != 0 ||
+            static_cast<signed char>(next[7]) < static_cast<signed char>(current[7])) {
+            return FirmwareRefusal::RevisionMismatch;
+        }
+    }
+    return FirmwareRefusal::None;
+}
+
+std::string firmwareRevisionInImage(const std::vector<unsigned char> &image)
+{
+    // The template's firmware field (identify words 23-26) holds its characters in swapped pairs.
+    constexpr std::size_t kField = 4096 + 96 + 46;
+    if (image.size() < kField + 8) {
+        return std::string();
+    }
+    char text[9] = {};
+    for (std::size_t i = 0; i < 8; ++i) {
+        text[i] = static_cast<char>(image[kField + (i ^ 1u)]);
+    }
+    return trimmedField(text, 8);
+}
+
+FirmwareRefusal firmwareRefusalOf(int status, const std::vector<unsigned char> &image)
+{
+    switch (status) {
+    case ERR_FW_IMAGE:
+        if (image.size() < kMinFirmwareImageBytes) {
+            return FirmwareRefusal::TooShort;
+        }
+        return checksumHolds(image) ? FirmwareRefusal::OtherHardware : FirmwareRefusal::BadChecksum;
+    case ERR_FW_VERSION:
+        return FirmwareRefusal::RevisionMismatch;
+    case ERR_FW_DRIVE:
+        return FirmwareRefusal::NotMakerDrive;
+    case ERR_NULL_ARG:
+        return FirmwareRefusal::NoRevision;
+    default:
+        return FirmwareRefusal::None;
+    }
+}
+
+std::string firmwareRefusalText(FirmwareRefusal refusal, const std::string &currentRevision,
+                                const std::string &revision)
+{
+    switch (refusal) {
+    case FirmwareRefusal::TooShort:
+        return "the file is too short to be a firmware image";
+    case FirmwareRefusal::BadChecksum:
+        return "the image's checksum is wrong: the file is damaged or not a firmware image";
+    case FirmwareRefusal::OtherHardware:
+        return "the image is made for other hardware: its information block does not match the drive's "
+               "(controller identifier, hardware values)";
+    case FirmwareRefusal::RevisionMismatch:
+        return "the new firmware revision " + (revision.empty() ? std::string("in the image") : revision) +
+               " does not fit the drive's " + currentRevision +
+               ": the first seven characters must be equal and the last must not be smaller";
+    case FirmwareRefusal::NotMakerDrive:
+        return "the drive is not one of the maker's drives, or its information block names no known firmware family";
+    case FirmwareRefusal::NoRevision:
+        return "no firmware revision was given";
+    case FirmwareRefusal::None:
+        break;
+    }
+    return "";
 }
 
 std::string firmwareRefusalText(int status, const std::vector<unsigned char> &image, const std::string &currentRevision,
                                 const std::string &revision)
 {
-    switch (status) {
-    case ERR_FW_IMAGE:
-        if (image.size() < 5176) {
-            return "the file is too short to be a firmware image";
-        }
-        return checksumHolds(image) ? "the image is made for other hardware: its information block does not match "
-                                      "the drive's (controller identifier, hardware values)"
-                                    : "the image's checksum is wrong: the file is damaged or not a firmware image";
-    case ERR_FW_VERSION:
-        return "the new firmware revision " + (revision.empty() ? std::string("in the image") : revision) +
-               " does not fit the drive's " + currentRevision +
-               ": the first seven characters must be equal and the last must not be smaller";
-    case ERR_FW_DRIVE:
-        return "the drive is not one of the maker's drives, or its information block names no known firmware family";
-    case ERR_NULL_ARG:
-        return "no firmware revision was given";
-    default:
-        return "";
-    }
+    return firmwareRefusalText(firmwareRefusalOf(status, image), currentRevision, revision);
 }
 
 } // namespace core

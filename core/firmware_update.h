@@ -47,6 +47,34 @@ struct FirmwareUpdateRequest {
     bool revisionFromImage = false;
 };
 
+// Why an image was refused, as a code; the CLI words it with firmwareRefusalText, the program
+// translates the code.
+enum class FirmwareRefusal {
+    None,
+    TooShort,         // shorter than the image's information block reaches
+    BadChecksum,      // damaged, or not a firmware image
+    OtherHardware,    // its information block does not match the drive's
+    RevisionMismatch, // the new revision does not fit the drive's current one
+    NotMakerDrive,    // not one of the maker's drives, or no known firmware family
+    NoRevision,       // no new revision was given (or found)
+};
+
+// The images the library accepts hold the information block's fields up to this size.
+constexpr std::size_t kMinFirmwareImageBytes = 5176;
+
+// The checks of an image that need no drive, in the order the library makes them: its size, its
+// checksum and, when the drive's current revision is known, whether revision fits it (the first
+// seven characters equal, the last not smaller). An empty revision is NoRevision.
+FirmwareRefusal checkFirmwareImage(const std::vector<unsigned char> &image, const std::string &revision,
+                                   const std::string &currentRevision);
+
+// The revision in the image's identify template (8 characters, blanks dropped at the end); empty
+// for an image too short to hold one.
+std::string firmwareRevisionInImage(const std::vector<unsigned char> &image);
+
+// The refusal behind a library status of the update (None for the statuses without one).
+FirmwareRefusal firmwareRefusalOf(int status, const std::vector<unsigned char> &image);
+
 struct FirmwareUpdateResult {
     enum class Outcome {
         Updated,
@@ -60,6 +88,8 @@ struct FirmwareUpdateResult {
     // The drive's firmware revision before the update (empty when it could not be read), for the
     // message of a refused revision.
     std::string currentRevision;
+    // Why the library refused the image (Refused), None for a failure without such a reason.
+    FirmwareRefusal refusal = FirmwareRefusal::None;
 
     bool updated() const { return outcome == Outcome::Updated; }
 };
@@ -69,6 +99,10 @@ struct FirmwareUpdateResult {
 // opened and again before the download.
 FirmwareUpdateResult updateFirmware(const FirmwareUpdateRequest &request, const ProgressFn &progress = ProgressFn(),
                                     const AbortFlag *abort = nullptr);
+
+// A refusal in the CLI's words, with the revisions it names; empty for None.
+std::string firmwareRefusalText(FirmwareRefusal refusal, const std::string &currentRevision,
+                                const std::string &revision);
 
 // Why the library refused an image, in words, for the statuses that have a reason beyond their
 // name (a damaged image, one for other hardware, a revision that does not fit, a drive of another

@@ -112,6 +112,45 @@ TEST_F(FirmwareLab, RefusalsInWordsAndTheImageThatGoesThrough)
     }
 }
 
+// The checks made before the drive is asked give the refusal the library gives for the same image
+// and revision; only the comparison with the drive's own information block needs the drive.
+TEST_F(FirmwareLab, ChecksWithoutTheDriveAgreeWithTheLibrary)
+{
+    struct Case {
+        const char *image;
+        const char *revision;
+        core::FirmwareRefusal before; // from the checks alone
+        core::FirmwareRefusal library;
+    };
+    using R = core::FirmwareRefusal;
+    const Case cases[] = {
+        {"badsum.bin", "Q482A014", R::BadChecksum, R::BadChecksum},
+        {"badsum.bin", "Q482A012", R::BadChecksum, R::BadChecksum}, // the checksum is looked at first
+        {"other.bin", "Q482A014", R::None, R::OtherHardware},
+        {"good.bin", "Q482A012", R::RevisionMismatch, R::RevisionMismatch},
+        {"good.bin", "Q482B014", R::RevisionMismatch, R::RevisionMismatch}, // first seven differ
+        {"good.bin", "Q482A01", R::RevisionMismatch, R::RevisionMismatch},  // too short to fit
+        {"good.bin", "Q482A013", R::None, R::None},                         // the same one again
+        {"good.bin", "Q482A014", R::None, R::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " " + c.revision);
+        const core::FirmwareUpdateRequest r = request(c.image, c.revision);
+        EXPECT_EQ(core::checkFirmwareImage(r.image, c.revision, "Q482A013"), c.before);
+        const core::FirmwareUpdateResult result = core::updateFirmware(r);
+        EXPECT_EQ(result.refusal, c.library);
+        EXPECT_EQ(result.updated(), c.library == R::None);
+    }
+    // Without a revision the image is not sent; a short file is refused whatever its bytes.
+    const std::vector<unsigned char> good = fileBytes(dir_ / "good.bin");
+    EXPECT_EQ(core::checkFirmwareImage(good, "", "Q482A013"), R::NoRevision);
+    EXPECT_EQ(core::checkFirmwareImage(std::vector<unsigned char>(good.begin(), good.begin() + 5175), "Q482A014", ""),
+              R::TooShort);
+    // A drive whose revision could not be read leaves that check to the library.
+    EXPECT_EQ(core::checkFirmwareImage(good, "Q482A012", ""), R::None);
+    EXPECT_EQ(core::firmwareRevisionInImage(fileBytes(dir_ / "template.bin")), "Q482A015");
+}
+
 TEST_F(FirmwareLab, TheImagesOwnRevision)
 {
     core::FirmwareUpdateRequest r = request("template.bin", "");
