@@ -16,6 +16,9 @@ public:
     explicit wMessageDialog(QWidget *parent = nullptr);
 
     void setText(const QString &text, int mode);
+    // A question's confirming button named for what it does ("Update firmware"); Cancel stays the
+    // default button and Esc closes as Cancel does.
+    void setConfirmText(const QString &text);
     int mode() const { return m_mode; }
     // True only when the confirming button ended the dialog.
     bool isConfirmed() const { return m_result; }
@@ -29,9 +32,12 @@ private slots:
 
 private:
     void setupUi();
+    void placeButtons();
 
     bool m_result = false;
     int m_mode = 0;
+    bool m_namedConfirm = false;
+    int m_extra = 0; // how much taller than its usual height the text made the card
     QLabel *m_bgLab = nullptr;
     QLabel *m_textLab = nullptr;
     QPushButton *m_noBt = nullptr;

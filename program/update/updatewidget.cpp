@@ -73,11 +73,7 @@ updateWidget::updateWidget(QWidget *parent) : QWidget(parent)
                                              "#004AF0;}QPushButton:pressed{background: #1400E0;}"));
 
     connect(jumpWebBt, &QPushButton::clicked, this, &updateWidget::jumpToZelWeb);
-    for (QWidget *hidden :
-         {static_cast<QWidget *>(currentVerLab), static_cast<QWidget *>(label_3), static_cast<QWidget *>(label_5),
-          static_cast<QWidget *>(mnLab), static_cast<QWidget *>(snLab), static_cast<QWidget *>(updateFwBt)}) {
-        hidden->hide();
-    }
+    showFirmwareSection(false);
 }
 
 QString updateWidget::downloadAddress(const QString &localeName)
@@ -110,13 +106,28 @@ QByteArray updateWidget::revisionFromFileName(const QString &fileName)
     return QByteArray(field + 8, static_cast<int>(qstrnlen(field + 8, 8)));
 }
 
-void updateWidget::enableFirmwareSection()
+updateWidget::~updateWidget()
 {
-    for (QWidget *shown :
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    if (m_heldRefresh && GlobalMap::instance() != nullptr) {
+        GlobalMap::instance()->setRefreshHeld(false);
+    }
+}
+
+void updateWidget::showFirmwareSection(bool shown)
+{
+    for (QWidget *widget :
          {static_cast<QWidget *>(currentVerLab), static_cast<QWidget *>(label_3), static_cast<QWidget *>(label_5),
           static_cast<QWidget *>(mnLab), static_cast<QWidget *>(snLab), static_cast<QWidget *>(updateFwBt)}) {
-        shown->show();
+        widget->setVisible(shown);
     }
+}
+
+void updateWidget::enableFirmwareSection()
+{
+    m_firmwareEnabled = true;
     connect(updateFwBt, &QPushButton::clicked, this, &updateWidget::updateBtClicked, Qt::UniqueConnection);
     connect(GlobalMap::instance(), &GlobalMap::sigCurrentDiskChange, this, &updateWidget::seleceDiskChange,
             Qt::UniqueConnection);
@@ -134,6 +145,8 @@ void updateWidget::jumpToZelWeb()
 void updateWidget::seleceDiskChange()
 {
     const CachedDisk *disk = GlobalMap::instance()->currentDisk();
+    // Only the maker's drives take the maker's firmware.
+    showFirmwareSection(m_firmwareEnabled && disk != nullptr && disk->isZelSsd);
     if (disk == nullptr) {
         return;
     }
@@ -152,6 +165,9 @@ void updateWidget::showMessage(const QString &text)
 
 void updateWidget::updateBtClicked()
 {
+    if (m_busy) {
+        return;
+    }
     const QString path =
         QFileDialog::getOpenFileName(this, tr("选择升级文件"), QStringLiteral("./"), tr("File(*.bin)"));
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -160,32 +176,161 @@ void updateWidget::updateBtClicked()
     updateFromFile(path);
 }
 
+QString updateWidget::refusalText(core::FirmwareRefusal refusal, const QString &currentRevision,
+                                  const QString &revision)
+{
+    using core::FirmwareRefusal;
+    switch (refusal) {
+    case FirmwareRefusal::TooShort:
+        return tr("文件太短，不是固件文件");
+    case FirmwareRefusal::BadChecksum:
+        return tr("固件文件的校验和错误：文件已损坏或不是固件文件");
+    case FirmwareRefusal::OtherHardware:
+        return tr("固件文件适用于其他硬件：其信息块与磁盘的不一致（控制器标识、硬件参数）");
+    case FirmwareRefusal::RevisionMismatch:
+        return tr("新固件版本%1与磁盘当前的版本%2不匹配：前七个字符必须相同，最后一个字符不能更小")
+            .arg(revision, currentRevision);
+    case FirmwareRefusal::NotMakerDrive:
+        return tr("该磁盘不是本厂商的磁盘，或其信息块没有已知的固件系列");
+    case FirmwareRefusal::NoRevision:
+        return tr("文件名中没有新固件版本（文件名的第9至16个字符）");
+    case FirmwareRefusal::None:
+        break;
+    }
+    return QString();
+}
+
+void updateWidget::runOffThread(std::function<void()> job)
+{
+    if (m_worker.joinable()) {
+        m_worker.join(); // the last job has posted its result and ended
+    }
+    m_worker = std::thread(std::move(job));
+}
+
 void updateWidget::updateFromFile(const QString &filePath)
 {
-    const QByteArray revision = revisionFromFileName(filePath);
-    const core::FirmwareImage image = core::readFirmwareImage(QFile::encodeName(filePath).toStdString());
-    if (image.problem == core::FirmwareImageProblem::Unreadable) {
-        qCDebug(lcTarnwell) << "open file fail";
-        showMessage(tr("打开升级bin文件失败"));
-        return;
-    }
-    if (!image.ok()) {
-        showMessage(tr("升级失败"));
+    if (m_busy) {
         return;
     }
     const core::Disk target = GlobalMap::instance()->currentTarget();
-    if (!target.valid()) {
+    const CachedDisk *disk = GlobalMap::instance()->currentDisk();
+    if (!target.valid() || disk == nullptr) {
         showMessage(tr("打开磁盘失败"));
+        emit sigFirmwareFlowEnded();
         return;
     }
+    if (!disk->isZelSsd) {
+        showMessage(tr("升级失败：%1").arg(refusalText(core::FirmwareRefusal::NotMakerDrive, QString(), QString())));
+        emit sigFirmwareFlowEnded();
+        return;
+    }
+    const IdentifyInfo &id = disk->basicInfo.identifyInfo;
+    const QString currentRevision = fieldText(id.fw, sizeof id.fw);
+    const QByteArray revision = revisionFromFileName(filePath);
+    m_busy = true;
+    updateFwBt->setEnabled(false);
+    const std::string path = QFile::encodeName(filePath).toStdString();
+    const std::string current = currentRevision.toStdString();
+    runOffThread([this, path, current, filePath, revision, target, currentRevision]() {
+        Checked checked;
+        core::FirmwareImage image = core::readFirmwareImage(path);
+        checked.problem = image.problem;
+        if (image.ok()) {
+            checked.refusal = core::checkFirmwareImage(image.bytes, revision.toStdString(), current);
+            checked.bytes = std::move(image.bytes);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, filePath, revision, target, currentRevision, checked]() {
+                imageChecked(filePath, revision, target, currentRevision, checked);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void updateWidget::imageChecked(const QString &filePath, const QByteArray &revision, const core::Disk &target,
+                                const QString &currentRevision, const Checked &checked)
+{
+    const QString newRevision = QString::fromLatin1(revision);
+    switch (checked.problem) {
+    case core::FirmwareImageProblem::None:
+        break;
+    case core::FirmwareImageProblem::Unreadable:
+    case core::FirmwareImageProblem::NotAFile:
+        qCDebug(lcTarnwell) << "open file fail";
+        showMessage(tr("打开升级bin文件失败"));
+        endFirmwareFlow();
+        return;
+    case core::FirmwareImageProblem::Empty:
+        showMessage(tr("升级失败：%1").arg(tr("文件是空的")));
+        endFirmwareFlow();
+        return;
+    case core::FirmwareImageProblem::TooLarge:
+        showMessage(tr("升级失败：%1").arg(tr("文件大于32 MiB，不能写入磁盘")));
+        endFirmwareFlow();
+        return;
+    }
+    if (checked.refusal != core::FirmwareRefusal::None) {
+        showMessage(tr("升级失败：%1").arg(refusalText(checked.refusal, currentRevision, newRevision)));
+        endFirmwareFlow();
+        return;
+    }
+
+    wMessageDialog question(this);
+    question.setText(tr("将固件文件%1（版本%2）写入%3，当前固件版本%4？写入过程中断电或拔出磁盘可能使其无法使用。")
+                         .arg(QFileInfo(filePath).fileName(), newRevision, driveDescription(target), currentRevision),
+                     1);
+    question.setConfirmText(tr("更新固件"));
+    question.exec();
+    if (!question.isConfirmed()) {
+        endFirmwareFlow();
+        return;
+    }
+
     core::FirmwareUpdateRequest request;
     request.diskPath = target.path;
-    request.image = image.bytes;
+    request.image = checked.bytes;
     request.revision = revision.toStdString();
-    const core::FirmwareUpdateResult result = core::updateFirmware(request);
+    // No refresh reads the drive while it takes its new firmware.
+    if (!GlobalMap::instance()->isRefreshHeld()) {
+        GlobalMap::instance()->setRefreshHeld(true);
+        m_heldRefresh = true;
+    }
+    runOffThread([this, request, newRevision, currentRevision]() {
+        const core::FirmwareUpdateResult result = core::updateFirmware(request);
+        QMetaObject::invokeMethod(
+            this,
+            [this, newRevision, currentRevision, result]() { imageWritten(newRevision, currentRevision, result); },
+            Qt::QueuedConnection);
+    });
+}
+
+void updateWidget::imageWritten(const QString &revision, const QString &currentRevision,
+                                const core::FirmwareUpdateResult &result)
+{
+    if (m_heldRefresh) {
+        m_heldRefresh = false;
+        GlobalMap::instance()->setRefreshHeld(false);
+    }
     if (result.outcome == core::FirmwareUpdateResult::Outcome::OpenFailed) {
         showMessage(tr("打开磁盘失败"));
-        return;
+    } else if (result.updated()) {
+        showMessage(tr("升级成功"));
+    } else if (result.refusal != core::FirmwareRefusal::None) {
+        const QString current =
+            result.currentRevision.empty() ? currentRevision : QString::fromStdString(result.currentRevision);
+        showMessage(tr("升级失败：%1").arg(refusalText(result.refusal, current, revision)));
+    } else {
+        qCDebug(lcTarnwell) << "firmware update failed, status" << result.status;
+        showMessage(tr("升级失败：%1").arg(tr("磁盘没有接受固件（状态%1）").arg(result.status)));
     }
-    showMessage(result.updated() ? tr("升级成功") : tr("升级失败"));
+    endFirmwareFlow();
+}
+
+void updateWidget::endFirmwareFlow()
+{
+    m_busy = false;
+    updateFwBt->setEnabled(true);
+    emit sigFirmwareFlowEnded();
 }

@@ -1197,10 +1197,6 @@
         <translation>File(*.bin)</translation>
     </message>
     <message>
-        <source>升级失败</source>
-        <translation>升级失败</translation>
-    </message>
-    <message>
         <source>打开升级bin文件失败</source>
         <translation>打开升级bin文件失败</translation>
     </message>
@@ -1215,6 +1211,54 @@
     <message>
         <source>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</source>
         <translation>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</translation>
+    </message>
+    <message>
+        <source>文件太短，不是固件文件</source>
+        <translation>文件太短，不是固件文件</translation>
+    </message>
+    <message>
+        <source>固件文件的校验和错误：文件已损坏或不是固件文件</source>
+        <translation>固件文件的校验和错误：文件已损坏或不是固件文件</translation>
+    </message>
+    <message>
+        <source>固件文件适用于其他硬件：其信息块与磁盘的不一致（控制器标识、硬件参数）</source>
+        <translation>固件文件适用于其他硬件：其信息块与磁盘的不一致（控制器标识、硬件参数）</translation>
+    </message>
+    <message>
+        <source>新固件版本%1与磁盘当前的版本%2不匹配：前七个字符必须相同，最后一个字符不能更小</source>
+        <translation>新固件版本%1与磁盘当前的版本%2不匹配：前七个字符必须相同，最后一个字符不能更小</translation>
+    </message>
+    <message>
+        <source>该磁盘不是本厂商的磁盘，或其信息块没有已知的固件系列</source>
+        <translation>该磁盘不是本厂商的磁盘，或其信息块没有已知的固件系列</translation>
+    </message>
+    <message>
+        <source>文件名中没有新固件版本（文件名的第9至16个字符）</source>
+        <translation>文件名中没有新固件版本（文件名的第9至16个字符）</translation>
+    </message>
+    <message>
+        <source>升级失败：%1</source>
+        <translation>升级失败：%1</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>文件是空的</translation>
+    </message>
+    <message>
+        <source>文件大于32 MiB，不能写入磁盘</source>
+        <translation>文件大于32 MiB，不能写入磁盘</translation>
+    </message>
+    <message>
+        <source>将固件文件%1（版本%2）写入%3，当前固件版本%4？写入过程中断电或拔出磁盘可能使其无法使用。</source>
+        <translation>将固件文件%1（版本%2）写入%3，当前固件版本%4？写入过程中断电或拔出磁盘可能使其无法使用。</translation>
+    </message>
+    <message>
+        <source>更新固件</source>
+        <translation>更新固件</translation>
+    </message>
+    <message>
+        <source>磁盘没有接受固件（状态%1）</source>
+        <translation>磁盘没有接受固件（状态%1）</translation>
     </message>
 </context>
 <context>
@@ -1350,6 +1394,10 @@
     <message>
         <source>擦除失败</source>
         <translation>擦除失败</translation>
+    </message>
+    <message>
+        <source>系统盘不能进行安全擦除</source>
+        <translation>系统盘不能进行安全擦除</translation>
     </message>
 </context>
 </TS>

@@ -1197,10 +1197,6 @@
         <translation>Firmware image (*.bin)</translation>
     </message>
     <message>
-        <source>升级失败</source>
-        <translation>The update failed</translation>
-    </message>
-    <message>
         <source>打开升级bin文件失败</source>
         <translation>The firmware file cannot be opened</translation>
     </message>
@@ -1215,6 +1211,54 @@
     <message>
         <source>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</source>
         <translation>On Linux, new versions come from the system&apos;s package manager (sudo apt update &amp;&amp; sudo apt upgrade, for example)</translation>
+    </message>
+    <message>
+        <source>文件太短，不是固件文件</source>
+        <translation>the file is too short to be a firmware image</translation>
+    </message>
+    <message>
+        <source>固件文件的校验和错误：文件已损坏或不是固件文件</source>
+        <translation>the image&apos;s checksum is wrong: the file is damaged or not a firmware image</translation>
+    </message>
+    <message>
+        <source>固件文件适用于其他硬件：其信息块与磁盘的不一致（控制器标识、硬件参数）</source>
+        <translation>the image is made for other hardware: its information block does not match the drive&apos;s (controller identifier, hardware values)</translation>
+    </message>
+    <message>
+        <source>新固件版本%1与磁盘当前的版本%2不匹配：前七个字符必须相同，最后一个字符不能更小</source>
+        <translation>the new firmware revision %1 does not fit the drive&apos;s %2: the first seven characters must be equal and the last must not be smaller</translation>
+    </message>
+    <message>
+        <source>该磁盘不是本厂商的磁盘，或其信息块没有已知的固件系列</source>
+        <translation>the drive is not one of the maker&apos;s drives, or its information block names no known firmware family</translation>
+    </message>
+    <message>
+        <source>文件名中没有新固件版本（文件名的第9至16个字符）</source>
+        <translation>the file name carries no new firmware revision (its characters 9 to 16)</translation>
+    </message>
+    <message>
+        <source>升级失败：%1</source>
+        <translation>The update failed: %1</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>文件大于32 MiB，不能写入磁盘</source>
+        <translation>the file is larger than 32 MiB and cannot be sent to a drive</translation>
+    </message>
+    <message>
+        <source>将固件文件%1（版本%2）写入%3，当前固件版本%4？写入过程中断电或拔出磁盘可能使其无法使用。</source>
+        <translation>Write the firmware file %1 (revision %2) to %3, whose firmware is now %4? Losing power or unplugging the disk while it is written can make the disk unusable.</translation>
+    </message>
+    <message>
+        <source>更新固件</source>
+        <translation>Update firmware</translation>
+    </message>
+    <message>
+        <source>磁盘没有接受固件（状态%1）</source>
+        <translation>the drive did not take the firmware (status %1)</translation>
     </message>
 </context>
 <context>
@@ -1350,6 +1394,10 @@
     <message>
         <source>擦除失败</source>
         <translation>Erase failed</translation>
+    </message>
+    <message>
+        <source>系统盘不能进行安全擦除</source>
+        <translation>The system disk cannot be securely erased</translation>
     </message>
 </context>
 </TS>

@@ -1197,10 +1197,6 @@
         <translation>펌웨어 이미지 (*.bin)</translation>
     </message>
     <message>
-        <source>升级失败</source>
-        <translation>업데이트에 실패했습니다</translation>
-    </message>
-    <message>
         <source>打开升级bin文件失败</source>
         <translation>펌웨어 파일을 열 수 없습니다</translation>
     </message>
@@ -1215,6 +1211,54 @@
     <message>
         <source>在Linux上，新版本由系统的软件包管理器提供（例如 sudo apt update &amp;&amp; sudo apt upgrade）</source>
         <translation>Linux에서는 새 버전이 시스템의 패키지 관리자를 통해 제공됩니다(예: sudo apt update &amp;&amp; sudo apt upgrade)</translation>
+    </message>
+    <message>
+        <source>文件太短，不是固件文件</source>
+        <translation>파일이 너무 짧아 펌웨어 파일이 아닙니다</translation>
+    </message>
+    <message>
+        <source>固件文件的校验和错误：文件已损坏或不是固件文件</source>
+        <translation>펌웨어 파일의 체크섬이 올바르지 않습니다. 파일이 손상되었거나 펌웨어 파일이 아닙니다</translation>
+    </message>
+    <message>
+        <source>固件文件适用于其他硬件：其信息块与磁盘的不一致（控制器标识、硬件参数）</source>
+        <translation>다른 하드웨어용 펌웨어 파일입니다. 정보 블록이 디스크와 일치하지 않습니다(컨트롤러 식별자, 하드웨어 값)</translation>
+    </message>
+    <message>
+        <source>新固件版本%1与磁盘当前的版本%2不匹配：前七个字符必须相同，最后一个字符不能更小</source>
+        <translation>새 펌웨어 버전 %1이(가) 디스크의 현재 버전 %2과(와) 맞지 않습니다. 앞의 일곱 글자가 같아야 하고 마지막 글자는 더 작으면 안 됩니다</translation>
+    </message>
+    <message>
+        <source>该磁盘不是本厂商的磁盘，或其信息块没有已知的固件系列</source>
+        <translation>이 디스크는 제조사의 디스크가 아니거나 정보 블록에 알려진 펌웨어 계열이 없습니다</translation>
+    </message>
+    <message>
+        <source>文件名中没有新固件版本（文件名的第9至16个字符）</source>
+        <translation>파일 이름에 새 펌웨어 버전이 없습니다(파일 이름의 9~16번째 글자)</translation>
+    </message>
+    <message>
+        <source>升级失败：%1</source>
+        <translation>업데이트 실패: %1</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>파일이 비어 있습니다</translation>
+    </message>
+    <message>
+        <source>文件大于32 MiB，不能写入磁盘</source>
+        <translation>파일이 32 MiB보다 커서 디스크에 쓸 수 없습니다</translation>
+    </message>
+    <message>
+        <source>将固件文件%1（版本%2）写入%3，当前固件版本%4？写入过程中断电或拔出磁盘可能使其无法使用。</source>
+        <translation>펌웨어 파일 %1(버전 %2)을(를) %3에 쓰시겠습니까? 현재 펌웨어 버전은 %4입니다. 쓰는 도중 전원이 꺼지거나 디스크를 분리하면 디스크를 사용할 수 없게 될 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>更新固件</source>
+        <translation>펌웨어 업데이트</translation>
+    </message>
+    <message>
+        <source>磁盘没有接受固件（状态%1）</source>
+        <translation>디스크가 펌웨어를 받아들이지 않았습니다(상태 %1)</translation>
     </message>
 </context>
 <context>
@@ -1350,6 +1394,10 @@
     <message>
         <source>擦除失败</source>
         <translation>삭제에 실패했습니다.</translation>
+    </message>
+    <message>
+        <source>系统盘不能进行安全擦除</source>
+        <translation>시스템 디스크는 보안 삭제할 수 없습니다</translation>
     </message>
 </context>
 </TS>
