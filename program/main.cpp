@@ -3,6 +3,7 @@
 // translation, the codec and the fonts, reads the options, builds the main window and runs the
 // event loop.
 #include <QApplication>
+#include <QByteArray>
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
@@ -157,27 +158,68 @@ private:
     QStringList stalls_;
 };
 
+const QCommandLineOption kAllTools(QStringLiteral("all-tools"),
+                                   QStringLiteral("Also show the secure-erase page in the menu and the firmware "
+                                                  "section on the update page."));
+const QCommandLineOption kVerbose(QStringLiteral("verbose"),
+                                  QStringLiteral("Print the program's and the device library's diagnostic lines "
+                                                 "on standard error (the debug lines of the logging category "
+                                                 "tarnwell)."));
+
+void describeOptions(QCommandLineParser &options)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));
+    options.setApplicationDescription(QStringLiteral("SSD toolbox for the desktop"));
+    options.addHelpOption();
+    options.addVersionOption();
+    options.addOption(kAllTools);
+    options.addOption(kVerbose);
+}
+
+// --help and --version are answered without the window system, which a terminal without a
+// display lacks: the same parser over a QCoreApplication prints and exits.
+void answerWithoutDisplay(int argc, char *argv[])
+{
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") {
+            break;
+        }
+        asked = asked || arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
+                arg == "--version";
+    }
+    if (!asked) {
+        return;
+    }
+    QCoreApplication app(argc, argv);
+    QCommandLineParser options;
+    describeOptions(options);
+    // The window system's own options (-platform, -display ...) are not known here.
+    options.parse(app.arguments());
+    if (options.isSet(QStringLiteral("help-all"))) {
+        options.process(app); // prints the help with Qt's options and exits
+    }
+    if (options.isSet(QStringLiteral("help"))) {
+        options.showHelp(0);
+    }
+    if (options.isSet(QStringLiteral("version"))) {
+        options.showVersion();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    answerWithoutDisplay(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tarnwell"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("SSD toolbox for the desktop"));
-    options.addHelpOption();
-    options.addVersionOption();
-    const QCommandLineOption allTools(QStringLiteral("all-tools"),
-                                      QStringLiteral("Also show the secure-erase page in the menu and the firmware "
-                                                     "section on the update page."));
-    options.addOption(allTools);
-    const QCommandLineOption verbose(
-        QStringLiteral("verbose"),
-        QStringLiteral("Print the program's and the device library's diagnostic lines "
-                       "on standard error (the debug lines of the logging category tarnwell)."));
-    options.addOption(verbose);
+    describeOptions(options);
+    const QCommandLineOption &allTools = kAllTools;
+    const QCommandLineOption &verbose = kVerbose;
     options.process(app);
     if (options.isSet(verbose)) {
         enableVerboseLog();
