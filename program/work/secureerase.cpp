@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "work/secureerase.h"
 
+#include <QCoreApplication>
 #include <string>
 
 QString systemDiskEraseText()
 {
-    return QStringLiteral("系统盘不能进行安全擦除");
+    return QCoreApplication::translate("work", "系统盘不能进行安全擦除");
 }
 
 EraseResult runSecureErase(const core::Disk &disk, int systemDiskNumber, const std::function<void(const char *)> &step,
