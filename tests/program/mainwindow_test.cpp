@@ -252,7 +252,10 @@ private slots:
 
     void allToolsShowsTheHiddenOnes()
     {
-        TestLab lab(tarnwelltest::sataDrives(1));
+        // A drive of the maker's, which the firmware section is for.
+        QList<tarnwelltest::LabDrive> drives = tarnwelltest::sataDrives(1);
+        drives[0].model = QStringLiteral("VT-SSD 256G");
+        TestLab lab(drives);
         lab.install();
         mainWidget shipped;
         auto *menu = shipped.findChild<mainMenuBar *>();
