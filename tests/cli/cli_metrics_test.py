@@ -260,6 +260,28 @@ for args, code, message in REFUSED:
 check(open(target).read() == written and os.listdir(outdir) == ["tarnwell.prom"],
       "a refused metrics --out changed the folder")
 
+# The new file takes the old one's place by name: a reader that holds the old file (here a hard
+# link to it) keeps it whole, and a symbolic link planted at the path is replaced, never written
+# through to what it points at.
+kept = os.path.join(tmp, "kept.prom")
+os.link(target, kept)
+r = run("metrics", "--out", target)
+check(r.returncode == 0, "metrics --out over a linked file: exit %d, stderr %r" % (r.returncode, r.stderr))
+check(open(kept).read() == written, "metrics --out wrote into the old file, which a reader still held")
+check(os.stat(kept).st_nlink == 1 and not os.path.samefile(kept, target),
+      "metrics --out left the old file at its path")
+check(set(samples(open(target).read())) == set(got), "metrics --out over a linked file: other series")
+victim = os.path.join(tmp, "victim")
+open(victim, "w").write("not metrics\n")
+os.remove(target)
+os.symlink(victim, target)
+r = run("metrics", "--out", target)
+check(r.returncode == 0, "metrics --out over a symbolic link: exit %d, stderr %r" % (r.returncode, r.stderr))
+check(open(victim).read() == "not metrics\n", "metrics --out wrote through a symbolic link")
+check(not os.path.islink(target) and set(samples(open(target).read())) == set(got),
+      "metrics --out left the symbolic link in place")
+check(os.listdir(outdir) == ["tarnwell.prom"], "metrics --out left %s" % os.listdir(outdir))
+
 subprocess.run(["rm", "-rf", tmp])
 if failures:
     print("%d failure(s)" % len(failures))

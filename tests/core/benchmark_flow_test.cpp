@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -199,14 +200,6 @@ TEST_F(CoreBenchmark, runTestKeepsTheBestRunOrSaysWhyNothingMeasured)
          bench::FailureKind::StartChild,
          "no-such-child could not be started"},
         {"exit 0 without figures", {"0 0"}, true, 30, 0.0, -1.0, bench::FailureKind::NoResult, "no result"},
-        {"outlives its time",
-         {"4000000 0.002 hang"},
-         true,
-         1,
-         0.0,
-         -1.0,
-         bench::FailureKind::Overdue,
-         "within 6 seconds"},
         {"1.8e12 MB/s",
          {"18000000000000000 0.001"},
          true,
@@ -242,6 +235,39 @@ TEST_F(CoreBenchmark, runTestKeepsTheBestRunOrSaysWhyNothingMeasured)
         EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
         EXPECT_TRUE(childProcesses().empty());
     }
+}
+
+// A child that outlives its measured time (5 seconds) and the grace period is stopped, and the test
+// says why nothing was measured. The test runs on a thread of its own, so that a runner that lets
+// the child run on fails here, by the wait's end, instead of hanging until the harness kills it.
+TEST_F(CoreBenchmark, aChildPastItsDeadlineIsStoppedAndSaysSo)
+{
+    plan({"4000000 0.002 hang"});
+    bench::Settings s = settings();
+    s.graceSeconds = 1;
+    s.runs = 1;
+    core::AbortFlag abort;
+    bench::Runner runner(s, abort);
+    double best = -5;
+    double bestLatency = -5;
+    std::promise<bench::Failure> result;
+    std::future<bench::Failure> failure = result.get_future();
+    std::thread test(
+        [&] { result.set_value(runner.runTest(bench::SequenceRead, file("target"), best, bestLatency, {})); });
+    // Ten times what the child is allowed, well within the harness's own limit.
+    const bool ended = failure.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended) {
+        abort.request();
+    }
+    test.join();
+    ASSERT_TRUE(ended) << "the child ran on past the 6 seconds it was allowed";
+    const bench::Failure f = failure.get();
+    EXPECT_EQ(f.kind, bench::FailureKind::Overdue);
+    EXPECT_NE(bench::failureText(f).find("within 6 seconds"), std::string::npos) << bench::failureText(f);
+    EXPECT_EQ(best, 0.0);
+    EXPECT_EQ(bestLatency, -1.0);
+    EXPECT_EQ(readLines(logPath()).size(), 1u);
+    EXPECT_TRUE(childProcesses().empty());
 }
 
 // The test file holds no repeated block (a drive that deduplicates or compresses gains nothing), is

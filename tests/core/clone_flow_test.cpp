@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "clone.h"
 #include "lab/lab_drives.h"
 #include "partition_fixture.h"
+#include "platform/sim/lab.h"
 
 using namespace ostra::testing;
 namespace migration = core::migration;
@@ -61,6 +63,30 @@ protected:
 
     std::vector<uint8_t> targetHead() { return readRaw(target, 0, 512); }
 
+    // What reached the target's medium since the last call, one word each: "W<first>+<sectors>"
+    // for a write, "F" for a flush, "R" for a partition-table reload.
+    static std::string targetEvents(int number = kCopyTargetA)
+    {
+        std::vector<ostra::lab::MediaEvent> events;
+        EXPECT_TRUE(ostra::lab::takeMediaEvents(number, events));
+        std::string text;
+        for (const auto &e : events) {
+            text += text.empty() ? "" : " ";
+            switch (e.kind) {
+            case ostra::lab::MediaEvent::Write:
+                text += "W" + std::to_string(e.firstSector) + "+" + std::to_string(e.sectors);
+                break;
+            case ostra::lab::MediaEvent::Flush:
+                text += "F";
+                break;
+            case ostra::lab::MediaEvent::Reload:
+                text += "R";
+                break;
+            }
+        }
+        return text;
+    }
+
     DEVICE_HANDLE source = OSTRA_INVALID_HANDLE;
     DEVICE_HANDLE target = OSTRA_INVALID_HANDLE;
 };
@@ -93,6 +119,45 @@ TEST_F(CoreClone, aWholeDiskCloneCopiesTheRangeAndTheTableWithVerify)
     ASSERT_FALSE(verified.empty());
     EXPECT_EQ(verified.back(), 100.0f);
     EXPECT_EQ(migration::outcomeText(result), migration::kCloneSucceededText);
+}
+
+// The tables go last, over flushed data: a GPT's backup first and flushed, then the head that makes
+// the layout, then a flush before the clone counts as done. A crash at any point leaves either no
+// layout or one whose every sector is on the medium.
+TEST_F(CoreClone, theTablesGoLastBackupFirstEachFlushed)
+{
+    const struct {
+        const char *name;
+        std::vector<uint8_t> sourceTable;
+        bool verify;
+        const char *tail; // the target's last events: data flush, tables, their flushes, the reload
+    } cases[] = {
+        {"MBR", tarnwelltest::mbrSector({{2048, 6143}}), false, "F W0+1 F R"},
+        {"MBR with verify", tarnwelltest::mbrSector({{2048, 6143}}), true, "F W0+1 F R"},
+        {"GPT", tarnwelltest::gptHead(kSectors, {{2048, 6143}}), false, "F W8159+33 F W0+34 F R"},
+        {"GPT with verify", tarnwelltest::gptHead(kSectors, {{2048, 6143}}), true, "F W8159+33 F W0+34 F R"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(writeRaw(source, 0, c.sourceTable), ST_OK);
+        migration::CloneRequest r = request();
+        r.verify = c.verify;
+        const migration::ClonePlan plan = planned(r);
+        targetEvents();
+        core::AbortFlag abort;
+        const migration::CloneResult result = migration::runClone(r, plan, {}, abort);
+        ASSERT_EQ(result.outcome, migration::CloneOutcome::Cloned) << migration::outcomeText(result);
+        const std::string events = targetEvents();
+        const std::string tail = c.tail;
+        ASSERT_GE(events.size(), tail.size()) << events;
+        EXPECT_EQ(events.substr(events.size() - tail.size()), tail) << events;
+        // Just before the tables, the copied data: the flush that opens the tail follows the range.
+        const std::string before = events.substr(0, events.size() - tail.size() - 1);
+        const std::string lastData = before.substr(before.rfind(' ') + 1);
+        EXPECT_EQ(lastData.rfind("W", 0), 0u) << events;
+        EXPECT_EQ(lastData.rfind("W0+", 0), std::string::npos) << events;
+        EXPECT_EQ(readRaw(target, 0, static_cast<uint32_t>(c.sourceTable.size())), c.sourceTable);
+    }
 }
 
 // The checks refuse before anything is written, with texts that say why.

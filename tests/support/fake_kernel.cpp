@@ -137,6 +137,28 @@ ssize_t FakeKernel::pwrite(int fd, const void *buf, size_t count, off_t offset)
     return a.ret > 0 ? std::min<ssize_t>(a.ret, static_cast<ssize_t>(count)) : 0;
 }
 
+int FakeKernel::flock(int fd, int operation)
+{
+    KernelRequest r(KernelRequest::Flock);
+    r.fd = fd;
+    r.operation = operation;
+    requests.push_back(r);
+    const KernelAnswer a = next();
+    if (a.ret < 0) {
+        errno = a.err;
+        return -1;
+    }
+    return 0;
+}
+
+int FakeKernel::usleep(useconds_t microseconds)
+{
+    KernelRequest r(KernelRequest::Sleep);
+    r.count = microseconds;
+    requests.push_back(r);
+    return 0;
+}
+
 std::vector<uint8_t> ataReturnSense(uint8_t status, uint8_t error, uint8_t count, uint8_t lbaLow, uint8_t lbaMid,
                                     uint8_t lbaHigh, uint8_t device)
 {

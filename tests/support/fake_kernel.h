@@ -30,7 +30,7 @@ struct KernelAnswer {
 };
 
 struct KernelRequest {
-    enum Kind { Open, Close, SgIo, NvmeAdmin, NvmeIo, Pread, Pwrite, OtherIoctl };
+    enum Kind { Open, Close, SgIo, NvmeAdmin, NvmeIo, Pread, Pwrite, OtherIoctl, Flock, Sleep };
     explicit KernelRequest(Kind k) : kind(k) {}
     Kind kind;
     std::string path;
@@ -45,7 +45,9 @@ struct KernelRequest {
     std::vector<uint8_t> dataOut;
     // NVMe
     nvme_passthru_cmd nvme{};
-    // pread / pwrite
+    // flock
+    int operation = 0;
+    // pread / pwrite; Sleep: the microseconds
     size_t count = 0;
     int64_t offset = 0;
 };
@@ -54,12 +56,15 @@ class FakeKernel : public linuxdev::Kernel {
 public:
     std::vector<KernelRequest> requests;
     std::deque<KernelAnswer> answers; // consumed in order; when empty, success with nothing
+                                      // (a sleep takes none and returns at once)
 
     int open(const char *path, int flags) override;
     int close(int fd) override;
     int ioctl(int fd, unsigned long request, void *arg) override;
     ssize_t pread(int fd, void *buf, size_t count, off_t offset) override;
     ssize_t pwrite(int fd, const void *buf, size_t count, off_t offset) override;
+    int flock(int fd, int operation) override;
+    int usleep(useconds_t microseconds) override;
 
 private:
     KernelAnswer next();

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include "core/errorslot.h"
 #include "platform/linux/linux_backend.h"
@@ -561,5 +562,62 @@ TEST_F(LinuxLayer, ReturnStatusReadsLbaMidAndHighFromTheSense)
         ASSERT_EQ(kernel.requests.size(), 1u);
         // Non-data with CK_COND, so that the registers come back.
         EXPECT_EQ(hex(kernel.requests[0].cdb), "85 06 20 00 DA 00 00 00 00 00 4F 00 C2 00 B0 00");
+    }
+}
+
+// An exclusive open takes the disk's lock after O_EXCL: udev's short probe is waited for, a lock that
+// stays held means another program has the disk (in use), and any other refusal of the lock is a
+// disk that cannot be opened. Either failure closes the descriptor.
+TEST_F(LinuxLayer, ExclusiveOpenTellsAHeldLockFromARefusedOne)
+{
+    KernelAnswer held;
+    held.ret = -1;
+    held.err = EWOULDBLOCK;
+    KernelAnswer refused;
+    refused.ret = -1;
+    refused.err = ENOLCK;
+    const struct {
+        const char *name;
+        std::vector<KernelAnswer> locks; // the answers to the lock attempts, in order
+        int status;
+        size_t lockAttempts;
+    } cases[] = {
+        {"free", {KernelAnswer{}}, ST_OK, 1},
+        {"probed for a moment", {held, held, held, KernelAnswer{}}, ST_OK, 4},
+        {"held by another program", std::vector<KernelAnswer>(50, held), ERR_BUSY, 50},
+        {"lock refused", {refused}, ERR_OPEN, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel.requests.clear();
+        kernel.answers.assign(1, KernelAnswer{}); // the open
+        kernel.answers.insert(kernel.answers.end(), c.locks.begin(), c.locks.end());
+        DEVICE_HANDLE out = nullptr;
+        char busy[64] = "stale";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ostra_open_disk_exclusive("/dev/sdq", &out, busy, sizeof(busy)), c.status);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(kernel.answers.empty()) << kernel.answers.size() << " answers left";
+        ASSERT_FALSE(kernel.requests.empty());
+        EXPECT_EQ(kernel.requests[0].kind, KernelRequest::Open);
+        EXPECT_EQ(kernel.requests[0].flags & (O_RDWR | O_EXCL), O_RDWR | O_EXCL);
+        size_t locks = 0;
+        size_t sleeps = 0;
+        bool closed = false;
+        for (const auto &r : kernel.requests) {
+            if (r.kind == KernelRequest::Flock) {
+                ++locks;
+                EXPECT_EQ(r.fd, 3);
+                EXPECT_EQ(r.operation, LOCK_EX | LOCK_NB);
+            }
+            sleeps += r.kind == KernelRequest::Sleep ? 1 : 0;
+            closed = closed || (r.kind == KernelRequest::Close && r.fd == 3);
+        }
+        EXPECT_EQ(locks, c.lockAttempts);
+        EXPECT_EQ(sleeps, c.lockAttempts - 1); // a pause between attempts, none after the last
+        EXPECT_EQ(closed, c.status != ST_OK);
+        EXPECT_EQ(out, c.status == ST_OK ? linuxdev::handleOf(3) : OSTRA_INVALID_HANDLE);
+        // The lock does not say which partition holds the disk: none is named.
+        EXPECT_STREQ(busy, "");
     }
 }

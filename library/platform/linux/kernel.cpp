@@ -2,6 +2,7 @@
 #include "platform/linux/kernel.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ public:
     {
         return ::pwrite(fd, buf, count, offset);
     }
+    int flock(int fd, int operation) override { return ::flock(fd, operation); }
+    int usleep(useconds_t microseconds) override { return ::usleep(microseconds); }
 };
 
 } // namespace

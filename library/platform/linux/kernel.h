@@ -16,6 +16,9 @@ public:
     virtual int ioctl(int fd, unsigned long request, void *arg) = 0;
     virtual ssize_t pread(int fd, void *buf, size_t count, off_t offset) = 0;
     virtual ssize_t pwrite(int fd, const void *buf, size_t count, off_t offset) = 0;
+    virtual int flock(int fd, int operation) = 0;
+    // Sleeps between attempts of a call that is tried again.
+    virtual int usleep(useconds_t microseconds) = 0;
 };
 
 // The real system calls.

@@ -7,9 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include <chrono>
-#include <thread>
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -433,7 +430,7 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
     // udev holds a shared lock only while it probes: wait a little for it, not for ever.
     constexpr int kLockAttempts = 50;
     for (int attempt = 0;; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (kernel_.flock(fd, LOCK_EX | LOCK_NB) == 0) {
             break;
         }
         if (errno != EWOULDBLOCK || attempt + 1 == kLockAttempts) {
@@ -442,7 +439,7 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
             // Still locked after the wait: another program holds the disk.
             return *osError == EWOULDBLOCK ? static_cast<int>(ERR_BUSY) : static_cast<int>(ERR_OPEN);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kernel_.usleep(100000);
     }
     *handle = handleOf(fd);
     return ST_OK;

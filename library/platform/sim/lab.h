@@ -2,8 +2,10 @@
 // What the rest of the library and the tests may ask about the loaded lab.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ostra {
 
@@ -35,6 +37,23 @@ struct DriveActivity {
 
 // False when the process's backend is no lab or has no drive of that number.
 bool driveActivity(int number, DriveActivity &out);
+
+// A request that changed or settled one drive's medium, in the order the drive took them: raw and
+// media writes (sectors of 512 bytes), cache flushes and partition-table reloads. Only those that
+// succeeded are kept, so that a test can tell what a flow left on the medium and when.
+struct MediaEvent {
+    enum Kind { Write, Flush, Reload };
+    Kind kind = Write;
+    uint64_t firstSector = 0; // Write
+    uint64_t sectors = 0;     // Write
+};
+
+// A drive keeps its latest events, up to this many.
+constexpr size_t kMediaEventsKept = 4096;
+
+// Moves the events one drive of the process's lab has recorded since the last call into out (in
+// order, oldest first); false when the process's backend is no lab or has no drive of that number.
+bool takeMediaEvents(int number, std::vector<MediaEvent> &out);
 
 // True when the process's backend is the virtual lab.
 bool isLabBackend();

@@ -70,6 +70,7 @@ public:
 
     int systemPartition() const { return config_.systemPartition; }
     const Drive *driveNumbered(int number) const;
+    bool takeMediaEvents(int number, std::vector<lab::MediaEvent> &out);
     const std::string &loadError() const { return loadError_; }
 
 private:
@@ -156,6 +157,18 @@ const Drive *LabBackend::driveNumbered(int number) const
         }
     }
     return nullptr;
+}
+
+bool LabBackend::takeMediaEvents(int number, std::vector<lab::MediaEvent> &out)
+{
+    Drive *drive = driveByNumber(number);
+    if (drive == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    out.assign(drive->mediaEvents.begin(), drive->mediaEvents.end());
+    drive->mediaEvents.clear();
+    return true;
 }
 
 template <typename Outcome> bool LabBackend::admitCommand(Drive &drive, Outcome &out)
@@ -549,6 +562,7 @@ RawOutcome LabBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, 
         return out;
     }
     drive->sectorsWritten += count / 512;
+    drive->record(lab::MediaEvent::Write, firstSector, count / 512);
     out.bytes = count;
     return out;
 }
@@ -729,6 +743,7 @@ int LabBackend::flush(DEVICE_HANDLE handle, int *osError)
         *osError = EIO;
         return ERR_IOCTL;
     }
+    drive->record(lab::MediaEvent::Flush);
     return ST_OK;
 }
 
@@ -744,6 +759,7 @@ int LabBackend::reloadLayout(DEVICE_HANDLE handle, int *osError)
         *osError = EIO;
         return ERR_IOCTL;
     }
+    drive->record(lab::MediaEvent::Reload);
     return ST_OK;
 }
 
@@ -790,6 +806,12 @@ bool driveActivity(int number, DriveActivity &out)
     out.writableOpens = drive->writableOpens.load();
     out.commands = drive->commandsReceived.load();
     return true;
+}
+
+bool takeMediaEvents(int number, std::vector<MediaEvent> &out)
+{
+    auto *labBackend = dynamic_cast<LabBackend *>(&ostra::backend());
+    return labBackend != nullptr && labBackend->takeMediaEvents(number, out);
 }
 
 bool isLabBackend()

@@ -102,12 +102,21 @@ int Drive::readBlocks(uint64_t first, uint64_t count, uint8_t *buf)
     return err;
 }
 
+void Drive::record(MediaEvent::Kind kind, uint64_t firstSector, uint64_t sectors)
+{
+    if (mediaEvents.size() == kMediaEventsKept) {
+        mediaEvents.pop_front();
+    }
+    mediaEvents.push_back(MediaEvent{kind, firstSector, sectors});
+}
+
 int Drive::writeBlocks(uint64_t first, uint64_t count, const uint8_t *buf)
 {
     const int err = image.write(first * blockSize(), buf, count * blockSize());
     if (err == 0) {
         sectorsWritten += count * blockSize() / 512;
         ++writeCommands;
+        record(MediaEvent::Write, first * blockSize() / 512, count * blockSize() / 512);
     }
     return err;
 }

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "platform/sim/lab.h"
 #include "platform/sim/lab_config.h"
 #include "platform/sim/lab_image.h"
 
@@ -45,6 +47,8 @@ struct Drive {
     std::atomic<uint32_t> readOnlyOpens{0};
     std::atomic<uint32_t> writableOpens{0};
     std::atomic<uint64_t> commandsReceived{0};
+    // The latest writes, flushes and reloads that succeeded (under mutex), oldest first.
+    std::deque<MediaEvent> mediaEvents;
 
 private:
     std::mutex linkMutex_;
@@ -72,6 +76,9 @@ public:
     // With a throughput limit: the moment a raw transfer of bytes, queued behind the ones before it,
     // has crossed the drive's link (reads and writes share it); the time-point's epoch without one.
     std::chrono::steady_clock::time_point reserveLink(uint64_t bytes);
+
+    // Records a request that succeeded; called under mutex.
+    void record(MediaEvent::Kind kind, uint64_t firstSector = 0, uint64_t sectors = 0);
 
     // Media access in logical blocks, counted; 0 or an errno.
     int readBlocks(uint64_t first, uint64_t count, uint8_t *buf);
