@@ -128,8 +128,7 @@ Runner::~Runner()
 bool Runner::createTestFile(const std::string &path, uint64_t mib, bool &created,
                             const std::function<void(uint64_t)> &onMiB)
 {
-    std::fputs("Preparing... Create Test File\n", stdout);
-    std::fflush(stdout);
+    ostra_log_info("Preparing... Create Test File\n");
     created = false;
     failure_ = Failure{};
     const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);

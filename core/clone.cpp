@@ -85,7 +85,7 @@ std::string replaced(std::string text, const std::string &detail)
 
 } // namespace
 
-const char *const kCloneSucceededText = "Migration succeeded: please unplug and reconnect the disk";
+const char *const kCloneSucceededText = "the target holds the copy, and the system has read its new partition table";
 
 Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *detail)
 {

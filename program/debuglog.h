@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QLoggingCategory>
-#include <cstdio>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTarnwell)
 
@@ -12,10 +11,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcTarnwell)
 // last word.
 void enableVerboseLog();
 
-// Sends the device library's error and warning lines to the category.
+// Sends every line of the device library (errors, warnings, progress) to the category.
 void routeLibraryLog();
-
-// The device library prints its progress lines on standard output: from now on they go to standard
-// error when verbose and nowhere otherwise. Returns a stream on the real standard output for the
-// program's own output, or stdout itself when the output could not be separated.
-FILE *separateLibraryOutput(bool verbose);

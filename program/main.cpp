@@ -225,7 +225,6 @@ int main(int argc, char *argv[])
         enableVerboseLog();
     }
     routeLibraryLog();
-    FILE *out = separateLibraryOutput(options.isSet(verbose));
 #ifdef TARNWELL_HAVE_RESOURCES
     tarnwellInitResources();
 #endif
@@ -256,7 +255,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<StartupProbe> probe;
     const int probeRefreshes = qEnvironmentVariableIntValue("TARNWELL_STARTUP_PROBE");
     if (probeRefreshes > 0) {
-        probe = std::make_unique<StartupProbe>(&window, probeRefreshes, out);
+        probe = std::make_unique<StartupProbe>(&window, probeRefreshes, stdout);
     }
     window.show();
     return app.exec();

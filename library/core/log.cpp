@@ -27,21 +27,25 @@ Route currentRoute()
     return route;
 }
 
-// The caller's handler gets the line as standard error would, in one piece.
-void toHandler(const Route &to, const char *prefix, const char *format, va_list args)
+std::string formatted(const char *format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
     const int n = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    std::string line(prefix);
-    if (n > 0) {
-        std::string text(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(&text[0], text.size(), format, args);
-        text.resize(static_cast<size_t>(n));
-        line += text;
+    if (n <= 0) {
+        return {};
     }
-    line += '\n';
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, args);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+// The caller's handler gets the line as standard error would, in one piece.
+void toHandler(const Route &to, const char *prefix, const char *format, va_list args)
+{
+    const std::string line = prefix + formatted(format, args) + '\n';
     to.handler(line.c_str(), to.context);
 }
 
@@ -76,9 +80,18 @@ void log_info(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stdout, format, args);
+    const Route to = currentRoute();
+    if (to.handler != nullptr) {
+        // A handler gets whole lines; some progress texts end without one.
+        std::string line = formatted(format, args);
+        if (line.empty() || line.back() != '\n') {
+            line += '\n';
+        }
+        to.handler(line.c_str(), to.context);
+    } else {
+        std::vfprintf(stderr, format, args);
+    }
     va_end(args);
-    std::fflush(stdout);
 }
 
 void log_error(const char *format, ...)
@@ -109,6 +122,15 @@ void log_trace(const char *format, ...)
 }
 
 } // namespace ostra
+
+extern "C" OSTRA_API int ostra_log_info(const char *text)
+{
+    if (text == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    ostra::log_info("%s", text);
+    return ST_OK;
+}
 
 extern "C" OSTRA_API int ostra_set_log_handler(OstraLogHandler handler, void *context)
 {

@@ -14,7 +14,9 @@
 
 namespace ostra {
 
-// The formatted text to standard output, nothing added.
+// The library's progress lines: the formatted text, nothing added, to standard error, or as one line
+// (a newline added when the text has none) to the handler of ostra_set_log_handler when a caller set
+// one. Never to standard output, which is the caller's (a command's JSON, a pipe).
 void log_info(const char *format, ...) __attribute__((format(OSTRA_PRINTF_FORMAT, 1, 2)));
 // "[--ZELERR--] ", the text and a newline to standard error, as three writes, or as one line to the
 // handler of ostra_set_log_handler when a caller set one (the same for warnings).

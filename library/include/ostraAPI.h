@@ -463,6 +463,9 @@ OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle);
 /* Has the system re-read the drive's partition table. ERR_IOCTL when that fails (the system then
  * still uses the table it had). */
 OSTRA_API int ostra_reload_partition_table(DEVICE_HANDLE handle);
+/* Sends every line the library writes (errors and warnings with their prefixes, progress lines) to handler, one
+ * call per message, each ending in a newline, on the thread that wrote it; a null handler sends them to standard
+ * error again. */
 typedef void (*OstraLogHandler)(const char *line, void *context);
 OSTRA_API int ostra_set_log_handler(OstraLogHandler handler, void *context);
 /* Why the virtual lab the process runs on (TARNWELL_LAB) cannot be used, as one NUL-terminated line
@@ -554,6 +557,11 @@ OSTRA_API int ostra_ata_read_log(int type, DEVICE_HANDLE handle, int gp, int log
  * the drive completes it with an error status (a log it does not have). */
 OSTRA_API int ostra_nvme_get_log(DEVICE_HANDLE handle, int busType, int lid, uint32_t nsid, unsigned char *buf,
                                  int len);
+/* Writes text through the library's channel for progress lines, the one its own lines take: as one line (a
+ * newline added when text has none) to the handler of ostra_set_log_handler when one is set, else as it is to
+ * standard error, never to standard output. For the flows of a program built over the library. ERR_NULL_ARG for
+ * a null text. */
+OSTRA_API int ostra_log_info(const char *text);
 
 #ifdef __cplusplus
 }

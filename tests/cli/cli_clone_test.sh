@@ -3,7 +3,7 @@
 # tarnwell-cli clone on lab drives whose images are partitioned with Debian's own tools: a GPT disk
 # cloned onto a larger and onto a smaller drive passes `sgdisk -v` with every copied byte equal; an
 # MBR system disk cloned in system mode keeps the entries up to the system partition (`sfdisk -d`);
-# without --yes nothing is written; a refusal gives the page's message.
+# without --yes it is refused (exit 2) and nothing is written; a refusal gives the page's message.
 # Usage: cli_clone_test.sh TARNWELL_CLI CLI_TEST_LIB SGDISK SFDISK
 cli=$1
 . "$2"
@@ -32,14 +32,30 @@ last=$("$sgdisk" -i 3 "$tmp/d1.img" | sed -n 's/^Last sector: \([0-9]*\).*/\1/p'
 
 export LANG=C.UTF-8
 
-# Without --yes: what would be destroyed, and nothing written.
-expect 0 dry "$cli" --lab "$tmp/lab.json" clone --source 1 --target 2 --mode whole
-grep -q "everything on drive 2 would be destroyed" "$tmp/dry.out" || fail "clone without --yes: $(cat "$tmp/dry.out")"
-cmp -s -n $((4 * MiB)) "$tmp/d2.img" /dev/zero || fail "clone without --yes wrote to the target"
+# Without --yes a command that destroys a drive is refused as a usage error (exit 2) that says what
+# would be destroyed and that --yes is needed, and writes nothing: clone (plain and JSON) as erase.
+# name|arguments|what standard error names
+while IFS='|' read -r name args destroyed; do
+    # shellcheck disable=SC2086
+    expect 2 "$name" "$cli" --lab "$tmp/lab.json" $args
+    grep -q "$destroyed" "$tmp/$name.err" && grep -q "add --yes to go ahead" "$tmp/$name.err" ||
+        fail "$name without --yes: $(cat "$tmp/$name.err")"
+    cmp -s -n $((4 * MiB)) "$tmp/d2.img" /dev/zero || fail "$name without --yes wrote to drive 2"
+done <<EOF_REFUSED
+dry|clone --source 1 --target 2 --mode whole|destroy the partition table and everything on drive 2
+dry-json|--json clone --source 1 --target 2 --mode whole|destroy the partition table and everything on drive 2
+erase-dry|erase 2|destroy every byte on
+EOF_REFUSED
+[ ! -s "$tmp/dry.out" ] || fail "clone without --yes printed on standard output: $(cat "$tmp/dry.out")"
+python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(d["result"] != "dry-run")' "$tmp/dry-json.out" ||
+    fail "clone --json without --yes: $(cat "$tmp/dry-json.out")"
 
 for target in 2 3; do
     expect 0 "gpt$target" "$cli" --lab "$tmp/lab.json" clone --source 1 --target $target --mode whole --yes
     grep -q "^cloned 100%" "$tmp/gpt$target.out" || fail "clone onto $target: no progress lines"
+    # Its own words: the window's advice to unplug the disk is not what a command line does.
+    tail -n 1 "$tmp/gpt$target.out" | grep -q "^cloned .*: the target holds the copy" &&
+        ! grep -qi "unplug" "$tmp/gpt$target.out" || fail "clone onto $target ends with: $(tail -n 1 "$tmp/gpt$target.out")"
     "$sgdisk" -v "$tmp/d$target.img" >"$tmp/verify$target" 2>&1
     grep -q "No problems found" "$tmp/verify$target" || fail "sgdisk -v on drive $target: $(cat "$tmp/verify$target")"
     copied=$(((last - 2048 + 1) * 512))

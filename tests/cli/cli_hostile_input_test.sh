@@ -96,6 +96,25 @@ expect 1 refused-verbose "$cli" --verbose --lab "$tmp/lab/refused.json" list
 says refused-verbose "[--ZELERR--] OpenHandle Fail!!! LastError:13"
 says refused-verbose "no drive could be opened"
 
+# The library's progress lines (the S.M.A.R.T. analysis of a readable drive): on standard error with
+# --verbose only, never on standard output, in plain and JSON output alike.
+cat >"$tmp/lab/readable.json" <<'EOF'
+{ "systemDisk": 0,
+  "drives": [ { "number": 0, "bus": "nvme", "image": "d0.img", "sizeBytes": 1048576 } ] }
+EOF
+for run in "plain" "plain-verbose --verbose" "json --json" "json-verbose --json --verbose"; do
+    # shellcheck disable=SC2086
+    set -- $run
+    name="progress-$1"
+    shift
+    expect 0 "$name" "$cli" "$@" --lab "$tmp/lab/readable.json" list
+    ! grep -q 'smartinfo->' "$tmp/$name.out" || fail "$name: the library's lines on standard output: $(cat "$tmp/$name.out")"
+    case " $* " in
+    *" --verbose "*) says "$name" "smartinfo->remainLife:" ;;
+    *) quiet "$name" "smartinfo->" ;;
+    esac
+done
+
 # sysinfo against this machine's own dmidecode: where it answers every query, no record fails and
 # the exit is 0; where it cannot read the tables (a container, a guest without SMBIOS tables), the
 # failing records give error lines that speak of the host, never of a drive, and the exit is 1.

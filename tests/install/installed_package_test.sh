@@ -7,6 +7,7 @@
 # already, so that it never removes a package it did not install.
 # Usage: installed_package_test.sh MAKE_LAB DEB...
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 make_lab=$(realpath "$1")
 shift
 debs=""
@@ -42,6 +43,13 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+
+# The packages' own files, before anything is installed: no run path the working directory can reach.
+for deb in $debs; do
+    dpkg-deb -x "$deb" "$tmp/unpacked" || fail "dpkg-deb -x $deb"
+done
+python3 "$here/check_run_paths.py" "$tmp/unpacked" >"$tmp/run_paths.out" ||
+    fail "run paths of the packages' files: $(cat "$tmp/run_paths.out")"
 
 # shellcheck disable=SC2086
 if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $debs >"$tmp/apt.log" 2>&1; then

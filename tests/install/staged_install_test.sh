@@ -79,6 +79,8 @@ grep -qx "ExecStart=$prefix/bin/tarnwell-cli metrics --out /var/lib/prometheus/n
 [ "$(ls "$root/bin" | tr '\n' ' ')" = "Tarnwell tarnwell-cli tarnwell-pkexec " ] ||
     fail "bin holds: $(ls "$root/bin" | tr '\n' ' ')"
 [ ! -e "$root/share/tarnwell/diskspd" ] || fail "the benchmark child among the data files"
+python3 "$(dirname "$0")/check_run_paths.py" "$stage" >"$tmp/run_paths.out" ||
+    fail "run paths of the staged files: $(cat "$tmp/run_paths.out")"
 readelf -d "$root/$libdir/libostraAPI_w.so.0.1.0" | grep -q 'SONAME.*\[libostraAPI_w.so.0\]' ||
     fail "the library's SONAME is not libostraAPI_w.so.0"
 

@@ -4,6 +4,7 @@
 #include "lab/lab_drives.h"
 #include "platform/enumeration.h"
 #include "platform/sim/lab.h"
+#include "support/library_lines.h"
 
 using namespace ostra;
 using namespace ostra::testing;
@@ -31,11 +32,10 @@ protected:
         int status = ostra_smart(busType, h, data, 512);
         if (status == ST_OK) {
             const bool sata = busType == BUS_SATA;
-            ::testing::internal::CaptureStdout();
+            LibraryLines quiet;
             status = ostra_analyse_smart_data_withdescribe(busType, data, &info,
                                                            sata ? "./smart_config.json" : "./smart_nvme_config.json",
                                                            sata ? "Q482" : "normal");
-            ::testing::internal::GetCapturedStdout();
         }
         ostra_close_file(h);
         return status;
@@ -94,11 +94,9 @@ TEST_F(ReadPathLab, BasicInformationOfEveryBus)
         SCOPED_TRACE(c.number);
         SsdInfo info;
         std::memset(&info, 0x5A, sizeof(info));
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
+        LibraryLines lines;
         EXPECT_EQ(ostra_get_basicinfo(path(c.number).c_str(), &info), c.status);
-        ::testing::internal::GetCapturedStderr();
-        const std::string progress = ::testing::internal::GetCapturedStdout();
+        const std::string progress = lines.takeProgress();
         EXPECT_EQ(progress.rfind("physicalDriveId=" + std::to_string(c.number), 0), 0u) << progress;
         EXPECT_EQ(info.busType, c.busType);
         if (c.model != nullptr) {

@@ -9,6 +9,7 @@
 #include "core/errorslot.h"
 #include "ostraAPI.h"
 #include "platform/enumeration.h"
+#include "support/library_lines.h"
 #include "support/recording_backend.h"
 
 using namespace ostra;
@@ -195,9 +196,9 @@ TEST_F(ReadPath, BasicInfoOfASataDrive)
     rec->disks = {{0, "/dev/sda", 1}, {3, "/dev/sdb", 1}};
     rec->replies.push_back(Reply::data(ataIdentify()));
     SsdInfo info = sentinelSsd();
-    ::testing::internal::CaptureStdout();
+    LibraryLines lines;
     ASSERT_EQ(ostra_get_basicinfo("/dev/sdb", &info), ST_OK);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "physicalDriveId=3pSsdInfo->transferMode:3\n");
+    EXPECT_EQ(lines.takeProgress(), "physicalDriveId=3\npSsdInfo->transferMode:3\n");
     EXPECT_EQ(info.busType, BUS_SATA);
     EXPECT_EQ(std::string(info.identifyInfo.mn), "VT-SSD 256G                             ");
     EXPECT_EQ(info.featureInfo, FEATURE_SMART | FEATURE_NCQ | FEATURE_TRIM);
@@ -222,9 +223,9 @@ TEST_F(ReadPath, BasicInfoOfAnNvmeDriveTakesTheListedNumber)
         SCOPED_TRACE(path);
         rec->replies.push_back(Reply::data(nvmeIdentify()));
         SsdInfo info = sentinelSsd();
-        ::testing::internal::CaptureStdout();
+        LibraryLines lines;
         ASSERT_EQ(ostra_get_basicinfo(path, &info), ST_OK);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "physicalDriveId=12pSsdInfo->transferMode:12\n");
+        EXPECT_EQ(lines.takeProgress(), "physicalDriveId=12\npSsdInfo->transferMode:12\n");
         EXPECT_EQ(info.busType, BUS_NVME);
         EXPECT_EQ(info.featureInfo, 0x021);
         EXPECT_EQ(info.transferMode, TRANSFER_PCIE_X4);
@@ -256,11 +257,9 @@ TEST_F(ReadPath, BasicInfoFailures)
 
     rec->openFails = true;
     rec->openError = 13;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    LibraryLines lines;
     EXPECT_EQ(ostra_get_basicinfo("/dev/sda", &info), ERR_OPEN);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "physicalDriveId=-1");
+    EXPECT_EQ(lines.takeProgress(), "physicalDriveId=-1\n");
     EXPECT_EQ(ostra_get_zelerror(), 13);
     EXPECT_EQ(std::memcmp(&info, &before, sizeof(info)), 0);
 
@@ -269,11 +268,7 @@ TEST_F(ReadPath, BasicInfoFailures)
     rec->calls.clear();
     rec->bus = StorageBus::Other;
     rec->replies = {Reply::fail(5), Reply::fail(5)};
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(ostra_get_basicinfo("/dev/sda", &info), ERR_BUS_UNKNOWN);
-    ::testing::internal::GetCapturedStderr();
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::memcmp(&info, &before, sizeof(info)), 0);
     EXPECT_EQ(rec->calls.back().op, Op::Close);
 
@@ -281,9 +276,7 @@ TEST_F(ReadPath, BasicInfoFailures)
     rec->calls.clear();
     rec->bus = StorageBus::Sata;
     rec->replies = {Reply::ataStatus(0x51, 0x04)};
-    ::testing::internal::CaptureStdout();
     EXPECT_EQ(ostra_get_basicinfo("/dev/sda", &info), ERR_DEVICE);
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(info.busType, BUS_SATA);
     EXPECT_EQ(std::memcmp(&info.identifyInfo, &before.identifyInfo, sizeof(info.identifyInfo)), 0);
     EXPECT_EQ(rec->calls.back().op, Op::Close);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ostraAPI.h"
+#include "support/library_lines.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -76,11 +77,9 @@ const char *kSataFamily = R"({"normal": [
 // Runs the analysis for either bus type with its log lines captured; the error lines go to *err.
 int analyseCaptured(int type, unsigned char *buf, SmartInfo &info, const std::string &conf, std::string *err = nullptr)
 {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    ostra::testing::LibraryLines lines;
     const int status = ostra_analyse_smart_data_withdescribe(type, buf, &info, conf.c_str(), "normal");
-    ::testing::internal::GetCapturedStdout();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string errors = lines.takeErrors();
     if (err != nullptr) {
         *err = errors;
     }
@@ -310,9 +309,9 @@ TEST_F(SmartAnalysis, NvmeConversionTemperatureAndTheSynthesizedBuffer)
     }
     log[403] = 'T'; // vendor bytes of the log page are gone after the conversion
     SmartInfo info = sentinelInfo();
-    ::testing::internal::CaptureStdout();
+    ostra::testing::LibraryLines lines;
     ASSERT_EQ(ostra_analyse_smart_data_withdescribe(BUS_NVME, log, &info, conf.c_str(), "normal"), ST_OK);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "smartinfo->tempeaure:37\nsmartinfo->remainLife:93\n");
+    EXPECT_EQ(lines.takeProgress(), "smartinfo->tempeaure:37\nsmartinfo->remainLife:93\n");
 
     EXPECT_EQ(info.tempeaure, 37);
     EXPECT_EQ(info.remainLife, 93);

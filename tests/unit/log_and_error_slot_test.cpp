@@ -2,6 +2,9 @@
 // Log framing and the process-wide error slot.
 #include <dlfcn.h>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/errorslot.h"
@@ -12,25 +15,57 @@
 using namespace ostra;
 using namespace ostra::testing;
 
+// What each channel writes, without a handler (to standard error, never to standard output, which is
+// the caller's) and with one (one call a message, ending in a newline).
 TEST(LogChannels, FramingOfEachChannel)
 {
-    ::testing::internal::CaptureStderr();
-    log_error("Verify Fail!!!");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[--ZELERR--] Verify Fail!!!\n");
+    struct Case {
+        const char *name;
+        void (*write)();
+        const char *toStandardError;
+        std::vector<std::string> toHandler;
+    };
+    const Case cases[] = {
+        {"error",
+         [] { log_error("Verify Fail!!!"); },
+         "[--ZELERR--] Verify Fail!!!\n",
+         {"[--ZELERR--] Verify Fail!!!\n"}},
+        {"warning",
+         [] { log_warning("readsize == 0\n"); },
+         "[--ZELWARNING--] readsize == 0\n\n",
+         {"[--ZELWARNING--] readsize == 0\n\n"}},
+        {"info", [] { log_info("physicalDriveId=%d", 3); }, "physicalDriveId=3", {"physicalDriveId=3\n"}},
+        {"info with its newline",
+         [] { log_info("smartinfo->remainLife:%d\n", 93); },
+         "smartinfo->remainLife:93\n",
+         {"smartinfo->remainLife:93\n"}},
+        {"info of a caller",
+         [] { EXPECT_EQ(ostra_log_info("Preparing... Create Test File\n"), ST_OK); },
+         "Preparing... Create Test File\n",
+         {"Preparing... Create Test File\n"}},
+        {"trace", [] { log_trace("Win: os_openhandle"); }, "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        c.write();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.toStandardError);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
-    ::testing::internal::CaptureStderr();
-    log_warning("readsize == 0\n");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[--ZELWARNING--] readsize == 0\n\n");
-
-    ::testing::internal::CaptureStdout();
-    log_info("physicalDriveId=%d", 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "physicalDriveId=3");
-
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    log_trace("Win: os_openhandle");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        std::vector<std::string> received;
+        ostra_set_log_handler(
+            [](const char *line, void *to) { static_cast<std::vector<std::string> *>(to)->push_back(line); },
+            &received);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        c.write();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        ostra_set_log_handler(nullptr, nullptr);
+        EXPECT_EQ(received, c.toHandler);
+    }
+    EXPECT_EQ(ostra_log_info(nullptr), ERR_NULL_ARG);
 }
 
 // A freshly loaded library has a zero slot, and a failing open leaves its OS code there through

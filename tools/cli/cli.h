@@ -24,11 +24,11 @@ constexpr int kExitUsage = 2;
 
 struct Options {
     bool json = false;
-    bool verbose = false; // the library's progress lines go to standard error
+    bool verbose = false; // the library's lines go to standard error
 };
 
-// Where the command's own output goes. The library writes progress lines to standard output;
-// main() moves those out of the way so that the output stays one clean text or JSON document.
+// Where the command's own output goes: standard output, which the library leaves to its caller, so
+// that the output stays one clean text or JSON document.
 FILE *out();
 
 using Args = std::vector<std::string>;

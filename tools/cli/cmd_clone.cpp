@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // clone --source N --target M --mode system|whole [--verify] --yes: the program's migration, through
 // the same engine: the same checks and messages, the same copy threads. Without --yes it says what
-// the clone would destroy and does nothing. With --json the outcome is one JSON document on standard
-// output and the progress lines go to standard error.
+// the clone would destroy, does nothing and exits 2, as erase and update do. With --json the outcome
+// is one JSON document on standard output and the progress lines go to standard error.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -196,15 +196,14 @@ int cmdClone(const Options &options, const Args &args)
     report.number("lastSector", static_cast<double>(plan.range.end));
     report.number("bytes", static_cast<double>(plan.needSectors) * 512);
     if (!yes) {
-        const std::string text = "would clone " + driveLine(source) + " onto " + driveLine(target) + ", sectors " +
+        // Refused as erase and update refuse without --yes: nothing done, a usage error.
+        const std::string text = "this would clone " + driveLine(source) + " onto " + driveLine(target) + ", sectors " +
                                  std::to_string(plan.range.start) + " to " + std::to_string(plan.range.end) + " (" +
                                  formatSize(rangeSectors * 512) + ") in " + modeArg +
-                                 " mode: the partition table and everything on drive " +
-                                 std::to_string(target.diskNumber) + " would be destroyed";
-        if (!report.json()) {
-            std::fprintf(out(), "%s\nnothing was done; add --yes to clone\n", text.c_str());
-        }
-        return report.end("dry-run", text + "; nothing was done", kExitOk);
+                                 " mode, and destroy the partition table and everything on drive " +
+                                 std::to_string(target.diskNumber);
+        std::fprintf(stderr, "tarnwell-cli: clone: %s; add --yes to go ahead\n", text.c_str());
+        return report.end("dry-run", text + "; nothing was done", kExitUsage);
     }
 
     ProgressPrinter progress(report.json() ? stderr : out());

@@ -12,33 +12,18 @@
 
 namespace cli {
 
-namespace {
-FILE *output = stdout;
-} // namespace
-
 FILE *out()
 {
-    return output;
+    return stdout;
 }
 
 } // namespace cli
 
 namespace {
 
-// Keeps the real standard output for the command; the library's progress lines go to standard
-// error (verbose) or nowhere.
-bool separateLibraryOutput(bool verbose)
-{
-    FILE *own = cli::platform::separateStandardOutput(verbose);
-    if (own == nullptr) {
-        return false;
-    }
-    cli::output = own;
-    return true;
-}
-
-// The library's error and warning lines repeat, in its own terms, what the command says clearly;
-// they reach the terminal only with --verbose.
+// The library's lines (its progress, and errors and warnings that repeat in its own terms what the
+// command says clearly) reach the terminal only with --verbose, where the library writes them to
+// standard error itself.
 void dropLibraryLine(const char *, void *) {}
 
 // A lab file that cannot be used ends every command with one line, as a missing one does.
@@ -166,10 +151,6 @@ int main(int argc, char **argv)
     // Before any other thread exists, and kept until the command's last word has been written.
     const std::shared_ptr<void> stopSignals =
         changesDisk(name) ? cli::platform::holdStopSignals(name.c_str()) : nullptr;
-    if (!separateLibraryOutput(options.verbose)) {
-        std::fprintf(stderr, "tarnwell-cli: cannot set up standard output: %s\n", std::strerror(errno));
-        return cli::kExitFailed;
-    }
     if (!options.verbose) {
         ostra_set_log_handler(dropLibraryLine, nullptr);
     }

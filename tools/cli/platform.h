@@ -11,11 +11,6 @@
 
 namespace cli::platform {
 
-// Keeps the process's standard output for the command as a stream of its own and points file
-// descriptor 1, where the library prints its progress lines, at standard error (verbose) or at
-// the null device. nullptr, with errno set, when that fails.
-FILE *separateStandardOutput(bool verbose);
-
 // 0 when this process can read path, else the errno value that says why not.
 int readError(const char *path);
 

@@ -14,29 +14,6 @@
 
 namespace cli::platform {
 
-FILE *separateStandardOutput(bool verbose)
-{
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    if (saved < 0) {
-        return nullptr;
-    }
-    FILE *own = fdopen(saved, "w");
-    if (own == nullptr) {
-        close(saved);
-        return nullptr;
-    }
-    const int target = verbose ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (target < 0 || dup2(target, STDOUT_FILENO) < 0) {
-        const int err = errno;
-        fclose(own);
-        errno = err;
-        return nullptr;
-    }
-    close(target);
-    return own;
-}
-
 int silenceStandardError()
 {
     std::fflush(stderr);

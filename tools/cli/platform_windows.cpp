@@ -12,29 +12,6 @@
 
 namespace cli::platform {
 
-FILE *separateStandardOutput(bool verbose)
-{
-    std::fflush(stdout);
-    const int saved = _dup(_fileno(stdout));
-    if (saved < 0) {
-        return nullptr;
-    }
-    FILE *own = _fdopen(saved, "w");
-    if (own == nullptr) {
-        _close(saved);
-        return nullptr;
-    }
-    const int target = verbose ? _dup(_fileno(stderr)) : _open("NUL", _O_WRONLY | _O_NOINHERIT);
-    if (target < 0 || _dup2(target, _fileno(stdout)) < 0) {
-        const int err = errno;
-        std::fclose(own);
-        errno = err;
-        return nullptr;
-    }
-    _close(target);
-    return own;
-}
-
 int silenceStandardError()
 {
     std::fflush(stderr);
