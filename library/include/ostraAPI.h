@@ -554,6 +554,13 @@ OSTRA_API int ostra_ata_read_log(int type, DEVICE_HANDLE handle, int gp, int log
  * the drive completes it with an error status (a log it does not have). */
 OSTRA_API int ostra_nvme_get_log(DEVICE_HANDLE handle, int busType, int lid, uint32_t nsid, unsigned char *buf,
                                  int len);
+/* Whether two drives are namespaces of one NVMe controller, so that a sanitize, or a format that
+ * reaches every namespace, sent through one erases the other too: on Linux the nvmeXnY block
+ * devices under one /sys/class/nvme/nvmeX (a namespace reached through several controllers counts
+ * for each of them); in the virtual lab drives with the same "controller". A drive shares its
+ * controller with itself; a drive that is no NVMe namespace shares it with no other drive. *same
+ * is 1 or 0. ERR_NULL_ARG for a null argument, ERR_OPEN when a path cannot be examined. */
+OSTRA_API int ostra_same_controller(const char *first, const char *second, int *same);
 
 #ifdef __cplusplus
 }
