@@ -36,6 +36,7 @@ constexpr int kDps = 29;
 
 // Sanitize actions, format secure erase settings.
 constexpr int kSanitizeBlockErase = 2;
+constexpr int kSanitizeOverwrite = 3;
 constexpr int kSanitizeCryptoErase = 4;
 constexpr int kFormatUserDataErase = 1;
 constexpr int kFormatCryptoErase = 2;
@@ -143,6 +144,75 @@ SanitizeState sanitizeStateOf(const unsigned char *log)
     }
 }
 
+// The method of the sanitize the status log tells of (SCDW10 bits 2:0, the action it was started
+// with); None for an action the log does not name.
+EraseMethod sanitizeMethodOf(const unsigned char *log)
+{
+    switch (le32(log + 4) & 0x7) {
+    case kSanitizeBlockErase:
+        return EraseMethod::SanitizeBlock;
+    case kSanitizeOverwrite:
+        return EraseMethod::SanitizeOverwrite;
+    case kSanitizeCryptoErase:
+        return EraseMethod::SanitizeCrypto;
+    default:
+        return EraseMethod::None;
+    }
+}
+
+int sanitizeActionOf(EraseMethod method)
+{
+    return method == EraseMethod::SanitizeCrypto      ? kSanitizeCryptoErase
+           : method == EraseMethod::SanitizeOverwrite ? kSanitizeOverwrite
+                                                      : kSanitizeBlockErase;
+}
+
+// An erase that reaches every namespace of the controller is refused when another of them (a listed
+// drive) holds the system or is in use; the free ones are claimed, and held in claims until the
+// erase ends, so that none is mounted meanwhile. False with result set when refused.
+bool claimOtherNamespaces(const Disk &disk, const EraseOptions &options, std::vector<DriveClaim> &claims,
+                          EraseResult &result)
+{
+    DiskInfo listed[OSTRA_MAX_DISKS] = {};
+    int count = 0;
+    if (ostra_get_alldiskinfo(&count, listed) != ST_OK) {
+        // The other namespaces are not known: nothing is sent that might reach them.
+        result.outcome = EraseOutcome::CommandFailed;
+        result.failedExport = "ostra_get_alldiskinfo";
+        return false;
+    }
+    for (int i = 0; i < std::min(count, OSTRA_MAX_DISKS); ++i) {
+        const DiskInfo &other = listed[i];
+        if (other.diskNumber == disk.number) {
+            continue;
+        }
+        int same = 0;
+        if (ostra_same_controller(disk.path.c_str(), other.diskPath, &same) != ST_OK) {
+            result.outcome = EraseOutcome::CommandFailed;
+            result.failedExport = "ostra_same_controller";
+            return false;
+        }
+        if (same == 0) {
+            continue;
+        }
+        result.otherNamespace = other.diskNumber;
+        if (other.diskNumber == options.systemDiskNumber) {
+            result.otherNamespaceIsSystem = true;
+            result.outcome = EraseOutcome::NamespaceInUse;
+            return false;
+        }
+        DriveClaim claim = claimDrive(other.diskPath);
+        if (claim.isBusy()) {
+            result.busyPartition = claim.busy;
+            result.outcome = EraseOutcome::NamespaceInUse;
+            return false;
+        }
+        result.otherNamespace = -1;
+        claims.push_back(std::move(claim));
+    }
+    return true;
+}
+
 unsigned percentOf(uint32_t sprog)
 {
     return static_cast<unsigned>(static_cast<uint64_t>(sprog) * 100 / kSanitizeProgressUnits);
@@ -224,18 +294,25 @@ void runNvmeErase(DEVICE_HANDLE handle, const Disk &disk, const EraseOptions &op
         result.outcome = EraseOutcome::Refused;
         return;
     }
+    std::vector<DriveClaim> otherNamespaces;
+    if (plan.allNamespaces && !claimOtherNamespaces(disk, options, otherNamespaces, result)) {
+        return;
+    }
     const bool sanitizing = plan.method == EraseMethod::SanitizeCrypto || plan.method == EraseMethod::SanitizeBlock;
-    const int action = plan.method == EraseMethod::SanitizeCrypto ? kSanitizeCryptoErase : kSanitizeBlockErase;
+    const int action = sanitizeActionOf(plan.method);
     if (sanitizing) {
         // A sanitize that a power loss cut off starts again on its own when the drive comes up: it is
-        // followed to its end instead of sending another, which the drive would refuse.
+        // followed to its end instead of sending another, which the drive would refuse. It runs with
+        // the action it was started with, which the log names, not the one planned here.
         steps.begin("sanitize status");
         std::array<unsigned char, kSanitizeLogBytes> log{};
         if (ostra_nvme_sanitize_status(handle, disk.busType, log.data(), kSanitizeLogBytes) == ST_OK &&
             sanitizeStateOf(log.data()) == SanitizeState::InProgress) {
             result.resumedSanitize = true;
+            const EraseMethod running = sanitizeMethodOf(log.data());
+            result.method = running != EraseMethod::None ? running : plan.method;
             steps.begin("sanitize");
-            followSanitize(handle, disk.busType, action, options, steps, result);
+            followSanitize(handle, disk.busType, sanitizeActionOf(result.method), options, steps, result);
             return;
         }
     }
@@ -342,6 +419,8 @@ const char *eraseMethodName(EraseMethod method)
         return "sanitize, crypto erase";
     case EraseMethod::SanitizeBlock:
         return "sanitize, block erase";
+    case EraseMethod::SanitizeOverwrite:
+        return "sanitize, overwrite";
     case EraseMethod::FormatCrypto:
         return "format, cryptographic erase";
     case EraseMethod::FormatUserData:

@@ -26,6 +26,10 @@ enum class EraseOutcome {
     Refused,    // the drive cannot take the erase (refusal says why): nothing sent that changes it
     Stopped,    // the abort flag was set before the erase command: nothing sent that changes the drive
     Unfinished, // a sanitize still runs in the drive when the flow stopped waiting for it
+    // Another namespace of the drive's controller, which the erase would reach too, holds the running
+    // system or has a partition in use (otherNamespace names it): refused, nothing sent that changes
+    // the drive.
+    NamespaceInUse,
 };
 
 // Why a drive cannot be erased, found before the first command that changes it.
@@ -46,6 +50,7 @@ enum class EraseMethod {
     AtaSecurityErase,
     SanitizeCrypto,
     SanitizeBlock,
+    SanitizeOverwrite, // only a sanitize the drive resumed: the flow never starts one
     FormatCrypto,
     FormatUserData,
 };
@@ -89,16 +94,22 @@ struct EraseResult {
     EraseMethod method = EraseMethod::None;    // the method chosen (once the drive was identified)
     bool allNamespaces = false;                // (NVMe) the erase reached every namespace
     std::string failedExport;                  // the export that failed, or what the drive reported (CommandFailed)
-    std::string busyPartition;                 // the partition in use (Busy)
+    std::string busyPartition;                 // the partition in use (Busy; NamespaceInUse when not the system)
+    int otherNamespace = -1;                   // (NamespaceInUse) the drive number of the other namespace
+    bool otherNamespaceIsSystem = false;       // (NamespaceInUse) it holds the running system
     bool passwordLeftSet = false;              // (ATA) the password could not be taken back after a failed erase
     SanitizeState sanitize = SanitizeState::Unknown; // (sanitize) the state the status log reported last
     unsigned sanitizePercent = 0;                    // (sanitize) its progress then, 0 to 100
-    bool resumedSanitize = false; // a sanitize was already running (restarted after a power loss) and was followed
-    bool tableReloaded = false;   // (Erased) the system re-read the partition table afterwards
+    // A sanitize was already running (restarted after a power loss) and was followed; method is then
+    // the one its status log names, whatever the drive's capabilities would have chosen.
+    bool resumedSanitize = false;
+    bool tableReloaded = false; // (Erased) the system re-read the partition table afterwards
 };
 
 struct EraseOptions {
-    int systemDiskNumber = -1; // refused when the disk has this number
+    // Refused when the disk has this number, or when the erase reaches every namespace of its
+    // controller and another namespace (a listed drive) has it.
+    int systemDiskNumber = -1;
     // How often a running sanitize's status log is read, and how long it is followed at most when the
     // drive gives no estimate (0: the flow's default, six hours).
     unsigned pollMilliseconds = 250;

@@ -562,6 +562,13 @@ OSTRA_API int ostra_nvme_get_log(DEVICE_HANDLE handle, int busType, int lid, uin
  * standard error, never to standard output. For the flows of a program built over the library. ERR_NULL_ARG for
  * a null text. */
 OSTRA_API int ostra_log_info(const char *text);
+/* Whether two drives are namespaces of one NVMe controller, so that a sanitize, or a format that
+ * reaches every namespace, sent through one erases the other too: on Linux the nvmeXnY block
+ * devices under one /sys/class/nvme/nvmeX (a namespace reached through several controllers counts
+ * for each of them); in the virtual lab drives with the same "controller". A drive shares its
+ * controller with itself; a drive that is no NVMe namespace shares it with no other drive. *same
+ * is 1 or 0. ERR_NULL_ARG for a null argument, ERR_OPEN when a path cannot be examined. */
+OSTRA_API int ostra_same_controller(const char *first, const char *second, int *same);
 
 #ifdef __cplusplus
 }

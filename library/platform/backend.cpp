@@ -67,6 +67,12 @@ int Backend::sameDisk(const char *first, const char *second, bool *same, int *)
     return ST_OK;
 }
 
+int Backend::sameController(const char *first, const char *second, bool *same, int *)
+{
+    *same = std::strcmp(first, second) == 0;
+    return ST_OK;
+}
+
 int Backend::nvmeNamespaceId(DEVICE_HANDLE, uint32_t *, int *)
 {
     return ERR_NOT_SUPPORTED;

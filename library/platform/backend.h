@@ -129,6 +129,9 @@ public:
     // Whether two paths name one disk (what the disks are, not their names); ERR_OPEN with osError
     // set when a path cannot be examined. The default compares the paths.
     virtual int sameDisk(const char *first, const char *second, bool *same, int *osError);
+    // Whether two paths are namespaces of one NVMe controller (a drive is of its own); ERR_OPEN with
+    // osError set when a path cannot be examined. The default: only a path with itself.
+    virtual int sameController(const char *first, const char *second, bool *same, int *osError);
     // The NVMe namespace an open namespace device stands for; ERR_NOT_SUPPORTED where the platform
     // cannot tell.
     virtual int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError);

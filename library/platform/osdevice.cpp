@@ -329,6 +329,22 @@ OSTRA_API int ostra_same_disk(const char *first, const char *second, int *same)
     return ST_OK;
 }
 
+OSTRA_API int ostra_same_controller(const char *first, const char *second, int *same)
+{
+    if (first == nullptr || second == nullptr || same == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    bool one = false;
+    int osError = 0;
+    const int status = ostra::backend().sameController(first, second, &one, &osError);
+    if (status != ST_OK) {
+        ostra::fail(&ostra::zelerror, osError);
+        return status;
+    }
+    *same = one ? 1 : 0;
+    return ST_OK;
+}
+
 OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle)
 {
     int osError = 0;

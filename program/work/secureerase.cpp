@@ -32,6 +32,8 @@ EraseResult runSecureErase(const core::Disk &disk, int systemDiskNumber, const s
     result.method = done.method;
     result.failedExport = QString::fromStdString(done.failedExport);
     result.busyPartition = QString::fromLocal8Bit(done.busyPartition.c_str());
+    result.otherNamespace = done.otherNamespace;
+    result.otherNamespaceIsSystem = done.otherNamespaceIsSystem;
     result.passwordLeftSet = done.passwordLeftSet;
     result.sanitizePercent = done.sanitizePercent;
     return result;

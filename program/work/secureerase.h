@@ -19,8 +19,10 @@ struct EraseResult {
     EraseOutcome outcome = EraseOutcome::CommandFailed;
     EraseRefusal refusal = EraseRefusal::None; // (Refused)
     core::EraseMethod method = core::EraseMethod::None;
-    QString failedExport;         // the export that failed (CommandFailed)
-    QString busyPartition;        // the partition in use (Busy)
+    QString failedExport;    // the export that failed (CommandFailed)
+    QString busyPartition;   // the partition in use (Busy; NamespaceInUse when not the system)
+    int otherNamespace = -1; // (NamespaceInUse) the physical disk of the other namespace
+    bool otherNamespaceIsSystem = false;
     bool passwordLeftSet = false; // the password could not be taken back after a failed erase
     unsigned sanitizePercent = 0; // (Unfinished) how far the drive's sanitize had come
 };

@@ -167,6 +167,16 @@ void work::doSecureErase()
         qCDebug(lcTarnwell).noquote() << "partition in use:" << result.busyPartition;
         emit sigFailWithText(tr("分区 %1 正在使用中，请先卸载该SSD上的所有分区").arg(result.busyPartition));
         break;
+    case EraseOutcome::NamespaceInUse:
+        qCDebug(lcTarnwell).noquote() << "other namespace in use:" << result.otherNamespace << result.busyPartition;
+        emit sigFailWithText(
+            result.otherNamespaceIsSystem
+                ? tr("擦除会作用于该SSD控制器上的所有命名空间，其中的物理磁盘%1是系统盘，不能进行安全擦除")
+                      .arg(result.otherNamespace)
+                : tr("擦除会作用于该SSD控制器上的所有命名空间，其中物理磁盘%1的分区%2正在使用中，请先卸载该分区")
+                      .arg(result.otherNamespace)
+                      .arg(result.busyPartition));
+        break;
     case EraseOutcome::OpenFailed:
         emit sigSecureEraseFail();
         qCDebug(lcTarnwell).noquote() << "打开设备失败";

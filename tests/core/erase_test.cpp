@@ -70,7 +70,9 @@ std::string labJson()
         driveJson(kMounted, "nvme",
                   R"(,"volumes":[{"name":"nvme12n1p1","mountDir":"mnt","totalBytes":1,"freeBytes":0}])"),
         driveJson(kFormat4k, "nvme", ",\"sectorSize\":4096" + erase("\"sanicap\":0")),
-        driveJson(kResumed, "nvme", erase("\"sanicap\":2,\"sanitizeMs\":300,\"sanitizeResumed\":true")),
+        // Crypto erase offered (and leaving noise), while the sanitize the drive resumes is a block erase.
+        driveJson(kResumed, "nvme",
+                  erase("\"sanicap\":3,\"cryptoRandom\":true,\"sanitizeMs\":300,\"sanitizeResumed\":true")),
         driveJson(kFormatAllNamespaces, "nvme", erase("\"sanicap\":0,\"fna\":3")),
     };
     std::string json = "{\"systemDisk\":0,\"drives\":[";
@@ -231,13 +233,19 @@ TEST_F(CoreErase, ASanitizeIsFollowedThroughItsStatusLogToItsEnd)
     EXPECT_EQ(done.back(), 65536u);
 }
 
+// The drive finishes the block erase its status log names, not the crypto erase the flow would have
+// chosen: the result says what ran.
 TEST_F(CoreErase, ASanitizeThatAPowerLossCutOffIsFollowedNotSentAgain)
 {
+    ASSERT_EQ(core::probeErase(disk(kResumed)).method, core::EraseMethod::SanitizeCrypto);
     const core::EraseResult r = run(kResumed);
     EXPECT_EQ(r.outcome, core::EraseOutcome::Erased);
     EXPECT_TRUE(r.resumedSanitize);
+    EXPECT_EQ(r.method, core::EraseMethod::SanitizeBlock);
+    EXPECT_STREQ(core::eraseMethodName(r.method), "sanitize, block erase");
+    EXPECT_TRUE(r.allNamespaces);
     EXPECT_EQ(r.sanitize, core::SanitizeState::Completed);
-    EXPECT_TRUE(zeros(kResumed));
+    EXPECT_TRUE(zeros(kResumed)) << "a block erase, not a crypto erase's noise";
 }
 
 TEST_F(CoreErase, AnEraseThatFailsHalfWaySaysSo)
@@ -341,4 +349,127 @@ TEST(CoreErasePlan, KeepsTheNamespaceSettingsAndNeedsAFormatOrSanitize)
     EXPECT_EQ(core::planNvmeErase(controller.data(), ns.data(), 3).refusal, core::EraseRefusal::NoNvmeMethod);
     controller[328] = 0x4; // overwrite only
     EXPECT_EQ(core::planNvmeErase(controller.data(), ns.data(), 3).refusal, core::EraseRefusal::NoNvmeMethod);
+}
+
+namespace {
+
+// Controllers of two namespaces each: the erase goes to namespace 1 (drive 2k), and namespace 2
+// (drive 2k + 1) is the system disk, mounted or free. The rows differ in what the erase reaches.
+enum class Other { System, Mounted, Free };
+
+struct NamespaceRow {
+    const char *name;
+    const char *erase; // the controller's nvmeErase
+    core::EraseMethod method;
+    bool reachesOther;
+};
+
+const NamespaceRow kRows[] = {
+    {"sanitize", R"("sanicap":2)", core::EraseMethod::SanitizeBlock, true},
+    {"format, FNA bit 0 (format of all)", R"("sanicap":0,"fna":1)", core::EraseMethod::FormatUserData, true},
+    {"format, FNA bit 1 (secure erase of all)", R"("sanicap":0,"fna":2)", core::EraseMethod::FormatUserData, true},
+    {"format, FNA clear", R"("sanicap":0,"fna":0)", core::EraseMethod::FormatUserData, false},
+};
+const Other kOthers[] = {Other::System, Other::Mounted, Other::Free};
+constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
+constexpr int kOtherCount = sizeof kOthers / sizeof kOthers[0];
+
+int chosen(int row, int other)
+{
+    return 2 * (row * kOtherCount + other);
+}
+
+std::string otherVolume(int number)
+{
+    return "nvme" + std::to_string(number) + "n2p1";
+}
+
+std::string namespacesJson()
+{
+    std::string json = "{\"drives\":[";
+    for (int row = 0; row < kRowCount; ++row) {
+        for (int other = 0; other < kOtherCount; ++other) {
+            const int first = chosen(row, other);
+            const std::string controller = ",\"controller\":\"c" + std::to_string(first) + "\"";
+            const std::string volumes = kOthers[other] == Other::Mounted
+                                            ? R"(,"volumes":[{"name":")" + otherVolume(first + 1) +
+                                                  R"(","mountDir":"mnt","totalBytes":1,"freeBytes":0}])"
+                                            : std::string();
+            json += (first == 0 ? "" : ",") + driveJson(first, "nvme", controller + erase(kRows[row].erase)) + "," +
+                    driveJson(first + 1, "nvme", controller + volumes);
+        }
+    }
+    return json + "]}";
+}
+
+class CoreEraseNamespaces : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int n = 0; n < 2 * kRowCount * kOtherCount; ++n) {
+            lab.write("d" + std::to_string(n) + ".img", pattern());
+        }
+        ::testing::internal::CaptureStderr();
+        ostra::setBackendForTesting(ostra::makeLabBackend(lab.write("lab.json", namespacesJson()).c_str()));
+        ASSERT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    void TearDown() override { ostra::setBackendForTesting(nullptr); }
+
+    bool untouched(int n) const { return lab.read("d" + std::to_string(n) + ".img") == pattern(); }
+    bool zeros(int n) const
+    {
+        const std::vector<uint8_t> now = lab.read("d" + std::to_string(n) + ".img");
+        return !now.empty() && std::all_of(now.begin(), now.end(), [](uint8_t b) { return b == 0; });
+    }
+
+    TempLab lab;
+};
+
+} // namespace
+
+TEST_F(CoreEraseNamespaces, AnEraseThatReachesAnotherNamespaceIsRefusedWhileThatOneIsTheSystemOrInUse)
+{
+    for (int row = 0; row < kRowCount; ++row) {
+        for (int other = 0; other < kOtherCount; ++other) {
+            const int n = chosen(row, other);
+            SCOPED_TRACE(std::string(kRows[row].name) + ", other namespace " +
+                         (kOthers[other] == Other::System    ? "the system disk"
+                          : kOthers[other] == Other::Mounted ? "mounted"
+                                                             : "free"));
+            core::Disk d;
+            d.number = n;
+            d.path = "\\\\.\\PHYSICALDRIVE" + std::to_string(n);
+            d.size = kBytes;
+            d.busType = BUS_NVME;
+            core::EraseOptions options;
+            options.systemDiskNumber = kOthers[other] == Other::System ? n + 1 : -1;
+            options.pollMilliseconds = 20;
+            std::vector<std::string> steps;
+            ::testing::internal::CaptureStderr(); // the library's line for a refused exclusive open
+            const core::EraseResult r =
+                core::runErase(d, options, [&](const core::Progress &p) { steps.push_back(p.phase); });
+            ::testing::internal::GetCapturedStderr();
+
+            const bool refused = kRows[row].reachesOther && kOthers[other] != Other::Free;
+            EXPECT_EQ(r.allNamespaces, kRows[row].reachesOther);
+            EXPECT_EQ(r.method, kRows[row].method);
+            if (refused) {
+                EXPECT_EQ(r.outcome, core::EraseOutcome::NamespaceInUse);
+                EXPECT_EQ(r.otherNamespace, n + 1);
+                EXPECT_EQ(r.otherNamespaceIsSystem, kOthers[other] == Other::System);
+                EXPECT_EQ(r.busyPartition, kOthers[other] == Other::Mounted ? otherVolume(n + 1) : "");
+                EXPECT_TRUE(untouched(n));
+                for (const std::string &step : steps) {
+                    EXPECT_TRUE(step != "format" && step != "sanitize") << step;
+                }
+            } else {
+                EXPECT_EQ(r.outcome, core::EraseOutcome::Erased) << r.failedExport;
+                EXPECT_EQ(r.otherNamespace, -1);
+                EXPECT_TRUE(zeros(n));
+            }
+            // The other namespace is erased exactly when the erase went ahead and reaches it.
+            EXPECT_EQ(zeros(n + 1), kRows[row].reachesOther && !refused);
+            EXPECT_EQ(untouched(n + 1), !kRows[row].reachesOther || refused);
+        }
+    }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The NVMe model through the device layer: admin commands and I/O on the image.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "lab/lab_drives.h"
 #include "platform/sim/lab_bytes.h"
@@ -242,4 +244,83 @@ TEST_F(NvmeLab, FailCommandsEndWithInternalError)
     EXPECT_EQ(adminStatus(faulty, nvmeCommand(0x06, 0, 1), buf.data(), 4096), 0);
     EXPECT_EQ(ioStatus(faulty, readCmd(0x01, 0, 1), buf.data(), kBlock), 0x0006);
     EXPECT_EQ(ioStatus(faulty, readCmd(0x02, 0, 1), buf.data(), kBlock), 0);
+}
+
+// Two drives with one "controller" are its namespaces 1 and 2: each tells its own namespace id, the
+// controller counts and lists both, each namespace's I/O is its own, and one sanitize state (and
+// erase) is the whole controller's.
+TEST(NvmeLabController, DrivesOfOneControllerAreItsNamespaces)
+{
+    TempLab lab;
+    const std::string drive = R"("bus":"nvme","sizeBytes":1048576,"controller":"c")";
+    const std::string file = lab.write(
+        "lab.json", R"({"drives":[{"number":0,)" + drive +
+                        R"(,"image":"a.img","nvmeErase":{"sanicap":2,"sanitizeMs":200}},)" + R"({"number":1,)" + drive +
+                        R"(,"image":"b.img"},)" + R"({"number":2,"bus":"nvme","sizeBytes":1048576,"image":"c.img"}]})");
+    lab.write("b.img", pattern(1048576, 7));
+    setBackendForTesting(makeLabBackend(file.c_str()));
+    const auto admin = [](DEVICE_HANDLE h, const NvmeCmd &cmd, uint8_t *buf, uint32_t len) {
+        return backend().nvmeAdmin(h, cmd, buf, len, 30, 0, 0).nvmeStatus;
+    };
+    const auto io = [](DEVICE_HANDLE h, const NvmeCmd &cmd, uint8_t *buf, uint32_t len) {
+        return backend().nvmeIo(h, cmd, buf, len, 30).nvmeStatus;
+    };
+    DEVICE_HANDLE first = OSTRA_INVALID_HANDLE;
+    DEVICE_HANDLE second = OSTRA_INVALID_HANDLE;
+    ASSERT_EQ(ostra_open_file("\\\\.\\PHYSICALDRIVE0", &first), ST_OK);
+    ASSERT_EQ(ostra_open_file("\\\\.\\PHYSICALDRIVE1", &second), ST_OK);
+
+    uint32_t nsid = 0;
+    ASSERT_EQ(ostra_nvme_namespace_id(second, BUS_NVME, &nsid), ST_OK);
+    EXPECT_EQ(nsid, 2u);
+    std::vector<uint8_t> id(4096, 0);
+    ASSERT_EQ(admin(first, nvmeCommand(0x06, 0, 1), id.data(), 4096), 0);
+    EXPECT_EQ(getLe(id.data() + 516, 4), 2u) << "number of namespaces";
+    ASSERT_EQ(admin(first, nvmeCommand(0x06, 0, 2), id.data(), 4096), 0);
+    EXPECT_EQ(getLe(id.data(), 4), 1u) << "active namespaces";
+    EXPECT_EQ(getLe(id.data() + 4, 4), 2u);
+    EXPECT_EQ(getLe(id.data() + 8, 4), 0u);
+    EXPECT_EQ(ostra_nvme_identify_namespace(first, BUS_NVME, 2, id.data(), 4096), ST_OK);
+    EXPECT_NE(ostra_nvme_identify_namespace(first, BUS_NVME, 3, id.data(), 4096), ST_OK);
+
+    std::vector<uint8_t> block(kBlock, 0);
+    EXPECT_EQ(io(second, nvmeCommand(0x02, 2, 0, 0, 0), block.data(), kBlock), 0);
+    std::vector<uint8_t> start = pattern(1048576, 7);
+    start.resize(kBlock);
+    EXPECT_EQ(block, start) << "namespace 2 reads its own image";
+    EXPECT_EQ(io(second, nvmeCommand(0x02, 1, 0, 0, 0), block.data(), kBlock), 0x000B)
+        << "a namespace's block device carries its own I/O only";
+
+    const struct {
+        const char *a;
+        const char *b;
+        int same;
+    } pairs[] = {{"\\\\.\\PHYSICALDRIVE0", "\\\\.\\PHYSICALDRIVE1", 1},
+                 {"\\\\.\\PHYSICALDRIVE1", "\\\\.\\PHYSICALDRIVE0", 1},
+                 {"\\\\.\\PHYSICALDRIVE2", "\\\\.\\PHYSICALDRIVE2", 1},
+                 {"\\\\.\\PHYSICALDRIVE0", "\\\\.\\PHYSICALDRIVE2", 0}};
+    for (const auto &p : pairs) {
+        int same = -1;
+        ASSERT_EQ(ostra_same_controller(p.a, p.b, &same), ST_OK);
+        EXPECT_EQ(same, p.same) << p.a << " " << p.b;
+    }
+    int same = 0;
+    EXPECT_EQ(ostra_same_controller("\\\\.\\PHYSICALDRIVE0", "\\\\.\\PHYSICALDRIVE9", &same), ERR_OPEN);
+    EXPECT_EQ(ostra_same_controller(nullptr, "\\\\.\\PHYSICALDRIVE0", &same), ERR_NULL_ARG);
+
+    // A sanitize through namespace 1 runs in the controller: namespace 2 sees it and is erased by it.
+    ASSERT_EQ(ostra_nvme_sanitize(first, BUS_NVME, 2, 0), ST_OK);
+    std::vector<uint8_t> log(512, 0);
+    ASSERT_EQ(ostra_nvme_sanitize_status(second, BUS_NVME, log.data(), 512), ST_OK);
+    EXPECT_EQ(getLe(log.data() + 2, 2) & 0x7, 2u) << "in progress, seen through namespace 2";
+    EXPECT_EQ(io(second, nvmeCommand(0x02, 2, 0, 0, 0), block.data(), kBlock), 0x001D) << "sanitize in progress";
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_EQ(ostra_nvme_sanitize_status(second, BUS_NVME, log.data(), 512), ST_OK);
+    EXPECT_EQ(getLe(log.data() + 2, 2) & 0x7, 1u);
+    const std::vector<uint8_t> image = lab.read("b.img");
+    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0; }));
+
+    ostra_close_file(first);
+    ostra_close_file(second);
+    setBackendForTesting(nullptr);
 }

@@ -468,6 +468,39 @@ TEST_F(FakeSysfs, PcieLinkWidthOfTheDisksController)
     EXPECT_EQ(e.pcieLinkWidth(9), 0);
 }
 
+// A sanitize reaches the namespaces in its controller's class/nvme folder: the block devices there,
+// and with native multipath the heads of the path nodes (nvme2c2n1 is a path of nvme2n1).
+TEST_F(FakeSysfs, NamespacesOfOneControllerAreThoseInItsFolder)
+{
+    for (const char *entry : {"nvme0/nvme0n1", "nvme0/nvme0n2", "nvme0/device", "nvme1/nvme1n1", "nvme2/nvme2c2n1",
+                              "nvme2/nvme2c2n2", "nvme3/nvme2c3n1", "nvme3/ng3n1"}) {
+        mkdirs(root + "/class/nvme/" + std::string(entry));
+    }
+    struct Case {
+        const char *first;
+        const char *second;
+        bool same;
+    };
+    const Case cases[] = {
+        {"/dev/nvme0n1", "/dev/nvme0n2", true},  {"/dev/nvme0n2", "/dev/nvme0n1", true},
+        {"/dev/nvme0n1", "/dev/nvme0n1", true},  // a namespace shares its controller with itself
+        {"/dev/nvme0n1", "/dev/nvme1n1", false}, // another controller
+        {"/dev/nvme2n1", "/dev/nvme2n2", true},  // multipath: both through controller 2
+        {"/dev/nvme2n2", "/dev/nvme2n1", true},  {"/dev/nvme0n1", "/dev/nvme2n1", false},
+        {"/dev/nvme0n1", "/dev/nvme9n1", false}, // in no controller's folder
+        {"/dev/sda", "/dev/sda", false},         // no NVMe namespace
+        {"/dev/sda", "/dev/nvme0n1", false},
+    };
+    DiskEnumeration e(src);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        bool same = !c.same;
+        int osError = 0;
+        ASSERT_EQ(e.sameController(c.first, c.second, &same, &osError), ST_OK);
+        EXPECT_EQ(same, c.same);
+    }
+}
+
 TEST_F(FakeSysfs, OneDiskByWhatItIsNotByItsPath)
 {
     // Files stand in for device nodes here: the same inode through another path is one disk. (Block

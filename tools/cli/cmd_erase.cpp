@@ -75,6 +75,14 @@ std::string outcomeText(const core::EraseResult &result)
         return "erase refused: " + refusalText(result.refusal);
     case core::EraseOutcome::Stopped:
         return "erase stopped before anything was sent to the drive";
+    case core::EraseOutcome::NamespaceInUse:
+        if (result.otherNamespaceIsSystem) {
+            return "the erase would reach every namespace of this drive's controller, and drive " +
+                   std::to_string(result.otherNamespace) + ", one of them, is the system disk";
+        }
+        return "the erase would reach every namespace of this drive's controller, and partition " +
+               result.busyPartition + " of drive " + std::to_string(result.otherNamespace) +
+               ", one of them, is in use; unmount it first";
     case core::EraseOutcome::Unfinished:
         return "the drive is still sanitizing (" + std::to_string(result.sanitizePercent) +
                "% done): the erase has not finished; leave the drive powered and look again later";

@@ -450,6 +450,11 @@ int LinuxBackend::sameDisk(const char *first, const char *second, bool *same, in
     return enumeration_.sameDisk(first, second, same, osError);
 }
 
+int LinuxBackend::sameController(const char *first, const char *second, bool *same, int *osError)
+{
+    return enumeration_.sameController(first, second, same, osError);
+}
+
 int LinuxBackend::flush(DEVICE_HANDLE handle, int *osError)
 {
     if (::fsync(fdOf(handle)) != 0) {

@@ -43,6 +43,7 @@ public:
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
+    int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
     int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;

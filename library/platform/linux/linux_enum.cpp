@@ -707,6 +707,59 @@ int DiskEnumeration::sameDisk(const std::string &first, const std::string &secon
     return ST_OK;
 }
 
+namespace {
+
+// The block device a controller's folder entry stands for: a namespace nvme<s>n<n> itself, and for a
+// multipath node nvme<s>c<c>n<n> its head nvme<s>n<n>; empty for any other entry.
+std::string namespaceOfEntry(const std::string &entry)
+{
+    if (!startsWith(entry, "nvme")) {
+        return {};
+    }
+    const auto c = entry.find('c', 4);
+    if (c != std::string::npos) {
+        const auto n = entry.find('n', c + 1);
+        if (n == std::string::npos || !allDigits(entry, 4, c) || !allDigits(entry, c + 1, n) ||
+            !allDigits(entry, n + 1, entry.size())) {
+            return {};
+        }
+        return entry.substr(0, c) + entry.substr(n);
+    }
+    return isDriveName(entry) ? entry : std::string();
+}
+
+} // namespace
+
+// A controller's namespaces are the block devices in its class/nvme folder: what a sanitize sent
+// through one of them reaches.
+int DiskEnumeration::sameController(const std::string &first, const std::string &second, bool *same, int *)
+{
+    const std::string a = baseName(first);
+    const std::string b = baseName(second);
+    *same = false;
+    if (!startsWith(a, "nvme") || !isDriveName(a) || !startsWith(b, "nvme") || !isDriveName(b)) {
+        return ST_OK;
+    }
+    if (a == b) {
+        *same = true;
+        return ST_OK;
+    }
+    for (const auto &controller : entriesOf(src_.sysRoot + "/class/nvme")) {
+        bool hasA = false;
+        bool hasB = false;
+        for (const auto &entry : entriesOf(src_.sysRoot + "/class/nvme/" + controller)) {
+            const std::string ns = namespaceOfEntry(entry);
+            hasA = hasA || ns == a;
+            hasB = hasB || ns == b;
+        }
+        if (hasA && hasB) {
+            *same = true;
+            break;
+        }
+    }
+    return ST_OK;
+}
+
 DiskEnumeration &systemEnumeration()
 {
     static DiskEnumeration instance;

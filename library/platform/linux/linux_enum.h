@@ -49,6 +49,11 @@ public:
     // twice through multipath). ERR_OPEN with osError set when a path cannot be examined.
     int sameDisk(const std::string &first, const std::string &second, bool *same, int *osError);
 
+    // Whether two disks (by their /dev paths) are namespaces of one NVMe controller: both among the
+    // nvme<c>n<n> devices (or the heads of the multipath nodes nvme<s>c<c>n<n>) in one
+    // class/nvme/nvme<c> folder. A namespace shares its controller with itself; other disks with none.
+    int sameController(const std::string &first, const std::string &second, bool *same, int *osError);
+
     // The bus of the block device whose sysfs folder (resolved) is given.
     static StorageBus busOfDevicePath(const std::string &resolvedSysfsPath);
 

@@ -64,6 +64,7 @@ public:
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
+    int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
     int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;
@@ -206,8 +207,25 @@ bool LabBackend::build(const std::string &text, const std::string &path, lab::La
     if (!lab::parseLabText(text, path, config, error)) {
         return false;
     }
+    // The namespaces of one controller share its mutex and its model's controller state.
+    std::map<std::string, std::shared_ptr<std::mutex>> controllerLocks;
+    std::map<std::string, Drive *> controllers;
     for (const auto &cfg : config.drives) {
-        auto drive = std::make_unique<Drive>(cfg, config.labDir);
+        std::shared_ptr<std::mutex> lock;
+        if (!cfg.controller.empty()) {
+            auto &shared = controllerLocks[cfg.controller];
+            shared = shared ? shared : std::make_shared<std::mutex>();
+            lock = shared;
+        }
+        auto drive = std::make_unique<Drive>(cfg, config.labDir, lock);
+        if (!cfg.controller.empty()) {
+            Drive *&first = controllers[cfg.controller];
+            if (first == nullptr) {
+                first = drive.get();
+            } else {
+                drive->nvme->joinController(*first->nvme);
+            }
+        }
         std::string why;
         const std::string where = "lab " + path + ": drives[" + std::to_string(cfg.fileIndex) + "]";
         if (!drive->image.open(cfg.imagePath, config.labDir, cfg.sizeBytes, why)) {
@@ -669,7 +687,8 @@ int LabBackend::sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError)
     return ST_OK;
 }
 
-// A lab NVMe drive is its controller's one namespace, number 1.
+// A lab NVMe drive is its controller's one namespace, number 1, or the namespace its place among
+// the drives of its "controller" gives it.
 int LabBackend::nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError)
 {
     const Drive *drive = driveOf(handle);
@@ -677,7 +696,7 @@ int LabBackend::nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osErr
         *osError = drive == nullptr ? EBADF : ENOTTY;
         return ERR_IOCTL;
     }
-    *nsid = 1;
+    *nsid = drive->config.namespaceId;
     return ST_OK;
 }
 
@@ -726,6 +745,20 @@ int LabBackend::sameDisk(const char *first, const char *second, bool *same, int 
         return ERR_OPEN;
     }
     *same = a == b || a->image.sameFile(b->image);
+    return ST_OK;
+}
+
+int LabBackend::sameController(const char *first, const char *second, bool *same, int *osError)
+{
+    const Drive *a = driveByPath(first);
+    const Drive *b = driveByPath(second);
+    if (a == nullptr || b == nullptr) {
+        *osError = ENOENT;
+        return ERR_OPEN;
+    }
+    const auto nvme = [](const Drive *d) { return d->config.bus == Bus::Nvme || d->config.bus == Bus::UsbNvme; };
+    *same = nvme(a) && nvme(b) &&
+            (a == b || (!a->config.controller.empty() && a->config.controller == b->config.controller));
     return ST_OK;
 }
 

@@ -45,6 +45,9 @@
 // of its identify data; by default block erase only; "format": false takes FORMAT NVM away), how long a sanitize runs
 // in the background, whether a crypto erase leaves random bytes, a format or sanitize that fails half-way, and a
 // sanitize that a power loss interrupted, running again when the lab starts.
+// NVMe drives with the same "controller": "name" are the namespaces 1, 2, ... (in the lab file's
+// order) of one controller: its sanitize, and a format that reaches every namespace, erase them all.
+// The first of them gives the controller's "nvmeErase"; the others may not.
 // "logs": { "0x04": "disk0.devstat", "0x01": "disk0.error" } gives a drive's logs from files: for SATA
 // and USB-SATA drives by log address, whole 512-byte pages, answered by READ LOG EXT and SMART READ
 // LOG (log 00h, the directory, is built from them unless given); for NVMe drives by log identifier,
@@ -424,12 +427,32 @@ void Parser::parse(const cJSON *root, LabConfig &config)
         }
         DriveConfig drive;
         parseDrive(item, where, index, drive);
+        const DriveConfig *first = nullptr;
         for (const auto &other : config.drives) {
             if (other.number == drive.number) {
                 fail(where + ".number", "drive number " + std::to_string(drive.number) + " is used twice");
             }
+            if (!drive.controller.empty() && other.controller == drive.controller) {
+                first = first != nullptr ? first : &other;
+                ++drive.namespaceId;
+            }
+        }
+        if (first != nullptr) {
+            // The erase a controller offers is the controller's: its first namespace says it.
+            if (member(item, "nvmeErase") != nullptr) {
+                fail(where + ".nvmeErase", "given by namespace 1 of controller \"" + drive.controller + "\" (drives[" +
+                                               std::to_string(first->fileIndex) + "])");
+            }
+            drive.nvmeErase = first->nvmeErase;
         }
         config.drives.push_back(std::move(drive));
+    }
+    for (auto &drive : config.drives) {
+        drive.namespaceCount = static_cast<uint32_t>(
+            drive.controller.empty()
+                ? 1
+                : std::count_if(config.drives.begin(), config.drives.end(),
+                                [&](const DriveConfig &d) { return d.controller == drive.controller; }));
     }
     std::sort(config.drives.begin(), config.drives.end(),
               [](const DriveConfig &a, const DriveConfig &b) { return a.number < b.number; });
@@ -556,6 +579,12 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
         config.cryptoRandom = flag(erase, "cryptoRandom", at);
         config.failsHalfWay = flag(erase, "failsHalfWay", at);
         config.sanitizeResumed = flag(erase, "sanitizeResumed", at);
+    }
+    if (member(json, "controller") != nullptr) {
+        if (drive.bus != Bus::Nvme) {
+            fail(where + ".controller", "only for nvme drives (a bridge shows one namespace)");
+        }
+        drive.controller = requireString(json, "controller", where);
     }
 }
 

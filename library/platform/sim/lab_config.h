@@ -104,6 +104,11 @@ struct DriveConfig {
     std::vector<VolumeConfig> volumes;
     Faults faults;
     NvmeEraseConfig nvmeErase;
+    // NVMe: the controller the drive is a namespace of; empty for a controller of its own. Drives
+    // with one controller are its namespaces 1..namespaceCount, in the lab file's order.
+    std::string controller;
+    uint32_t namespaceId = 1;
+    uint32_t namespaceCount = 1;
 };
 
 struct LabConfig {

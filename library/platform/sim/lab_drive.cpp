@@ -10,7 +10,9 @@
 
 namespace ostra::lab {
 
-Drive::Drive(DriveConfig cfg, std::string folder) : config(std::move(cfg)), labDir(std::move(folder))
+Drive::Drive(DriveConfig cfg, std::string folder, std::shared_ptr<std::mutex> lock)
+    : config(std::move(cfg)), labDir(std::move(folder)), lock_(lock ? std::move(lock) : std::make_shared<std::mutex>()),
+      mutex(*lock_)
 {
     switch (config.bus) {
     case Bus::Sata:

@@ -24,13 +24,21 @@ class NvmeModel;
 class ScsiModel;
 
 struct Drive {
-    Drive(DriveConfig cfg, std::string folder);
+    // lock: the mutex of the controller whose namespace the drive is, shared with its other
+    // namespaces; null for a drive of its own.
+    Drive(DriveConfig cfg, std::string folder, std::shared_ptr<std::mutex> lock = nullptr);
     ~Drive();
 
     DriveConfig config;
     std::string labDir; // the lab's folder: files the drive makes (its microcode output) go only below it
     Image image;
-    std::mutex mutex;
+
+private:
+    std::shared_ptr<std::mutex> lock_;
+
+public:
+    // The drive's own, or its controller's: a command through one namespace may reach the others.
+    std::mutex &mutex;
 
     // The models this drive's bus carries; null where the bus has none.
     std::unique_ptr<SataModel> sata;

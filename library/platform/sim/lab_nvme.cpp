@@ -38,7 +38,6 @@ enum IoOpcode : uint8_t {
 };
 
 constexpr uint16_t kVendorId = 0x1B36; // the id emulated PCI devices commonly carry
-constexpr uint32_t kNamespaceId = 1;
 constexpr uint32_t kAllNamespaces = 0xFFFFFFFF;
 constexpr uint8_t kFirmwareSlots = 2;
 constexpr uint16_t kTemperatureKelvin = 308;
@@ -99,19 +98,40 @@ constexpr uint32_t kSanitizeCryptoErase = 4;
 constexpr uint32_t kSanicapCrypto = 0x1;
 constexpr uint32_t kSanicapBlock = 0x2;
 constexpr uint32_t kSanicapOverwrite = 0x4;
+constexpr uint8_t kFnaFormatAll = 0x1;
+constexpr uint8_t kFnaEraseAll = 0x2;
 constexpr uint8_t kFnaCryptoErase = 0x4;
 
 } // namespace
 
-NvmeModel::NvmeModel(Drive &drive) : drive_(drive)
+NvmeModel::NvmeModel(Drive &drive) : drive_(drive), controller_(std::make_shared<Controller>())
 {
+    controller_->namespaces.push_back(&drive_);
     formatIndex_ = drive_.config.sectorSize == 4096 ? 1 : 0;
     if (drive_.config.nvmeErase.sanitizeResumed) {
         // A drive powered up in the middle of a sanitize starts it again and finishes it.
-        sanitizeState_ = kSanitizing;
-        sanitizeCdw10_ = kSanitizeBlockErase;
-        sanitizeStart_ = std::chrono::steady_clock::now();
+        controller_->sanitizeState = kSanitizing;
+        controller_->sanitizeCdw10 = kSanitizeBlockErase;
+        controller_->sanitizeStart = std::chrono::steady_clock::now();
     }
+}
+
+void NvmeModel::joinController(NvmeModel &first)
+{
+    controller_ = first.controller_;
+    controller_->namespaces.push_back(&drive_);
+    std::sort(controller_->namespaces.begin(), controller_->namespaces.end(),
+              [](const Drive *a, const Drive *b) { return a->config.namespaceId < b->config.namespaceId; });
+}
+
+Drive *NvmeModel::namespaceDrive(uint32_t nsid) const
+{
+    for (Drive *ns : controller_->namespaces) {
+        if (ns->config.namespaceId == nsid) {
+            return ns;
+        }
+    }
+    return nullptr;
 }
 
 std::array<uint8_t, 4096> NvmeModel::identifyController() const
@@ -144,7 +164,7 @@ std::array<uint8_t, 4096> NvmeModel::identifyController() const
     putLe(p + 328, cfg.nvmeErase.sanicap, 4);                  // SANICAP
     p[512] = 0x66;                                             // submission queue entry size
     p[513] = 0x44;                                             // completion queue entry size
-    putLe(p + 516, 1, 4);                                      // number of namespaces
+    putLe(p + 516, cfg.namespaceCount, 4);                     // number of namespaces
     putLe(p + 520, 0x001F, 2);  // ONCS: compare, write uncorrectable, DSM, write zeroes, save/select
     p[524] = cfg.nvmeErase.fna; // FNA
     p[525] = 0x01;              // volatile write cache present
@@ -209,7 +229,7 @@ std::vector<uint8_t> NvmeModel::selfTestLog() const
         if (i < selfTests_.size()) {
             entry[0] = selfTests_[i];
             putLe(entry + 4, kPowerOnHours, 8);
-            putLe(entry + 12, kNamespaceId, 4);
+            putLe(entry + 12, drive_.config.namespaceId, 4);
         } else {
             entry[0] = 0x0F; // entry not used
         }
@@ -225,7 +245,7 @@ uint16_t NvmeModel::admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32
         return kInternalError;
     }
     advanceSanitize();
-    if (sanitizeState_ == kSanitizing && cmd.opcode != kIdentify && cmd.opcode != kGetLogPage &&
+    if (controller_->sanitizeState == kSanitizing && cmd.opcode != kIdentify && cmd.opcode != kGetLogPage &&
         cmd.opcode != kGetFeatures && cmd.opcode != kSanitize) {
         return kSanitizeInProgress;
     }
@@ -277,10 +297,11 @@ uint16_t NvmeModel::identify(const NvmeCmd &cmd, uint8_t *buf, uint32_t len)
 {
     switch (cmd.cdw10 & 0xFF) {
     case 0x00: {
-        if (cmd.nsid != kNamespaceId && cmd.nsid != kAllNamespaces) {
+        const Drive *target = cmd.nsid == kAllNamespaces ? &drive_ : namespaceDrive(cmd.nsid);
+        if (target == nullptr) {
             return kInvalidNamespace;
         }
-        const auto ns = identifyNamespace();
+        const auto ns = target->nvme->identifyNamespace();
         answer(buf, len, ns.data(), ns.size());
         return kSuccess;
     }
@@ -291,8 +312,12 @@ uint16_t NvmeModel::identify(const NvmeCmd &cmd, uint8_t *buf, uint32_t len)
     }
     case 0x02: { // active namespace ids above nsid
         std::array<uint8_t, 4096> list{};
-        if (cmd.nsid < kNamespaceId) {
-            putLe(list.data(), kNamespaceId, 4);
+        size_t at = 0;
+        for (const Drive *ns : controller_->namespaces) {
+            if (ns->config.namespaceId > cmd.nsid && at + 4 <= list.size()) {
+                putLe(list.data() + at, ns->config.namespaceId, 4);
+                at += 4;
+            }
         }
         answer(buf, len, list.data(), list.size());
         return kSuccess;
@@ -430,7 +455,8 @@ uint16_t NvmeModel::firmwareCommit(const NvmeCmd &cmd)
 
 uint16_t NvmeModel::format(const NvmeCmd &cmd)
 {
-    if (cmd.nsid != kNamespaceId && cmd.nsid != kAllNamespaces) {
+    Drive *target = cmd.nsid == kAllNamespaces ? &drive_ : namespaceDrive(cmd.nsid);
+    if (target == nullptr) {
         return kInvalidNamespace;
     }
     const uint32_t lbaFormat = (cmd.cdw10 & 0xF) | ((cmd.cdw10 >> 12) & 0x3) << 4;
@@ -442,23 +468,31 @@ uint16_t NvmeModel::format(const NvmeCmd &cmd)
     if (ses > 2 || (ses == 2 && (drive_.config.nvmeErase.fna & kFnaCryptoErase) == 0)) {
         return kInvalidField;
     }
-    formatIndex_ = static_cast<uint8_t>(lbaFormat);
-    if (ses == 0) {
-        return eraseAll();
+    // FNA bit 0: a format of one namespace formats them all; bit 1: so does its secure erase.
+    const uint8_t fna = drive_.config.nvmeErase.fna;
+    const bool every =
+        cmd.nsid == kAllNamespaces || (fna & kFnaFormatAll) != 0 || (ses != 0 && (fna & kFnaEraseAll) != 0);
+    const std::vector<Drive *> reached = every ? controller_->namespaces : std::vector<Drive *>{target};
+    uint16_t status = kSuccess;
+    for (Drive *ns : reached) {
+        NvmeModel &model = *ns->nvme;
+        model.formatIndex_ = static_cast<uint8_t>(lbaFormat);
+        const uint16_t done = ses == 0 ? model.eraseAll() : model.secureErase(ses == 2) ? kSuccess : kInternalError;
+        status = status != kSuccess ? status : done;
     }
-    return secureErase(ses == 2) ? kSuccess : kInternalError;
+    return status;
 }
 
 uint16_t NvmeModel::sanitize(const NvmeCmd &cmd)
 {
     const uint32_t action = cmd.cdw10 & 0x7;
     const uint32_t sanicap = drive_.config.nvmeErase.sanicap;
-    if (sanitizeState_ == kSanitizing) {
+    if (controller_->sanitizeState == kSanitizing) {
         return kSanitizeInProgress;
     }
     if (action == kSanitizeExitFailure) {
-        if (sanitizeState_ == kSanitizeFailedState) {
-            sanitizeState_ = kSanitized;
+        if (controller_->sanitizeState == kSanitizeFailedState) {
+            controller_->sanitizeState = kSanitized;
         }
         return kSuccess;
     }
@@ -468,24 +502,28 @@ uint16_t NvmeModel::sanitize(const NvmeCmd &cmd)
     if (!offered) {
         return kInvalidField;
     }
-    sanitizeState_ = kSanitizing;
-    sanitizeCdw10_ = cmd.cdw10;
-    sanitizeStart_ = std::chrono::steady_clock::now();
+    controller_->sanitizeState = kSanitizing;
+    controller_->sanitizeCdw10 = cmd.cdw10;
+    controller_->sanitizeStart = std::chrono::steady_clock::now();
     advanceSanitize(); // a drive without a sanitize time finishes at once
     return kSuccess;
 }
 
 void NvmeModel::advanceSanitize()
 {
-    if (sanitizeState_ != kSanitizing) {
+    if (controller_->sanitizeState != kSanitizing) {
         return;
     }
     const auto runs = std::chrono::milliseconds(drive_.config.nvmeErase.sanitizeMs);
-    if (std::chrono::steady_clock::now() - sanitizeStart_ < runs) {
+    if (std::chrono::steady_clock::now() - controller_->sanitizeStart < runs) {
         return;
     }
-    const bool done = secureErase((sanitizeCdw10_ & 0x7) == kSanitizeCryptoErase);
-    sanitizeState_ = done ? kSanitized : kSanitizeFailedState;
+    // A sanitize works on the whole controller: every namespace.
+    bool done = true;
+    for (Drive *ns : controller_->namespaces) {
+        done = ns->nvme->secureErase((controller_->sanitizeCdw10 & 0x7) == kSanitizeCryptoErase) && done;
+    }
+    controller_->sanitizeState = done ? kSanitized : kSanitizeFailedState;
 }
 
 std::vector<uint8_t> NvmeModel::sanitizeStatusLog()
@@ -494,15 +532,16 @@ std::vector<uint8_t> NvmeModel::sanitizeStatusLog()
     std::vector<uint8_t> log(512, 0);
     const uint32_t runsMs = drive_.config.nvmeErase.sanitizeMs;
     uint32_t progress = 0xFFFF; // no sanitize running
-    if (sanitizeState_ == kSanitizing && runsMs != 0) {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sanitizeStart_);
+    if (controller_->sanitizeState == kSanitizing && runsMs != 0) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                   controller_->sanitizeStart);
         progress =
             static_cast<uint32_t>(std::min<uint64_t>(65535, static_cast<uint64_t>(elapsed.count()) * 65536 / runsMs));
     }
-    putLe(log.data(), progress, 2);                                                        // SPROG
-    putLe(log.data() + 2, sanitizeState_ | (sanitizeState_ == kSanitized ? 0x100 : 0), 2); // SSTAT, global data erased
-    putLe(log.data() + 4, sanitizeCdw10_, 4);                                              // SCDW10
+    putLe(log.data(), progress, 2); // SPROG
+    putLe(log.data() + 2, controller_->sanitizeState | (controller_->sanitizeState == kSanitized ? 0x100 : 0),
+          2);                                             // SSTAT, global data erased
+    putLe(log.data() + 4, controller_->sanitizeCdw10, 4); // SCDW10
     const uint32_t seconds = (runsMs + 999) / 1000;
     for (int i = 0; i < 3; ++i) { // estimated times: overwrite, block erase, crypto erase
         putLe(log.data() + 8 + 4 * i, seconds, 4);
@@ -562,11 +601,11 @@ uint16_t NvmeModel::io(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t 
                             cmd.opcode)) {
         return kInternalError;
     }
-    if (cmd.nsid != kNamespaceId && !(cmd.opcode == kFlush && cmd.nsid == kAllNamespaces)) {
+    if (cmd.nsid != drive_.config.namespaceId && !(cmd.opcode == kFlush && cmd.nsid == kAllNamespaces)) {
         return kInvalidNamespace;
     }
     advanceSanitize();
-    if (sanitizeState_ == kSanitizing) {
+    if (controller_->sanitizeState == kSanitizing) {
         return kSanitizeInProgress;
     }
     Faults &faults = drive_.config.faults;

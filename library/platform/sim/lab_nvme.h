@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     uint16_t admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t *result);
     uint16_t io(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32_t *result);
 
+    // Makes the drive another namespace of first's controller: one sanitize state, and a sanitize
+    // or a format of every namespace erases them all. The caller gives both drives one mutex.
+    void joinController(NvmeModel &first);
+
     std::array<uint8_t, 4096> identifyController() const;
     std::array<uint8_t, 4096> identifyNamespace() const;
     std::array<uint8_t, 512> healthLog() const;
@@ -67,6 +72,9 @@ private:
     bool anyUncorrectable(uint64_t first, uint64_t count) const;
     void clearUncorrectable(uint64_t first, uint64_t count);
 
+    // The drive of namespace nsid of this controller; null when it has none.
+    Drive *namespaceDrive(uint32_t nsid) const;
+
     Drive &drive_;
     std::set<uint64_t> uncorrectable_;    // blocks marked by WRITE UNCORRECTABLE
     std::map<uint8_t, uint32_t> current_; // feature values set since start
@@ -75,9 +83,14 @@ private:
     bool firmwareImageReceived_ = false;
     // The sanitize status log's state: SSTAT bits 2:0 and the last sanitize's CDW10.
     enum SanitizeState : uint16_t { kNeverSanitized = 0, kSanitized = 1, kSanitizing = 2, kSanitizeFailedState = 3 };
-    uint16_t sanitizeState_ = kNeverSanitized;
-    uint32_t sanitizeCdw10_ = 0;
-    std::chrono::steady_clock::time_point sanitizeStart_;
+    // What the namespaces of one controller share.
+    struct Controller {
+        std::vector<Drive *> namespaces; // by namespace id
+        uint16_t sanitizeState = kNeverSanitized;
+        uint32_t sanitizeCdw10 = 0;
+        std::chrono::steady_clock::time_point sanitizeStart;
+    };
+    std::shared_ptr<Controller> controller_;
     uint8_t formatIndex_ = 0; // the LBA format in use (FLBAS), as the last format set it
 };
 

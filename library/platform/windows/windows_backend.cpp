@@ -307,6 +307,11 @@ int WindowsBackend::volumes(int diskNumber, std::vector<VolumeEntry> &out)
     return windev::volumes(diskNumber, out);
 }
 
+int WindowsBackend::sameController(const char *first, const char *second, bool *same, int *osError)
+{
+    return windev::sameController(first, second, same, osError);
+}
+
 int WindowsBackend::storageBus(const char *path, StorageBus *bus, int *osError)
 {
     return windev::storageBus(path, bus, osError);

@@ -31,6 +31,7 @@ public:
     int volumes(int diskNumber, std::vector<VolumeEntry> &out) override;
     int storageBus(const char *path, StorageBus *bus, int *osError) override;
     int pcieLinkWidth(int diskNumber) override;
+    int sameController(const char *first, const char *second, bool *same, int *osError) override;
 };
 
 } // namespace ostra::windev

@@ -8,6 +8,8 @@
 
 #include <winioctl.h>
 
+#include <ntddscsi.h>
+
 #include "core/log.h"
 #include "platform/windows/windows_requests.h"
 
@@ -154,6 +156,51 @@ int storageBus(const char *path, StorageBus *bus, int *osError)
         return ERR_IOCTL;
     }
     *bus = storageBusOf(answer);
+    return ST_OK;
+}
+
+namespace {
+
+// The adapter address of a disk: stornvme shows each namespace of a controller as a unit of the one
+// adapter (port, path and target alike, the unit the namespace).
+bool scsiAddressOf(const char *path, SCSI_ADDRESS &address, int *osError)
+{
+    HANDLE h = openShared(path, 0);
+    if (h == INVALID_HANDLE_VALUE) {
+        *osError = static_cast<int>(GetLastError());
+        return false;
+    }
+    DWORD returnedBytes = 0;
+    const BOOL ok =
+        DeviceIoControl(h, IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, sizeof(address), &returnedBytes, nullptr);
+    *osError = static_cast<int>(GetLastError());
+    CloseHandle(h);
+    return ok != FALSE;
+}
+
+} // namespace
+
+int sameController(const char *first, const char *second, bool *same, int *osError)
+{
+    *same = false;
+    StorageBus busA = StorageBus::Other;
+    StorageBus busB = StorageBus::Other;
+    if (storageBus(first, &busA, osError) == ERR_OPEN || storageBus(second, &busB, osError) == ERR_OPEN) {
+        return ERR_OPEN;
+    }
+    if (busA != StorageBus::Nvme || busB != StorageBus::Nvme) {
+        return ST_OK;
+    }
+    if (std::strcmp(first, second) == 0) {
+        *same = true;
+        return ST_OK;
+    }
+    SCSI_ADDRESS a = {};
+    SCSI_ADDRESS b = {};
+    if (!scsiAddressOf(first, a, osError) || !scsiAddressOf(second, b, osError)) {
+        return ST_OK; // an adapter that tells no address: no controller known to be shared
+    }
+    *same = a.PortNumber == b.PortNumber && a.PathId == b.PathId && a.TargetId == b.TargetId;
     return ST_OK;
 }
 

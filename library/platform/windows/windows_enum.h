@@ -15,5 +15,7 @@ int systemDisk(int *number);
 int volumes(int diskNumber, std::vector<VolumeEntry> &out);
 int storageBus(const char *path, StorageBus *bus, int *osError);
 int pcieLinkWidth(int diskNumber);
+// Whether two physical drives are namespaces of one NVMe controller: the same adapter address.
+int sameController(const char *first, const char *second, bool *same, int *osError);
 
 } // namespace ostra::windev

@@ -1300,6 +1300,14 @@
 <context>
     <name>work</name>
     <message>
+        <source>擦除会作用于该SSD控制器上的所有命名空间，其中的物理磁盘%1是系统盘，不能进行安全擦除</source>
+        <translation>擦除会作用于该SSD控制器上的所有命名空间，其中的物理磁盘%1是系统盘，不能进行安全擦除</translation>
+    </message>
+    <message>
+        <source>擦除会作用于该SSD控制器上的所有命名空间，其中物理磁盘%1的分区%2正在使用中，请先卸载该分区</source>
+        <translation>擦除会作用于该SSD控制器上的所有命名空间，其中物理磁盘%1的分区%2正在使用中，请先卸载该分区</translation>
+    </message>
+    <message>
         <source>分区 %1 正在使用中，请先卸载该SSD上的所有分区</source>
         <translation>分区 %1 正在使用中，请先卸载该SSD上的所有分区</translation>
     </message>

@@ -1300,6 +1300,14 @@
 <context>
     <name>work</name>
     <message>
+        <source>擦除会作用于该SSD控制器上的所有命名空间，其中的物理磁盘%1是系统盘，不能进行安全擦除</source>
+        <translation>The erase reaches every namespace of this SSD&apos;s controller, and physical disk %1, one of them, is the system disk: it cannot be securely erased.</translation>
+    </message>
+    <message>
+        <source>擦除会作用于该SSD控制器上的所有命名空间，其中物理磁盘%1的分区%2正在使用中，请先卸载该分区</source>
+        <translation>The erase reaches every namespace of this SSD&apos;s controller, and partition %2 of physical disk %1, one of them, is in use. Unmount it first.</translation>
+    </message>
+    <message>
         <source>分区 %1 正在使用中，请先卸载该SSD上的所有分区</source>
         <translation>Partition %1 is in use. Unmount every partition of this SSD first.</translation>
     </message>

@@ -1300,6 +1300,14 @@
 <context>
     <name>work</name>
     <message>
+        <source>擦除会作用于该SSD控制器上的所有命名空间，其中的物理磁盘%1是系统盘，不能进行安全擦除</source>
+        <translation>이 지우기는 SSD 컨트롤러의 모든 네임스페이스에 적용되며, 그중 물리 디스크 %1은(는) 시스템 디스크이므로 보안 지우기를 할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>擦除会作用于该SSD控制器上的所有命名空间，其中物理磁盘%1的分区%2正在使用中，请先卸载该分区</source>
+        <translation>이 지우기는 SSD 컨트롤러의 모든 네임스페이스에 적용되며, 그중 물리 디스크 %1의 파티션 %2이(가) 사용 중입니다. 먼저 이 파티션을 마운트 해제하십시오.</translation>
+    </message>
+    <message>
         <source>分区 %1 正在使用中，请先卸载该SSD上的所有分区</source>
         <translation>파티션 %1이(가) 사용 중입니다. 먼저 이 SSD의 모든 파티션을 마운트 해제하십시오.</translation>
     </message>
