@@ -74,10 +74,39 @@ void wMessageDialog::setText(const QString &text, int mode)
     resize(360, 184 + extra);
     m_bgLab->setGeometry(0, 0, 360, 184 + extra);
     m_mode = mode;
+    m_extra = extra;
     // Also undoes an earlier notice when the same dialog is reused for a question.
     m_noBt->setVisible(mode != 0);
-    m_noBt->move(82, 119 + extra);
-    m_yesBt->move(mode == 0 ? QPoint(136, 126 + extra) : QPoint(190, 119 + extra));
+    m_yesBt->setDefault(mode == 0);
+    m_noBt->setDefault(mode != 0);
+    (mode == 0 ? m_yesBt : m_noBt)->setFocus();
+    placeButtons();
+}
+
+void wMessageDialog::setConfirmText(const QString &text)
+{
+    m_yesBt->setText(text);
+    m_namedConfirm = true;
+    placeButtons();
+}
+
+void wMessageDialog::placeButtons()
+{
+    // A named action as wide as its text needs (the style's padding is 30 px a side), within the card.
+    int yesWidth = 88;
+    if (m_namedConfirm) {
+        m_yesBt->ensurePolished();
+        yesWidth = std::max(88, std::min(m_yesBt->fontMetrics().horizontalAdvance(m_yesBt->text()) + 64, 220));
+    }
+    m_yesBt->resize(yesWidth, 36);
+    if (m_mode == 0) {
+        m_yesBt->move((360 - yesWidth) / 2, 126 + m_extra);
+        return;
+    }
+    // The pair centred with its 20 px gap: at 82 and 190 for two buttons of 88.
+    const int left = (360 - 88 - 20 - yesWidth) / 2;
+    m_noBt->move(left, 119 + m_extra);
+    m_yesBt->move(left + 88 + 20, 119 + m_extra);
 }
 
 void wMessageDialog::paintEvent(QPaintEvent *event)

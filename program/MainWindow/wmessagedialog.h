@@ -15,7 +15,12 @@ class wMessageDialog : public QDialog {
 public:
     explicit wMessageDialog(QWidget *parent = nullptr);
 
+    // In a question Cancel is the default button (Enter and Esc give no), so that a destructive
+    // action needs a deliberate click or Tab to its button.
     void setText(const QString &text, int mode);
+    // The confirming button's text, named for what it does ("擦除磁盘4"); the button widens to it
+    // and the pair stays centred. Call after setText.
+    void setConfirmText(const QString &text);
     int mode() const { return m_mode; }
     // True only when the confirming button ended the dialog.
     bool isConfirmed() const { return m_result; }
@@ -29,9 +34,12 @@ private slots:
 
 private:
     void setupUi();
+    void placeButtons();
 
     bool m_result = false;
     int m_mode = 0;
+    int m_extra = 0; // height the text took beyond the card's own
+    bool m_namedConfirm = false;
     QLabel *m_bgLab = nullptr;
     QLabel *m_textLab = nullptr;
     QPushButton *m_noBt = nullptr;
