@@ -1118,6 +1118,10 @@
         <source>最低温度：%1℃</source>
         <translation>最低温度：%1℃</translation>
     </message>
+    <message>
+        <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
+        <translation>该磁盘没有可显示的 S.M.A.R.T. 数据</translation>
+    </message>
 </context>
 <context>
     <name>sysInfoWidget</name>

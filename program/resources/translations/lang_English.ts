@@ -1118,6 +1118,10 @@
         <source>最低温度：%1℃</source>
         <translation>Lowest temperature: %1℃</translation>
     </message>
+    <message>
+        <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
+        <translation>This disk has no S.M.A.R.T. data to show</translation>
+    </message>
 </context>
 <context>
     <name>sysInfoWidget</name>

@@ -1118,6 +1118,10 @@
         <source>最低温度：%1℃</source>
         <translation>최저 온도: %1℃</translation>
     </message>
+    <message>
+        <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
+        <translation>이 디스크에는 표시할 S.M.A.R.T. 데이터가 없습니다</translation>
+    </message>
 </context>
 <context>
     <name>sysInfoWidget</name>
