@@ -699,6 +699,10 @@
         <source>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</source>
         <translation>; the erase reaches every namespace of this controller, and their data will be deleted too</translation>
     </message>
+    <message>
+        <source>擦除磁盘%1</source>
+        <translation>Erase disk %1</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>

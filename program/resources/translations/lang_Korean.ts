@@ -699,6 +699,10 @@
         <source>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</source>
         <translation>; 삭제는 이 컨트롤러의 모든 네임스페이스에 적용되며 그 데이터도 삭제됩니다</translation>
     </message>
+    <message>
+        <source>擦除磁盘%1</source>
+        <translation>디스크 %1 지우기</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>
