@@ -158,6 +158,14 @@
         <source>迁移已停止，目标盘未被写入</source>
         <translation>Migration stopped; nothing was written to the target disk</translation>
     </message>
+    <message>
+        <source>迁移到磁盘%1</source>
+        <translation>Migrate to disk %1</translation>
+    </message>
+    <message>
+        <source>正在检查…</source>
+        <translation>Checking…</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>

@@ -158,6 +158,14 @@
         <source>迁移已停止，目标盘未被写入</source>
         <translation>마이그레이션이 중지되었습니다. 대상 디스크에는 아무것도 쓰지 않았습니다</translation>
     </message>
+    <message>
+        <source>迁移到磁盘%1</source>
+        <translation>디스크 %1(으)로 마이그레이션</translation>
+    </message>
+    <message>
+        <source>正在检查…</source>
+        <translation>확인 중…</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>
