@@ -507,24 +507,56 @@ ErasePlan probeErase(const Disk &disk)
     return plan;
 }
 
+namespace {
+
+// The refusals that come before any command: the system disk, the bus, a partition in use. On
+// none, claim holds the drive (or nothing, where the platform has no exclusive open).
+bool refusedUpFront(const Disk &disk, const EraseOptions &options, EraseOutcome &outcome, EraseRefusal &refusal,
+                    std::string &busyPartition, DriveClaim &claim)
+{
+    if (disk.number == options.systemDiskNumber) {
+        outcome = EraseOutcome::SystemDisk;
+        return true;
+    }
+    refusal = busRefusal(disk.busType);
+    if (refusal != EraseRefusal::None) {
+        outcome = EraseOutcome::Refused;
+        return true;
+    }
+    claim = claimDrive(disk.path);
+    if (claim.isBusy()) {
+        busyPartition = claim.busy;
+        outcome = EraseOutcome::Busy;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+EraseCheck checkErase(const Disk &disk, const EraseOptions &options)
+{
+    EraseCheck check;
+    {
+        DriveClaim claim;
+        if (refusedUpFront(disk, options, check.outcome, check.refusal, check.busyPartition, claim)) {
+            return check;
+        }
+    } // the claim is let go before the identify's own open
+    check.plan = probeErase(disk);
+    if (check.plan.refusal != EraseRefusal::None) {
+        check.outcome = EraseOutcome::Refused;
+        check.refusal = check.plan.refusal;
+    }
+    return check;
+}
+
 EraseResult runErase(const Disk &disk, const EraseOptions &options, const ProgressFn &progress, const AbortFlag *abort)
 {
     const Steps steps(progress);
     EraseResult result;
-    if (disk.number == options.systemDiskNumber) {
-        result.outcome = EraseOutcome::SystemDisk;
-        return result;
-    }
-    result.refusal = busRefusal(disk.busType);
-    if (result.refusal != EraseRefusal::None) {
-        result.outcome = EraseOutcome::Refused;
-        return result;
-    }
-
-    DriveClaim claim = claimDrive(disk.path);
-    if (claim.isBusy()) {
-        result.busyPartition = claim.busy;
-        result.outcome = EraseOutcome::Busy;
+    DriveClaim claim;
+    if (refusedUpFront(disk, options, result.outcome, result.refusal, result.busyPartition, claim)) {
         return result;
     }
 

@@ -116,6 +116,21 @@ struct EraseOptions {
     unsigned sanitizeWaitSeconds = 0;
 };
 
+// What an erase of a drive would meet, found without changing it: runErase's refusals in its
+// order (the system disk, the bus, a partition in use, the drive's identify data). outcome is
+// Erased when nothing refuses it, and plan then says how the erase would go.
+struct EraseCheck {
+    EraseOutcome outcome = EraseOutcome::Erased;
+    EraseRefusal refusal = EraseRefusal::None; // (Refused)
+    std::string busyPartition;                 // (Busy)
+    ErasePlan plan;
+    bool allowed() const { return outcome == EraseOutcome::Erased; }
+};
+
+// Opens the drive and reads its identify data, nothing else: what runErase would refuse, asked
+// before anyone is asked to confirm an erase.
+EraseCheck checkErase(const Disk &disk, const EraseOptions &options);
+
 // Runs the erase on disk. progress is told each step as it begins (phase "open", "identify",
 // "set password", "erase prepare", "erase unit", "disable password", "sanitize status",
 // "sanitize", "format") with done = 0, total = 0, and during a sanitize the drive's

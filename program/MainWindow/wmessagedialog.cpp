@@ -77,12 +77,9 @@ void wMessageDialog::setText(const QString &text, int mode)
     m_extra = extra;
     // Also undoes an earlier notice when the same dialog is reused for a question.
     m_noBt->setVisible(mode != 0);
-    // Enter in a question means Cancel: writing needs the confirming button itself.
-    m_noBt->setDefault(mode != 0);
     m_yesBt->setDefault(mode == 0);
-    if (mode != 0) {
-        m_noBt->setFocus();
-    }
+    m_noBt->setDefault(mode != 0);
+    (mode == 0 ? m_yesBt : m_noBt)->setFocus();
     placeButtons();
 }
 
@@ -95,17 +92,19 @@ void wMessageDialog::setConfirmText(const QString &text)
 
 void wMessageDialog::placeButtons()
 {
-    // The confirming button's style pads its text by 30 pixels on each side: a name longer than
-    // "OK" widens it.
-    m_yesBt->ensurePolished();
-    const int yesWidth =
-        m_namedConfirm ? std::max(88, m_yesBt->fontMetrics().horizontalAdvance(m_yesBt->text()) + 64) : 88;
+    // A named action as wide as its text needs (the style's padding is 30 px a side), within the card.
+    int yesWidth = 88;
+    if (m_namedConfirm) {
+        m_yesBt->ensurePolished();
+        yesWidth = std::max(88, std::min(m_yesBt->fontMetrics().horizontalAdvance(m_yesBt->text()) + 64, 220));
+    }
     m_yesBt->resize(yesWidth, 36);
     if (m_mode == 0) {
         m_yesBt->move((360 - yesWidth) / 2, 126 + m_extra);
         return;
     }
-    const int left = (360 - (88 + 20 + yesWidth)) / 2;
+    // The pair centred with its 20 px gap: at 82 and 190 for two buttons of 88.
+    const int left = (360 - 88 - 20 - yesWidth) / 2;
     m_noBt->move(left, 119 + m_extra);
     m_yesBt->move(left + 88 + 20, 119 + m_extra);
 }

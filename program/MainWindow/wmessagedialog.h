@@ -15,9 +15,11 @@ class wMessageDialog : public QDialog {
 public:
     explicit wMessageDialog(QWidget *parent = nullptr);
 
+    // In a question Cancel is the default button (Enter and Esc give no), so that a destructive
+    // action needs a deliberate click or Tab to its button.
     void setText(const QString &text, int mode);
-    // A question's confirming button named for what it does ("Update firmware"); Cancel stays the
-    // default button and Esc closes as Cancel does.
+    // The confirming button's text, named for what it does ("擦除磁盘4"); the button widens to it
+    // and the pair stays centred. Call after setText.
     void setConfirmText(const QString &text);
     int mode() const { return m_mode; }
     // True only when the confirming button ended the dialog.
@@ -36,8 +38,8 @@ private:
 
     bool m_result = false;
     int m_mode = 0;
+    int m_extra = 0; // height the text took beyond the card's own
     bool m_namedConfirm = false;
-    int m_extra = 0; // how much taller than its usual height the text made the card
     QLabel *m_bgLab = nullptr;
     QLabel *m_textLab = nullptr;
     QPushButton *m_noBt = nullptr;

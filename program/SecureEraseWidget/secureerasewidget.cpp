@@ -2,12 +2,12 @@
 #include "SecureEraseWidget/secureerasewidget.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <thread>
+#include <QThread>
+#include <memory>
 
 #include "debuglog.h"
 #include "erase.h"
@@ -72,22 +72,9 @@ void secureEraseWidget::showErasing(bool erasing)
     }
 }
 
-bool secureEraseWidget::eraseReachesEveryNamespace(const core::Disk &target)
+core::EraseCheck secureEraseWidget::checkErase(const core::Disk &target, int systemDiskNumber)
 {
-    if (target.busType != BUS_NVME && target.busType != BUS_USB2NVME) {
-        return false;
-    }
-    // The drive's identify data says how far an erase reaches; read off the GUI thread, which keeps
-    // its events going meanwhile.
-    core::ErasePlan plan;
-    QEventLoop loop;
-    std::thread probe([&plan, &loop, &target]() {
-        plan = core::probeErase(target);
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    loop.exec();
-    probe.join();
-    return plan.refusal == core::EraseRefusal::None && plan.allNamespaces;
+    return checkSecureErase(target, systemDiskNumber);
 }
 
 work *secureEraseWidget::createWorker()
@@ -95,34 +82,66 @@ work *secureEraseWidget::createWorker()
     return new work;
 }
 
+void secureEraseWidget::showNotice(const QString &text)
+{
+    wMessageDialog dialog(this);
+    dialog.setText(text, 0);
+    dialog.exec();
+}
+
 void secureEraseWidget::on_pushButton_clicked()
 {
+    if (m_checking || m_erasing) {
+        return;
+    }
     // The drive the question names is the drive erased: taken now, checked again after the answer.
     const GlobalMap *map = GlobalMap::instance();
     const core::Disk target = map != nullptr ? map->currentTarget() : core::Disk{};
     if (!target.valid()) {
         return;
     }
+    // The check opens the drive and reads its identify data: on a thread of its own, which ends
+    // by itself should the page go first.
+    m_checking = true;
+    pushButton->setEnabled(false);
+    const int systemDisk = map->systemDiskNumber;
+    auto check = std::make_shared<core::EraseCheck>();
+    QThread *thread = QThread::create([this, check, target, systemDisk] { *check = checkErase(target, systemDisk); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, check, target] { checked(target, *check); });
+    thread->start();
+}
+
+void secureEraseWidget::checked(const core::Disk &target, const core::EraseCheck &check)
+{
+    m_checking = false;
+    pushButton->setEnabled(true);
+    if (!check.allowed()) {
+        const QString text =
+            work::eraseRefusedText(check.outcome, check.refusal, QString::fromLocal8Bit(check.busyPartition.c_str()));
+        qCDebug(lcTarnwell).noquote() << "erase refused before the question:" << text;
+        showNotice(text);
+        return;
+    }
     {
         QString question = tr("确定要对%1进行【安全擦除】？该SSD上的所有数据将被删除").arg(driveDescription(target));
-        if (eraseReachesEveryNamespace(target)) {
+        if (check.plan.allNamespaces) {
             question += tr("；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除");
         }
         wMessageDialog dialog(this);
         dialog.setText(question, 1);
+        dialog.setConfirmText(tr("擦除磁盘%1").arg(target.number));
         dialog.exec();
         if (!dialog.isConfirmed()) {
             qCDebug(lcTarnwell).noquote() << "取消键按下";
             return;
         }
     }
-    map = GlobalMap::instance();
+    const GlobalMap *map = GlobalMap::instance();
     if (map == nullptr || !map->currentTarget().sameDrive(target)) {
         // A refresh or another selection while the question was open.
         qCDebug(lcTarnwell).noquote() << "erase target changed while asking";
-        wMessageDialog dialog(this);
-        dialog.setText(tr("所选磁盘在确认期间发生了变化，未进行擦除，请重新确认"), 0);
-        dialog.exec();
+        showNotice(tr("所选磁盘在确认期间发生了变化，未进行擦除，请重新确认"));
         return;
     }
     if (!myWidget::setTaskRunning(true)) {

@@ -1,15 +1,17 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-// The secure-erase page: wipes the drive selected in the disk selector with the ATA security erase
-// feature set, after a confirmation, on a worker thread under the task lock.
+// The secure-erase page: wipes the drive selected in the disk selector (the ATA security erase, or
+// an NVMe sanitize or format), on a worker thread under the task lock. What would refuse the erase
+// is found first, off the GUI thread; only an erase that can be done is asked about, by a question
+// whose button names it.
 #pragma once
 
 #include <QPointer>
 
+#include "disk.h"
+#include "erase.h"
+
 #include "MainWindow/mywidget.h"
 
-namespace core {
-struct Disk;
-}
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -25,6 +27,8 @@ public:
     QProgressBar *progressBar() const { return m_progressBar; }
     QTimer *progressTimer() const { return m_timer; }
     bool isErasing() const { return m_erasing; }
+    // The drive is being checked before the question.
+    bool isChecking() const { return m_checking; }
 
 public slots:
     // One step of the bar (every 300 ms while erasing).
@@ -43,13 +47,15 @@ protected:
     // The worker for one erase; tests give a stand-in.
     virtual work *createWorker();
 
-    // Whether an erase of target reaches every namespace of its NVMe controller (its identify data
-    // says so), which the question then names.
-    virtual bool eraseReachesEveryNamespace(const core::Disk &target);
+    // What an erase of target would meet; run off the GUI thread. Tests give a stand-in.
+    virtual core::EraseCheck checkErase(const core::Disk &target, int systemDiskNumber);
 
 private:
     void showErasing(bool erasing);
     void endWithMessage(const QString &text);
+    // The check's answer: the refusal as a notice, or the question and then the erase.
+    void checked(const core::Disk &target, const core::EraseCheck &check);
+    void showNotice(const QString &text);
 
     QLabel *label = nullptr;
     QPushButton *pushButton = nullptr;
@@ -60,4 +66,5 @@ private:
     QTimer *m_timer = nullptr;
     QPointer<work> m_worker;
     bool m_erasing = false;
+    bool m_checking = false;
 };

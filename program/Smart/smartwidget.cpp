@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "debuglog.h"
+#include "MainWindow/diskinfowidget.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
 #include "disk.h"
@@ -147,6 +148,10 @@ const SataDescription kSataDescriptions[] = {
 const char kSectionTitleStyle[] = "font-size: 14px;font-weight: bold;color: #2D2D2D;";
 const char kSectionTextStyle[] = "font-size: 12px;line-height: 18px;color: #444444;";
 const char kNotOfferedStyle[] = "font-size: 12px;color: #919BB0;";
+const char kNoDataStyle[] = "font-size: 14px;line-height: 22px;color: #919BB0;border: 1px solid #E4E8F1;"
+                            "border-radius: 10px;";
+// Greyed while there is nothing to copy or export.
+const char kDisabledButtonStyle[] = "QPushButton:disabled{color: #B8C0CC;}";
 
 QString hexByte(unsigned value, int digits = 2)
 {
@@ -179,11 +184,11 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
     copyBt = new QPushButton(tr("复制到剪切板"), this);
     copyBt->setObjectName(QStringLiteral("copyBt"));
     copyBt->setGeometry(589, 24, 171, 36);
-    copyBt->setStyleSheet(iconButtonStyle(QStringLiteral("copy")));
+    copyBt->setStyleSheet(iconButtonStyle(QStringLiteral("copy")) + QLatin1String(kDisabledButtonStyle));
     exportBt = new QPushButton(tr("    导出"), this);
     exportBt->setObjectName(QStringLiteral("exportBt"));
     exportBt->setGeometry(770, 24, 101, 36);
-    exportBt->setStyleSheet(iconButtonStyle(QStringLiteral("export")));
+    exportBt->setStyleSheet(iconButtonStyle(QStringLiteral("export")) + QLatin1String(kDisabledButtonStyle));
 
     m_model = new QStandardItemModel(this);
     m_tableView = new QTableView(this);
@@ -210,6 +215,11 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
                        "white;background-color: #1289FF;}"));
     header->setStyleSheet(
         QStringLiteral("QHeaderView::section{background-color:#F3F6FC;color: #444444;height:40;border: none;}"));
+
+    m_noDataLab = makeLabel(QStringLiteral("noDataLab"), QRect(20, 73, 848, 300), QLatin1String(kNoDataStyle), this);
+    m_noDataLab->setAlignment(Qt::AlignCenter);
+    m_noDataLab->setWordWrap(true);
+    m_noDataLab->hide();
 
     // Below the table: Device Statistics on the left, the newest error-log entries on the right.
     m_statisticsTitle = makeLabel(QStringLiteral("deviceStatisticsTitle"), QRect(20, 385, 300, 20),
@@ -245,6 +255,9 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
     m_errorView->hide();
 
     placeSections();
+    // Nothing to copy or export until a drive with a table is announced.
+    copyBt->setEnabled(false);
+    exportBt->setEnabled(false);
 
     connect(copyBt, &QPushButton::clicked, this, &smartWidget::copyBtClicked);
     connect(exportBt, &QPushButton::clicked, this, &smartWidget::exportBtClicked);
@@ -271,14 +284,19 @@ void smartWidget::currentDiskIndexChange()
     TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
     const CachedDisk *disk = GlobalMap::instance()->currentDisk();
     if (!disk) {
+        showNoData(QString());
         return;
     }
     qCDebug(lcTarnwell) << QStringLiteral("num is %1").arg(disk->smartInfo.attrCount);
     const int busType = disk->basicInfo.busType;
     const core::SmartTableKind kind = core::smartTableKind(busType);
-    if (kind == core::SmartTableKind::None) {
+    // Another drive's table must not stay under this drive's name (nor go into its export).
+    if (kind == core::SmartTableKind::None || disk->state != DiskReadState::Read || disk->smartInfo.attrCount <= 0) {
+        showNoData(noDataText(*disk));
+        fillLogs(*disk);
         return;
     }
+    setTableShown(true);
     TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
     const bool sata = kind == core::SmartTableKind::Sata;
     QStringList header;
@@ -376,6 +394,37 @@ void smartWidget::currentDiskIndexChange()
         m_tableView->resizeColumnToContents(2);
     }
     fillLogs(*disk);
+}
+
+void smartWidget::setTableShown(bool shown)
+{
+    m_tableView->setVisible(shown);
+    m_noDataLab->setVisible(!shown);
+    copyBt->setEnabled(shown);
+    exportBt->setEnabled(shown);
+}
+
+void smartWidget::showNoData(const QString &text)
+{
+    m_model->clear();
+    m_baseColumns = 0;
+    m_driveModel.clear();
+    m_driveSerial.clear();
+    m_driveFirmware.clear();
+    m_noDataLab->setText(text);
+    setTableShown(false);
+}
+
+QString smartWidget::noDataText(const CachedDisk &disk)
+{
+    QStringList lines{tr("该磁盘没有可显示的 S.M.A.R.T. 数据")};
+    lines << diskInfoWidget::healthLines(disk);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString smartWidget::noDataShown() const
+{
+    return m_noDataLab->isHidden() ? QString() : m_noDataLab->text();
 }
 
 QString smartWidget::nvmeFieldName(const QString &configName)
@@ -528,6 +577,7 @@ void smartWidget::placeSections()
     const int errors = m_errorView->isHidden() ? 20 : 24 + 26 + 26 * qMin(m_errorModel->rowCount(), 4) + 4;
     const int top = kBottom - qMax(statistics, errors) - kTitle;
     m_tableView->setGeometry(20, 73, 848, top - 12 - 73);
+    m_noDataLab->setGeometry(m_tableView->geometry());
     m_statisticsTitle->move(20, top);
     m_errorTitle->move(360, top);
     m_statisticsLab->setGeometry(20, top + kTitle, 320, kBottom - top - kTitle);

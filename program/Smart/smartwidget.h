@@ -48,6 +48,12 @@ public:
     // The error log's caption: the error count, or that the drive does not offer the log.
     static QString errorLogCaption(const CachedDisk &disk);
 
+    // What the page says in place of the table for a drive without S.M.A.R.T. data: that there is
+    // none, and why (the reasons the overview gives for an unknown health).
+    static QString noDataText(const CachedDisk &disk);
+    // The text shown in place of the table; empty while the table is shown.
+    QString noDataShown() const;
+
     // The export's suggested file: the drive's model and today's date with ".xlsx", in the
     // documents folder (the home folder when there is none).
     QString defaultExportFileName() const;
@@ -66,6 +72,9 @@ protected:
 private:
     void fillTable(const QStringList &header, const QVector<QStringList> &rows);
     void fillLogs(const CachedDisk &disk);
+    // Empties the table (and what the export would name) and says why, for a drive without data.
+    void showNoData(const QString &text);
+    void setTableShown(bool shown);
     void placeSections();
     QVector<QStringList> baseRowTexts() const;
     // Whether an existing file that the dialog did not ask about (the name got its extension
@@ -78,6 +87,7 @@ private:
     QPushButton *exportBt = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_tableView = nullptr;
+    QLabel *m_noDataLab = nullptr;
     QLabel *m_statisticsTitle = nullptr;
     QLabel *m_statisticsLab = nullptr;
     QLabel *m_errorTitle = nullptr;

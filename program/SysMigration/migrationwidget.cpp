@@ -126,7 +126,7 @@ MigrationWidget::~MigrationWidget()
     if (!m_migration->isRunning()) {
         // Its threads have ended, but the page had not yet heard of it: the lock is released here.
         delete m_migration;
-        if (m_migrating) {
+        if (m_migrating || m_checking) {
             setTaskRunning(false);
         }
         return;
@@ -298,12 +298,16 @@ bool MigrationWidget::confirmTarget(const core::Disk &target)
 {
     wMessageDialog dialog(this);
     dialog.setText(tr("确定要迁移到%1？目标盘上的所有数据将被销毁，且无法恢复").arg(driveDescription(target)), 1);
+    dialog.setConfirmText(tr("迁移到磁盘%1").arg(target.number));
     dialog.exec();
     return dialog.isConfirmed();
 }
 
 void MigrationWidget::startMigrationBtClicked()
 {
+    if (m_checking) {
+        return;
+    }
     if (m_migrating) {
         if (m_migration != nullptr && !m_stopping) {
             // The page stays busy, and the lock held, until both threads have ended.
@@ -328,24 +332,64 @@ void MigrationWidget::startMigrationBtClicked()
     m_request.target = diskAt(targetIndex);
     const GlobalMap *map = GlobalMap::instance();
     m_request.systemDiskNumber = map != nullptr ? map->systemDiskNumber : -1;
-    const core::Disk target = map != nullptr ? map->targetAt(targetIndex) : core::Disk{};
+    m_checkedTarget = map != nullptr ? map->targetAt(targetIndex) : core::Disk{};
     TW_TRACE("SysMigration/migrationwidget", "MigrationWidget::startMigrationBtClicked");
-    // Claimed before the question: refreshes wait, so the drive named is the drive cloned onto.
+    // Claimed before the check and the question: refreshes wait, so the drive named is the drive
+    // cloned onto.
     if (!setTaskRunning(true)) {
         return;
     }
+    // The plan's checks open both disks (and may wait for the target's lock): on the clone's
+    // thread, and a refusal is said without a question.
+    delete m_migration; // ended before: the lock was free
+    m_migration = new Migration(this);
+    m_outcome = Outcome::None;
+    m_outcomeText.clear();
+    m_checking = true;
+    m_planned = false;
+    connect(m_migration, &Migration::planned, this, [this] { m_planned = sender() == m_migration; });
+    connect(m_migration, &Migration::refused, this, &MigrationWidget::migrateRefused);
+    connect(m_migration, &Migration::ended, this, &MigrationWidget::checkEnded);
+    migrateBt->setText(tr("正在检查…"));
+    migrateBt->setEnabled(false);
+    m_migration->check(m_request);
+}
+
+void MigrationWidget::checkEnded()
+{
+    if (m_migration == nullptr || sender() != m_migration || !m_checking) {
+        return;
+    }
+    m_checking = false;
+    // Its thread has ended; the clone gets an object of its own.
+    m_migration->setParent(nullptr);
+    m_migration->deleteLater();
+    m_migration = nullptr;
+    setMigrating(false);
+    if (!m_planned) {
+        setTaskRunning(false);
+        if (!m_outcomeText.isEmpty()) {
+            showMessage(m_outcomeText);
+        }
+        return;
+    }
+    const core::Disk target = m_checkedTarget;
     if (!confirmTarget(target)) {
         qCDebug(lcTarnwell) << "migration not confirmed";
         setTaskRunning(false);
         return;
     }
-    map = GlobalMap::instance();
+    const GlobalMap *map = GlobalMap::instance();
     if (map == nullptr || !map->targetAt(targeComboBox->currentIndex()).sameDrive(target)) {
         setTaskRunning(false);
         showMessage(tr("目标盘在确认期间发生了变化，未写入任何数据，请重新选择"));
         return;
     }
-    delete m_migration; // ended before: the lock was free
+    startClone();
+}
+
+void MigrationWidget::startClone()
+{
     m_migration = new Migration(this);
     m_outcome = Outcome::None;
     m_outcomeText.clear();
@@ -355,7 +399,7 @@ void MigrationWidget::startMigrationBtClicked()
     connect(m_migration, &Migration::failed, this, &MigrationWidget::migrateFailDlg);
     connect(m_migration, &Migration::refused, this, &MigrationWidget::migrateRefused);
     connect(m_migration, &Migration::ended, this, &MigrationWidget::migrationEnded);
-    // Planning runs on the clone's own thread; a refusal comes back by signal.
+    // Planned again with the clone: the source's table as it is now, not as it was when asked.
     m_migration->start(m_request);
     setMigrating(true);
 }

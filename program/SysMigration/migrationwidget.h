@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // The migration page: clones the system disk (or, in whole-disk mode, any disk) onto another drive,
 // sector by sector at the same positions, with progress and elapsed time. It preselects a pair that
-// may be cloned, marks the targets that may not, asks before the first write naming the target, and
-// holds the task lock from the start until the clone's threads have ended.
+// may be cloned, marks the targets that may not, checks the pair (off the GUI thread) before it asks,
+// asks only about a clone that can be done, naming the target, and holds the task lock from the
+// check until the clone's threads have ended.
 #pragma once
 
 #include <QPointer>
@@ -25,6 +26,8 @@ public:
     ~MigrationWidget() override;
 
     bool isMigrating() const { return m_migrating; }
+    // The pair is being checked before the question.
+    bool isChecking() const { return m_checking; }
     // What the last clone's planning worked out (kept after it, as the page's fields).
     const MigrationPlan &plan() const { return m_plan; }
     // Why the selected pair cannot be cloned, as the page shows it; empty for a pair that may be.
@@ -47,6 +50,9 @@ private:
     // Asks before anything is written; true when the user confirmed.
     bool confirmTarget(const core::Disk &target);
     void migrateRefused(QString text);
+    // The check has ended: its refusal as a notice, or the question and then the clone.
+    void checkEnded();
+    void startClone();
     // Both threads of the clone have ended: the page goes idle, the lock is released, the outcome shown.
     void migrationEnded();
     void setMigrating(bool migrating);
@@ -60,6 +66,9 @@ private:
     MigrationRequest m_request;
     bool m_migrating = false;
     bool m_stopping = false;
+    bool m_checking = false;
+    bool m_planned = false;
+    core::Disk m_checkedTarget; // the target as the question names it
     Outcome m_outcome = Outcome::None;
     QString m_outcomeText;
     quint64 m_elapsedSeconds = 0;

@@ -124,7 +124,14 @@ void Migration::start(const MigrationRequest &request)
 {
     TW_TRACE("work/migration", "Migration::start");
     request_ = request;
-    launch(true);
+    launch(Steps::PlanAndCopy);
+}
+
+void Migration::check(const MigrationRequest &request)
+{
+    TW_TRACE("work/migration", "Migration::check");
+    request_ = request;
+    launch(Steps::PlanOnly);
 }
 
 void Migration::start(const MigrationRequest &request, const MigrationPlan &plan)
@@ -132,10 +139,10 @@ void Migration::start(const MigrationRequest &request, const MigrationPlan &plan
     TW_TRACE("work/migration", "Migration::start");
     request_ = request;
     plan_ = plan;
-    launch(false);
+    launch(Steps::CopyOnly);
 }
 
-void Migration::launch(bool planFirst)
+void Migration::launch(Steps steps)
 {
     // A clone of its own: nothing of an earlier clone on this object (its stop, its outcome)
     // carries over.
@@ -149,16 +156,16 @@ void Migration::launch(bool planFirst)
     touched_ = false;
     copyStarted_ = false;
     abort_.reset();
-    thread_ = QThread::create([this, planFirst] { run(planFirst); });
+    thread_ = QThread::create([this, steps] { run(steps); });
     thread_->setParent(this);
     // Queued: after every result the thread posted.
     connect(thread_, &QThread::finished, this, &Migration::threadEnded, Qt::QueuedConnection);
     thread_->start(QThread::InheritPriority);
 }
 
-void Migration::run(bool planFirst)
+void Migration::run(Steps steps)
 {
-    if (planFirst) {
+    if (steps != Steps::CopyOnly) {
         QString detail;
         const MigrationRefusal refusal = planMigration(request_, plan_, &detail);
         if (refusal != MigrationRefusal::None) {
@@ -172,6 +179,17 @@ void Migration::run(bool planFirst)
                     qCDebug(lcTarnwell).noquote() << text;
                     reported_ = true;
                     emit refused(text);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (steps == Steps::PlanOnly) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!stopped_) {
+                        emit planned();
+                    }
                 },
                 Qt::QueuedConnection);
             return;

@@ -55,6 +55,9 @@ public:
     void start(const MigrationRequest &request, const MigrationPlan &plan);
     // Plans on the thread, then runs the clone with the plan.
     void start(const MigrationRequest &request);
+    // Plans on the thread and nothing more: planned() or refused(), then ended(). Nothing is
+    // written; what a question before the clone needs to know.
+    void check(const MigrationRequest &request);
     // The clone ends at its next step; nothing is reported.
     void stop();
     // Waits until the thread has ended.
@@ -79,12 +82,16 @@ signals:
     void failed(QString text);
     // Planning refused the clone before anything was written.
     void refused(QString text);
+    // A check found that the clone can be done (plan() holds how).
+    void planned();
     void ended();
 
 private:
-    void launch(bool planFirst);
-    // The thread's work: planning (when asked), then the clone; results are posted to this object.
-    void run(bool planFirst);
+    enum class Steps { PlanOnly, PlanAndCopy, CopyOnly };
+    void launch(Steps steps);
+    // The thread's work: planning (when asked), then the clone (when asked); results are posted
+    // to this object.
+    void run(Steps steps);
     void cloneEnded(const migration::CloneResult &result);
     void threadEnded();
     void fail(const QString &text);

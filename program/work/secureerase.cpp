@@ -9,6 +9,13 @@ QString systemDiskEraseText()
     return QCoreApplication::translate("work", "系统盘不能进行安全擦除");
 }
 
+core::EraseCheck checkSecureErase(const core::Disk &disk, int systemDiskNumber)
+{
+    core::EraseOptions options;
+    options.systemDiskNumber = systemDiskNumber;
+    return core::checkErase(disk, options);
+}
+
 EraseResult runSecureErase(const core::Disk &disk, int systemDiskNumber, const std::function<void(const char *)> &step,
                            const std::function<void(int)> &percent)
 {

@@ -30,6 +30,10 @@ struct EraseResult {
 // The debug line and message of the refusals.
 QString systemDiskEraseText();
 
+// What an erase of disk would meet (core::checkErase), asked before the question: opens the drive
+// and reads its identify data only.
+core::EraseCheck checkSecureErase(const core::Disk &disk, int systemDiskNumber);
+
 // Runs the erase on disk (core::runErase), refused when disk is the system disk. step is told each
 // step as it begins ("open", "identify", "set password", "erase prepare", "erase unit", "disable
 // password", "sanitize status", "sanitize", "format"); percent, when given, the progress of a

@@ -145,6 +145,21 @@ QString work::eraseRefusalText(EraseRefusal refusal)
     return tr("擦除失败");
 }
 
+QString work::eraseRefusedText(EraseOutcome outcome, EraseRefusal refusal, const QString &busyPartition)
+{
+    switch (outcome) {
+    case EraseOutcome::SystemDisk:
+        return systemDiskEraseText();
+    case EraseOutcome::Busy:
+        return tr("分区 %1 正在使用中，请先卸载该SSD上的所有分区").arg(busyPartition);
+    case EraseOutcome::Refused:
+        return eraseRefusalText(refusal);
+    default:
+        break;
+    }
+    return QString();
+}
+
 void work::doSecureErase()
 {
     TW_TRACE("work/work", "work::doSecureErase");
@@ -161,11 +176,11 @@ void work::doSecureErase()
         break;
     case EraseOutcome::SystemDisk:
         qCDebug(lcTarnwell).noquote() << systemDiskEraseText();
-        emit sigFailWithText(systemDiskEraseText());
+        emit sigFailWithText(eraseRefusedText(result.outcome, result.refusal, result.busyPartition));
         break;
     case EraseOutcome::Busy:
         qCDebug(lcTarnwell).noquote() << "partition in use:" << result.busyPartition;
-        emit sigFailWithText(tr("分区 %1 正在使用中，请先卸载该SSD上的所有分区").arg(result.busyPartition));
+        emit sigFailWithText(eraseRefusedText(result.outcome, result.refusal, result.busyPartition));
         break;
     case EraseOutcome::NamespaceInUse:
         qCDebug(lcTarnwell).noquote() << "other namespace in use:" << result.otherNamespace << result.busyPartition;
@@ -183,7 +198,7 @@ void work::doSecureErase()
         break;
     case EraseOutcome::Refused:
         qCDebug(lcTarnwell).noquote() << "erase refused:" << static_cast<int>(result.refusal);
-        emit sigFailWithText(eraseRefusalText(result.refusal));
+        emit sigFailWithText(eraseRefusedText(result.outcome, result.refusal, result.busyPartition));
         break;
     case EraseOutcome::Stopped:
         emit sigSecureEraseFail();

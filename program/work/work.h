@@ -90,6 +90,9 @@ public:
     virtual void doSecureErase();
     // The message for an erase refused before its first security command, translated.
     static QString eraseRefusalText(EraseRefusal refusal);
+    // The message for an erase refused before it began (the system disk, a partition in use, a
+    // refusal of the drive's), translated where the text is; empty for an erase that may go ahead.
+    static QString eraseRefusedText(EraseOutcome outcome, EraseRefusal refusal, const QString &busyPartition);
     virtual void doPerformanceTest();
 
 signals:

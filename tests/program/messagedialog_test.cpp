@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The message dialog's answers and buttons, and the mask that dims the window while one is open.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -84,6 +85,46 @@ private slots:
         // Ends the dialog with a code of its own should Escape not close it.
         QTimer::singleShot(5000, &dialog, [&dialog]() { dialog.done(99); });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isConfirmed());
+    }
+
+    // A question's default is Cancel: Enter answers no, and only the confirming button says yes.
+    // Its text can name the action; the button widens to it and the pair stays centred.
+    void aQuestionDefaultsToCancelAndNamesItsAction_data()
+    {
+        QTest::addColumn<QString>("confirmText");
+        QTest::newRow("default text") << QString();
+        QTest::newRow("named action") << QStringLiteral("Erase disk 4");
+        QTest::newRow("long name") << QStringLiteral("Migrate to disk 12");
+    }
+
+    void aQuestionDefaultsToCancelAndNamesItsAction()
+    {
+        QFETCH(QString, confirmText);
+        wMessageDialog dialog;
+        dialog.setText(QStringLiteral("Erase everything on disk 4?"), 1);
+        if (!confirmText.isEmpty()) {
+            dialog.setConfirmText(confirmText);
+        }
+        QPushButton *yes = buttonOf(&dialog, "yesBt");
+        QPushButton *no = buttonOf(&dialog, "noBt");
+        QVERIFY(no->isDefault());
+        QVERIFY(!yes->isDefault());
+        if (!confirmText.isEmpty()) {
+            QCOMPARE(yes->text(), confirmText);
+            QVERIFY(yes->width() >= yes->fontMetrics().horizontalAdvance(confirmText) + 60);
+        }
+        QCOMPARE(no->y(), yes->y());
+        QCOMPARE(yes->x() - no->geometry().right() - 1, 20);
+        QVERIFY(qAbs(no->x() - (360 - yes->geometry().right() - 1)) <= 1); // centred
+        QWidget *focused = nullptr;
+        QTimer::singleShot(50, &dialog, [&]() {
+            focused = QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTimer::singleShot(5000, &dialog, [&dialog]() { dialog.done(99); });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(focused, no);
         QVERIFY(!dialog.isConfirmed());
     }
 

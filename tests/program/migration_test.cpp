@@ -2,6 +2,7 @@
 // The migration page against lab drives: the refusals before anything is written, a whole-disk
 // clone of a GPT disk and a system clone of an MBR disk, a failing target, the stop button and the
 // task lock.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -94,6 +95,38 @@ struct Page {
         combo("sourceComboBox")->setCurrentIndex(source);
         combo("targeComboBox")->setCurrentIndex(target);
     }
+    // What a dialog showed: a notice (mode 0) or a question with its confirming button.
+    struct Shown {
+        int mode;
+        QString text;
+        QString confirmText;
+        bool cancelIsDefault;
+    };
+    // Clicks start and answers every dialog, declining questions, until the page is idle again.
+    QList<Shown> startAndDecline()
+    {
+        QList<Shown> shown;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<wMessageDialog *>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("yesBt"));
+            auto *no = dialog->findChild<QPushButton *>(QStringLiteral("noBt"));
+            shown.append({dialog->mode(), tarnwelltest::dialogText(dialog), yes->text(), no->isDefault()});
+            (dialog->mode() == 1 ? no : yes)->click();
+        });
+        poll.start();
+        button()->click();
+        QElapsedTimer waited;
+        waited.start();
+        while ((widget.isChecking() || widget.isMigrating()) && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return shown;
+    }
     // Clicks start, confirms the question before the clone (its text kept in question), answers
     // the message that follows and gives its text.
     QString startAndAnswer(int timeoutMs = 30000, QString *question = nullptr)
@@ -175,6 +208,8 @@ void MigrationTest::refusals_data()
         << 4 << 1 << 1 << 2 << QStringLiteral("目标盘的分区sdc1正在使用中（已挂载或被占用），请先卸载后再迁移");
     QTest::newRow("system partition in a logical partition")
         << 5 << 0 << 0 << 2 << QStringLiteral("获取系统盘分区失败");
+    // A pair that can be cloned: the question, with its button named for the clone.
+    QTest::newRow("valid pair") << 6 << 1 << 1 << 2 << QString();
 }
 
 void MigrationTest::refusals()
@@ -184,8 +219,7 @@ void MigrationTest::refusals()
     QFETCH(int, source);
     QFETCH(int, target);
     QFETCH(QString, message);
-    // Refusals that the numbers alone decide come without the question; the others after it.
-    const bool asked = scenario >= 2 || (scenario == 1 && mode == 1 && target != 0);
+    // Every refusal is said without a question; only a clone that can be done is asked about.
 
     QList<LabDrive> list = drives(scenario == 0 ? 1 : 3);
     if (scenario == 2) {
@@ -198,7 +232,7 @@ void MigrationTest::refusals()
     TestLab lab(list, 0, scenario == 5 ? 5 : 1);
     tarnwelltest::loadRegistry(lab);
     const auto head = tarnwelltest::gptHead(64 * kMiB / 512, {{2048, 40000}});
-    if (scenario >= 2 && scenario <= 4) {
+    if ((scenario >= 2 && scenario <= 4) || scenario == 6) {
         QVERIFY(writeLabSectors(1, 0, toBytes(head)));
     }
     if (scenario == 5) {
@@ -206,9 +240,17 @@ void MigrationTest::refusals()
     }
     Page page;
     page.choose(mode, source, target);
-    QString question;
-    QCOMPARE(page.startAndAnswer(30000, &question), message);
-    QCOMPARE(!question.isEmpty(), asked);
+    const QList<Page::Shown> shown = page.startAndDecline();
+    QCOMPARE(shown.size(), 1);
+    if (message.isEmpty()) {
+        QCOMPARE(shown.at(0).mode, 1);
+        QVERIFY2(shown.at(0).text.contains(QStringLiteral("确定要迁移到物理磁盘2")), qPrintable(shown.at(0).text));
+        QCOMPARE(shown.at(0).confirmText, QStringLiteral("迁移到磁盘2"));
+        QVERIFY(shown.at(0).cancelIsDefault);
+    } else {
+        QCOMPARE(shown.at(0).mode, 0);
+        QCOMPARE(shown.at(0).text, message);
+    }
     QVERIFY(!page.widget.isMigrating());
     QVERIFY(!myWidget::taskRunning());
     if (scenario != 0 && scenario != 2) {
@@ -292,7 +334,7 @@ void MigrationTest::stopKeepsTheLockUntilTheThreadsEndAndSaysWhatIsLeft()
     page.choose(1, 1, 2);
     tarnwelltest::answerNextDialog(true);
     page.button()->click();
-    QVERIFY(page.widget.isMigrating());
+    QTRY_VERIFY(page.widget.isMigrating());
     QVERIFY(myWidget::taskRunning());
     QCOMPARE(page.button()->text(), QStringLiteral("停止迁移"));
     QVERIFY(!page.combo("targeComboBox")->isEnabled());
@@ -366,7 +408,8 @@ void MigrationTest::theQuestionNamesTheTargetAndCancelWritesNothing()
         mode = qobject_cast<wMessageDialog *>(d)->mode();
     });
     page.button()->click();
-    QCOMPARE(mode, 1);
+    QTRY_COMPARE(mode, 1);
+    QTRY_VERIFY(!page.widget.isChecking());
     QVERIFY2(question.contains(QStringLiteral("物理磁盘2（Lab SSD 2，序列号 LABSN0002，67.1 MB）")),
              qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("所有数据将被销毁")), qPrintable(question));
@@ -474,7 +517,7 @@ void MigrationTest::deletingThePageDuringACloneDoesNotWaitForItsThreads()
     page->choose(1, 1, 2);
     tarnwelltest::answerNextDialog(true);
     page->button()->click();
-    QVERIFY(page->widget.isMigrating());
+    QTRY_VERIFY(page->widget.isMigrating());
     auto *migration = page->widget.findChild<Migration *>();
     QVERIFY(migration != nullptr);
     QTRY_VERIFY(migration->copyStarted());

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "MainWindow/mywidget.h"
+#include "MainWindow/wmessagedialog.h"
 #include "SecureEraseWidget/secureerasewidget.h"
 #include "globalmap.h"
 #include "work/work.h"
@@ -213,6 +214,7 @@ private slots:
     {
         const auto lab = labWith(LabDrive());
         GlobalMap::instance()->refreshDiskMap();
+        GlobalMap::instance()->setCurrentIndex(1);
         secureEraseWidget page;
         QVERIFY(!page.progressBar()->isVisibleTo(&page));
         QCOMPARE(page.progressBar()->value(), 100);
@@ -225,12 +227,74 @@ private slots:
         tarnwelltest::answerNextDialog(false,
                                        [&question](QWidget *dialog) { question = tarnwelltest::dialogText(dialog); });
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QTRY_VERIFY(!question.isEmpty());
         QVERIFY2(question.contains(QStringLiteral(
-                     "确定要对物理磁盘0（Lab SSD，序列号 SN0001，4.2 MB）进行【安全擦除】？该SSD上的所有数据将被删除")),
+                     "确定要对物理磁盘1（Lab SSD，序列号 SN0001，4.2 MB）进行【安全擦除】？该SSD上的所有数据将被删除")),
                  qPrintable(question));
+        QVERIFY(!page.isErasing());
+        QVERIFY(!page.isChecking());
+        QVERIFY(!myWidget::taskRunning());
+        QVERIFY(!allZero(image(*lab, 1)));
+    }
+
+    // What refuses the erase is said at once, without a question; only an erase that can be done
+    // is asked about, with Cancel the default and the other button named for the erase.
+    void refusedBeforeTheQuestion_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("mounted");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("notice"); // empty: the question comes
+        QTest::newRow("system disk") << 0 << false << false << QStringLiteral("系统盘不能进行安全擦除");
+        QTest::newRow("mounted partition")
+            << 1 << true << false << QStringLiteral("分区 sdb1 正在使用中，请先卸载该SSD上的所有分区");
+        QTest::newRow("security frozen") << 1 << false << true << work::eraseRefusalText(EraseRefusal::Frozen);
+        QTest::newRow("can be erased") << 1 << false << false << QString();
+    }
+
+    void refusedBeforeTheQuestion()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, mounted);
+        QFETCH(bool, frozen);
+        QFETCH(QString, notice);
+        LabDrive drive;
+        drive.securityFrozen = frozen;
+        if (mounted) {
+            drive.volumes = {{QStringLiteral("sdb1"), kDriveBytes / 2, kDriveBytes / 4}};
+        }
+        const auto lab = labWith(drive);
+        GlobalMap *map = GlobalMap::instance();
+        map->refreshDiskMap();
+        map->setCurrentIndex(static_cast<uint>(selected));
+        secureEraseWidget page;
+        QStringList shown;
+        int mode = -1;
+        QString confirmText;
+        bool cancelIsDefault = false;
+        tarnwelltest::answerNextDialog(false, [&](QWidget *dialog) {
+            shown << tarnwelltest::dialogText(dialog);
+            mode = qobject_cast<wMessageDialog *>(dialog)->mode();
+            confirmText = dialog->findChild<QPushButton *>(QStringLiteral("yesBt"))->text();
+            cancelIsDefault = dialog->findChild<QPushButton *>(QStringLiteral("noBt"))->isDefault();
+        });
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QTRY_VERIFY(!shown.isEmpty());
+        QTRY_VERIFY(!page.isChecking());
+        if (notice.isEmpty()) {
+            QCOMPARE(mode, 1);
+            QVERIFY2(shown.at(0).contains(QStringLiteral("确定要对物理磁盘1")), qPrintable(shown.at(0)));
+            QCOMPARE(confirmText, QStringLiteral("擦除磁盘1"));
+            QVERIFY(cancelIsDefault);
+        } else {
+            QCOMPARE(mode, 0);
+            QVERIFY2(shown.at(0).contains(notice), qPrintable(shown.at(0)));
+        }
+        QCOMPARE(shown.size(), 1);
         QVERIFY(!page.isErasing());
         QVERIFY(!myWidget::taskRunning());
         QVERIFY(!allZero(image(*lab, 1)));
+        QCOMPARE(image(*lab, 0), QByteArray(static_cast<int>(kDriveBytes), char(0xA5)));
     }
 
     // An NVMe erase that reaches every namespace of the controller (a sanitize, or a format that FNA
@@ -260,6 +324,7 @@ private slots:
         tarnwelltest::answerNextDialog(false,
                                        [&question](QWidget *dialog) { question = tarnwelltest::dialogText(dialog); });
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QTRY_VERIFY(!question.isEmpty());
         QVERIFY2(question.startsWith(QStringLiteral("确定要对物理磁盘1")), qPrintable(question));
         QCOMPARE(question.contains(QStringLiteral("所有命名空间")), every);
         QVERIFY(!page.isErasing());
@@ -275,7 +340,6 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("erased");
         QTest::newRow("success") << 1 << QStringList() << QStringLiteral("擦除成功") << true;
-        QTest::newRow("system disk") << 0 << QStringList() << QStringLiteral("系统盘不能进行安全擦除") << false;
         QTest::newRow("failure") << 1 << QStringList{"ata:F4"} << QStringLiteral("擦除失败") << false;
         QTest::newRow("password left set")
             << 1 << QStringList{"ata:F4", "ata:F6"}
@@ -365,6 +429,7 @@ private slots:
             tarnwelltest::answerNextDialog(true, [&answer](QWidget *d) { answer = tarnwelltest::dialogText(d); });
         });
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QTRY_VERIFY(!answer.isEmpty());
         QVERIFY2(question.contains(QStringLiteral("物理磁盘1（Lab SSD，序列号 SN0001")), qPrintable(question));
         QCOMPARE(answer, QStringLiteral("所选磁盘在确认期间发生了变化，未进行擦除，请重新确认"));
         QCOMPARE(map->currentTarget().serial, std::string("SN0002"));
@@ -378,6 +443,7 @@ private slots:
     {
         const auto lab = labWith(LabDrive());
         GlobalMap::instance()->refreshDiskMap();
+        GlobalMap::instance()->setCurrentIndex(1);
         QVERIFY(myWidget::setTaskRunning(true)); // a benchmark, say
         secureEraseWidget page;
         QString refusal;
@@ -387,7 +453,7 @@ private slots:
                                            [&refusal](QWidget *dialog) { refusal = tarnwelltest::dialogText(dialog); });
         });
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
-        QVERIFY(!refusal.isEmpty());
+        QTRY_VERIFY(!refusal.isEmpty());
         QVERIFY(!page.isErasing());
         QVERIFY(myWidget::taskRunning()); // still the other task's
         myWidget::setTaskRunning(false);

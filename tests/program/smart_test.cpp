@@ -19,6 +19,7 @@
 #include <QtTest>
 #include <cstring>
 
+#include "MainWindow/diskinfowidget.h"
 #include "Smart/smartwidget.h"
 #include "globalmap.h"
 #include "drivedb.h"
@@ -194,11 +195,89 @@ private slots:
         announceDrive(BUS_NVME, {smartAttr(0x01, QByteArray(200, 'W').constData(), 0, 0, 0, 0)});
         QCOMPARE(page.tableView()->horizontalHeader()->sectionSize(1), 650);
         announceDrive(BUS_NVME, twoNvmeRows());
+    }
 
-        // A drive of another bus leaves the table as it was.
-        announceDrive(0, {smartAttr(0x05, "x", 0, 0, 0, 0)});
-        QCOMPARE(page.model()->rowCount(), 2);
-        QCOMPARE(page.headerTexts(), (QStringList{"ID", "Description", "RawValue", "数值"}));
+    // A drive without S.M.A.R.T. data chosen after one with a table: the table goes (the page and
+    // the export must not show the other drive's under this one's name), the page says why, and
+    // there is nothing to copy or export. Choosing the first drive again brings its table back.
+    void aDriveWithoutDataShowsNoTableAndWhy_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::addColumn<QStringList>("failCommands");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown bus") << "other" << QStringList()
+                                     << diskInfoWidget::healthReasonText({core::HealthReasonCode::BridgeNotAnswering});
+        QTest::newRow("SATA drive that aborts the read")
+            << "sata" << QStringList{"ata:B0"}
+            << diskInfoWidget::healthReasonText({core::HealthReasonCode::SmartUnreadable});
+    }
+
+    void aDriveWithoutDataShowsNoTableAndWhy()
+    {
+        QFETCH(QString, bus);
+        QFETCH(QStringList, failCommands);
+        QFETCH(QString, reason);
+        LabDrive nvme;
+        nvme.bus = QStringLiteral("nvme");
+        nvme.model = QStringLiteral("Lab NVMe SSD 8G");
+        LabDrive without;
+        without.number = 1;
+        without.bus = bus;
+        without.model = QStringLiteral("Lab Silent SSD");
+        without.failCommands = failCommands;
+        TestLab lab({nvme, without});
+        tarnwelltest::loadRegistry(lab);
+        GlobalMap *map = GlobalMap::instance();
+        ExportingPage page;
+        QTemporaryDir dir;
+        page.fileName = dir.filePath(QStringLiteral("disk1.xlsx"));
+        auto *copyBt = page.findChild<QPushButton *>(QStringLiteral("copyBt"));
+        auto *exportBt = page.findChild<QPushButton *>(QStringLiteral("exportBt"));
+        map->setCurrentIndex(0);
+        QVERIFY(page.model()->rowCount() > 0);
+        QVERIFY(copyBt->isEnabled() && exportBt->isEnabled());
+        QCOMPARE(page.noDataShown(), QString());
+
+        map->setCurrentIndex(1);
+        QCOMPARE(map->currentDisk()->state, DiskReadState::Read);
+        QCOMPARE(page.model()->rowCount(), 0);
+        QCOMPARE(page.headerTexts(), QStringList());
+        QVERIFY(page.tableView()->isHidden());
+        const QString shown = page.noDataShown();
+        QVERIFY2(shown.startsWith(QStringLiteral("该磁盘没有可显示的 S.M.A.R.T. 数据")), qPrintable(shown));
+        QVERIFY2(shown.contains(reason), qPrintable(shown));
+        QVERIFY(!copyBt->isEnabled());
+        QVERIFY(!exportBt->isEnabled());
+        QCOMPARE(page.clipboardText(), QString());
+        page.exportBtClicked();
+        QCOMPARE(page.asked, 0);
+        QVERIFY(!QFileInfo::exists(page.fileName));
+
+        map->setCurrentIndex(0);
+        QVERIFY(page.model()->rowCount() > 0);
+        QVERIFY(!page.tableView()->isHidden());
+        QCOMPARE(page.noDataShown(), QString());
+        QVERIFY(copyBt->isEnabled() && exportBt->isEnabled());
+    }
+
+    // The words and the reason in the user's language.
+    void theNoDataTextIsTranslated()
+    {
+        CachedDisk disk;
+        disk.health.reasons = {{core::HealthReasonCode::NotAnswering}};
+        for (const auto &language :
+             {qMakePair(QStringLiteral("translations/lang_English"),
+                        QStringLiteral("This disk has no S.M.A.R.T. data to show\nThe drive does not answer")),
+              qMakePair(
+                  QStringLiteral("translations/lang_Korean"),
+                  QStringLiteral("이 디스크에는 표시할 S.M.A.R.T. 데이터가 없습니다\n드라이브가 응답하지 않음"))}) {
+            QTranslator translator;
+            QVERIFY(translator.load(language.first));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+            const QString shown = smartWidget::noDataText(disk);
+            QCoreApplication::removeTranslator(&translator);
+            QCOMPARE(shown, language.second);
+        }
     }
 
     void decimalValuesThresholdsAndMarks()

@@ -158,6 +158,14 @@
         <source>迁移已停止，目标盘未被写入</source>
         <translation>迁移已停止，目标盘未被写入</translation>
     </message>
+    <message>
+        <source>迁移到磁盘%1</source>
+        <translation>迁移到磁盘%1</translation>
+    </message>
+    <message>
+        <source>正在检查…</source>
+        <translation>正在检查…</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>
@@ -699,6 +707,10 @@
         <source>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</source>
         <translation>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</translation>
     </message>
+    <message>
+        <source>擦除磁盘%1</source>
+        <translation>擦除磁盘%1</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>
@@ -1117,6 +1129,10 @@
     <message>
         <source>最低温度：%1℃</source>
         <translation>最低温度：%1℃</translation>
+    </message>
+    <message>
+        <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
+        <translation>该磁盘没有可显示的 S.M.A.R.T. 数据</translation>
     </message>
 </context>
 <context>

@@ -158,6 +158,14 @@
         <source>迁移已停止，目标盘未被写入</source>
         <translation>마이그레이션이 중지되었습니다. 대상 디스크에는 아무것도 쓰지 않았습니다</translation>
     </message>
+    <message>
+        <source>迁移到磁盘%1</source>
+        <translation>디스크 %1(으)로 마이그레이션</translation>
+    </message>
+    <message>
+        <source>正在检查…</source>
+        <translation>확인 중…</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>
@@ -699,6 +707,10 @@
         <source>；擦除将作用于该控制器的所有命名空间，其上的数据也将被删除</source>
         <translation>; 삭제는 이 컨트롤러의 모든 네임스페이스에 적용되며 그 데이터도 삭제됩니다</translation>
     </message>
+    <message>
+        <source>擦除磁盘%1</source>
+        <translation>디스크 %1 지우기</translation>
+    </message>
 </context>
 <context>
     <name>smartWidget</name>
@@ -1117,6 +1129,10 @@
     <message>
         <source>最低温度：%1℃</source>
         <translation>최저 온도: %1℃</translation>
+    </message>
+    <message>
+        <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
+        <translation>이 디스크에는 표시할 S.M.A.R.T. 데이터가 없습니다</translation>
     </message>
 </context>
 <context>
