@@ -106,13 +106,10 @@ private slots:
         GlobalMap::instance()->setCurrentIndex(0);
         secureEraseWidget page;
         QStringList shown;
+        // The refusal comes alone, without a question before it.
         tarnwelltest::answerNextDialog(true, [&shown](QWidget *dialog) { shown << tarnwelltest::dialogText(dialog); });
-        QTimer::singleShot(0, [&shown] {
-            tarnwelltest::answerNextDialog(true,
-                                           [&shown](QWidget *dialog) { shown << tarnwelltest::dialogText(dialog); });
-        });
         QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 20000);
         QVERIFY2(shown.last().contains(QStringLiteral("system disk")), qPrintable(shown.last()));
         for (const QString &text : shown) {
             QVERIFY2(!hasCjk(text), qPrintable(text));
