@@ -55,6 +55,7 @@ constexpr int kFirstSlot = 2;
 constexpr int kHealthLogCriticalWarning = 0;
 constexpr uint8_t kCriticalWarningBits = 0x3F; // bits 0-5; 6 and 7 are reserved
 constexpr int kHealthLogPercentageUsed = 5;
+constexpr int kHealthLogTemperature = 1; // composite temperature, kelvin, 16 bits
 constexpr int kIdentifyElpe = 262;       // NVMe identify controller: error log page entries, 0-based
 constexpr uint8_t kNormalizedMax = 0xFD; // normalized values run from 01h to FDh
 
@@ -512,6 +513,13 @@ void settleHealth(DriveRead &r)
     settleLife(r);
     if (r.smart.tempeaure == -1 && r.deviceStatistics.currentTemperature.known) {
         r.smart.tempeaure = static_cast<int32_t>(r.deviceStatistics.currentTemperature.value);
+    }
+    // A figure the field cannot mean is no reading: an NVMe composite temperature of 0 K (a sensor
+    // that reports nothing), or anything past kHighestTemperature.
+    const bool nvmeNoSensor = protocolOf(r.ssd.busType) == BUS_NVME &&
+                              (r.smartData[kHealthLogTemperature] | r.smartData[kHealthLogTemperature + 1]) == 0;
+    if (nvmeNoSensor || r.smart.tempeaure > kHighestTemperature) {
+        r.smart.tempeaure = -1;
     }
     r.smart.healthState = static_cast<int32_t>(healthOf(r).health);
 }

@@ -15,6 +15,8 @@
 namespace core {
 
 constexpr int kSmartDataSize = 512;
+// The highest temperature a drive's figure can mean, ℃: above it a figure is no reading.
+constexpr int kHighestTemperature = 200;
 
 // A library status with what failed.
 struct Failure {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drive.h"
+
 namespace core {
 
 namespace {
@@ -35,9 +37,10 @@ SmartValue nvmeValue(const SmartAttr &attr)
     const std::string describe = describeOf(attr);
     SmartValue v;
     if (describe == "Composite Temperature" || startsWith(describe, "Temperature Sensor")) {
-        // Kelvin; a sensor the drive does not have reads 0.
+        // Kelvin; a sensor the drive does not have reads 0, and a figure past the highest a drive
+        // can mean (65535 K from a log of FFh bytes) is no reading either.
         v.unit = SmartUnit::Celsius;
-        if (attr.rawValue == 0) {
+        if (attr.rawValue == 0 || static_cast<int64_t>(attr.rawValue) - kKelvinAtZeroCelsius > kHighestTemperature) {
             return v;
         }
         v.known = true;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "health.h"
+#include "smart_values.h"
 #include "lab/smart_bytes.h"
 
 using core::HealthReason;
@@ -320,5 +321,42 @@ TEST(CoreHealth, AnUnreadDriveIsUnknownWithTheReason)
         EXPECT_EQ(view.temperature, -1);
         ASSERT_EQ(view.reasons.size(), 1u);
         EXPECT_EQ(view.reasons[0].code, c.code);
+    }
+}
+
+// A figure the field cannot mean is no reading, never shown as one: 0 K, anything past 200 ℃; and
+// no life below 0 %, however far Percentage Used runs (255 means 255 or more).
+TEST(CoreHealth, ImpossibleFiguresAreNoReadings)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> log;
+        int temperature;
+        int life;
+        core::Health health;
+    };
+    const Case cases[] = {
+        {"0 K", nvmeHealthLog({0, -273, 100, 10, 3, 0}), -1, 97, core::Health::Good},
+        {"65535 K", nvmeHealthLog({0, 65262, 100, 10, 3, 0}), -1, 97, core::Health::Good},
+        {"200 ℃", nvmeHealthLog({0, 200, 100, 10, 3, 0}), 200, 97, core::Health::Good},
+        {"201 ℃", nvmeHealthLog({0, 201, 100, 10, 3, 0}), -1, 97, core::Health::Good},
+        {"a log of FFh bytes", std::vector<uint8_t>(512, 0xFF), -1, 0, core::Health::Warning},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::DriveRead r = analysed(BUS_NVME, c.log);
+        const core::HealthView view = core::healthOf(r);
+        EXPECT_EQ(view.temperature, c.temperature);
+        EXPECT_EQ(r.smart.tempeaure, c.temperature);
+        EXPECT_EQ(view.remainingLife, c.life);
+        EXPECT_EQ(view.health, c.health);
+        EXPECT_FALSE(view.temperatureHigh() && c.temperature < 0);
+        // The table's sensors say the same.
+        const std::vector<core::SmartValue> values = core::smartValues(r.smart, BUS_NVME, nullptr);
+        for (int i = 0; i < r.smart.attrCount; ++i) {
+            if (std::string(r.smart.attrs[i].describe) == "Composite Temperature") {
+                EXPECT_EQ(values[static_cast<std::size_t>(i)].known, c.temperature >= 0);
+            }
+        }
     }
 }

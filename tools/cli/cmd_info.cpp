@@ -136,7 +136,10 @@ int cmdInfo(const Options &options, const Args &args)
             life = std::to_string(view.remainingLife) + "% (" + core::lifeSourceText(r) + ")";
         }
         line("Remaining life:", life);
-        line("Temperature:", r.smartKnown && view.temperature != -1 ? std::to_string(view.temperature) + " C" : "");
+        // A drive whose sensor gives nothing it can mean has no reading, which is said, not shown as a figure.
+        line("Temperature:", !r.smartKnown            ? ""
+                             : view.temperature == -1 ? "no reading"
+                                                      : std::to_string(view.temperature) + " C");
         if (r.smartKnown) {
             line("Verdict:", core::verdictName(view.verdict));
             if (r.percentageUsed >= 0) {
