@@ -1,7 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "xlsxdocument.h"
 
+#include "utf8_text.h"
+
 namespace core {
+
+namespace {
+
+// Every text a workbook holds passes here: bytes that are not UTF-8 (a damaged drive's identify
+// strings) would make the sheet's XML malformed, so they become U+FFFD; the text ends at a NUL, as
+// the writer's C strings do.
+std::string workbookText(const std::string &text)
+{
+    return utf8Field(text.data(), text.size());
+}
+
+} // namespace
 
 XlsxFormat XlsxFormat::title(HAlign hAlign)
 {
@@ -29,14 +43,14 @@ bool XlsxFormat::operator==(const XlsxFormat &other) const
 void XlsxDocument::write(int row, int column, const std::string &text)
 {
     Cell &cell = cells_[{row, column}];
-    cell.text = text;
+    cell.text = workbookText(text);
     cell.hasFormat = false;
 }
 
 void XlsxDocument::write(int row, int column, const std::string &text, const XlsxFormat &format)
 {
     Cell &cell = cells_[{row, column}];
-    cell.text = text;
+    cell.text = workbookText(text);
     cell.hasFormat = true;
     cell.format = format;
 }
@@ -62,7 +76,7 @@ void XlsxDocument::setColumnWidth(int firstColumn, int lastColumn, double width)
 void XlsxDocument::mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn, const std::string &text,
                               const XlsxFormat &format)
 {
-    merges_.push_back({firstRow, firstColumn, lastRow, lastColumn, text, format});
+    merges_.push_back({firstRow, firstColumn, lastRow, lastColumn, workbookText(text), format});
 }
 
 std::string XlsxDocument::cellText(int row, int column) const

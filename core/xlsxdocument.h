@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // A workbook of one sheet, described in memory and written with libxlsxwriter. Rows and columns
-// count from 1, as a spreadsheet shows them; texts are UTF-8. Saving is atomic: the workbook is
-// written to a new file beside the target and renamed over it, so that a failed save leaves no
-// partial file and keeps any earlier file of that name as it was. The Windows build describes
-// workbooks but refuses to save them (it has no libxlsxwriter).
+// count from 1, as a spreadsheet shows them; texts are UTF-8, bytes that are not are kept as
+// U+FFFD. Saving is atomic: the workbook is written to a new file beside the target and renamed
+// over it, so that a failed save leaves no partial file and keeps any earlier file of that name as
+// it was. The Windows build describes workbooks but refuses to save them (it has no libxlsxwriter).
 #pragma once
 
 #include <cstdint>

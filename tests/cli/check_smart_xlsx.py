@@ -79,6 +79,17 @@ def check(json_name, book_name, header, full_header=None):
     return marks
 
 
+def check_not_utf8_identify():
+    """The drive whose model and serial hold FFh 9Bh: U+FFFD for each byte, the table after them."""
+    sheet = openpyxl.load_workbook(f"{folder}/books/bad-identify.xlsx").worksheets[0]
+    rows = [[c.value for c in row] for row in sheet.iter_rows()]
+    assert rows[0][:6] == ["Model", "Model \ufffd\ufffd bad", "Serial number", "SN\ufffd\ufffdX1",
+                           "Firmware version", "FW1"], rows[0]
+    assert rows[1][:len(SATA_HEADER)] == SATA_HEADER, rows[1]
+    assert len(rows) > 2, "the table"
+
+
+check_not_utf8_identify()
 check("sata-json", "sata.xlsx", SATA_HEADER)
 check("nvme-json", "nvme.xlsx", NVME_HEADER)
 check("sata-json", "sata-korean.xlsx", SATA_HEADER, KOREAN_SATA_HEADER)

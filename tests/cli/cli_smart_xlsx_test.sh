@@ -18,6 +18,38 @@ expect 0 sata-text "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/sata-text.xlsx
 expect 0 sata-korean env LANG=ko_KR.UTF-8 LC_ALL= "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/sata-korean.xlsx"
 grep -q "Workbook written to $tmp/books/sata-text.xlsx" "$tmp/sata-text.out" || fail "text output names the workbook"
 
+# A drive whose raw identify data has bytes that are not UTF-8 (FFh, 9Bh) in its model and serial:
+# the workbook is still one a reader opens, with U+FFFD in their place.
+mkdir "$tmp/bad-id"
+/usr/bin/python3 - "$tmp/bad-id" <<'EOF'
+import struct
+import sys
+
+identify = bytearray(512)
+
+
+def ata_string(word, words, text):
+    """An identify string: space padded, the two bytes of every word swapped."""
+    text = text.ljust(2 * words, b" ")
+    for i in range(words):
+        identify[2 * (word + i)] = text[2 * i + 1]
+        identify[2 * (word + i) + 1] = text[2 * i]
+
+
+ata_string(10, 10, b"SN\xff\x9bX1")
+ata_string(23, 4, b"FW1")
+ata_string(27, 20, b"Model \xff\x9b bad")
+struct.pack_into("<H", identify, 2 * 49, 0x0300)  # LBA and DMA
+struct.pack_into("<I", identify, 2 * 60, 2048)  # sectors
+struct.pack_into("<H", identify, 2 * 82, 1)  # S.M.A.R.T. supported
+struct.pack_into("<H", identify, 2 * 85, 1)  # and enabled
+with open(sys.argv[1] + "/d.identify", "wb") as f:
+    f.write(identify)
+with open(sys.argv[1] + "/lab.json", "w") as f:
+    f.write('{"drives":[{"number":0,"bus":"sata","image":"d.img","sizeBytes":1048576,"identify":"d.identify"}]}')
+EOF
+expect 0 bad-identify "$cli" --lab "$tmp/bad-id/lab.json" smart 0 --xlsx "$tmp/books/bad-identify.xlsx"
+
 /usr/bin/python3 "$checker" "$tmp" || fail "workbook checks"
 
 # Failures: nothing written, an earlier file kept.
@@ -59,7 +91,8 @@ for module in "$tmp/no-such-module.so" "$tmp/not-a-module.so" "$(dirname "$cli")
         fail "$module: the missing module is not explained: $(cat "$tmp/no-module.err")"
     [ "$(cat "$tmp/books/unknown.xlsx")" = "earlier" ] || fail "$module: the earlier file was replaced"
 done
-leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e sata-korean.xlsx -e unknown.xlsx)
+leftovers=$(ls -A "$tmp/books" | grep -v -x -e sata.xlsx -e nvme.xlsx -e sata-text.xlsx -e sata-korean.xlsx -e unknown.xlsx \
+    -e bad-identify.xlsx)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
 if [ "$failures" -ne 0 ]; then

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "data_dir.h"
@@ -120,6 +122,33 @@ TEST(XlsxDocument, SavedWorkbookReadsBack)
     EXPECT_FALSE(book.hasWidth("E"));
 }
 
+// What a damaged drive returns as its model or serial: bytes that are not UTF-8 are kept as U+FFFD,
+// in the document and in the file, which a reader then opens.
+TEST(XlsxDocument, TextsThatAreNotUtf8AreReplaced)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    XlsxDocument document;
+    document.write(1, 1, "Model \xFF\x9B bad");
+    // A cut sequence and a truncated one; a stray byte and an overlong '/'.
+    document.write(1, 2, "SN\xC3(\xE9\x80", XlsxFormat::title(XlsxFormat::HAlign::Left));
+    document.mergeCells(2, 1, 2, 3, "\x9B\xC0\xAF");
+    document.write(3, 1, "ok 한국어");
+    EXPECT_EQ(document.cellText(1, 1), "Model " + fffd + fffd + " bad");
+    EXPECT_EQ(document.cellText(1, 2), "SN" + fffd + "(" + fffd + fffd);
+    EXPECT_EQ(document.merges().at(0).text, fffd + fffd + fffd);
+
+    TempDir dir;
+    const std::string path = dir.file("drive.xlsx");
+    std::string error;
+    ASSERT_TRUE(document.save(path, &error)) << error;
+    const coretest::Workbook book(path);
+    ASSERT_TRUE(book.ok()) << book.error();
+    EXPECT_EQ(book.cell("A1"), document.cellText(1, 1));
+    EXPECT_EQ(book.cell("B1"), document.cellText(1, 2));
+    EXPECT_EQ(book.cell("A2"), document.merges().at(0).text);
+    EXPECT_EQ(book.cell("A3"), "ok 한국어");
+}
+
 TEST(XlsxDocument, SaveReplacesAnEarlierFile)
 {
     TempDir dir;
@@ -134,7 +163,8 @@ TEST(XlsxDocument, SaveReplacesAnEarlierFile)
 // Whatever fails, the earlier file keeps its contents and no temporary file stays behind.
 TEST(XlsxDocument, FailedSaveLeavesNothing)
 {
-    for (const std::string failure : {"read-only folder", "long text", "outside", "folder target", "long name"}) {
+    for (const std::string failure :
+         {"read-only folder", "long text", "outside", "folder target", "long name", "file size limit"}) {
         SCOPED_TRACE(failure);
         if (failure == "read-only folder" && ::geteuid() == 0) {
             continue; // the superuser writes into read-only folders; /proc covers this case
@@ -164,8 +194,22 @@ TEST(XlsxDocument, FailedSaveLeavesNothing)
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         }
 
+        // A file system that fills up: no file may grow past 2 KiB, less than the workbook needs,
+        // more than the earlier file holds.
+        rlimit unlimited{};
+        const bool limited = failure == "file size limit";
+        if (limited) {
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{2048, unlimited.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
         std::string error;
         const bool saved = document.save(target, &error);
+        if (limited) {
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, SIG_DFL);
+        }
         fs::permissions(folder, fs::perms::owner_all);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(error.empty());
