@@ -32,7 +32,9 @@
 // identify data. "systemDisk" may be left out: then no listed drive holds the system.
 // Images, side files and the microcode output must be regular files (symbolic links are refused);
 // a missing image or microcode output is created only inside the lab file's folder, and an existing
-// image is never extended.
+// image is never extended. The files the lab writes (the activity file, the microcode outputs) may be
+// none of the files it reads or keeps its drives in, nor one another: a lab naming such a pair is
+// refused with the two fields.
 // A SATA drive keeps its ATA security passwords in the side file "<image>.security" (made inside the
 // lab's folder only), so that they last from one process to the next as on a drive across power
 // cycles; "securityPassword": "text" gives a drive whose user password was set before that (it comes
@@ -88,7 +90,10 @@ struct CjsonDeleter {
 
 class Parser {
 public:
-    explicit Parser(std::string labDir) : labDir_(std::move(labDir)) {}
+    Parser(std::string labDir, const std::string &labFile) : labDir_(std::move(labDir))
+    {
+        described_.push_back({"the lab file", labFile});
+    }
 
     void parse(const cJSON *root, LabConfig &config);
 
@@ -101,9 +106,17 @@ private:
     void parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive);
 
     std::string resolve(const std::string &path) const { return isAbsolutePath(path) ? path : labDir_ + "/" + path; }
-    std::vector<uint8_t> readSideFile(const std::string &field, const std::string &relPath) const;
+    std::vector<uint8_t> readSideFile(const std::string &field, const std::string &relPath);
+    void refuseOutputsOverLabFiles() const;
+
+    struct NamedFile {
+        std::string field;
+        std::string path; // absolute
+    };
 
     std::string labDir_;
+    std::vector<NamedFile> described_; // what the lab reads or keeps its drives in
+    std::vector<NamedFile> outputs_;   // what the lab writes over, in the lab file's order
 };
 
 [[noreturn]] void fail(const std::string &field, const std::string &message)
@@ -394,14 +407,38 @@ bool readRegularFile(const OpenRequest &request, std::vector<uint8_t> &data, std
     return true;
 }
 
-std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath) const
+std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath)
 {
     std::vector<uint8_t> data;
     std::string why;
-    if (!readRegularFile({resolve(relPath), labDir_, Access::Read, false, false}, data, why)) {
+    const std::string path = resolve(relPath);
+    if (!readRegularFile({path, labDir_, Access::Read, false, false}, data, why)) {
         fail(field, why);
     }
+    described_.push_back({field, path});
     return data;
+}
+
+// An output file that is one of the lab's own files would replace it (an activity file over an
+// image or the lab file, a microcode download over the drive's image); two outputs that are one
+// file would overwrite each other.
+void Parser::refuseOutputsOverLabFiles() const
+{
+    std::vector<std::pair<const NamedFile *, FileKey>> seen;
+    for (const auto &file : described_) {
+        seen.emplace_back(&file, fileKey(file.path));
+    }
+    for (const auto &out : outputs_) {
+        const FileKey key = fileKey(out.path);
+        for (const auto &[other, otherKey] : seen) {
+            if (key.sameFile(otherKey)) {
+                fail(out.field, out.path + " is the same file as " + other->field +
+                                    (other->path == out.path ? "" : " (" + other->path + ")") +
+                                    ": the lab would write over it");
+            }
+        }
+        seen.emplace_back(&out, key);
+    }
 }
 
 void Parser::parse(const cJSON *root, LabConfig &config)
@@ -472,7 +509,9 @@ void Parser::parse(const cJSON *root, LabConfig &config)
     }
     if (member(root, "activityFile") != nullptr) {
         config.activityFile = resolve(requireString(root, "activityFile", ""));
+        outputs_.push_back({"activityFile", config.activityFile});
     }
+    refuseOutputsOverLabFiles();
 }
 
 void Parser::parseDrive(const cJSON *json, const std::string &where, size_t index, DriveConfig &drive)
@@ -491,6 +530,11 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     }
 
     drive.imagePath = resolve(requireString(json, "image", where));
+    described_.push_back({where + ".image", drive.imagePath});
+    if (drive.bus == Bus::Sata || drive.bus == Bus::UsbSata) {
+        // Where the SATA model keeps the drive's security passwords.
+        described_.push_back({where + ".image's security file", drive.imagePath + ".security"});
+    }
     if (getInteger(json, "sectorSize", where, 512, 4096, value)) {
         if (value != 512 && value != 4096) {
             fail(where + ".sectorSize", "expected 512 or 4096");
@@ -657,6 +701,7 @@ void Parser::parseVendor(const cJSON *json, const std::string &where, DriveConfi
             fail(where + ".microcodeOut", "must not be empty");
         }
         drive.microcodeOut = resolve(text);
+        outputs_.push_back({where + ".microcodeOut", drive.microcodeOut});
     }
 }
 
@@ -785,7 +830,7 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
     }
     try {
         config.labDir = folderOf(path);
-        Parser parser(config.labDir);
+        Parser parser(config.labDir, path);
         parser.parse(root.get(), config);
     } catch (const ParseError &e) {
         error = "lab " + path + ": " + e.field + ": " + e.message;
