@@ -60,6 +60,7 @@
 #include "platform/sim/lab_config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -78,6 +79,15 @@ namespace {
 constexpr int kMaxDrives = 26;
 constexpr uint64_t kMaxExactJsonInteger = 1ull << 53;      // cJSON keeps numbers as doubles
 constexpr uint64_t kMaxSideFileBytes = 64ll * 1024 * 1024; // identify, S.M.A.R.T. and vendor files are small
+constexpr uint64_t kMaxLabFileBytes = 64ll * 1024 * 1024;
+// What a lab file may describe. A parsed JSON value takes some 80 bytes however short its text ("1,"),
+// so these keep the parse of any lab file within a few megabytes beyond its text.
+constexpr size_t kMaxVolumes = 26;
+constexpr size_t kMaxFaultSectors = 4096;   // per list of a drive's faults
+constexpr size_t kMaxFaultCommands = 1024;  // 256 command bytes of 4 families
+constexpr size_t kMaxOtherEntries = 64;     // members of any other object, entries of any other array
+constexpr size_t kMaxJsonValues = 1u << 18; // in the whole lab file
+constexpr size_t kMaxJsonDepth = 16;
 
 struct ParseError {
     std::string field;
@@ -127,6 +137,129 @@ private:
 std::string join(const std::string &where, const char *name)
 {
     return where.empty() ? name : where + "." + name;
+}
+
+// How many entries the array or object under a member of this name may have, and how that reads.
+struct EntryBound {
+    size_t max;
+    std::string message;
+};
+
+EntryBound entryBound(const std::string &name)
+{
+    static const struct {
+        const char *name;
+        size_t max;
+        const char *what;
+    } kBounds[] = {
+        {"drives", kMaxDrives, "drives"},
+        {"volumes", kMaxVolumes, "volumes"},
+        {"smartThresholds", 255, "thresholds"},
+        {"logs", 256, "logs"},
+        {"readErrorSectors", kMaxFaultSectors, "sectors"},
+        {"writeErrorSectors", kMaxFaultSectors, "sectors"},
+        {"passingReadErrors", kMaxFaultSectors, "sectors"},
+        {"passingWriteErrors", kMaxFaultSectors, "sectors"},
+        {"failCommands", kMaxFaultCommands, "commands"},
+        {"passingFailCommands", kMaxFaultCommands, "commands"},
+    };
+    for (const auto &b : kBounds) {
+        if (name == b.name) {
+            return {b.max, "more than " + std::to_string(b.max) + " " + b.what};
+        }
+    }
+    return {kMaxOtherEntries, "more than " + std::to_string(kMaxOtherEntries) + " entries"};
+}
+
+// Refuses, before the text is parsed, a lab file that describes more than a lab may hold: the
+// parse itself would take tens of times the text's size. Only the structure is followed (strings,
+// brackets, separators); what is not valid JSON is left to the parser to report.
+void boundLabText(const std::string &text)
+{
+    struct Open {
+        bool object;
+        std::string field;
+        size_t entries;
+        EntryBound bound;
+    };
+    std::vector<Open> open;
+    std::string key;
+    bool expectKey = false;
+    size_t values = 0;
+    const auto fieldOf = [](const std::string &field) { return field.empty() ? std::string("(top level)") : field; };
+    const auto countEntry = [&]() {
+        Open &top = open.back();
+        if (++top.entries > top.bound.max) {
+            fail(fieldOf(top.field), top.bound.message);
+        }
+    };
+    const auto startValue = [&]() {
+        if (++values > kMaxJsonValues) {
+            fail(open.empty() ? "(top level)" : fieldOf(open.back().field),
+                 "the lab file holds more than " + std::to_string(kMaxJsonValues) + " values");
+        }
+        if (!open.empty() && !open.back().object) {
+            countEntry();
+        }
+    };
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':') {
+            ++i;
+        } else if (c == ',') {
+            expectKey = !open.empty() && open.back().object;
+            ++i;
+        } else if (c == '"') {
+            size_t end = i + 1;
+            while (end < n && text[end] != '"') {
+                end += text[end] == '\\' ? 2 : 1;
+            }
+            if (end >= n) {
+                return;
+            }
+            if (expectKey) {
+                // Long names are cut: they name no field a lab knows.
+                key.assign(text, i + 1, std::min<size_t>(end - i - 1, 64));
+                countEntry();
+                expectKey = false;
+            } else {
+                startValue();
+            }
+            i = end + 1;
+        } else if (c == '{' || c == '[') {
+            startValue();
+            std::string field;
+            std::string name;
+            if (!open.empty()) {
+                const Open &top = open.back();
+                field =
+                    top.object ? join(top.field, key.c_str()) : top.field + "[" + std::to_string(top.entries - 1) + "]";
+                name = top.object ? key : std::string();
+            }
+            if (open.size() >= kMaxJsonDepth) {
+                fail(fieldOf(field), "nested more than " + std::to_string(kMaxJsonDepth) + " deep");
+            }
+            open.push_back({c == '{', field, 0, entryBound(name)});
+            expectKey = c == '{';
+            ++i;
+        } else if (c == '}' || c == ']') {
+            if (open.empty()) {
+                return;
+            }
+            open.pop_back();
+            expectKey = false;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n') {
+            startValue();
+            do {
+                ++i;
+            } while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.' || text[i] == '+' ||
+                               text[i] == '-'));
+        } else {
+            return;
+        }
+    }
 }
 
 const cJSON *member(const cJSON *object, const char *name)
@@ -819,6 +952,12 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
 {
     config = LabConfig{};
     config.file = path;
+    try {
+        boundLabText(text);
+    } catch (const ParseError &e) {
+        error = "lab " + path + ": " + e.field + ": " + e.message;
+        return false;
+    }
     std::unique_ptr<cJSON, CjsonDeleter> root(cJSON_ParseWithLength(text.data(), text.size()));
     if (!root) {
         const char *where = cJSON_GetErrorPtr();
@@ -843,15 +982,31 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
 
 bool readLabText(const std::string &path, std::string &text, std::string &error)
 {
-    std::vector<uint8_t> bytes;
+    text.clear();
+    RegularFile file;
     std::string why;
     // The lab file itself may be reached through a link; the files it names may not.
-    if (!readRegularFile({path, "", Access::Read, false, true}, bytes, why)) {
+    if (!RegularFile::open({path, "", Access::Read, false, true}, file, why)) {
         error = "lab " + path + ": cannot read the lab file: " + why;
         return false;
     }
-    text.assign(bytes.begin(), bytes.end());
-    return true;
+    if (file.size() > kMaxLabFileBytes) {
+        error = "lab " + path + ": cannot read the lab file: " + path + " is larger than 64 MiB";
+        return false;
+    }
+    // Read straight into the text: a large lab file is held once.
+    text.assign(static_cast<size_t>(file.size()), '\0');
+    uint64_t got = 0;
+    if (const int err = file.readAt(0, reinterpret_cast<uint8_t *>(text.data()), text.size(), got)) {
+        why = errorText(err);
+    } else if (got != text.size()) {
+        why = "it became shorter while it was read";
+    } else {
+        return true;
+    }
+    error = "lab " + path + ": cannot read the lab file: " + why;
+    text.clear();
+    return false;
 }
 
 bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)
