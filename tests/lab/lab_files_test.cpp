@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
@@ -184,6 +185,120 @@ TEST(LabFiles, ImagesAreCreatedOnlyInsideTheLabFolderAndNeverGrown)
         if (fs::exists(outside.path("notes.txt"))) {
             EXPECT_EQ(fs::file_size(outside.path("notes.txt")), 5u);
         }
+    }
+}
+
+// The files a lab writes (the activity file, a drive's microcode output) may be none of the files
+// it reads or keeps its drives in, however they are named: by another spelling, a hard link, a
+// folder reached through a link, or, for a file not made yet, the path it would be made at. Such a
+// lab loads no drive, names both fields, and leaves every file as it was, also when it goes.
+TEST(LabFiles, OutputFilesThatAreTheLabsOwnFilesAreRefused)
+{
+    struct Outputs {
+        std::string activity; // empty: none
+        std::string microcode0;
+        std::string microcode1;
+    };
+    struct Case {
+        const char *name;
+        std::function<Outputs(const TempLab &lab, const TempLab &outside)> outputs;
+        std::string message; // empty: the lab loads
+    };
+    const auto plain = [](Outputs o) { return [o](const TempLab &, const TempLab &) { return o; }; };
+    const Case cases[] = {
+        {"activity and microcode of their own", plain({"activity.json", "d0.microcode", "d1.microcode"}), ""},
+        {"activity over an image", plain({"d0.img", "", ""}),
+         "activityFile: {dir}/d0.img is the same file as drives[0].image"},
+        {"activity over the second drive's image, spelt otherwise", plain({"./sub/../d1.img", "", ""}),
+         "is the same file as drives[1].image ({dir}/d1.img)"},
+        {"activity over the lab file", plain({"lab.json", "", ""}),
+         "activityFile: {dir}/lab.json is the same file as the lab file"},
+        {"activity over a hard link of the lab file",
+         [](const TempLab &lab, const TempLab &) {
+             fs::create_hard_link(lab.path("lab.json"), lab.path("also.json"));
+             return Outputs{"also.json", "", ""};
+         },
+         "activityFile: {dir}/also.json is the same file as the lab file"},
+        {"activity through a link to the lab's folder",
+         [](const TempLab &lab, const TempLab &outside) {
+             fs::create_directory_symlink(lab.dir(), outside.path("here"));
+             return Outputs{outside.path("here/d0.img"), "", ""};
+         },
+         "is the same file as drives[0].image"},
+        {"activity over the identify file", plain({"d0.identify", "", ""}), "is the same file as drives[0].identify"},
+        {"activity over the S.M.A.R.T. file", plain({"d0.smart", "", ""}), "is the same file as drives[0].smart"},
+        {"activity over a log", plain({"d0.devstat", "", ""}), "is the same file as drives[0].logs.0x04"},
+        {"activity over the vendor information", plain({"d0.info", "", ""}),
+         "is the same file as drives[0].vendor.infoBlock"},
+        {"activity over the security passwords", plain({"d0.img.security", "", ""}),
+         "is the same file as drives[0].image's security file"},
+        {"microcode over its own image", plain({"", "d0.img", ""}),
+         "drives[0].vendor.microcodeOut: {dir}/d0.img is the same file as drives[0].image"},
+        {"microcode over a hard link of the image",
+         [](const TempLab &lab, const TempLab &) {
+             fs::create_hard_link(lab.path("d0.img"), lab.path("d0.microcode"));
+             return Outputs{"", "d0.microcode", ""};
+         },
+         "drives[0].vendor.microcodeOut: {dir}/d0.microcode is the same file as drives[0].image"},
+        {"microcode over the other drive's image", plain({"", "", "d0.img"}),
+         "drives[1].vendor.microcodeOut: {dir}/d0.img is the same file as drives[0].image"},
+        {"two drives' microcode in one missing file", plain({"", "same.microcode", "./same.microcode"}),
+         "drives[1].vendor.microcodeOut: {dir}/./same.microcode is the same file as drives[0].vendor.microcodeOut"},
+        {"activity in the microcode's missing file", plain({"d0.microcode", "d0.microcode", ""}),
+         "activityFile: {dir}/d0.microcode is the same file as drives[0].vendor.microcodeOut"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempLab lab;
+        TempLab outside;
+        fs::create_directory(lab.path("sub"));
+        lab.write("d0.img", std::vector<uint8_t>(kDriveBytes, 0x5A));
+        lab.write("d1.img", std::vector<uint8_t>(kDriveBytes, 0xA5));
+        lab.write("d0.identify", std::vector<uint8_t>(512, 1));
+        lab.write("d0.smart", std::vector<uint8_t>(512, 2));
+        lab.write("d0.devstat", std::vector<uint8_t>(512, 3));
+        lab.write("d0.info", std::vector<uint8_t>(4096, 4));
+        lab.write("d0.img.security", std::vector<uint8_t>(64, 5));
+        lab.write("lab.json", std::string("{}"));
+        const Outputs out = c.outputs(lab, outside);
+        const auto vendor = [](const std::string &extra, const std::string &microcode) {
+            return R"("vendor":{)" + extra + (microcode.empty() ? "" : R"("microcodeOut":")" + microcode + "\"") + "}";
+        };
+        const std::string file = lab.write(
+            "lab.json",
+            R"({)" + (out.activity.empty() ? std::string() : R"("activityFile":")" + out.activity + R"(",)") +
+                R"("drives":[{"bus":"sata","image":"d0.img","sizeBytes":)" + std::to_string(kDriveBytes) +
+                R"(,"identify":"d0.identify","smart":"d0.smart","logs":{"0x04":"d0.devstat"},)" +
+                vendor(R"("infoBlock":"d0.info")" + std::string(out.microcode0.empty() ? "" : ","), out.microcode0) +
+                R"(},{"bus":"sata","image":"d1.img","sizeBytes":)" + std::to_string(kDriveBytes) + "," +
+                vendor("", out.microcode1) + "}]}");
+        std::map<std::string, std::vector<uint8_t>> before;
+        for (const auto &entry : fs::directory_iterator(lab.dir())) {
+            if (entry.is_regular_file()) {
+                before[entry.path().string()] = fileBytes(entry.path().string());
+            }
+        }
+        {
+            auto backend = quietLab(file);
+            const std::string error = errorOf(*backend);
+            if (c.message.empty()) {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(backend->listDisks().size(), 2u);
+                continue;
+            }
+            std::string message = c.message;
+            if (const size_t at = message.find("{dir}"); at != std::string::npos) {
+                message.replace(at, 5, fs::canonical(lab.dir()).string());
+            }
+            EXPECT_EQ(error.rfind("lab " + file + ": ", 0), 0u) << error;
+            EXPECT_NE(error.find(message), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            EXPECT_TRUE(backend->listDisks().empty());
+        }
+        for (const auto &[path, bytes] : before) {
+            EXPECT_EQ(fileBytes(path), bytes) << path << " was changed";
+        }
+        EXPECT_FALSE(fs::exists(lab.path("same.microcode")));
     }
 }
 

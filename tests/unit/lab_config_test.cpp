@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -262,4 +263,115 @@ TEST(LabFile, SystemPartitionIsReadableOnlyFromALab)
     EXPECT_EQ(lab::systemPartition(*makeLabBackend(withPartition.c_str())), 2);
     EXPECT_EQ(lab::systemPartition(*makeLabBackend(without.c_str())), 0);
     EXPECT_EQ(lab::systemPartition(*makeNativeBackend()), 0);
+}
+
+namespace {
+
+// count texts made by entry(i), joined by commas.
+std::string entries(size_t count, const std::function<std::string(size_t)> &entry)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ",") + entry(i);
+    }
+    return text;
+}
+
+std::string hexKey(size_t i)
+{
+    const char *digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[(i >> 4) & 15] + digits[i & 15];
+}
+
+} // namespace
+
+// Each thing a lab file lists is bounded, so that no lab file makes its parse take many times its
+// size: a lab at a bound is read, one entry more is refused by one line naming the field, before
+// what the entries say is looked at (the extra entries repeat earlier ones).
+TEST(LabFile, WhatALabFileListsIsBounded)
+{
+    TempLab lab;
+    lab.write("page.bin", std::vector<uint8_t>(512, 0));
+    const std::string file = lab.path("lab.json");
+    const auto drives = [](size_t count) {
+        return R"({"drives":[)" +
+               entries(count,
+                       [](size_t i) {
+                           return R"({"bus":"sata","image":"d)" + std::to_string(i) + R"(.img","sizeBytes":512})";
+                       }) +
+               "]}";
+    };
+    const auto faults = [](const char *list, size_t count, const std::function<std::string(size_t)> &entry) {
+        return oneDrive(R"(,"faults":{")" + std::string(list) + R"(":[)" + entries(count, entry) + "]}");
+    };
+    const auto sector = [](size_t i) { return std::to_string(i % 4096); };
+    const auto passing = [](size_t i) { return R"({"sector":)" + std::to_string(i % 4096) + R"(,"times":1})"; };
+    const auto command = [](size_t i) {
+        static const char *const kFamilies[] = {"ata", "nvme-admin", "nvme-io", "scsi"};
+        return std::string("\"") + kFamilies[(i / 256) % 4] + ":" + hexKey(i % 256).substr(2) + "\"";
+    };
+    const auto volumes = [](size_t count) {
+        return oneDrive(R"(,"volumes":[)" +
+                        entries(count,
+                                [](size_t i) {
+                                    return R"({"name":"v)" + std::to_string(i) +
+                                           R"(","mountDir":"m","totalBytes":1,"freeBytes":0})";
+                                }) +
+                        "]");
+    };
+    const auto thresholds = [](size_t count) {
+        return oneDrive(R"(,"smartThresholds":{)" +
+                        entries(count, [](size_t i) { return "\"" + std::to_string(i % 255 + 1) + "\":1"; }) + "}");
+    };
+    const auto logs = [](size_t count) {
+        return oneDrive(R"(,"logs":{)" +
+                        entries(count, [](size_t i) { return "\"" + hexKey(i % 256) + R"(":"page.bin")"; }) + "}");
+    };
+    const auto unknown = [](size_t count) {
+        return oneDrive(R"(,"notes":[)" + entries(count, [](size_t) { return std::string("1"); }) + "]");
+    };
+    const auto nested = [](size_t depth) {
+        return oneDrive(R"(,"notes":)" + std::string(depth, '[') + std::string(depth, ']'));
+    };
+    // 64 x 64 x rows ones: as many entries as any unknown array may have, but many values in all.
+    const auto cube = [](size_t rows) {
+        const std::string row = "[" + entries(64, [](size_t) { return std::string("1"); }) + "]";
+        const std::string plane = "[" + entries(rows, [&](size_t) { return row; }) + "]";
+        return oneDrive(R"(,"notes":[)" + entries(64, [&](size_t) { return plane; }) + "]");
+    };
+    const struct {
+        const char *name;
+        std::string atBound;
+        std::string beyond;
+        std::string message;
+    } cases[] = {
+        {"drives", drives(26), drives(27), "drives: more than 26 drives"},
+        {"read error sectors", faults("readErrorSectors", 4096, sector), faults("readErrorSectors", 4097, sector),
+         "drives[0].faults.readErrorSectors: more than 4096 sectors"},
+        {"write error sectors", faults("writeErrorSectors", 4096, sector), faults("writeErrorSectors", 4097, sector),
+         "drives[0].faults.writeErrorSectors: more than 4096 sectors"},
+        {"passing read errors", faults("passingReadErrors", 4096, passing), faults("passingReadErrors", 4097, passing),
+         "drives[0].faults.passingReadErrors: more than 4096 sectors"},
+        {"passing write errors", faults("passingWriteErrors", 4096, passing),
+         faults("passingWriteErrors", 4097, passing), "drives[0].faults.passingWriteErrors: more than 4096 sectors"},
+        {"failing commands", faults("failCommands", 1024, command), faults("failCommands", 1025, command),
+         "drives[0].faults.failCommands: more than 1024 commands"},
+        {"volumes", volumes(26), volumes(27), "drives[0].volumes: more than 26 volumes"},
+        {"thresholds", thresholds(255), thresholds(256), "drives[0].smartThresholds: more than 255 thresholds"},
+        {"logs", logs(256), logs(257), "drives[0].logs: more than 256 logs"},
+        {"an unknown array", unknown(64), unknown(65), "drives[0].notes: more than 64 entries"},
+        {"nesting", nested(13), nested(14),
+         "drives[0].notes[0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16 deep"},
+        {"values in all", cube(60), cube(64), "the lab file holds more than 262144 values"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lab::LabConfig config;
+        std::string error;
+        EXPECT_TRUE(lab::parseLabText(c.atBound, file, config, error)) << error;
+        EXPECT_FALSE(lab::parseLabText(c.beyond, file, config, error));
+        EXPECT_EQ(error.rfind("lab " + file + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(config.drives.empty());
+    }
 }

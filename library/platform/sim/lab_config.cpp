@@ -32,7 +32,9 @@
 // identify data. "systemDisk" may be left out: then no listed drive holds the system.
 // Images, side files and the microcode output must be regular files (symbolic links are refused);
 // a missing image or microcode output is created only inside the lab file's folder, and an existing
-// image is never extended.
+// image is never extended. The files the lab writes (the activity file, the microcode outputs) may be
+// none of the files it reads or keeps its drives in, nor one another: a lab naming such a pair is
+// refused with the two fields.
 // A SATA drive keeps its ATA security passwords in the side file "<image>.security" (made inside the
 // lab's folder only), so that they last from one process to the next as on a drive across power
 // cycles; "securityPassword": "text" gives a drive whose user password was set before that (it comes
@@ -58,6 +60,7 @@
 #include "platform/sim/lab_config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -76,6 +79,15 @@ namespace {
 constexpr int kMaxDrives = 26;
 constexpr uint64_t kMaxExactJsonInteger = 1ull << 53;      // cJSON keeps numbers as doubles
 constexpr uint64_t kMaxSideFileBytes = 64ll * 1024 * 1024; // identify, S.M.A.R.T. and vendor files are small
+constexpr uint64_t kMaxLabFileBytes = 64ll * 1024 * 1024;
+// What a lab file may describe. A parsed JSON value takes some 80 bytes however short its text ("1,"),
+// so these keep the parse of any lab file within a few megabytes beyond its text.
+constexpr size_t kMaxVolumes = 26;
+constexpr size_t kMaxFaultSectors = 4096;   // per list of a drive's faults
+constexpr size_t kMaxFaultCommands = 1024;  // 256 command bytes of 4 families
+constexpr size_t kMaxOtherEntries = 64;     // members of any other object, entries of any other array
+constexpr size_t kMaxJsonValues = 1u << 18; // in the whole lab file
+constexpr size_t kMaxJsonDepth = 16;
 
 struct ParseError {
     std::string field;
@@ -88,7 +100,10 @@ struct CjsonDeleter {
 
 class Parser {
 public:
-    explicit Parser(std::string labDir) : labDir_(std::move(labDir)) {}
+    Parser(std::string labDir, const std::string &labFile) : labDir_(std::move(labDir))
+    {
+        described_.push_back({"the lab file", labFile});
+    }
 
     void parse(const cJSON *root, LabConfig &config);
 
@@ -101,9 +116,17 @@ private:
     void parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive);
 
     std::string resolve(const std::string &path) const { return isAbsolutePath(path) ? path : labDir_ + "/" + path; }
-    std::vector<uint8_t> readSideFile(const std::string &field, const std::string &relPath) const;
+    std::vector<uint8_t> readSideFile(const std::string &field, const std::string &relPath);
+    void refuseOutputsOverLabFiles() const;
+
+    struct NamedFile {
+        std::string field;
+        std::string path; // absolute
+    };
 
     std::string labDir_;
+    std::vector<NamedFile> described_; // what the lab reads or keeps its drives in
+    std::vector<NamedFile> outputs_;   // what the lab writes over, in the lab file's order
 };
 
 [[noreturn]] void fail(const std::string &field, const std::string &message)
@@ -114,6 +137,129 @@ private:
 std::string join(const std::string &where, const char *name)
 {
     return where.empty() ? name : where + "." + name;
+}
+
+// How many entries the array or object under a member of this name may have, and how that reads.
+struct EntryBound {
+    size_t max;
+    std::string message;
+};
+
+EntryBound entryBound(const std::string &name)
+{
+    static const struct {
+        const char *name;
+        size_t max;
+        const char *what;
+    } kBounds[] = {
+        {"drives", kMaxDrives, "drives"},
+        {"volumes", kMaxVolumes, "volumes"},
+        {"smartThresholds", 255, "thresholds"},
+        {"logs", 256, "logs"},
+        {"readErrorSectors", kMaxFaultSectors, "sectors"},
+        {"writeErrorSectors", kMaxFaultSectors, "sectors"},
+        {"passingReadErrors", kMaxFaultSectors, "sectors"},
+        {"passingWriteErrors", kMaxFaultSectors, "sectors"},
+        {"failCommands", kMaxFaultCommands, "commands"},
+        {"passingFailCommands", kMaxFaultCommands, "commands"},
+    };
+    for (const auto &b : kBounds) {
+        if (name == b.name) {
+            return {b.max, "more than " + std::to_string(b.max) + " " + b.what};
+        }
+    }
+    return {kMaxOtherEntries, "more than " + std::to_string(kMaxOtherEntries) + " entries"};
+}
+
+// Refuses, before the text is parsed, a lab file that describes more than a lab may hold: the
+// parse itself would take tens of times the text's size. Only the structure is followed (strings,
+// brackets, separators); what is not valid JSON is left to the parser to report.
+void boundLabText(const std::string &text)
+{
+    struct Open {
+        bool object;
+        std::string field;
+        size_t entries;
+        EntryBound bound;
+    };
+    std::vector<Open> open;
+    std::string key;
+    bool expectKey = false;
+    size_t values = 0;
+    const auto fieldOf = [](const std::string &field) { return field.empty() ? std::string("(top level)") : field; };
+    const auto countEntry = [&]() {
+        Open &top = open.back();
+        if (++top.entries > top.bound.max) {
+            fail(fieldOf(top.field), top.bound.message);
+        }
+    };
+    const auto startValue = [&]() {
+        if (++values > kMaxJsonValues) {
+            fail(open.empty() ? "(top level)" : fieldOf(open.back().field),
+                 "the lab file holds more than " + std::to_string(kMaxJsonValues) + " values");
+        }
+        if (!open.empty() && !open.back().object) {
+            countEntry();
+        }
+    };
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':') {
+            ++i;
+        } else if (c == ',') {
+            expectKey = !open.empty() && open.back().object;
+            ++i;
+        } else if (c == '"') {
+            size_t end = i + 1;
+            while (end < n && text[end] != '"') {
+                end += text[end] == '\\' ? 2 : 1;
+            }
+            if (end >= n) {
+                return;
+            }
+            if (expectKey) {
+                // Long names are cut: they name no field a lab knows.
+                key.assign(text, i + 1, std::min<size_t>(end - i - 1, 64));
+                countEntry();
+                expectKey = false;
+            } else {
+                startValue();
+            }
+            i = end + 1;
+        } else if (c == '{' || c == '[') {
+            startValue();
+            std::string field;
+            std::string name;
+            if (!open.empty()) {
+                const Open &top = open.back();
+                field =
+                    top.object ? join(top.field, key.c_str()) : top.field + "[" + std::to_string(top.entries - 1) + "]";
+                name = top.object ? key : std::string();
+            }
+            if (open.size() >= kMaxJsonDepth) {
+                fail(fieldOf(field), "nested more than " + std::to_string(kMaxJsonDepth) + " deep");
+            }
+            open.push_back({c == '{', field, 0, entryBound(name)});
+            expectKey = c == '{';
+            ++i;
+        } else if (c == '}' || c == ']') {
+            if (open.empty()) {
+                return;
+            }
+            open.pop_back();
+            expectKey = false;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n') {
+            startValue();
+            do {
+                ++i;
+            } while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.' || text[i] == '+' ||
+                               text[i] == '-'));
+        } else {
+            return;
+        }
+    }
 }
 
 const cJSON *member(const cJSON *object, const char *name)
@@ -394,14 +540,38 @@ bool readRegularFile(const OpenRequest &request, std::vector<uint8_t> &data, std
     return true;
 }
 
-std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath) const
+std::vector<uint8_t> Parser::readSideFile(const std::string &field, const std::string &relPath)
 {
     std::vector<uint8_t> data;
     std::string why;
-    if (!readRegularFile({resolve(relPath), labDir_, Access::Read, false, false}, data, why)) {
+    const std::string path = resolve(relPath);
+    if (!readRegularFile({path, labDir_, Access::Read, false, false}, data, why)) {
         fail(field, why);
     }
+    described_.push_back({field, path});
     return data;
+}
+
+// An output file that is one of the lab's own files would replace it (an activity file over an
+// image or the lab file, a microcode download over the drive's image); two outputs that are one
+// file would overwrite each other.
+void Parser::refuseOutputsOverLabFiles() const
+{
+    std::vector<std::pair<const NamedFile *, FileKey>> seen;
+    for (const auto &file : described_) {
+        seen.emplace_back(&file, fileKey(file.path));
+    }
+    for (const auto &out : outputs_) {
+        const FileKey key = fileKey(out.path);
+        for (const auto &[other, otherKey] : seen) {
+            if (key.sameFile(otherKey)) {
+                fail(out.field, out.path + " is the same file as " + other->field +
+                                    (other->path == out.path ? "" : " (" + other->path + ")") +
+                                    ": the lab would write over it");
+            }
+        }
+        seen.emplace_back(&out, key);
+    }
 }
 
 void Parser::parse(const cJSON *root, LabConfig &config)
@@ -472,7 +642,9 @@ void Parser::parse(const cJSON *root, LabConfig &config)
     }
     if (member(root, "activityFile") != nullptr) {
         config.activityFile = resolve(requireString(root, "activityFile", ""));
+        outputs_.push_back({"activityFile", config.activityFile});
     }
+    refuseOutputsOverLabFiles();
 }
 
 void Parser::parseDrive(const cJSON *json, const std::string &where, size_t index, DriveConfig &drive)
@@ -491,6 +663,11 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
     }
 
     drive.imagePath = resolve(requireString(json, "image", where));
+    described_.push_back({where + ".image", drive.imagePath});
+    if (drive.bus == Bus::Sata || drive.bus == Bus::UsbSata) {
+        // Where the SATA model keeps the drive's security passwords.
+        described_.push_back({where + ".image's security file", drive.imagePath + ".security"});
+    }
     if (getInteger(json, "sectorSize", where, 512, 4096, value)) {
         if (value != 512 && value != 4096) {
             fail(where + ".sectorSize", "expected 512 or 4096");
@@ -657,6 +834,7 @@ void Parser::parseVendor(const cJSON *json, const std::string &where, DriveConfi
             fail(where + ".microcodeOut", "must not be empty");
         }
         drive.microcodeOut = resolve(text);
+        outputs_.push_back({where + ".microcodeOut", drive.microcodeOut});
     }
 }
 
@@ -774,6 +952,12 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
 {
     config = LabConfig{};
     config.file = path;
+    try {
+        boundLabText(text);
+    } catch (const ParseError &e) {
+        error = "lab " + path + ": " + e.field + ": " + e.message;
+        return false;
+    }
     std::unique_ptr<cJSON, CjsonDeleter> root(cJSON_ParseWithLength(text.data(), text.size()));
     if (!root) {
         const char *where = cJSON_GetErrorPtr();
@@ -785,7 +969,7 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
     }
     try {
         config.labDir = folderOf(path);
-        Parser parser(config.labDir);
+        Parser parser(config.labDir, path);
         parser.parse(root.get(), config);
     } catch (const ParseError &e) {
         error = "lab " + path + ": " + e.field + ": " + e.message;
@@ -798,15 +982,31 @@ bool parseLabText(const std::string &text, const std::string &path, LabConfig &c
 
 bool readLabText(const std::string &path, std::string &text, std::string &error)
 {
-    std::vector<uint8_t> bytes;
+    text.clear();
+    RegularFile file;
     std::string why;
     // The lab file itself may be reached through a link; the files it names may not.
-    if (!readRegularFile({path, "", Access::Read, false, true}, bytes, why)) {
+    if (!RegularFile::open({path, "", Access::Read, false, true}, file, why)) {
         error = "lab " + path + ": cannot read the lab file: " + why;
         return false;
     }
-    text.assign(bytes.begin(), bytes.end());
-    return true;
+    if (file.size() > kMaxLabFileBytes) {
+        error = "lab " + path + ": cannot read the lab file: " + path + " is larger than 64 MiB";
+        return false;
+    }
+    // Read straight into the text: a large lab file is held once.
+    text.assign(static_cast<size_t>(file.size()), '\0');
+    uint64_t got = 0;
+    if (const int err = file.readAt(0, reinterpret_cast<uint8_t *>(text.data()), text.size(), got)) {
+        why = errorText(err);
+    } else if (got != text.size()) {
+        why = "it became shorter while it was read";
+    } else {
+        return true;
+    }
+    error = "lab " + path + ": cannot read the lab file: " + why;
+    text.clear();
+    return false;
 }
 
 bool parseLabFile(const std::string &path, LabConfig &config, std::string &error)

@@ -93,6 +93,24 @@ private:
 // a missing one that request.create allows to make. False with why set.
 bool canOpen(const OpenRequest &request, std::string &why);
 
+// What a path reaches, to tell whether two paths name one file: an existing file by its device and
+// inode (volume serial number and file index on Windows), links followed; a missing one by its
+// absolute path with its folder's links resolved, as that is where it would be created.
+struct FileKey {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    std::string path;
+
+    bool sameFile(const FileKey &other) const
+    {
+        return exists == other.exists && (exists ? device == other.device && inode == other.inode : path == other.path);
+    }
+};
+
+// Only looks at the path: no file is opened for data, nothing of a device's driver is reached.
+FileKey fileKey(const std::string &path);
+
 // True for a path that does not depend on the working directory.
 bool isAbsolutePath(const std::string &path);
 

@@ -275,6 +275,25 @@ bool canOpen(const OpenRequest &request, std::string &why)
     return regularFacts(at, request.path, st, why);
 }
 
+FileKey fileKey(const std::string &path)
+{
+    FileKey key;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        key.exists = true;
+        key.device = static_cast<uint64_t>(st.st_dev);
+        key.inode = static_cast<uint64_t>(st.st_ino);
+        return key;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    char *real = ::realpath(folder.c_str(), nullptr);
+    key.path = real != nullptr ? std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + leaf : path;
+    std::free(real);
+    return key;
+}
+
 const char *fileKind(mode_t mode)
 {
     static const struct {

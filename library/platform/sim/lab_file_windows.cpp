@@ -420,6 +420,33 @@ int RegularFile::punchHole(uint64_t offset, uint64_t len)
                : static_cast<int>(GetLastError());
 }
 
+FileKey fileKey(const std::string &path)
+{
+    FileKey key;
+    if (!namesDevice(path)) {
+        // Opened for attributes only, links followed: no data access, nothing of a driver is reached.
+        ScopedHandle probe(CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (probe.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(probe.get(), &info)) {
+            key.exists = true;
+            key.device = info.dwVolumeSerialNumber;
+            key.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+            return key;
+        }
+    }
+    // File names are compared without case, as the file system does.
+    const std::wstring wide = widen(path);
+    const DWORD units = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(units, L'\0');
+    const DWORD got = units != 0 ? GetFullPathNameW(wide.c_str(), units, full.data(), nullptr) : 0;
+    full.resize(got != 0 && got < units ? got : 0);
+    std::string text = full.empty() ? path : narrow(full);
+    std::replace(text.begin(), text.end(), '/', '\\');
+    key.path = upper(text);
+    return key;
+}
+
 bool isAbsolutePath(const std::string &path)
 {
     return (!path.empty() && isSeparator(path[0])) ||
