@@ -88,14 +88,39 @@ int chooseVolume(const VolumeInfo *volumes, uint32_t count)
     return -1;
 }
 
-std::string testFilePath(const std::string &dir, uint32_t tick)
+std::string testFilePath(const std::string &dir, uint32_t owner, uint64_t random)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "TarnwellBench%08X", static_cast<unsigned>(tick));
+    char name[48];
+    std::snprintf(name, sizeof name, "TarnwellBench%08X-%016llX", static_cast<unsigned>(owner),
+                  static_cast<unsigned long long>(random));
     if (dir.empty()) {
         return name;
     }
     return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+uint32_t testFileOwner(const std::string &name)
+{
+    static const std::string prefix = "TarnwellBench";
+    if (name.size() != prefix.size() + 8 + 1 + 16 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name[prefix.size() + 8] != '-') {
+        return 0;
+    }
+    uint32_t owner = 0;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (i == prefix.size() + 8) {
+            continue;
+        }
+        if (!hex) {
+            return 0;
+        }
+        if (i < prefix.size() + 8) {
+            owner = owner * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+        }
+    }
+    return owner;
 }
 
 Failure implausibleResult(const RunResult &r)

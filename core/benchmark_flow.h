@@ -40,8 +40,18 @@ std::vector<std::string> arguments(Test test, long pid, const std::string &file)
 int requestedSeconds(const std::vector<std::string> &args);
 // The first volume with more than kMinFreeBytes free, in the library's order; -1 for none.
 int chooseVolume(const VolumeInfo *volumes, uint32_t count);
-// "TarnwellBench" and the tick in 8 upper-case hex digits, in folder dir.
-std::string testFilePath(const std::string &dir, uint32_t tick);
+// "TarnwellBench", the owner's process ID in 8 upper-case hex digits, "-" and 16 upper-case hex
+// digits of a random number, in folder dir. Nobody can tell the name before it is made.
+std::string testFilePath(const std::string &dir, uint32_t owner, uint64_t random);
+// The owner's process ID of a test file's name (without folder); 0 when name is no test file's.
+uint32_t testFileOwner(const std::string &name);
+// Removes the test files in dir that a benchmark left when it could not (killed, crashed, power
+// lost): regular files of ours by their name, whose owner no longer runs. Those of a running
+// owner stay, as does anything else.
+void removeStaleTestFiles(const std::string &dir);
+// Removes the result blocks that benchmarks of ours left when they could not, by their name, whose
+// owner no longer runs.
+void removeStaleResultBlocks();
 
 // Why something measured nothing, with what the texts name.
 enum class FailureKind {
@@ -87,6 +97,8 @@ struct Settings {
     uint64_t fileMiB = 1024;
     // A run may take its measured seconds and this much longer before its child is stopped.
     int graceSeconds = 30;
+    // The random part of the test file's names; the kernel's random numbers when empty.
+    std::function<uint64_t()> random;
 };
 
 // The test file and the child processes of one benchmark, on the thread that runs it. A requested
@@ -100,14 +112,21 @@ public:
 
     bool stopped() const { return abort_.requested(); }
 
-    // The file is created new (never through a link, never over an existing file), allocated with
-    // random data that does not repeat in 1 MiB direct writes, onMiB called after each. created
-    // tells whether a file now exists that is ours; it stays open for the children, which get its
-    // descriptor and never open its path. On failure, failure() says why.
-    bool createTestFile(const std::string &path, uint64_t mib, bool &created,
+    // The file is created new in folder dir under a name of testFilePath (never through a link,
+    // never over an existing file: a name that is taken is not used), allocated with random data
+    // that does not repeat in 1 MiB direct writes, onMiB called after each. Its name is removed at
+    // once: the file stays open for the children, which get its descriptor and never open its path,
+    // and it vanishes with its last descriptor however the benchmark ends. created tells whether a
+    // file now exists that is ours. On failure, failure() says why.
+    bool createTestFile(const std::string &dir, uint64_t mib, bool &created,
                         const std::function<void(uint64_t)> &onMiB);
-    // Closes the test file and removes it, when path still names it.
-    void deleteTestFile(const std::string &path);
+    // The name the test file was made under (it names nothing any more), for the children's
+    // command lines and the texts.
+    const std::string &testFile() const { return path_; }
+    // The test file's descriptor; -1 when there is none.
+    int testFileDescriptor() const { return fileFd_; }
+    // Closes the test file (and removes its name, should it still have one that names it).
+    void deleteTestFile();
     const Failure &failure() const { return failure_; }
 
     // One child with args; the test file (when created) is its descriptor 3. A child that runs past
@@ -124,6 +143,7 @@ private:
     Settings settings_;
     const AbortFlag &abort_;
     int fileFd_ = -1;
+    std::string path_;
     Failure failure_;
 };
 
@@ -150,8 +170,9 @@ struct Result {
     bool testMeasuredNothing = false;
 };
 
-// The benchmark of drive diskNumber: the first of its volumes with room gets the test file, the four
-// tests run in order, the file is deleted at the end however the benchmark ends.
+// The benchmark of drive diskNumber: the first of its volumes with room gets the test file (after the
+// stale ones of earlier benchmarks there are removed), the four tests run in order, the file is
+// gone at the end however the benchmark ends.
 Result runBenchmark(int diskNumber, const Settings &settings, const Events &events, const AbortFlag &abort);
 
 } // namespace core::bench

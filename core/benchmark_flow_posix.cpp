@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,9 +103,56 @@ uint64_t monotonicNs()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint32_t tickCount()
+uint64_t randomNumber()
 {
-    return static_cast<uint32_t>(monotonicNs() / 1000000u);
+    uint64_t value = 0;
+    if (getrandom(&value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) {
+        return value;
+    }
+    // No kernel random numbers: still no name that a glance at the clock tells.
+    FillGenerator mix{monotonicNs() ^ (static_cast<uint64_t>(getpid()) << 32) ^ reinterpret_cast<uintptr_t>(&value)};
+    return mix.next();
+}
+
+bool processRuns(uint32_t pid)
+{
+    if (pid == 0 || pid > 0x7FFFFFFFu) {
+        return false;
+    }
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes path when it still names the file open on fd.
+void removeIfItNames(int fd, const std::string &path)
+{
+    struct stat ours {};
+    struct stat named {};
+    // Only our file goes: whatever someone put in its place stays.
+    if (fstat(fd, &ours) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == ours.st_dev &&
+        named.st_ino == ours.st_ino) {
+        unlink(path.c_str());
+    }
+}
+
+// Calls remove(folder, name) for the regular files of ours in folder whose name tells an owner
+// (ownerOf, 0 for none) that no longer runs.
+template <typename OwnerOf, typename Remove>
+void removeLeftByTheDead(const char *folder, OwnerOf ownerOf, Remove remove)
+{
+    DIR *dir = opendir(folder);
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        const uint32_t owner = ownerOf(entry->d_name);
+        struct stat st {};
+        if (owner == 0 || processRuns(owner) || fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            continue;
+        }
+        remove(dirfd(dir), entry->d_name);
+    }
+    closedir(dir);
 }
 
 Failure failureOf(FailureKind kind, const std::string &path = std::string(), int error = 0, int number = 0)
@@ -125,17 +174,52 @@ Runner::~Runner()
     }
 }
 
-bool Runner::createTestFile(const std::string &path, uint64_t mib, bool &created,
+void removeStaleTestFiles(const std::string &dir)
+{
+    removeLeftByTheDead(
+        dir.c_str(), [](const char *name) { return testFileOwner(name); },
+        [](int folder, const char *name) { unlinkat(folder, name, 0); });
+}
+
+void removeStaleResultBlocks()
+{
+    // POSIX shared memory lives in /dev/shm; the blocks are "Tarnwell" and the owner's ID in hex.
+    removeLeftByTheDead(
+        "/dev/shm",
+        [](const std::string &name) {
+            const size_t prefix = sizeof "Tarnwell" - 1;
+            if (name.size() != prefix + 8 || name.compare(0, prefix, "Tarnwell") != 0 ||
+                name.find_first_not_of("0123456789ABCDEF", prefix) != std::string::npos) {
+                return 0u;
+            }
+            return static_cast<unsigned>(std::strtoul(name.c_str() + prefix, nullptr, 16));
+        },
+        [](int, const char *name) { shm_unlink((std::string("/") + name).c_str()); });
+}
+
+bool Runner::createTestFile(const std::string &dir, uint64_t mib, bool &created,
                             const std::function<void(uint64_t)> &onMiB)
 {
     ostra_log_info("Preparing... Create Test File\n");
     created = false;
     failure_ = Failure{};
-    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A name someone made already (by chance or to keep the benchmark from running) is passed over.
+    constexpr int kAttempts = 16;
+    int fd = -1;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts && fd < 0 && error == EEXIST; ++attempt) {
+        const uint64_t random = settings_.random ? settings_.random() : randomNumber();
+        path_ = testFilePath(dir, static_cast<uint32_t>(getpid()), random);
+        fd = open(path_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        error = fd < 0 ? errno : 0;
+    }
     if (fd < 0) {
-        failure_ = failureOf(FailureKind::CreateFile, path, errno);
+        failure_ = failureOf(FailureKind::CreateFile, path_, error);
         return false;
     }
+    const std::string &path = path_;
+    // Nobody needs the name: a kill, a crash or a power loss leaves no file of a GiB behind.
+    removeIfItNames(fd, path);
     created = true;
     fileFd_ = fd;
     // Direct writes, so that the blocks are really allocated on the drive before it is measured.
@@ -153,7 +237,7 @@ bool Runner::createTestFile(const std::string &path, uint64_t mib, bool &created
     FillGenerator random{monotonicNs() ^ (static_cast<uint64_t>(getpid()) << 32)};
     auto *words = static_cast<uint64_t *>(buffer);
     bool ok = true;
-    int error = 0;
+    error = 0;
     for (uint64_t m = 0; m < mib && ok; ++m) {
         for (size_t i = 0; i < kChunk / sizeof(uint64_t); ++i) {
             words[i] = random.next();
@@ -177,20 +261,13 @@ bool Runner::createTestFile(const std::string &path, uint64_t mib, bool &created
     return ok;
 }
 
-void Runner::deleteTestFile(const std::string &path)
+void Runner::deleteTestFile()
 {
-    struct stat ours {};
-    struct stat named {};
-    const bool known = fileFd_ >= 0 && fstat(fileFd_, &ours) == 0;
     if (fileFd_ >= 0) {
+        removeIfItNames(fileFd_, path_);
         close(fileFd_);
         fileFd_ = -1;
     }
-    // Only our file goes: whatever someone put in its place stays.
-    if (known && (lstat(path.c_str(), &named) != 0 || named.st_dev != ours.st_dev || named.st_ino != ours.st_ino)) {
-        return;
-    }
-    unlink(path.c_str());
 }
 
 RunResult Runner::runChild(const std::vector<std::string> &args)
@@ -317,19 +394,21 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
         return result;
     }
     char mountPoint[4096] = {};
-    std::string path;
+    std::string dir;
     if (ostra_get_volume_mountpoint(diskNumber, volumes[chosen].volume, mountPoint, sizeof mountPoint) == ST_OK) {
-        path = testFilePath(mountPoint, tickCount());
+        dir = mountPoint;
+        removeStaleTestFiles(dir);
+        removeStaleResultBlocks();
     }
     Runner runner(settings, abort);
     bool created = false;
-    if (path.empty() || !runner.createTestFile(path, settings.fileMiB, created, [&](uint64_t written) {
+    if (dir.empty() || !runner.createTestFile(dir, settings.fileMiB, created, [&](uint64_t written) {
             if (events.preparing) {
                 events.preparing(written, settings.fileMiB);
             }
         })) {
         if (created) {
-            runner.deleteTestFile(path);
+            runner.deleteTestFile();
         }
         // A stop while the file was written is no failure: the benchmark just ends.
         if (runner.stopped()) {
@@ -341,14 +420,14 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
     }
     for (Test test : kOrder) {
         if (runner.stopped()) {
-            runner.deleteTestFile(path);
+            runner.deleteTestFile();
             result.outcome = Outcome::Stopped;
             return result;
         }
         double score = 0;
         double latency = -1;
         bool scored = false;
-        const Failure failure = runner.runTest(test, path, score, latency, [&](int run, double runScore) {
+        const Failure failure = runner.runTest(test, runner.testFile(), score, latency, [&](int run, double runScore) {
             scored = scored || runScore > 0;
             if (events.run) {
                 events.run(test, run, runScore);
@@ -356,7 +435,7 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
         });
         if (!failure.none()) {
             // No run of this test measured anything: no result, but the reason.
-            runner.deleteTestFile(path);
+            runner.deleteTestFile();
             result.failure = failure;
             result.testMeasuredNothing = true;
             return result;
@@ -373,7 +452,7 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
             events.testFinished(test, isRandom(test) ? toIops(score) : score, scoreLevel(score));
         }
     }
-    runner.deleteTestFile(path);
+    runner.deleteTestFile();
     result.outcome = runner.stopped() ? Outcome::Stopped : Outcome::Finished;
     return result;
 }

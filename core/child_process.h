@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-// One child process of a flow: started with posix_spawn, with chosen descriptors of the caller
+// One child process of a flow: started with fork and exec, with chosen descriptors of the caller
 // passed on, an empty signal mask and default signal handlers (whatever the calling thread holds),
-// waited for while a condition may have it killed, and always reaped.
+// waited for while a condition may have it killed, and always reaped. It is killed when the thread
+// that started it ends, with its process (SIGKILL and crashes included): nothing of a flow runs on
+// without its parent.
 #pragma once
 
 #include <functional>

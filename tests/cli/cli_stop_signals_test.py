@@ -6,8 +6,8 @@ links are slowed so that a clone lasts long enough to be interrupted.
 A clone stopped (SIGINT, two SIGINTs a few milliseconds apart, SIGTERM, SIGHUP), failed (a write
 fault) or killed (SIGKILL at a seeded random moment) leaves a target that neither `sgdisk -v` nor
 `sfdisk -d` shows with a valid table, and says so truthfully; a clone whose output is a closed pipe
-or a full device runs to its end and says that it succeeded. A benchmark that gets SIGHUP or writes
-into a closed pipe removes its test file and its shared-memory block and leaves no child running.
+or a full device runs to its end and says that it succeeded. A benchmark that gets SIGHUP or SIGKILL
+or writes into a closed pipe leaves no test file, no shared-memory block and no child running.
 Also --json and --verify of the clone.
 
 Usage: cli_stop_signals_test.py TARNWELL_CLI SGDISK SFDISK FAKE_DISKSPD
@@ -240,9 +240,9 @@ def children_left():
     return left
 
 
-for case in ["SIGHUP", "closed pipe"]:
+for case in ["SIGHUP", "SIGKILL", "closed pipe"]:
     with open(script, "w") as f:
-        f.write("4000000 0.001 hang\n" if case == "SIGHUP" else "4000000 0.001\n")
+        f.write("4000000 0.001\n" if case == "closed pipe" else "4000000 0.001 hang\n")
     if os.path.exists(runs_log):
         os.unlink(runs_log)
     benv = dict(env, FAKE_DISKSPD_LOG=runs_log, FAKE_DISKSPD_SCRIPT=script, TARNWELL_DISKSPD=fake)
@@ -256,16 +256,23 @@ for case in ["SIGHUP", "closed pipe"]:
     proc = subprocess.Popen([cli, "--lab", bench_lab, "bench", "0", "--runs", "1"], stdout=out, stderr=err, env=benv)
     out.close()
     shm = "/dev/shm/Tarnwell%08X" % proc.pid
-    if case == "SIGHUP":
+    if case != "closed pipe":
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and not (os.path.exists(runs_log) and "hang" in open(runs_log).read()):
             time.sleep(0.01)
-        if not os.path.exists(shm):
-            fail("bench: no result block %s while the child runs" % shm)
-        proc.send_signal(signal.SIGHUP)
+        # Both the CLI and its child hold the result block: it needs no name any more.
+        if os.path.exists(shm):
+            fail("bench: the result block %s still has its name while the child runs" % shm)
+        if os.listdir(vol):
+            fail("bench: the test file still has its name while the child runs: %s" % os.listdir(vol))
+        proc.send_signal(getattr(signal, case))
     code = proc.wait(timeout=60)
-    if code != 1:
-        fail("bench, %s: exit %s, expected 1" % (case, code))
+    if code != (-signal.SIGKILL if case == "SIGKILL" else 1):
+        fail("bench, %s: exit %s" % (case, code))
+    # A child whose parent was killed gets its own signal then; it may take a moment to be gone.
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and children_left():
+        time.sleep(0.01)
     if os.listdir(vol):
         fail("bench, %s: test file left behind: %s" % (case, os.listdir(vol)))
     if os.path.exists(shm):

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "benchmark_flow.h"
@@ -47,6 +49,23 @@ std::string readFile(const std::string &path)
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+// The names in folder dir, but for the stand-in child's log and plan.
+std::vector<std::string> filesIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *folder = opendir(dir.c_str());
+    while (const dirent *entry = folder != nullptr ? readdir(folder) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != "runs.log" && name != "script") {
+            names.push_back(name);
+        }
+    }
+    if (folder != nullptr) {
+        closedir(folder);
+    }
+    return names;
 }
 
 bool exists(const std::string &path)
@@ -141,8 +160,25 @@ TEST(CoreBenchmarkFigures, levelsUnitsArgumentsAndFileNames)
     EXPECT_EQ(bench::scoreOf(4000000), 400.0);
     EXPECT_EQ(bench::scoreOf(9), 0.0);
     EXPECT_EQ(bench::scoreOf(12345), 1.234); // whole kB/s
-    EXPECT_EQ(bench::testFilePath("/mnt/x", 0xAB12u), "/mnt/x/TarnwellBench0000AB12");
-    EXPECT_EQ(bench::testFilePath("/mnt/x/", 1), "/mnt/x/TarnwellBench00000001");
+    EXPECT_EQ(bench::testFilePath("/mnt/x", 0xAB12u, 0x0123456789ABCDEFull),
+              "/mnt/x/TarnwellBench0000AB12-0123456789ABCDEF");
+    EXPECT_EQ(bench::testFilePath("/mnt/x/", 1, 2), "/mnt/x/TarnwellBench00000001-0000000000000002");
+    const struct {
+        const char *name;
+        uint32_t owner;
+    } names[] = {
+        {"TarnwellBench0000AB12-0123456789ABCDEF", 0xAB12u},
+        {"TarnwellBench00000000-0123456789ABCDEF", 0}, // no process has ID 0
+        {"TarnwellBench0000AB12", 0},                  // an earlier version's: its owner is unknown
+        {"TarnwellBench0000ab12-0123456789ABCDEF", 0},
+        {"TarnwellBench0000AB12-0123456789ABCDEF0", 0},
+        {"TarnwellBench0000AB12_0123456789ABCDEF", 0},
+        {"TarnwellBench0000AB12-0123456789ABCDEG", 0},
+        {"XarnwellBench0000AB12-0123456789ABCDEF", 0},
+    };
+    for (const auto &n : names) {
+        EXPECT_EQ(bench::testFileOwner(n.name), n.owner) << n.name;
+    }
     const std::vector<std::string> args = bench::arguments(bench::RandomWrite, 42, "/f");
     const std::vector<std::string> expected = {"-b4K", "-o32", "-t1", "-W0",  "-S", "-w100", "-r",
                                                "-Z4K", "-ag",  "-d5", "-A42", "-L", "/f"};
@@ -270,56 +306,200 @@ TEST_F(CoreBenchmark, aChildPastItsDeadlineIsStoppedAndSaysSo)
     EXPECT_TRUE(childProcesses().empty());
 }
 
-// The test file holds no repeated block (a drive that deduplicates or compresses gains nothing), is
-// never made over an existing file or through a link, and only it is deleted.
-TEST_F(CoreBenchmark, theTestFileIsNewUnrepeatedAndOurs)
+// The test file holds no repeated block (a drive that deduplicates or compresses gains nothing), has
+// no name once it is made, is never made over an existing file or through a link, and a name that
+// someone made (even one we were going to choose) does not keep the benchmark from running.
+TEST_F(CoreBenchmark, theTestFileIsNewUnrepeatedNamelessAndOurs)
 {
     core::AbortFlag abort;
     {
         bench::Runner runner(settings(), abort);
-        const std::string path = file("TarnwellBench00000001");
         bool created = false;
         uint64_t reported = 0;
-        ASSERT_TRUE(runner.createTestFile(path, 4, created, [&](uint64_t mib) { reported = mib; }));
+        ASSERT_TRUE(runner.createTestFile(dir_, 4, created, [&](uint64_t mib) { reported = mib; }));
         EXPECT_TRUE(created);
         EXPECT_EQ(reported, 4u);
-        const std::string data = readFile(path);
+        const std::string name = runner.testFile().substr(dir_.size() + 1);
+        EXPECT_EQ(bench::testFileOwner(name), static_cast<uint32_t>(getpid())) << name;
+        EXPECT_FALSE(exists(runner.testFile()));
+        EXPECT_EQ(filesIn(dir_), std::vector<std::string>());
+        const std::string data = readFile("/proc/self/fd/" + std::to_string(runner.testFileDescriptor()));
         ASSERT_EQ(data.size(), 4u << 20);
         std::set<std::string> blocks;
         for (size_t at = 0; at < data.size(); at += 4096) {
             blocks.insert(data.substr(at, 4096));
         }
         EXPECT_EQ(blocks.size(), 1024u);
-        runner.deleteTestFile(path);
-        EXPECT_FALSE(exists(path));
+        runner.deleteTestFile();
+        EXPECT_EQ(runner.testFileDescriptor(), -1);
     }
     {
+        // The names are unpredictable; here the first three are known to someone who made them
+        // first: a file, a link to a file of theirs and a folder. All of theirs stays.
         const std::string victim = file("victim");
         std::ofstream(victim) << "kept";
-        ASSERT_EQ(symlink(victim.c_str(), file("link").c_str()), 0);
-        for (const char *name : {"victim", "link"}) {
-            SCOPED_TRACE(name);
-            bench::Runner runner(settings(), abort);
-            bool created = true;
-            EXPECT_FALSE(runner.createTestFile(file(name), 1, created, {}));
-            EXPECT_FALSE(created);
-            EXPECT_EQ(runner.failure().kind, bench::FailureKind::CreateFile);
-            EXPECT_NE(bench::failureText(runner.failure()).find(file(name) + " could not be created"),
-                      std::string::npos);
-        }
-        EXPECT_EQ(readFile(victim), "kept");
-    }
-    {
-        // Something put in the test file's place after it was made stays.
-        bench::Runner runner(settings(), abort);
-        const std::string path = file("TarnwellBench00000002");
+        const uint32_t self = static_cast<uint32_t>(getpid());
+        std::ofstream(bench::testFilePath(dir_, self, 1)) << "planted";
+        ASSERT_EQ(symlink(victim.c_str(), bench::testFilePath(dir_, self, 2).c_str()), 0);
+        ASSERT_EQ(mkdir(bench::testFilePath(dir_, self, 3).c_str(), 0700), 0);
+        bench::Settings s = settings();
+        uint64_t next = 0;
+        s.random = [&next] { return ++next; };
+        bench::Runner runner(s, abort);
         bool created = false;
-        ASSERT_TRUE(runner.createTestFile(path, 1, created, {}));
-        ASSERT_EQ(std::rename(path.c_str(), file("moved").c_str()), 0);
-        std::ofstream(path) << "someone else's";
-        runner.deleteTestFile(path);
-        EXPECT_EQ(readFile(path), "someone else's");
+        ASSERT_TRUE(runner.createTestFile(dir_, 1, created, {}));
+        EXPECT_EQ(runner.testFile(), bench::testFilePath(dir_, self, 4));
+        runner.deleteTestFile();
+        EXPECT_EQ(readFile(victim), "kept");
+        EXPECT_EQ(readFile(bench::testFilePath(dir_, self, 1)), "planted");
+        EXPECT_EQ(filesIn(dir_).size(), 4u);
+
+        // Someone who holds every name we try only gets a failure that says so, not a loop.
+        bench::Settings stuck = settings();
+        stuck.random = [] { return uint64_t{1}; };
+        bench::Runner refused(stuck, abort);
+        created = true;
+        EXPECT_FALSE(refused.createTestFile(dir_, 1, created, {}));
+        EXPECT_FALSE(created);
+        EXPECT_EQ(refused.failure().kind, bench::FailureKind::CreateFile);
+        EXPECT_EQ(refused.failure().error, EEXIST);
+        EXPECT_EQ(readFile(bench::testFilePath(dir_, self, 1)), "planted");
     }
+}
+
+// The stand-in children that run with this test's log, whoever their parent is now.
+std::vector<pid_t> childrenWithLog(const std::string &log)
+{
+    std::vector<pid_t> found;
+    const std::string mine = "FAKE_DISKSPD_LOG=" + log;
+    DIR *proc = opendir("/proc");
+    while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
+        const std::string base = std::string("/proc/") + entry->d_name;
+        const std::string command = readFile(base + "/cmdline");
+        if (command.substr(0, command.find('\0')) != FAKE_DISKSPD) {
+            continue;
+        }
+        const std::string environment = '\0' + readFile(base + "/environ");
+        if (environment.find('\0' + mine + '\0') != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::atoi(entry->d_name)));
+        }
+    }
+    if (proc != nullptr) {
+        closedir(proc);
+    }
+    return found;
+}
+
+// However a run ends (the process that runs the flow killed while its child runs, a child that
+// crashes, a run that measures), no test file, no result block and no child are left.
+TEST_F(CoreBenchmark, nothingIsLeftHoweverARunEnds)
+{
+    const struct {
+        const char *name;
+        const char *plan;
+        bool killRunner;
+    } cases[] = {
+        {"runner killed", "0 0 hang", true},
+        {"child crashes", "4000000 0.001 crash", false},
+        {"normal end", "4000000 0.001", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        plan({c.plan});
+        const pid_t runner = fork();
+        if (runner == 0) {
+            core::AbortFlag abort;
+            bench::Settings s = settings();
+            s.runs = 1;
+            bench::Runner flow(s, abort);
+            bool created = false;
+            double best = 0;
+            double latency = 0;
+            if (!flow.createTestFile(dir_, 1, created, {})) {
+                _exit(2);
+            }
+            flow.runTest(bench::SequenceRead, flow.testFile(), best, latency, {});
+            flow.deleteTestFile();
+            _exit(0);
+        }
+        ASSERT_GT(runner, 0);
+        char block[48];
+        std::snprintf(block, sizeof block, "/dev/shm/Tarnwell%08X", static_cast<unsigned>(runner));
+        int status = 0;
+        if (c.killRunner) {
+            for (int i = 0; i < 3000 && readLines(logPath()).empty(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_EQ(readLines(logPath()).size(), 1u);
+            EXPECT_EQ(childrenWithLog(logPath()).size(), 1u);
+            // Both hold the block: it has no name any more.
+            EXPECT_FALSE(exists(block));
+            kill(runner, SIGKILL);
+            ASSERT_EQ(waitpid(runner, &status, 0), runner);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        } else {
+            ASSERT_EQ(waitpid(runner, &status, 0), runner);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(readLines(logPath()).size(), 1u);
+        }
+        // An orphaned child gets its signal as its parent ends; it may take a moment to be gone.
+        for (int i = 0; i < 500 && !childrenWithLog(logPath()).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::vector<pid_t> left = childrenWithLog(logPath());
+        EXPECT_TRUE(left.empty());
+        for (pid_t pid : left) {
+            kill(pid, SIGKILL);
+        }
+        EXPECT_EQ(filesIn(dir_), std::vector<std::string>());
+        EXPECT_FALSE(exists(block));
+    }
+}
+
+// What an earlier benchmark left because it could not remove it: its test files go when their owner
+// no longer runs; those of a running owner, of others, and anything that only looks alike stay.
+TEST_F(CoreBenchmark, staleTestFilesOfDeadOwnersAreRemoved)
+{
+    // A process ID that surely belongs to nobody: a child that has ended and been reaped.
+    const pid_t dead = fork();
+    if (dead == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const uint32_t living = static_cast<uint32_t>(getpid());
+    const std::string stale = bench::testFilePath(dir_, static_cast<uint32_t>(dead), 7);
+    const std::string kept = bench::testFilePath(dir_, living, 7);
+    const std::string staleFolder = bench::testFilePath(dir_, static_cast<uint32_t>(dead), 8);
+    const std::string staleLink = bench::testFilePath(dir_, static_cast<uint32_t>(dead), 9);
+    const std::string old = file("TarnwellBench00000001");
+    for (const std::string &path : {stale, kept, old, file("other")}) {
+        std::ofstream(path) << "x";
+    }
+    ASSERT_EQ(mkdir(staleFolder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(file("other").c_str(), staleLink.c_str()), 0);
+
+    bench::removeStaleTestFiles(dir_);
+    EXPECT_FALSE(exists(stale));
+    for (const std::string &path : {kept, old, file("other"), staleFolder, staleLink}) {
+        EXPECT_TRUE(exists(path)) << path;
+    }
+
+    // The same for the result blocks in shared memory.
+    char deadBlock[32];
+    char livingBlock[32];
+    std::snprintf(deadBlock, sizeof deadBlock, "/Tarnwell%08X", static_cast<unsigned>(dead));
+    std::snprintf(livingBlock, sizeof livingBlock, "/Tarnwell%08X", static_cast<unsigned>(living));
+    for (const char *name : {deadBlock, livingBlock}) {
+        const int fd = shm_open(name, O_CREAT | O_RDWR, 0600);
+        ASSERT_GE(fd, 0) << name;
+        close(fd);
+    }
+    bench::removeStaleResultBlocks();
+    EXPECT_FALSE(exists(std::string("/dev/shm") + deadBlock));
+    EXPECT_TRUE(exists(std::string("/dev/shm") + livingBlock));
+    shm_unlink(deadBlock);
+    shm_unlink(livingBlock);
 }
 
 // The helper gives the child the descriptors asked for and an empty signal mask, whatever the
@@ -405,31 +585,30 @@ TEST_F(CoreBenchmark, aLinkSwappedInForTheTestFileIsNotWrittenThrough)
     s.runs = 2;
     core::AbortFlag abort;
     bench::Runner runner(s, abort);
-    const std::string path = file("TarnwellBench00000003");
     bool created = false;
-    ASSERT_TRUE(runner.createTestFile(path, 8, created, {}));
+    ASSERT_TRUE(runner.createTestFile(dir_, 8, created, {}));
+    const std::string path = runner.testFile();
+    const std::string self = "/proc/self/fd/" + std::to_string(runner.testFileDescriptor());
     const std::string victim = file("victim");
     const std::string kept(8 << 20, 'v');
     std::ofstream(victim, std::ios::binary) << kept;
-    const std::string before = readFile(path);
+    const std::string before = readFile(self);
 
     double best = 0;
     double latency = 0;
     bench::Failure failure;
     std::thread test([&]() { failure = runner.runTest(bench::SequenceWrite, path, best, latency, {}); });
-    // During the first run: the test file moves away and a link to the victim takes its name.
+    // During the first run: a link to the victim takes the test file's former name.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string moved = path + ".moved";
-    ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
     test.join();
 
     EXPECT_TRUE(failure.none()) << bench::failureText(failure);
     EXPECT_GT(best, 0.0);
     EXPECT_TRUE(readFile(victim) == kept) << "the link's target was overwritten";
-    EXPECT_FALSE(readFile(moved) == before) << "the test file itself was not written";
+    EXPECT_FALSE(readFile(self) == before) << "the test file itself was not written";
     // Deleting the test file leaves what now has its name alone.
-    runner.deleteTestFile(path);
+    runner.deleteTestFile();
     struct stat st {};
     EXPECT_TRUE(lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 #endif

@@ -43,6 +43,9 @@ protected:
     }
     void TearDown() override
     {
+        if (blockFd_ >= 0) {
+            close(blockFd_);
+        }
         if (!blockName_.empty()) {
             shm_unlink(blockName_.c_str());
         }
@@ -64,27 +67,37 @@ protected:
         return path;
     }
 
-    // The engine's result block for this process, zeroed.
+    // The engine's result block for this process, new and zeroed; kept open here, since the child
+    // removes its name.
     void createResultBlock()
     {
         char name[32];
         std::snprintf(name, sizeof name, "/Tarnwell%08X", static_cast<unsigned>(getpid()));
         blockName_ = name;
-        const int fd = shm_open(name, O_CREAT | O_RDWR | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, 16), 0);
-        close(fd);
+        if (blockFd_ >= 0) {
+            close(blockFd_);
+        }
+        shm_unlink(name);
+        blockFd_ = shm_open(name, O_CREAT | O_EXCL | O_RDWR, 0600);
+        ASSERT_GE(blockFd_, 0);
+        ASSERT_EQ(ftruncate(blockFd_, 16), 0);
     }
 
     void readResultBlock(double &latency, uint64_t &throughput)
     {
-        const int fd = shm_open(blockName_.c_str(), O_RDONLY, 0);
-        ASSERT_GE(fd, 0);
         unsigned char bytes[16];
-        ASSERT_EQ(pread(fd, bytes, 16, 0), 16);
-        close(fd);
+        ASSERT_EQ(pread(blockFd_, bytes, 16, 0), 16);
         std::memcpy(&latency, bytes, 8);
         std::memcpy(&throughput, bytes + 8, 8);
+    }
+
+    bool blockNamed() const
+    {
+        const int fd = shm_open(blockName_.c_str(), O_RDONLY, 0);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return fd >= 0;
     }
 
     // prefix: a command that runs the child ("timeout 10 ").
@@ -101,6 +114,7 @@ protected:
 
     std::string dir_;
     std::string blockName_;
+    int blockFd_ = -1;
 };
 
 TEST_F(DiskspdTest, refusesWhatItDoesNotTakeWithAUsageLine)
@@ -142,8 +156,8 @@ TEST_F(DiskspdTest, theEnginesFourRunsFillTheResultBlock)
         {"-b4K -o32 -t1 -W0 -S -w100 -r -Z4K -ag -d1", "write random: ", true},
     };
     const std::string file = makeFile("target", 16, 0);
-    createResultBlock();
     for (const Case &c : cases) {
+        createResultBlock();
         const std::string before = slurp(file);
         const Outcome o = run(std::string(c.args) + " -A" + std::to_string(getpid()) + " -L " + file);
         ASSERT_EQ(o.exitCode, 0) << c.args << ": " << o.err;
@@ -152,6 +166,8 @@ TEST_F(DiskspdTest, theEnginesFourRunsFillTheResultBlock)
         double latency = 0;
         uint64_t throughput = 0;
         readResultBlock(latency, throughput);
+        // Both of us held the block: its name was gone with the run.
+        EXPECT_FALSE(blockNamed()) << c.args;
         EXPECT_GT(throughput, 0u) << c.args;
         EXPECT_GT(latency, 0.0) << c.args;
         EXPECT_LT(latency, 10.0) << c.args; // seconds, not milli- or microseconds
@@ -213,7 +229,8 @@ TEST_F(DiskspdTest, aRunThatCannotReportFails)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
 
-    // -A names a process that created no result block: measured, but nobody receives the figures.
+    // -A names a process that created no result block: nobody would receive the figures, so nothing
+    // is measured.
     const Outcome noBlock = run("-b64K -d1 -A4294967295 " + small);
     EXPECT_EQ(noBlock.exitCode, 1);
     EXPECT_NE(noBlock.err.find("/TarnwellFFFFFFFF"), std::string::npos) << noBlock.err;

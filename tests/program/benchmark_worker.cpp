@@ -268,7 +268,8 @@ TEST_F(BenchmarkWorker, aWholeBenchmark)
     const QStringList runs = readLines(logPath());
     ASSERT_EQ(runs.size(), 20);
     const QString file = runs.first().section(" | ", 0, 0).section(' ', -1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/mnt/sdb1/TarnwellBench[0-9A-F]{8}$")).match(file).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("/mnt/sdb1/TarnwellBench[0-9A-F]{8}-[0-9A-F]{16}$")).match(file).hasMatch())
         << file.toStdString();
     const QString tail =
         QStringLiteral(" -d5 -A%1 -L --fd=3 %2 | size=4194304 | blocked=0000000000000000").arg(getpid()).arg(file);
@@ -350,7 +351,8 @@ TEST_F(BenchmarkWorker, stopDuringFileCreation)
         Qt::DirectConnection);
     std::thread task([&]() { worker->doWork(); });
     reached.wait();
-    EXPECT_EQ(filesUnder(lab_->dir()).size(), 1);
+    // The test file being written is open here and has no name any more.
+    EXPECT_EQ(filesUnder(lab_->dir()).size(), 0);
     worker->stop();
     stopped.open();
     task.join();
@@ -395,7 +397,7 @@ TEST_F(BenchmarkWorker, destroyingTheWorkerDuringARunStopsAndJoinsIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(childProcesses().size(), 1u);
-    EXPECT_EQ(filesUnder(lab_->dir()).size(), 1);
+    EXPECT_EQ(filesUnder(lab_->dir()).size(), 0); // the test file is open for the child, nameless
     worker.reset();
     EXPECT_EQ(recorder.events(), QStringList({"stopped 0", "end"}));
     EXPECT_EQ(childProcesses(), QStringList());

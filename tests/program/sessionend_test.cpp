@@ -50,7 +50,8 @@ class SessionEndTest : public QObject {
         QTest::mouseClick(page->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
         QVERIFY(page->isTestRunning());
         QTRY_VERIFY_WITH_TIMEOUT(lines(scratch_.filePath("runs.log")).size() == 1, 30000);
-        QCOMPARE(leftFiles().size(), 1);
+        // The test file is open for the child and has no name any more.
+        QCOMPARE(leftFiles().size(), 0);
     }
 
 private slots:
@@ -92,7 +93,7 @@ private slots:
         QVERIFY2(seen.contains(QStringLiteral("有其他任务正在进行中，当前窗口无法关闭")), qPrintable(seen));
         QVERIFY(window.isVisible());
         QVERIFY(myWidget::taskRunning());
-        QCOMPARE(leftFiles().size(), 1);
+        QCOMPARE(leftFiles().size(), 0); // open for the child, nameless
 
         // SIGTERM: the benchmark stops, its worker ends after deleting the file, then the quit.
         QSignalSpy ready(&window, &mainWidget::sigQuitReady);

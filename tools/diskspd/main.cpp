@@ -19,33 +19,39 @@ namespace {
 constexpr size_t kResultBlockBytes = 16;
 
 // Bytes 0-7: the average latency in seconds (double); bytes 8-15: the throughput in units of
-// 100 bytes per second (uint64). The block belongs to the process that started us.
-bool writeResultBlock(long pid, double latencySeconds, uint64_t throughput100, std::string &error)
+// 100 bytes per second (uint64). The block belongs to the process that started us. It is mapped
+// before the run and its name removed then: the block needs no name once both of us hold it, and a
+// name left behind by a kill would stay until the machine restarts.
+unsigned char *mapResultBlock(long pid, std::string &error)
 {
     char name[32];
     std::snprintf(name, sizeof name, "/Tarnwell%08lX", static_cast<unsigned long>(pid));
     const int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("cannot open the result block ") + name + ": " + std::strerror(errno);
-        return false;
+        return nullptr;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kResultBlockBytes)) {
         close(fd);
         error = std::string("the result block ") + name + " is smaller than 16 bytes";
-        return false;
+        return nullptr;
     }
     void *view = mmap(nullptr, kResultBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (view == MAP_FAILED) {
         error = std::string("cannot map the result block ") + name + ": " + std::strerror(errno);
-        return false;
+        return nullptr;
     }
-    auto *bytes = static_cast<unsigned char *>(view);
-    std::memcpy(bytes, &latencySeconds, sizeof latencySeconds);
-    std::memcpy(bytes + 8, &throughput100, sizeof throughput100);
-    munmap(view, kResultBlockBytes);
-    return true;
+    shm_unlink(name);
+    return static_cast<unsigned char *>(view);
+}
+
+void writeResultBlock(unsigned char *block, double latencySeconds, uint64_t throughput100)
+{
+    std::memcpy(block, &latencySeconds, sizeof latencySeconds);
+    std::memcpy(block + 8, &throughput100, sizeof throughput100);
+    munmap(block, kResultBlockBytes);
 }
 
 const char *kindOf(const diskspd::Options &o)
@@ -71,6 +77,11 @@ int main(int argc, char **argv)
         std::printf("%s\n\n%s", diskspd::usageLine(), diskspd::helpText());
         return 0;
     }
+    unsigned char *block = nullptr;
+    if (options.resultPid >= 0 && (block = mapResultBlock(options.resultPid, error)) == nullptr) {
+        std::fprintf(stderr, "diskspd: %s\n", error.c_str());
+        return 1;
+    }
     diskspd::Result result;
     if (!diskspd::run(options, result, error)) {
         std::fprintf(stderr, "diskspd: %s\n", error.c_str());
@@ -87,10 +98,8 @@ int main(int argc, char **argv)
     std::printf(" over %u s, %llu-byte blocks, %u in flight x %u thread(s)\n", options.durationSeconds,
                 static_cast<unsigned long long>(options.blockBytes), options.queueDepth, options.threads);
     std::fflush(stdout);
-    if (options.resultPid >= 0 &&
-        !writeResultBlock(options.resultPid, averageLatency, static_cast<uint64_t>(bytesPerSecond / 100), error)) {
-        std::fprintf(stderr, "diskspd: %s\n", error.c_str());
-        return 1;
+    if (block != nullptr) {
+        writeResultBlock(block, averageLatency, static_cast<uint64_t>(bytesPerSecond / 100));
     }
     return 0;
 }
