@@ -9,6 +9,7 @@
 #include "drive_handle.h"
 #include "health.h"
 #include "smart_values.h"
+#include "text.h"
 
 namespace core {
 
@@ -87,13 +88,10 @@ uint32_t logicalSectorSizeOf(const unsigned char *identify)
     return 512;
 }
 
+// A fixed-width field of a record as text, without its padding.
 std::string fieldText(const char *field, std::size_t size)
 {
-    std::string text(field, strnlen(field, size));
-    const auto last = text.find_last_not_of(' ');
-    text.erase(last == std::string::npos ? 0 : last + 1);
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    return trimmedText(std::string(field, strnlen(field, size)));
 }
 
 // What the maker's configuration calls the attributes that the rating and the figures read.
@@ -213,6 +211,7 @@ void analyseWithDatabase(DriveRead &r, const unsigned char *data, const unsigned
         const drivedb::AttributeMeaning meaning = drivedb::meaningOf(row.id, format.name);
         f.meaning = meaning.meaning;
         f.unitBytes = meaning.unitBytes;
+        f.lifePriority = meaning.lifePriority;
         if (f.meaning == drivedb::Meaning::Temperature &&
             (temperatureFrom == 0 || (row.id == 194 && temperatureFrom != 194))) {
             out.tempeaure = static_cast<int32_t>(static_cast<int64_t>(decoded.value));
@@ -424,14 +423,11 @@ void settleLife(DriveRead &r)
         if (f.meaning != drivedb::Meaning::LifeLeft || !f.normalizedValid) {
             continue;
         }
-        const int rowPriority = drivedb::meaningOf(r.smart.attrs[i].id, fieldText(r.smart.attrs[i].describe,
-                                                                                  sizeof r.smart.attrs[i].describe))
-                                    .lifePriority;
-        if (r.lifeSource == LifeSource::None || rowPriority < priority) {
+        if (r.lifeSource == LifeSource::None || f.lifePriority < priority) {
             r.lifeSource = LifeSource::DatabaseAttribute;
             r.lifeAttributeId = r.smart.attrs[i].id;
             r.smart.remainLife = std::min(f.value, 100);
-            priority = rowPriority;
+            priority = f.lifePriority;
         }
     }
 }

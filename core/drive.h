@@ -86,6 +86,7 @@ struct AttributeFacts {
     std::string rawText; // the raw value as the family's format prints it
     drivedb::Meaning meaning = drivedb::Meaning::None;
     uint64_t unitBytes = 0;  // bytes per raw unit for host writes and reads
+    int lifePriority = 0;    // LifeLeft: the lower, the more direct a wear figure of the family
     bool prefailure = false; // status flag bit 0: the attribute predicts a failure
     int threshold = -1;      // the drive's threshold for it; -1 when none was read
     // The normalized value is valid (1 to 253) and at or below a threshold above 0.

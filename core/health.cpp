@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drive_figures.h"
+
 namespace core {
 
 namespace {
@@ -12,16 +14,6 @@ namespace {
 constexpr int kLogCriticalWarning = 0;
 constexpr int kLogAvailableSpare = 3;
 constexpr int kLogSpareThreshold = 4;
-constexpr int kLogMediaErrors = 160; // 16 bytes, little-endian; the low 8 are read
-
-uint64_t littleEndian(const unsigned char *p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
 
 // Why nothing could be rated, from how the read ended.
 HealthReason unknownReason(const DriveRead &read)
@@ -343,8 +335,7 @@ HealthView healthOf(const DriveRead &read, int warningTemperature)
         sataReasons(read, reasons, advisory);
     }
     if (nvme) {
-        const uint64_t errors = littleEndian(read.smartData + kLogMediaErrors, 8) |
-                                (littleEndian(read.smartData + kLogMediaErrors + 8, 8) != 0 ? UINT64_MAX : 0);
+        const uint64_t errors = figuresOf(read).mediaErrors.value_or(0);
         if (errors > 0) {
             reasons.push_back({HealthReasonCode::MediaErrors, asCount(errors), 0});
         }

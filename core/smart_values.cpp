@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drive.h"
+#include "drive_figures.h"
 
 namespace core {
 
@@ -14,7 +15,7 @@ constexpr int kAttributeSlots = 30;
 constexpr int kSlotBytes = 12;
 constexpr int64_t kKelvinAtZeroCelsius = 273;
 // An NVMe data unit is a thousand 512-byte units.
-constexpr uint64_t kDataUnitBytesPerThousand = 512;
+constexpr uint64_t kDataUnitBytes = 512000;
 
 std::string describeOf(const SmartAttr &attr)
 {
@@ -50,30 +51,8 @@ SmartValue nvmeValue(const SmartAttr &attr)
     v.known = true;
     if (startsWith(describe, "Data Units Read") || startsWith(describe, "Data Units Written")) {
         v.unit = SmartUnit::Bytes;
-        // The raw value holds at most 8 bytes by the analysis, but the configuration names 6 or
-        // fewer: value * 512 stays below 2^64 up to 55 bits, and the factor 1000 is written out.
-        const uint64_t value = attr.rawValue;
-        if (value == 0) {
-            v.decimal = "0";
-        } else if (value <= UINT64_MAX / kDataUnitBytesPerThousand) {
-            v.decimal = std::to_string(value * kDataUnitBytesPerThousand) + "000";
-        } else {
-            // value * 512000 = value * 2^9 * 1000: long multiplication of the decimal digits by 512.
-            std::string digits = std::to_string(value);
-            std::string product;
-            unsigned carry = 0;
-            for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-                const unsigned d = static_cast<unsigned>(*it - '0') * 512 + carry;
-                product.push_back(static_cast<char>('0' + d % 10));
-                carry = d / 10;
-            }
-            while (carry > 0) {
-                product.push_back(static_cast<char>('0' + carry % 10));
-                carry /= 10;
-            }
-            std::reverse(product.begin(), product.end());
-            v.decimal = product + "000";
-        }
+        // Thousands of 512-byte units, written out exactly however many the raw bytes count.
+        v.decimal = decimalProduct(attr.rawValue, kDataUnitBytes);
         return v;
     }
     v.decimal = std::to_string(attr.rawValue);

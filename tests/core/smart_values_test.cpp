@@ -8,6 +8,7 @@
 #include "drive.h"
 #include "drive_handle.h"
 #include "lab/lab_drives.h"
+#include "read_listed_drive.h"
 #include "smart_values.h"
 
 using namespace ostra::testing;
@@ -68,22 +69,7 @@ protected:
     }
     void TearDown() override { setBackendForTesting(nullptr); }
 
-    core::DriveRead read(int number)
-    {
-        std::vector<DiskInfo> disks;
-        int status = ST_OK;
-        EXPECT_TRUE(core::listDrives(disks, &status));
-        for (const auto &disk : disks) {
-            if (disk.diskNumber == number) {
-                ::testing::internal::CaptureStdout();
-                core::DriveRead r = core::readDrive(disk);
-                ::testing::internal::GetCapturedStdout();
-                return r;
-            }
-        }
-        ADD_FAILURE() << "no drive " << number;
-        return {};
-    }
+    core::DriveRead read(int number) { return coretest::readListedDrive(number); }
 
     TempLab lab;
 };
