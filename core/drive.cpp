@@ -8,6 +8,7 @@
 
 #include "drive_handle.h"
 #include "health.h"
+#include "nvme_health_log.h"
 #include "smart_values.h"
 #include "text.h"
 
@@ -53,12 +54,9 @@ int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data)
 constexpr int kAttributeSlots = 30;
 constexpr int kSlotSize = 12;
 constexpr int kFirstSlot = 2;
-constexpr int kHealthLogCriticalWarning = 0;
 constexpr uint8_t kCriticalWarningBits = 0x3F; // bits 0-5; 6 and 7 are reserved
-constexpr int kHealthLogPercentageUsed = 5;
-constexpr int kHealthLogTemperature = 1; // composite temperature, kelvin, 16 bits
-constexpr int kIdentifyElpe = 262;       // NVMe identify controller: error log page entries, 0-based
-constexpr uint8_t kNormalizedMax = 0xFD; // normalized values run from 01h to FDh
+constexpr int kIdentifyElpe = 262;             // NVMe identify controller: error log page entries, 0-based
+constexpr uint8_t kNormalizedMax = 0xFD;       // normalized values run from 01h to FDh
 
 uint16_t identifyWord(const unsigned char *identify, int word)
 {
@@ -391,7 +389,7 @@ void settleLife(DriveRead &r)
 {
     const bool nvme = protocolOf(r.ssd.busType) == BUS_NVME;
     if (nvme) {
-        r.percentageUsed = r.smartData[kHealthLogPercentageUsed];
+        r.percentageUsed = r.smartData[nvmelog::kPercentageUsed];
         r.lifeSource = LifeSource::NvmePercentageUsed;
         // Percentage Used passes 100 once the rated life is used up; no life is left then.
         r.smart.remainLife = std::max(0, 100 - r.percentageUsed);
@@ -493,7 +491,7 @@ bool analyseSmart(DriveRead &r, const ReadOptions &options, const unsigned char 
         // The NVMe check reads the table made from the log, as it always has.
         r.maker = ostra_is_zelssd(r.ssd.identifyInfo.mn, table) != 0;
         // An NVMe drive's own verdict is its critical warning, as smartctl -H reads it.
-        r.verdict = (r.smartData[kHealthLogCriticalWarning] & kCriticalWarningBits) != 0 ? SmartVerdict::Failing
+        r.verdict = (r.smartData[nvmelog::kCriticalWarning] & kCriticalWarningBits) != 0 ? SmartVerdict::Failing
                                                                                          : SmartVerdict::Passed;
     }
     r.smartKnown = true;
@@ -513,7 +511,7 @@ void settleHealth(DriveRead &r)
     // A figure the field cannot mean is no reading: an NVMe composite temperature of 0 K (a sensor
     // that reports nothing), or anything past kHighestTemperature.
     const bool nvmeNoSensor = protocolOf(r.ssd.busType) == BUS_NVME &&
-                              (r.smartData[kHealthLogTemperature] | r.smartData[kHealthLogTemperature + 1]) == 0;
+                              (r.smartData[nvmelog::kTemperature] | r.smartData[nvmelog::kTemperature + 1]) == 0;
     if (nvmeNoSensor || r.smart.tempeaure > kHighestTemperature) {
         r.smart.tempeaure = -1;
     }

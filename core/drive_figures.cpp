@@ -3,20 +3,14 @@
 
 #include <algorithm>
 
+#include "nvme_health_log.h"
+
 namespace core {
 
 namespace {
 
 using u128 = unsigned __int128;
 
-// Bytes of the NVMe SMART / Health Information log page: 16-byte counters.
-constexpr int kLogDataUnitsRead = 32;
-constexpr int kLogDataUnitsWritten = 48;
-constexpr int kLogPowerCycles = 112;
-constexpr int kLogPowerOnHours = 128;
-constexpr int kLogUnsafeShutdowns = 144;
-constexpr int kLogMediaErrors = 160;
-constexpr int kLogErrorEntries = 176;
 constexpr uint64_t kDataUnitBytes = 512000; // a data unit is a thousand 512-byte units
 
 u128 counter128(const unsigned char *p)
@@ -127,14 +121,14 @@ DriveFigures figuresOf(const DriveRead &r)
     }
     if (protocolOf(r.ssd.busType) == BUS_NVME) {
         const unsigned char *log = r.smartData;
-        f.powerOnHours = clamp64(counter128(log + kLogPowerOnHours));
-        f.powerCycles = clamp64(counter128(log + kLogPowerCycles));
-        f.unsafeShutdowns = clamp64(counter128(log + kLogUnsafeShutdowns));
-        f.mediaErrors = clamp64(counter128(log + kLogMediaErrors));
-        f.mediaErrorsText = decimal128(log + kLogMediaErrors);
-        f.errorLogEntries = clamp64(counter128(log + kLogErrorEntries));
-        f.hostBytesWritten = decimal128Times(log + kLogDataUnitsWritten, kDataUnitBytes);
-        f.hostBytesRead = decimal128Times(log + kLogDataUnitsRead, kDataUnitBytes);
+        f.powerOnHours = clamp64(counter128(log + nvmelog::kPowerOnHours));
+        f.powerCycles = clamp64(counter128(log + nvmelog::kPowerCycles));
+        f.unsafeShutdowns = clamp64(counter128(log + nvmelog::kUnsafeShutdowns));
+        f.mediaErrors = clamp64(counter128(log + nvmelog::kMediaErrors));
+        f.mediaErrorsText = decimal128(log + nvmelog::kMediaErrors);
+        f.errorLogEntries = clamp64(counter128(log + nvmelog::kErrorEntries));
+        f.hostBytesWritten = decimal128Times(log + nvmelog::kDataUnitsWritten, kDataUnitBytes);
+        f.hostBytesRead = decimal128Times(log + nvmelog::kDataUnitsRead, kDataUnitBytes);
         return f;
     }
     using drivedb::Meaning;

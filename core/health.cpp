@@ -5,15 +5,11 @@
 #include <cstring>
 
 #include "drive_figures.h"
+#include "nvme_health_log.h"
 
 namespace core {
 
 namespace {
-
-// Bytes of the NVMe SMART / Health Information log page.
-constexpr int kLogCriticalWarning = 0;
-constexpr int kLogAvailableSpare = 3;
-constexpr int kLogSpareThreshold = 4;
 
 // Why nothing could be rated, from how the read ended.
 HealthReason unknownReason(const DriveRead &read)
@@ -142,7 +138,7 @@ int64_t asCount(uint64_t v)
 void nvmeReasons(const DriveRead &read, const HealthView &view, std::vector<HealthReason> &reasons)
 {
     const unsigned char *log = read.smartData;
-    const unsigned bits = log[kLogCriticalWarning];
+    const unsigned bits = log[nvmelog::kCriticalWarning];
     // Worst first: a drive that has gone read-only or lost its reliability before the rest.
     if (bits & 0x08) {
         reasons.push_back({HealthReasonCode::ReadOnly, 0, 0});
@@ -150,9 +146,11 @@ void nvmeReasons(const DriveRead &read, const HealthView &view, std::vector<Heal
     if (bits & 0x04) {
         reasons.push_back({HealthReasonCode::ReliabilityDegraded, 0, 0});
     }
-    const bool spareLow = log[kLogSpareThreshold] > 0 && log[kLogAvailableSpare] < log[kLogSpareThreshold];
+    const bool spareLow =
+        log[nvmelog::kSpareThreshold] > 0 && log[nvmelog::kAvailableSpare] < log[nvmelog::kSpareThreshold];
     if ((bits & 0x01) || spareLow) {
-        reasons.push_back({HealthReasonCode::SpareBelowThreshold, log[kLogAvailableSpare], log[kLogSpareThreshold]});
+        reasons.push_back(
+            {HealthReasonCode::SpareBelowThreshold, log[nvmelog::kAvailableSpare], log[nvmelog::kSpareThreshold]});
     }
     if (bits & 0x10) {
         reasons.push_back({HealthReasonCode::BackupFailed, 0, 0});

@@ -15,6 +15,7 @@
 
 #include "cli.h"
 #include "drive_figures.h"
+#include "nvme_health_log.h"
 #include "platform.h"
 
 namespace cli {
@@ -142,43 +143,39 @@ Labels with(Labels labels, const std::string &name, const std::string &value)
     return labels;
 }
 
-// Bytes of the NVMe SMART / Health Information log page.
-constexpr int kLogDataUnitsRead = 32;
-constexpr int kLogDataUnitsWritten = 48;
-constexpr int kLogPowerOnHours = 128;
-constexpr int kLogErrorEntries = 176;
 constexpr uint64_t kDataUnitBytes = 512000; // a data unit is a thousand 512-byte units
 
 void addNvmeFigures(Exposition &e, const Labels &l, const DriveReport &r, const core::DriveFigures &f)
 {
     const unsigned char *log = r.smartData;
-    const unsigned warning = log[0];
+    const unsigned warning = log[core::nvmelog::kCriticalWarning];
     for (const auto &w : kCriticalWarnings) {
         e.add("tarnwell_drive_critical_warning", "gauge",
               "NVMe critical-warning bit of the health log (1 set, 0 clear)", with(l, "warning", w.name),
               number(static_cast<uint64_t>((warning >> w.bit) & 1U)));
     }
     e.add("tarnwell_drive_available_spare_ratio", "gauge", "NVMe available spare capacity (0 to 1)", l,
-          number(log[3] / 100.0));
+          number(log[core::nvmelog::kAvailableSpare] / 100.0));
     e.add("tarnwell_drive_available_spare_threshold_ratio", "gauge", "NVMe available spare threshold (0 to 1)", l,
-          number(log[4] / 100.0));
+          number(log[core::nvmelog::kSpareThreshold] / 100.0));
     e.add("tarnwell_drive_life_used_ratio", "gauge",
           "NVMe estimate of the life used (0 to 1 and beyond when the rated life is exceeded)", l,
-          number(log[5] / 100.0));
+          number(log[core::nvmelog::kPercentageUsed] / 100.0));
     // The 128-bit counters in all their digits: a double would round them past 2^53.
     e.add("tarnwell_drive_data_read_bytes_total", "counter", "Data read by the host (NVMe data units)", l,
-          core::decimal128Times(log + kLogDataUnitsRead, kDataUnitBytes));
+          core::decimal128Times(log + core::nvmelog::kDataUnitsRead, kDataUnitBytes));
     e.add("tarnwell_drive_data_written_bytes_total", "counter", "Data written by the host (NVMe data units)", l,
-          core::decimal128Times(log + kLogDataUnitsWritten, kDataUnitBytes));
-    e.add("tarnwell_drive_power_cycles_total", "counter", "Power cycles", l, core::decimal128(log + 112));
+          core::decimal128Times(log + core::nvmelog::kDataUnitsWritten, kDataUnitBytes));
+    e.add("tarnwell_drive_power_cycles_total", "counter", "Power cycles", l,
+          core::decimal128(log + core::nvmelog::kPowerCycles));
     e.add("tarnwell_drive_power_on_seconds_total", "counter", "Power-on time (counted in hours by the drive)", l,
-          core::decimal128Times(log + kLogPowerOnHours, 3600));
+          core::decimal128Times(log + core::nvmelog::kPowerOnHours, 3600));
     e.add("tarnwell_drive_unsafe_shutdowns_total", "counter", "Shutdowns without notice to the drive", l,
-          core::decimal128(log + 144));
+          core::decimal128(log + core::nvmelog::kUnsafeShutdowns));
     e.add("tarnwell_drive_media_errors_total", "counter", "Unrecovered media and data-integrity errors", l,
           f.mediaErrorsText);
     e.add("tarnwell_drive_error_log_entries_total", "counter", "Errors the drive has logged in its error log", l,
-          core::decimal128(log + kLogErrorEntries));
+          core::decimal128(log + core::nvmelog::kErrorEntries));
 }
 
 // The figures of a SATA drive by what its attributes mean (as the maker's configuration or the
