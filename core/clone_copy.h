@@ -123,6 +123,9 @@ struct SourceJob {
     uint64_t targetSectors = 0; // the target's size, where its backup GPT goes
     std::chrono::milliseconds retryPause{1000};
     bool verify = false; // the range is read a second time for the writer to compare
+    // The sectors to copy, sorted, apart and inside range (each Range inclusive, as range is);
+    // empty: every sector of range.
+    std::vector<Range> extents;
 };
 
 class CopyReader {
@@ -164,6 +167,9 @@ struct TargetJob {
     std::chrono::milliseconds retryPause{1000};
     // A drive's new layout is handed to the system; a file (a benchmark's) has none to hand over.
     bool reloadLayout = true;
+    // The target's sectors that hold no data after the copy (inclusive ranges, sorted, apart),
+    // discarded before the new tables are written; empty: none.
+    std::vector<Range> discard;
 };
 
 // Where a writer failed.
