@@ -44,9 +44,12 @@ f share/tarnwell/smart_nvme_config.json
 f share/tarnwell/translations/lang_Chinese.qm
 f share/tarnwell/translations/lang_Korean.qm
 f share/tarnwell/translations/lang_English.qm
-f share/tarnwell/固态硬盘FAQ_中文.pdf
-f share/tarnwell/固态硬盘FAQ_韩文.pdf
-f share/tarnwell/固态硬盘FAQ_英文.pdf
+f share/doc/tarnwell/固态硬盘FAQ_中文.pdf
+f share/doc/tarnwell/固态硬盘FAQ_韩文.pdf
+f share/doc/tarnwell/固态硬盘FAQ_英文.pdf
+l share/tarnwell/固态硬盘FAQ_中文.pdf
+l share/tarnwell/固态硬盘FAQ_韩文.pdf
+l share/tarnwell/固态硬盘FAQ_英文.pdf
 l share/tarnwell/Font/SourceHanSansCN-Regular.ttf
 l share/tarnwell/Font/SourceHanSansCN-Bold.ttf
 f share/applications/tarnwell.desktop
@@ -55,14 +58,9 @@ f share/polkit-1/actions/org.tarnwell.tarnwell.policy
 f share/icons/hicolor/64x64/apps/tarnwell.png
 f share/icons/hicolor/scalable/apps/tarnwell.svg
 f share/man/man1/tarnwell-cli.1.gz
-f share/man/man1/tarnwell-diskspd.1.gz
 f share/man/man1/Tarnwell.1.gz
 l share/man/man1/tarnwell-pkexec.1.gz
-f share/doc/tarnwell/copyright
-f share/doc/tarnwell/changelog.Debian.gz
-f share/doc/libostraapi-w0/copyright
-f share/doc/libostraapi-w-dev/copyright
-f share/doc/tarnwell/prometheus/tarnwell.rules.yml
+f share/doc/tarnwell-cli/prometheus/tarnwell.rules.yml
 f share/metainfo/org.tarnwell.Tarnwell.metainfo.xml
 EOF_LAYOUT
 
@@ -83,6 +81,13 @@ python3 "$(dirname "$0")/check_run_paths.py" "$stage" >"$tmp/run_paths.out" ||
     fail "run paths of the staged files: $(cat "$tmp/run_paths.out")"
 readelf -d "$root/$libdir/libostraAPI_w.so.0.1.0" | grep -q 'SONAME.*\[libostraAPI_w.so.0\]' ||
     fail "the library's SONAME is not libostraAPI_w.so.0"
+
+# The program opens its help documents where its data is: relative links to the documentation.
+for pdf in "$root"/share/tarnwell/*.pdf; do
+    target=$(readlink "$pdf")
+    [ "$target" = "../doc/tarnwell/$(basename "$pdf")" ] && [ -f "$root/share/doc/tarnwell/$(basename "$pdf")" ] ||
+        fail "help document link $pdf leads to $target"
+done
 
 # The font links are relative and reach Noto Sans CJK from the final place of the data folder.
 for weight in Regular Bold; do

@@ -17,9 +17,13 @@ struct Run {
     QString err;
 };
 
-Run resgen(const QStringList &arguments)
+Run resgen(const QStringList &arguments, const QStringList &environment = {})
 {
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    process.setProcessEnvironment(env);
     process.start(RESGEN_PATH, arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -60,6 +64,7 @@ private slots:
     void pdfKeepsTheTextOfEveryScript();
     void pdfRefusal_data();
     void pdfRefusal();
+    void pdfOfOneSourceDateIsTheSameInEveryTimeZone();
     void fontModeNamesTheFamilies();
     void fontRefusal_data();
     void fontRefusal();
@@ -136,6 +141,8 @@ void ResgenTest::pdfRefusal_data()
                                     << "is empty";
     QTest::newRow("font not installed") << QByteArray("# Text\n") << "No Such Family 1234"
                                         << "fonts-noto-cjk";
+    QTest::newRow("source date not a number") << QByteArray("# Text\n") << "Noto Sans CJK SC"
+                                              << "SOURCE_DATE_EPOCH \"yesterday\" is not a count of seconds";
 }
 
 void ResgenTest::pdfRefusal()
@@ -145,10 +152,33 @@ void ResgenTest::pdfRefusal()
     QFETCH(QString, message);
     if (!markdown.isNull())
         writeFile(path("in.md"), markdown);
-    const Run run = resgen({"pdf", path("in.md"), path("out.pdf"), family});
+    const Run run = resgen({"pdf", path("in.md"), path("out.pdf"), family}, {"SOURCE_DATE_EPOCH=yesterday"});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(path("out.pdf")));
+}
+
+// Two layouts of one document, a second apart in different time zones: the same bytes, dated
+// SOURCE_DATE_EPOCH in UTC.
+void ResgenTest::pdfOfOneSourceDateIsTheSameInEveryTimeZone()
+{
+    writeFile(path("doc.md"), "# 标题 Title\n\n한국어 **bold** and English.\n");
+    QByteArray pdfs[2];
+    const char *zones[] = {"TZ=UTC", "TZ=Asia/Seoul"};
+    for (int i = 0; i < 2; ++i) {
+        const QString out = path(QString("doc%1.pdf").arg(i));
+        const Run run = resgen({"pdf", path("doc.md"), out}, {"SOURCE_DATE_EPOCH=1700000000", zones[i]});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        pdfs[i] = file.readAll();
+        if (i == 0)
+            QTest::qWait(1100);
+    }
+    QVERIFY(pdfs[0].contains("/CreationDate (D:20231114221320Z)"));
+    QVERIFY2(pdfs[0] == pdfs[1], "two layouts of the same source differ");
+    QString error;
+    QVERIFY2(pdfText(path("doc1.pdf"), &error).contains("English"), qPrintable(error));
 }
 
 void ResgenTest::fontModeNamesTheFamilies()

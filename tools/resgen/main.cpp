@@ -6,6 +6,7 @@
 #include "render.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QTextStream>
 
 #include <cstdio>
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
 {
     // Fonts and painting need a platform plugin; the build has no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The same input gives the same bytes: Qt's PDF writer numbers its objects in the order of a
+    // QHash (seeded at random unless told otherwise) and writes the creation date in local time.
+    qSetGlobalQHashSeed(0);
+    setenv("TZ", "UTC", 1);
     qInstallMessageHandler(quietMessages);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

@@ -2,6 +2,7 @@
 #include "render.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -193,7 +194,9 @@ QString renderSvgToPng(const QString &svgPath, const QString &pngPath, int width
     return QString();
 }
 
-QString renderMarkdownToPdf(const QString &markdownPath, const QString &pdfPath, const QString &fontFamily)
+namespace {
+
+QString layOutPdf(const QString &markdownPath, const QString &pdfPath, const QString &fontFamily)
 {
     QFile input(markdownPath);
     if (!input.open(QIODevice::ReadOnly))
@@ -257,6 +260,60 @@ QString renderMarkdownToPdf(const QString &markdownPath, const QString &pdfPath,
     if (!painter.end())
         return QString("cannot finish %1").arg(pdfPath);
     return QString();
+}
+
+// The creation date as SOURCE_DATE_EPOCH gives it, so that a rebuild of the same source writes the
+// same bytes; without it the PDF keeps the time of its layout.
+QString stampSourceDate(const QString &pdfPath)
+{
+    const QByteArray epoch = qgetenv("SOURCE_DATE_EPOCH");
+    if (epoch.isEmpty())
+        return QString();
+    bool ok = false;
+    const qint64 seconds = epoch.toLongLong(&ok);
+    if (!ok || seconds < 0)
+        return QString("SOURCE_DATE_EPOCH \"%1\" is not a count of seconds").arg(QString::fromLatin1(epoch));
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return QString("cannot reopen %1: %2").arg(pdfPath, file.errorString());
+    QByteArray pdf = file.readAll();
+    if (!replaceCreationDate(&pdf, seconds))
+        return QString("%1 has no creation date to set").arg(pdfPath);
+    if (!file.seek(0) || file.write(pdf) != pdf.size())
+        return QString("cannot write %1: %2").arg(pdfPath, file.errorString());
+    return QString();
+}
+
+} // namespace
+
+bool replaceCreationDate(QByteArray *pdf, qint64 epochSeconds)
+{
+    static const QByteArray kKey = "/CreationDate (";
+    const int at = pdf->indexOf(kKey);
+    if (at < 0)
+        return false;
+    const int valueStart = at + kKey.size();
+    const int valueEnd = pdf->indexOf(')', valueStart);
+    const QByteArray date =
+        "D:" + QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::UTC).toString("yyyyMMddHHmmss").toLatin1() + "Z";
+    if (valueEnd < 0 || valueEnd - valueStart < date.size())
+        return false;
+    // The cross-reference table holds byte offsets: the file keeps its length, a shorter date is
+    // followed by blanks after the string.
+    const int oldLength = valueEnd - valueStart;
+    pdf->replace(valueStart, oldLength + 1, date + ')' + QByteArray(oldLength - date.size(), ' '));
+    return true;
+}
+
+QString renderMarkdownToPdf(const QString &markdownPath, const QString &pdfPath, const QString &fontFamily)
+{
+    const QString error = layOutPdf(markdownPath, pdfPath, fontFamily);
+    if (!error.isEmpty())
+        return error;
+    const QString stampError = stampSourceDate(pdfPath);
+    if (!stampError.isEmpty())
+        QFile::remove(pdfPath);
+    return stampError;
 }
 
 QString registerFontFile(const QString &fontPath, QStringList *families)
