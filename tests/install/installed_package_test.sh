@@ -91,6 +91,7 @@ if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $
     cat "$tmp/apt.log"
     exit 1
 fi
+# shellcheck disable=SC2086
 dpkg-query -W -f='installed ${Package} ${Version}, ${Installed-Size} KiB\n' $packages
 
 cd /
