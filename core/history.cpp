@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "drive_figures.h"
@@ -70,7 +71,66 @@ const Accepted *acceptedFor(const std::vector<Accepted> &accepted, EventKind kin
     return nullptr;
 }
 
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t &y, int64_t &m, int64_t &d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp + (mp < 10 ? 3 : -9);
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
+
 } // namespace
+
+std::string isoTime(int64_t time)
+{
+    const int64_t days = (time >= 0 ? time : time - 86399) / 86400;
+    const int64_t secs = time - days * 86400;
+    int64_t y, m, d;
+    civilFromDays(days, y, m, d);
+    char buf[128];
+    std::snprintf(buf, sizeof(buf), "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(y),
+                  static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(secs / 3600),
+                  static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+    return buf;
+}
+
+bool parseIsoTime(const std::string &text, int64_t &time)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    const bool dateOnly = text.size() == 10 && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail) == 3;
+    const bool full = text.size() == 20 &&
+                      std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6;
+    if (!dateOnly && !full) {
+        return false;
+    }
+    if (y < 1970 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) {
+        return false;
+    }
+    const int64_t t = daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    // A day past the month's end (2027-02-30) comes back as another date.
+    if (isoTime(t).compare(0, 10, text, 0, 10) != 0) {
+        return false;
+    }
+    time = t;
+    return true;
+}
 
 std::string driveIdentity(const DriveRead &read)
 {
@@ -170,17 +230,20 @@ std::string eventText(EventKind kind, int64_t value, int64_t previous)
 {
     const std::string v = std::to_string(value);
     const std::string more = std::to_string(value - previous) + " more than before";
+    const auto count = [&](const char *one, const char *many) {
+        return v + " " + (value == 1 ? one : many) + ", " + more;
+    };
     switch (kind) {
     case EventKind::ReallocatedSectors:
-        return v + " reallocated sectors, " + more;
+        return count("reallocated sector", "reallocated sectors");
     case EventKind::PendingSectors:
-        return v + " pending sectors, " + more;
+        return count("pending sector", "pending sectors");
     case EventKind::UncorrectableSectors:
-        return v + " uncorrectable sectors, " + more;
+        return count("uncorrectable sector", "uncorrectable sectors");
     case EventKind::MediaErrors:
-        return v + " media errors, " + more;
+        return count("media error", "media errors");
     case EventKind::ErrorLogEntries:
-        return v + " errors in the drive's error log, " + more;
+        return count("error in the drive's error log", "errors in the drive's error log");
     case EventKind::HealthDown: {
         const auto name = [](int64_t h) {
             switch (static_cast<Health>(h)) {

@@ -27,6 +27,11 @@ std::string driveIdentity(const DriveRead &read);
 // set, so that tests and the lab can age drives without waiting.
 int64_t historyNow();
 
+// "2027-01-04T09:54:37Z".
+std::string isoTime(int64_t time);
+// A date "YYYY-MM-DD" (UTC midnight) or a time "YYYY-MM-DDTHH:MM:SSZ"; false when it is neither.
+bool parseIsoTime(const std::string &text, int64_t &time);
+
 // One reading of one drive. Unknown figures are empty.
 struct Reading {
     int64_t time = 0;                      // seconds since the epoch
