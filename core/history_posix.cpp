@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "history.h"
 
@@ -45,11 +46,53 @@ const char *const kMigrations[] = {
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kHistorySchemaVersion,
               "one migration step per schema version");
 
-// A prepared statement, finalized when it goes.
+// The statements a connection runs for every reading, prepared once.
+class StatementCache {
+public:
+    ~StatementCache() { clear(); }
+    sqlite3_stmt *get(sqlite3 *db, const char *sql, int &rc)
+    {
+        const auto it = statements_.find(sql);
+        if (it != statements_.end()) {
+            rc = SQLITE_OK;
+            return it->second;
+        }
+        sqlite3_stmt *stmt = nullptr;
+        rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            statements_.emplace(sql, stmt);
+        }
+        return stmt;
+    }
+    void clear()
+    {
+        for (auto &entry : statements_) {
+            sqlite3_finalize(entry.second);
+        }
+        statements_.clear();
+    }
+
+private:
+    std::map<std::string, sqlite3_stmt *> statements_;
+};
+
+// A prepared statement: finalized when it goes, or reset for the next use when it is the cache's.
 class Statement {
 public:
     Statement(sqlite3 *db, const char *sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(sqlite3 *db, StatementCache &cache, const char *sql) : db_(db), cached_(true)
+    {
+        stmt_ = cache.get(db, sql, rc_);
+    }
+    ~Statement()
+    {
+        if (cached_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        } else {
+            sqlite3_finalize(stmt_);
+        }
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -117,6 +160,7 @@ private:
         }
     }
     sqlite3 *db_;
+    bool cached_ = false;
     sqlite3_stmt *stmt_ = nullptr;
     int rc_;
 };
@@ -169,7 +213,13 @@ struct History::Impl {
     bool readOnly = false;
     std::string movedTo; // where a file damaged while writing went
     std::string damage;
-    ~Impl() { sqlite3_close_v2(db); }
+    StatementCache cache;
+    std::map<std::string, int64_t> driveIds; // of this connection's committed drives
+    ~Impl()
+    {
+        cache.clear();
+        sqlite3_close_v2(db);
+    }
 
     std::string message(const char *what) const
     {
@@ -211,17 +261,28 @@ struct History::Impl {
     int64_t driveId(const std::string &identity, const std::string &model, const std::string &serial,
                     std::string &error)
     {
-        Statement insert(db, "INSERT INTO drives(identity, model, serial) VALUES(?1, ?2, ?3)"
-                             " ON CONFLICT(identity) DO UPDATE SET model = ?2, serial = ?3");
+        const auto known = driveIds.find(identity);
+        if (known != driveIds.end()) {
+            return known->second;
+        }
+        // A record without the model and serial (a self-test's) keeps the ones known.
+        Statement insert(
+            db, cache,
+            "INSERT INTO drives(identity, model, serial) VALUES(?1, ?2, ?3) ON CONFLICT(identity)"
+            " DO UPDATE SET model = coalesce(nullif(?2, ''), model), serial = coalesce(nullif(?3, ''), serial)");
         if (!insert.bind(1, identity).bind(2, model).bind(3, serial).run()) {
             fail(insert, "history: keeping the drive", error);
             return -1;
         }
-        return findDrive(identity, error);
+        const int64_t id = findDrive(identity, error);
+        if (id >= 0) {
+            driveIds[identity] = id;
+        }
+        return id;
     }
     int64_t findDrive(const std::string &identity, std::string &error)
     {
-        Statement s(db, "SELECT id FROM drives WHERE identity = ?1");
+        Statement s(db, cache, "SELECT id FROM drives WHERE identity = ?1");
         const int rc = s.bind(1, identity).step();
         if (rc == SQLITE_ROW) {
             return s.integer(0);
@@ -239,7 +300,7 @@ struct History::Impl {
                                             " reallocated, pending, uncorrectable, media_errors, error_log_entries,"
                                             " health, reasons FROM readings WHERE drive = ?1 AND ") +
                                 where;
-        Statement s(db, sql.c_str());
+        Statement s(db, cache, sql.c_str());
         s.bind(1, drive).bind(2, arg);
         int rc;
         while ((rc = s.step()) == SQLITE_ROW) {
@@ -267,7 +328,7 @@ struct History::Impl {
 
     bool loadAccepted(int64_t drive, std::vector<Accepted> &out, std::string &error)
     {
-        Statement s(db, "SELECT kind, value FROM accepted WHERE drive = ?1");
+        Statement s(db, cache, "SELECT kind, value FROM accepted WHERE drive = ?1");
         s.bind(1, drive);
         int rc;
         while ((rc = s.step()) == SQLITE_ROW) {
@@ -278,7 +339,8 @@ struct History::Impl {
 
     bool insertEvent(int64_t drive, const Event &e, std::string &error)
     {
-        Statement s(db, "INSERT INTO events(drive, time, kind, value, previous, notify) VALUES(?1,?2,?3,?4,?5,?6)");
+        Statement s(db, cache,
+                    "INSERT INTO events(drive, time, kind, value, previous, notify) VALUES(?1,?2,?3,?4,?5,?6)");
         s.bind(1, drive).bind(2, e.time).bind(3, static_cast<int64_t>(e.kind)).bind(4, e.value);
         s.bind(5, e.previous).bind(6, static_cast<int64_t>(e.notify ? 1 : 0));
         return s.run() || fail(s, "history: keeping an event", error);
@@ -286,21 +348,23 @@ struct History::Impl {
 
     int64_t mark(const char *name)
     {
-        Statement s(db, "SELECT value FROM marks WHERE name = ?1");
+        Statement s(db, cache, "SELECT value FROM marks WHERE name = ?1");
         return s.bind(1, std::string(name)).step() == SQLITE_ROW ? s.integer(0) : 0;
     }
     bool setMark(const char *name, int64_t value, std::string &error)
     {
-        Statement s(db, "INSERT INTO marks(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = ?2");
+        Statement s(db, cache,
+                    "INSERT INTO marks(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = ?2");
         return s.bind(1, std::string(name)).bind(2, value).run() || fail(s, "history: keeping a mark", error);
     }
 
     // Keeps the newest reading of each whole bucket of a drive between the marks.
     bool thinRange(int64_t drive, int64_t from, int64_t to, int64_t bucket, std::string &error)
     {
-        Statement s(db, "DELETE FROM readings WHERE drive = ?1 AND time >= ?2 AND time < ?3 AND rowid NOT IN"
-                        " (SELECT MAX(rowid) FROM readings WHERE drive = ?1 AND time >= ?2 AND time < ?3"
-                        " GROUP BY time / ?4)");
+        Statement s(db, cache,
+                    "DELETE FROM readings WHERE drive = ?1 AND time >= ?2 AND time < ?3 AND rowid NOT IN"
+                    " (SELECT MAX(rowid) FROM readings WHERE drive = ?1 AND time >= ?2 AND time < ?3"
+                    " GROUP BY time / ?4)");
         return s.bind(1, drive).bind(2, from).bind(3, to).bind(4, bucket).run() || fail(s, "history: thinning", error);
     }
 
@@ -345,9 +409,15 @@ struct History::Impl {
         if (!body()) {
             std::string ignored;
             exec("ROLLBACK", ignored);
+            // Drives first kept in the transaction are gone with it.
+            driveIds.clear();
             return false;
         }
-        return exec("COMMIT", error);
+        if (!exec("COMMIT", error)) {
+            driveIds.clear();
+            return false;
+        }
+        return true;
     }
 };
 
@@ -552,10 +622,11 @@ bool History::recordOnce(const std::vector<Entry> &entries, std::vector<std::pai
     int64_t newest = 0;
     const bool done = h.transaction(
         [&] {
-            Statement insert(h.db, "INSERT INTO readings(drive, time, life, life_source, percentage_used,"
-                                   " temperature, warning_temperature, power_on_hours, host_written, host_read,"
-                                   " reallocated, pending, uncorrectable, media_errors, error_log_entries, health,"
-                                   " reasons) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17)");
+            Statement insert(h.db, h.cache,
+                             "INSERT INTO readings(drive, time, life, life_source, percentage_used,"
+                             " temperature, warning_temperature, power_on_hours, host_written, host_read,"
+                             " reallocated, pending, uncorrectable, media_errors, error_log_entries, health,"
+                             " reasons) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17)");
             for (const Entry &e : entries) {
                 const int64_t drive = h.driveId(e.identity, e.model, e.serial, error);
                 if (drive < 0) {
