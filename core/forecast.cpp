@@ -139,9 +139,13 @@ std::string monthText(int64_t time)
 std::string forecastText(const Forecast &f)
 {
     std::string text;
-    const auto range = [](int64_t early, int64_t late) {
-        return late != 0 ? " (between " + monthText(early) + " and " + monthText(late) + ")"
-                         : " (not before " + monthText(early) + ")";
+    const auto range = [](int64_t early, int64_t late) -> std::string {
+        if (late == 0) {
+            return " (not before " + monthText(early) + ")";
+        }
+        // A range within one month says no more than the month.
+        return monthText(early) == monthText(late) ? ""
+                                                   : " (between " + monthText(early) + " and " + monthText(late) + ")";
     };
     switch (f.status) {
     case ForecastStatus::NotEnoughHistory:

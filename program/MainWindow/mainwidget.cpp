@@ -26,6 +26,7 @@
 #include "MainWindow/aboutuswidget.h"
 #include "MainWindow/boxshadow.h"
 #include "MainWindow/diskinfowidget.h"
+#include "MainWindow/historywidget.h"
 #include "MainWindow/keyboardfocus.h"
 #include "MainWindow/maindiskselectbar.h"
 #include "MainWindow/mainmenubar.h"
@@ -46,6 +47,8 @@
 #include "platform/devicemonitor.h"
 #include "trace.h"
 #include "update/updatewidget.h"
+#include "work/desktopnotifications.h"
+#include "work/drivehistory.h"
 #include "work/work.h"
 
 #ifdef Q_OS_WIN
@@ -161,6 +164,7 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     }
     stackedWidget->setCurrentIndex(0);
     stackedWidget->hide();
+    setUpHistory(overview);
 
     GlobalMap *map = GlobalMap::instance();
     connect(titleBar, &mainTitleBar::sigMinBtClicked, this, &QWidget::showMinimized);
@@ -369,6 +373,65 @@ void mainWidget::aboutUsShow()
     } else {
         aboutUs->hide();
     }
+}
+
+void mainWidget::setUpHistory(diskInfoWidget *overview)
+{
+    bool writable = false;
+    const QString path = DriveHistory::defaultPath(!labFile().isEmpty(), &writable);
+    history = new DriveHistory(path, writable, this);
+    // A window of its own beside the main one, made when first asked for.
+    connect(overview, &diskInfoWidget::sigShowHistory, this, [this]() {
+        if (historyWindow == nullptr) {
+            historyWindow = new historyWidget(history, nullptr);
+            historyWindow->setAttribute(Qt::WA_QuitOnClose, false);
+            connect(this, &QObject::destroyed, historyWindow, &QObject::deleteLater);
+        }
+        historyWindow->show();
+        historyWindow->raise();
+        historyWindow->showCurrentDrive();
+    });
+    // After each refresh, a reading of every identified drive, and the notices of what got worse.
+    connect(GlobalMap::instance(), &GlobalMap::sigRefreshingChange, this, [this](bool refreshing) {
+        if (refreshing) {
+            return;
+        }
+        const GlobalMap *map = GlobalMap::instance();
+        std::vector<core::History::Entry> entries;
+        QVector<QPair<QString, QString>> names;
+        for (int i = 0; i < map->disks.size(); ++i) {
+            const CachedDisk &d = map->disks[i];
+            if (d.state != DiskReadState::Read || d.identity.empty()) {
+                continue;
+            }
+            const QString model = QString::fromLatin1(d.basicInfo.identifyInfo.mn).trimmed();
+            entries.push_back({d.identity, model.toStdString(),
+                               QString::fromLatin1(d.basicInfo.identifyInfo.sn).trimmed().toStdString(), d.reading});
+            names.append({QString::fromStdString(d.identity),
+                          tr("物理磁盘%1（%2）").arg(map->diskInfoAt(i).diskNumber).arg(model)});
+        }
+        history->refreshed(std::move(entries), std::move(names));
+    });
+    connect(history, &DriveHistory::sigNotices, this, [this](const QVector<HistoryNotice> &notices) {
+        for (const HistoryNotice &n : notices) {
+            const QString body = DriveHistory::eventText(n.event);
+            if (!desktopnotifications::notify(tr("Tarnwell：%1").arg(n.drive), body) && trayIcon != nullptr) {
+                trayIcon->showMessage(n.drive, body, QSystemTrayIcon::Warning);
+            }
+        }
+    });
+    connect(history, &DriveHistory::sigProblem, this,
+            [](const QString &text) { qCWarning(lcTarnwell).noquote() << text; });
+}
+
+void mainWidget::startInTray()
+{
+    if (!trayAvailable()) {
+        show();
+        return;
+    }
+    createTray();
+    trayIcon->setVisible(true);
 }
 
 void mainWidget::createTray()
