@@ -57,8 +57,14 @@ void fill(QChart *chart, QLineSeries *line, const QList<QScatterSeries *> &marke
     x->setTickCount(7);
     auto *y = new QValueAxis();
     y->setTickCount(3);
-    // A printf format: a literal percent sign doubled.
-    y->setLabelFormat(QStringLiteral("%.1f ") + QString(unit).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    // A printf format of ASCII text: a literal percent sign doubled; other units (℃) go in the
+    // axis title.
+    if (std::all_of(unit.begin(), unit.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        y->setLabelFormat(QStringLiteral("%.1f ") + QString(unit).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    } else {
+        y->setLabelFormat(QStringLiteral("%.1f"));
+        y->setTitleText(unit);
+    }
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     double low = 0, high = 0;
