@@ -67,6 +67,12 @@ void DriveHistory::run()
     }
 }
 
+void DriveHistory::tell(const QString &problem)
+{
+    QMetaObject::invokeMethod(
+        this, [this, problem]() { emit sigProblem(problem); }, Qt::QueuedConnection);
+}
+
 core::History *DriveHistory::store()
 {
     if (store_ != nullptr || storeTried_) {
@@ -94,8 +100,7 @@ core::History *DriveHistory::store()
     }
     if (!problem.isEmpty() && problem != lastProblem_) {
         lastProblem_ = problem;
-        QMetaObject::invokeMethod(
-            this, [this, problem]() { emit sigProblem(problem); }, Qt::QueuedConnection);
+        tell(problem);
     }
     return store_.get();
 }
@@ -112,13 +117,11 @@ void DriveHistory::refreshed(std::vector<core::History::Entry> entries, QVector<
             const std::string before = h->movedAside();
             if (!h->record(entries, nullptr, error)) {
                 const QString problem = tr("无法保存读数：%1").arg(QString::fromStdString(error));
-                QMetaObject::invokeMethod(
-                    this, [this, problem]() { emit sigProblem(problem); }, Qt::QueuedConnection);
+                tell(problem);
             } else if (h->movedAside() != before) {
                 const QString problem =
                     tr("历史记录已损坏，已移至 %1，并开始新的记录").arg(QString::fromStdString(h->movedAside()));
-                QMetaObject::invokeMethod(
-                    this, [this, problem]() { emit sigProblem(problem); }, Qt::QueuedConnection);
+                tell(problem);
             }
         }
         QVector<HistoryNotice> notices;
@@ -169,14 +172,12 @@ void DriveHistory::accept(const QString &identity, core::EventKind kind, qint64 
         std::string error;
         if (h == nullptr || !writable_) {
             const QString problem = tr("此历史记录只读，无法接受该数值");
-            QMetaObject::invokeMethod(
-                this, [this, problem]() { emit sigProblem(problem); }, Qt::QueuedConnection);
+            tell(problem);
             return;
         }
         if (!h->accept(identity.toStdString(), kind, value, error)) {
             const QString problem = tr("无法接受该数值：%1").arg(QString::fromStdString(error));
-            QMetaObject::invokeMethod(
-                this, [this, problem]() { emit sigProblem(problem); }, Qt::QueuedConnection);
+            tell(problem);
         }
     });
 }

@@ -82,6 +82,8 @@ private:
     void run();
     // On the worker: the store, opened on first use; null when it cannot be.
     core::History *store();
+    // From the worker: sigProblem on the GUI thread.
+    void tell(const QString &problem);
 
     QString path_;
     bool writable_;
