@@ -486,6 +486,9 @@ std::unique_ptr<History::Impl> openFile(const std::string &path, bool readOnly, 
         return impl;
     }
     std::string error;
+    // Each record is synced to the WAL when it commits (FULL); the WAL is folded into the file when it
+    // has grown (every thousand pages), not at every close, which would cost a second sync per record.
+    sqlite3_db_config(impl->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (!impl->exec("PRAGMA journal_mode = WAL", error) || !impl->exec("PRAGMA synchronous = FULL", error) ||
         !impl->exec("PRAGMA foreign_keys = ON", error)) {
         if (isDamage(impl->lastStatus)) {
