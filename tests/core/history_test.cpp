@@ -227,9 +227,14 @@ TEST_F(HistoryStore, AWriterKilledMidWriteLeavesWholeRecords)
     constexpr int kDrives = 26;
     std::mt19937 random(12345);
     for (int round = 0; round < 6; ++round) {
+        // The writer says when its first record is in, so that a slow machine still kills it
+        // writing, not starting.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(started[0]);
             core::OpenReport report;
             auto h = core::History::open(path, report);
             if (h == nullptr) {
@@ -244,9 +249,21 @@ TEST_F(HistoryStore, AWriterKilledMidWriteLeavesWholeRecords)
                 if (!h->record(entries, nullptr, error)) {
                     _exit(4);
                 }
+                if (started[1] >= 0) {
+                    const char one = 1;
+                    if (write(started[1], &one, 1) != 1) {
+                        _exit(5);
+                    }
+                    close(started[1]);
+                    started[1] = -1;
+                }
             }
         }
-        usleep(static_cast<useconds_t>(20000 + random() % 80000));
+        close(started[1]);
+        char one = 0;
+        ASSERT_EQ(read(started[0], &one, 1), 1) << "the writer wrote nothing";
+        close(started[0]);
+        usleep(static_cast<useconds_t>(random() % 50000));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
