@@ -380,12 +380,13 @@ void mainWidget::setUpHistory(diskInfoWidget *overview)
     bool writable = false;
     const QString path = DriveHistory::defaultPath(!labFile().isEmpty(), &writable);
     history = new DriveHistory(path, writable, this);
-    // A window of its own beside the main one, made when first asked for.
+    // Made when first asked for.
     connect(overview, &diskInfoWidget::sigShowHistory, this, [this]() {
         if (historyWindow == nullptr) {
-            historyWindow = new historyWidget(history, nullptr);
+            // A window of its own that goes with the main one.
+            historyWindow = new historyWidget(history, this);
+            historyWindow->setWindowFlag(Qt::Window);
             historyWindow->setAttribute(Qt::WA_QuitOnClose, false);
-            connect(this, &QObject::destroyed, historyWindow, &QObject::deleteLater);
         }
         historyWindow->show();
         historyWindow->raise();
