@@ -71,7 +71,7 @@ std::string findXlsxModule(const std::string &programDir)
 std::string userDataDir()
 {
     const char *xdg = std::getenv("XDG_DATA_HOME");
-    // The base directory specification: a relative XDG_DATA_HOME is invalid and ignored.
+    // As the XDG base directories say: a relative XDG_DATA_HOME is invalid and ignored.
     if (xdg != nullptr && xdg[0] == '/') {
         return (fs::path(xdg) / "tarnwell").string();
     }

@@ -422,7 +422,8 @@ void mainWidget::setUpHistory(diskInfoWidget *overview)
         }
     });
     // A reading every five minutes, as the metrics timer takes them, so that the tray can tell of a
-    // drive that gets worse while nobody looks; a held refresh (a task runs) waits as any other.
+    // drive that gets worse while nobody looks; a held refresh (a benchmark, erase or migration runs) waits as any
+    // other.
     auto *every = new QTimer(this);
     every->setInterval(5 * 60 * 1000);
     connect(every, &QTimer::timeout, GlobalMap::instance(), &GlobalMap::refreshDiskMap);

@@ -25,7 +25,7 @@ bool isEnabled()
 
 namespace {
 
-// An Exec argument quoted as the desktop entry specification asks.
+// An Exec argument quoted as desktop entries quote it.
 QString quoted(const QString &argument)
 {
     QString text = argument;
