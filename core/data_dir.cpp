@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data_dir.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,26 @@ std::string findXlsxModule(const std::string &programDir)
         }
     }
     return cleaned(installed);
+}
+
+std::string userDataDir()
+{
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    // As the XDG base directories say: a relative XDG_DATA_HOME is invalid and ignored.
+    if (xdg != nullptr && xdg[0] == '/') {
+        return (fs::path(xdg) / "tarnwell").string();
+    }
+    const char *home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return (fs::path(home) / ".local" / "share" / "tarnwell").string();
+    }
+    return std::string();
+}
+
+std::string labHistoryPath()
+{
+    const std::string dir = userDataDir();
+    return dir.empty() ? std::string() : (fs::path(dir) / "lab-history.db").string();
 }
 
 } // namespace core

@@ -21,4 +21,13 @@ std::string findBenchmarkChild(const std::string &programDir);
 // neither is a file, the installed place, so that a message can name where it should be.
 std::string findXlsxModule(const std::string &programDir);
 
+// The user's own data folder for Tarnwell: $XDG_DATA_HOME/tarnwell, else ~/.local/share/tarnwell;
+// "" when neither variable is set.
+std::string userDataDir();
+
+// Where root's history of this machine's drives is kept (the metrics timer's service writes it).
+constexpr const char *kSystemHistoryPath = "/var/lib/tarnwell/history.db";
+// The history of a virtual lab's drives: in the user's data folder, apart from real drives'.
+std::string labHistoryPath();
+
 } // namespace core

@@ -85,6 +85,8 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
     disk.deviceStatistics = r.deviceStatistics;
     disk.errorLog = r.errorLog;
     disk.nvmeErrorLog = r.nvmeErrorLog;
+    disk.identity = core::driveIdentity(r);
+    disk.reading = core::readingOf(r, core::historyNow());
 }
 
 // Field by field: the structures are plain and have no comparison of their own.
@@ -497,7 +499,8 @@ void GlobalMap::applyRead(unsigned generation, int position, const Slot &slot)
     for (int i = 0; i < disks.size(); ++i) {
         if (indexMap[i] == static_cast<uint32_t>(position)) {
             if (sameRecord(disks[i], slot.disk)) {
-                return; // read again, unchanged: the pages stay as they are
+                disks[i].reading = slot.disk.reading; // the history keeps each read's time
+                return;                               // read again, unchanged: the pages stay as they are
             }
             disks[i] = slot.disk;
             emit sigDiskRead(i);

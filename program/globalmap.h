@@ -18,6 +18,7 @@
 #include "disk.h"
 #include "drive.h"
 #include "health.h"
+#include "history.h"
 #include "ostraAPI.h"
 
 class QTimer;
@@ -52,6 +53,9 @@ struct CachedDisk {
     core::DeviceStatistics deviceStatistics;
     core::AtaErrorLog errorLog;
     core::NvmeErrorLog nvmeErrorLog;
+    // The drive's stable identity and what the history keeps of this read ("" when unidentified).
+    std::string identity;
+    core::Reading reading;
 };
 
 // The drive as a question before a destructive task names it: number, model, serial and size

@@ -166,6 +166,10 @@ const QCommandLineOption kVerbose(QStringLiteral("verbose"),
                                                  "on standard error (the debug lines of the logging category "
                                                  "tarnwell)."));
 
+const QCommandLineOption kTray(QStringLiteral("tray"),
+                               QStringLiteral("Start in the tray (as at login) and tell of drives that get worse; "
+                                              "the window opens from the tray icon."));
+
 void describeOptions(QCommandLineParser &options)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwell"));
@@ -175,6 +179,7 @@ void describeOptions(QCommandLineParser &options)
     options.addVersionOption();
     options.addOption(kAllTools);
     options.addOption(kVerbose);
+    options.addOption(kTray);
 }
 
 // --help and --version are answered without the window system, which a terminal without a
@@ -257,6 +262,10 @@ int main(int argc, char *argv[])
     if (probeRefreshes > 0) {
         probe = std::make_unique<StartupProbe>(&window, probeRefreshes, stdout);
     }
-    window.show();
+    if (options.isSet(kTray)) {
+        window.startInTray();
+    } else {
+        window.show();
+    }
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPushButton>
 #include <QLocale>
 #include <QScrollBar>
 #include <cstring>
@@ -273,6 +274,14 @@ void diskInfoWidget::buildForm(QWidget *content)
     diskName = makeLabel(QStringLiteral("diskName"), QRect(20, 30, 441, 24),
                          QStringLiteral("font-size: 22px;font-weight: bold;color: #2D2D2D;"), content);
     diskName->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    auto *historyBt = new QPushButton(tr("历史与预测"), content);
+    historyBt->setObjectName(QStringLiteral("historyBt"));
+    historyBt->setGeometry(708, 26, 160, 32);
+    historyBt->setCursor(Qt::PointingHandCursor);
+    historyBt->setStyleSheet(
+        QStringLiteral("QPushButton{font-size: 14px;font-weight: bold;color: #FFFFFF;border-radius: 16px;"
+                       "background-color: rgb(0, 120, 215);}QPushButton:focus{border: 2px solid #2D2D2D;}"));
+    connect(historyBt, &QPushButton::clicked, this, &diskInfoWidget::sigShowHistory);
 
     makeLabel(QStringLiteral("label_5"), QRect(340, 102, 231, 16), caption, tr("型号（MN）"), content);
     MnLab = makeLabel(QStringLiteral("MnLab"), QRect(340, 126, 240, 21), value, content);

@@ -37,6 +37,10 @@ public:
     // was read; none otherwise.
     static QStringList healthFacts(const CachedDisk &disk);
 
+signals:
+    // The user asked for the drive's history and charts.
+    void sigShowHistory();
+
 public slots:
     void seleceDiskChange();
 

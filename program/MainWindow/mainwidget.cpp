@@ -26,6 +26,7 @@
 #include "MainWindow/aboutuswidget.h"
 #include "MainWindow/boxshadow.h"
 #include "MainWindow/diskinfowidget.h"
+#include "MainWindow/historywidget.h"
 #include "MainWindow/keyboardfocus.h"
 #include "MainWindow/maindiskselectbar.h"
 #include "MainWindow/mainmenubar.h"
@@ -46,6 +47,8 @@
 #include "platform/devicemonitor.h"
 #include "trace.h"
 #include "update/updatewidget.h"
+#include "work/desktopnotifications.h"
+#include "work/drivehistory.h"
 #include "work/work.h"
 
 #ifdef Q_OS_WIN
@@ -161,6 +164,7 @@ mainWidget::mainWidget(QWidget *parent) : QWidget(parent)
     }
     stackedWidget->setCurrentIndex(0);
     stackedWidget->hide();
+    setUpHistory(overview);
 
     GlobalMap *map = GlobalMap::instance();
     connect(titleBar, &mainTitleBar::sigMinBtClicked, this, &QWidget::showMinimized);
@@ -369,6 +373,73 @@ void mainWidget::aboutUsShow()
     } else {
         aboutUs->hide();
     }
+}
+
+void mainWidget::setUpHistory(diskInfoWidget *overview)
+{
+    bool writable = false;
+    const QString path = DriveHistory::defaultPath(!labFile().isEmpty(), &writable);
+    history = new DriveHistory(path, writable, this);
+    // Made when first asked for.
+    connect(overview, &diskInfoWidget::sigShowHistory, this, [this]() {
+        if (historyWindow == nullptr) {
+            // A window of its own that goes with the main one.
+            historyWindow = new historyWidget(history, this);
+            historyWindow->setWindowFlag(Qt::Window);
+            historyWindow->setAttribute(Qt::WA_QuitOnClose, false);
+        }
+        historyWindow->show();
+        historyWindow->raise();
+        historyWindow->showCurrentDrive();
+    });
+    // After each refresh, a reading of every identified drive, and the notices of what got worse.
+    connect(GlobalMap::instance(), &GlobalMap::sigRefreshingChange, this, [this](bool refreshing) {
+        if (refreshing) {
+            return;
+        }
+        const GlobalMap *map = GlobalMap::instance();
+        std::vector<core::History::Entry> entries;
+        QVector<QPair<QString, QString>> names;
+        for (int i = 0; i < map->disks.size(); ++i) {
+            const CachedDisk &d = map->disks[i];
+            if (d.state != DiskReadState::Read || d.identity.empty()) {
+                continue;
+            }
+            const QString model = QString::fromLatin1(d.basicInfo.identifyInfo.mn).trimmed();
+            entries.push_back({d.identity, model.toStdString(),
+                               QString::fromLatin1(d.basicInfo.identifyInfo.sn).trimmed().toStdString(), d.reading});
+            names.append({QString::fromStdString(d.identity),
+                          tr("物理磁盘%1（%2）").arg(map->diskInfoAt(i).diskNumber).arg(model)});
+        }
+        history->refreshed(std::move(entries), std::move(names));
+    });
+    connect(history, &DriveHistory::sigNotices, this, [this](const QVector<HistoryNotice> &notices) {
+        for (const HistoryNotice &n : notices) {
+            const QString body = DriveHistory::eventText(n.event);
+            if (!desktopnotifications::notify(tr("Tarnwell：%1").arg(n.drive), body) && trayIcon != nullptr) {
+                trayIcon->showMessage(n.drive, body, QSystemTrayIcon::Warning);
+            }
+        }
+    });
+    // A reading every five minutes, as the metrics timer takes them, so that the tray can tell of a
+    // drive that gets worse while nobody looks; a held refresh (a benchmark, erase or migration runs) waits as any
+    // other.
+    auto *every = new QTimer(this);
+    every->setInterval(5 * 60 * 1000);
+    connect(every, &QTimer::timeout, GlobalMap::instance(), &GlobalMap::refreshDiskMap);
+    every->start();
+    connect(history, &DriveHistory::sigProblem, this,
+            [](const QString &text) { qCWarning(lcTarnwell).noquote() << text; });
+}
+
+void mainWidget::startInTray()
+{
+    if (!trayAvailable()) {
+        show();
+        return;
+    }
+    createTray();
+    trayIcon->setVisible(true);
 }
 
 void mainWidget::createTray()

@@ -24,6 +24,9 @@ class mainMenuBar;
 class mainTitleBar;
 class noDiskWidget;
 class wComboBoxItems;
+class diskInfoWidget;
+class historyWidget;
+class DriveHistory;
 
 class mainWidget : public QWidget {
     Q_OBJECT
@@ -54,6 +57,10 @@ public:
     // section (the start option --all-tools).
     void showAllTools();
 
+    // Started at login (--tray): the tray icon only, the window on its activation; the window
+    // when the desktop shows no tray.
+    void startInTray();
+
     // Ends the program the way a session end or SIGTERM asks: a running benchmark or migration is
     // stopped, a secure erase (which the drive cannot break off) runs to its end, and
     // sigQuitReady() follows once no task and no worker is left (start-up connects it to quit).
@@ -83,6 +90,8 @@ private:
     // Sizes and places the window after the free area of its screen (fittedGeometry()).
     void fitToScreen();
     void createTray();
+    // The drive history: a reading after each refresh, the notices, the history window.
+    void setUpHistory(diskInfoWidget *overview);
     void refuseWhileTaskRuns();
     void stopRunningTask();
     void quitIfIdle();
@@ -109,6 +118,8 @@ private:
     bool quitting = false;
     QTimer *quitPoll = nullptr;
 
+    DriveHistory *history = nullptr;
+    historyWidget *historyWindow = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
     QAction *showAction = nullptr;

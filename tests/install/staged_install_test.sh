@@ -72,6 +72,9 @@ for unit in tarnwell-metrics.service tarnwell-metrics.timer; do
 done
 grep -qx "ExecStart=$prefix/bin/tarnwell-cli metrics --out /var/lib/prometheus/node-exporter/tarnwell.prom" \
     "$units/tarnwell-metrics.service" || fail "tarnwell-metrics.service does not run $prefix/bin/tarnwell-cli"
+grep -qx "ExecStartPre=-$prefix/bin/tarnwell-cli record --db /var/lib/tarnwell/history.db" \
+    "$units/tarnwell-metrics.service" || fail "tarnwell-metrics.service does not record the drive history"
+grep -qx "StateDirectory=tarnwell" "$units/tarnwell-metrics.service" || fail "tarnwell-metrics.service has no state folder"
 
 # Nothing else in the command path (no test programs, no build helpers), no program among the data.
 [ "$(ls "$root/bin" | tr '\n' ' ')" = "Tarnwell tarnwell-cli tarnwell-pkexec " ] ||

@@ -50,6 +50,11 @@ int cmdBench(const Options &, const Args &);
 int cmdErase(const Options &, const Args &);
 int cmdClone(const Options &, const Args &);
 int cmdMetrics(const Options &, const Args &);
+int cmdRecord(const Options &, const Args &);
+int cmdHistory(const Options &, const Args &);
+
+// The drive history record and history use without --db (and metrics reads for the forecast).
+std::string defaultHistoryPath();
 
 // ---- reading a drive through the library ----
 
@@ -59,6 +64,8 @@ using DriveReport = core::DriveRead;
 
 // Every drive the library lists; false (with the status) when the list itself fails.
 bool listDrives(std::vector<DiskInfo> &disks, int *status);
+// The same, saying on standard error why the list failed.
+bool listDrivesOrSay(std::vector<DiskInfo> &disks);
 // Reads one drive the way the program's registry does; withSmart false stops after the identity.
 DriveReport readDrive(const DiskInfo &disk, bool withSmart = true);
 // The listed drive with this number; false when there is none.

@@ -9,12 +9,15 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <sstream>
 
 #include "cli.h"
 #include "drive_figures.h"
+#include "forecast.h"
+#include "history.h"
 #include "nvme_health_log.h"
 #include "platform.h"
 
@@ -254,7 +257,36 @@ void addAttributes(Exposition &e, const Labels &l, const DriveReport &r, bool sa
     }
 }
 
-void addDrive(Exposition &e, const DriveReport &r)
+// The dates the drive's life reaches 10 % and 0 % at the rate of its kept history, when the
+// forecast can say them.
+void addForecast(Exposition &e, const Labels &l, const DriveReport &r, core::History *history)
+{
+    const std::string identity = core::driveIdentity(r);
+    std::vector<core::Reading> readings;
+    std::string error;
+    if (history == nullptr || identity.empty() || !history->readings(identity, 0, readings, error)) {
+        return;
+    }
+    const core::Forecast f = core::forecastWear(readings);
+    if (f.status != core::ForecastStatus::Dated) {
+        return;
+    }
+    const struct {
+        const char *level;
+        const char *bound;
+        int64_t date;
+    } dates[] = {{"10", "expected", f.date10}, {"10", "earliest", f.date10Early}, {"10", "latest", f.date10Late},
+                 {"0", "expected", f.date0},   {"0", "earliest", f.date0Early},   {"0", "latest", f.date0Late}};
+    for (const auto &d : dates) {
+        if (d.date != 0) {
+            e.add("tarnwell_drive_life_forecast_timestamp_seconds", "gauge",
+                  "When the remaining life reaches the level (percent) at the rate of the drive's history",
+                  with(with(l, "level", d.level), "bound", d.bound), number(static_cast<double>(d.date)));
+        }
+    }
+}
+
+void addDrive(Exposition &e, const DriveReport &r, core::History *history)
 {
     const Labels l = driveLabels(r);
     e.add("tarnwell_drive_up", "gauge", "Whether the drive could be read (1) or not (0)", l,
@@ -313,6 +345,7 @@ void addDrive(Exposition &e, const DriveReport &r)
         addSataFigures(e, l, figures);
     }
     addAttributes(e, l, r, core::protocolOf(r.ssd.busType) == BUS_SATA);
+    addForecast(e, l, r, history);
 }
 
 } // namespace
@@ -320,11 +353,14 @@ void addDrive(Exposition &e, const DriveReport &r)
 int cmdMetrics(const Options &options, const Args &args)
 {
     std::string outPath;
+    std::string historyPath;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--out" && i + 1 < args.size() && !args[i + 1].empty() && outPath.empty()) {
             outPath = args[++i];
+        } else if (args[i] == "--history" && i + 1 < args.size() && !args[i + 1].empty() && historyPath.empty()) {
+            historyPath = args[++i];
         } else {
-            std::fprintf(stderr, "tarnwell-cli: metrics: usage: metrics [--out FILE]\n");
+            std::fprintf(stderr, "tarnwell-cli: metrics: usage: metrics [--out FILE] [--history FILE]\n");
             return kExitUsage;
         }
     }
@@ -351,8 +387,24 @@ int cmdMetrics(const Options &options, const Args &args)
     for (const auto &d : disks) {
         reports.push_back(readDrive(d));
     }
+    // The forecast comes from the kept history, when there is one: read only, and its absence or
+    // damage costs only the forecast series.
+    std::unique_ptr<core::History> history;
+    if (core::historyAvailable()) {
+        const std::string path = historyPath.empty() ? defaultHistoryPath() : historyPath;
+        std::error_code ec;
+        core::OpenReport report;
+        if (!path.empty() && std::filesystem::exists(path, ec)) {
+            history = core::History::openReadOnly(path, report);
+            if (history == nullptr) {
+                std::fprintf(stderr, "tarnwell-cli: metrics: no forecast: %s\n", report.error.c_str());
+            }
+        } else if (!historyPath.empty()) {
+            std::fprintf(stderr, "tarnwell-cli: metrics: no forecast: there is no history %s\n", path.c_str());
+        }
+    }
     for (const auto &r : reports) {
-        addDrive(e, r);
+        addDrive(e, r, history.get());
     }
     hintAboutRights(reports);
     e.add("tarnwell_scrape_success", "gauge", "Whether the drive list could be read (1) or not (0)", {},

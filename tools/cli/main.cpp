@@ -72,9 +72,13 @@ const cli::Command kCommands[] = {
      cli::cmdErase},
     {"clone", "--source N --target M --mode system|whole [--verify] --yes",
      "copy the partitions of drive N onto drive M at the same sectors (destroys drive M's contents)", cli::cmdClone},
-    {"metrics", "[--out FILE]",
+    {"metrics", "[--out FILE] [--history FILE]",
      "every drive's health in the Prometheus text format; --out replaces FILE atomically (node exporter)",
      cli::cmdMetrics},
+    {"record", "[--db FILE]", "keep a reading of every drive in the drive history (/var/lib/tarnwell/history.db)",
+     cli::cmdRecord},
+    {"history", "N [--since DATE] [--db FILE] [--json | --csv]",
+     "drive N's kept readings, what changed and when its life runs out at this rate", cli::cmdHistory},
 };
 
 // The commands that change a disk or create files: a stop signal must not end them half-way.

@@ -55,6 +55,10 @@
 // LOG (log 00h, the directory, is built from them unless given); for NVMe drives by log identifier,
 // up to 16384 bytes, answered by Get Log Page (zero-padded to the length asked; the health log 02h
 // stays the drive's own, and an error log 01h sets ELPE to its 64-byte entries - 1).
+// "ageing": { "since": 1767225600, "percentageUsedPerDay": 0.05, "reallocatedPerDay": 1, "pendingPerDay": 0,
+// "uncorrectablePerDay": 0, "mediaErrorsPerDay": 0, "errorLogEntriesPerDay": 0, "writtenBytesPerDay": 5e10,
+// "temperaturePerDay": 0 } makes the drive's figures grow with the lab's clock (TARNWELL_CLOCK, seconds
+// since the epoch, else the system clock): each by its rate a day since "since", in whole steps.
 // "smartStatus": "passed" (the default) or "failing" is SMART RETURN STATUS's verdict.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
@@ -574,6 +578,39 @@ void Parser::refuseOutputsOverLabFiles() const
     }
 }
 
+void parseAgeing(const cJSON *json, const std::string &where, AgeingConfig &ageing)
+{
+    ageing.given = true;
+    uint64_t since = 0;
+    getInteger(json, "since", where, 0, kMaxExactJsonInteger, since);
+    ageing.since = static_cast<int64_t>(since);
+    const struct {
+        const char *name;
+        double AgeingConfig::*rate;
+        bool signedRate;
+    } rates[] = {
+        {"percentageUsedPerDay", &AgeingConfig::percentageUsedPerDay, false},
+        {"reallocatedPerDay", &AgeingConfig::reallocatedPerDay, false},
+        {"pendingPerDay", &AgeingConfig::pendingPerDay, false},
+        {"uncorrectablePerDay", &AgeingConfig::uncorrectablePerDay, false},
+        {"mediaErrorsPerDay", &AgeingConfig::mediaErrorsPerDay, false},
+        {"errorLogEntriesPerDay", &AgeingConfig::errorLogEntriesPerDay, false},
+        {"writtenBytesPerDay", &AgeingConfig::writtenBytesPerDay, false},
+        {"temperaturePerDay", &AgeingConfig::temperaturePerDay, true},
+    };
+    for (const auto &r : rates) {
+        const cJSON *item = member(json, r.name);
+        if (item == nullptr) {
+            continue;
+        }
+        const double value = cJSON_IsNumber(item) ? item->valuedouble : std::nan("");
+        if (!std::isfinite(value) || (!r.signedRate && value < 0) || std::fabs(value) > 1e15) {
+            fail(join(where, r.name), r.signedRate ? "expected a number" : "expected a number of 0 or more");
+        }
+        ageing.*r.rate = value;
+    }
+}
+
 void Parser::parse(const cJSON *root, LabConfig &config)
 {
     if (!cJSON_IsObject(root)) {
@@ -732,6 +769,9 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
         parseVendor(vendor, where + ".vendor", drive);
     }
     parseVolumes(json, where, drive);
+    if (const cJSON *ageing = optionalObject(json, "ageing", where)) {
+        parseAgeing(ageing, where + ".ageing", drive.ageing);
+    }
     if (const cJSON *faults = optionalObject(json, "faults", where)) {
         parseFaults(faults, where + ".faults", drive);
     }

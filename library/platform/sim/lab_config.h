@@ -68,6 +68,22 @@ struct NvmeEraseConfig {
     bool sanitizeResumed = false; // a sanitize cut off by a power loss runs again from the start
 };
 
+// A drive that wears and gathers errors with time, so that its history can be tested without
+// waiting: from "since" (seconds since the epoch) to the lab's clock (TARNWELL_CLOCK, seconds since
+// the epoch, else the system clock) each figure grows by its rate a day, whole steps only.
+struct AgeingConfig {
+    bool given = false;
+    int64_t since = 0;
+    double percentageUsedPerDay = 0;  // NVMe Percentage Used; SATA 202 raw up and 177 down
+    double reallocatedPerDay = 0;     // SATA 5
+    double pendingPerDay = 0;         // SATA 197, where the drive's table has it
+    double uncorrectablePerDay = 0;   // SATA 198, where the drive's table has it
+    double mediaErrorsPerDay = 0;     // NVMe
+    double errorLogEntriesPerDay = 0; // NVMe
+    double writtenBytesPerDay = 0;    // NVMe data units written; SATA 241 (512-byte units)
+    double temperaturePerDay = 0;     // ℃ (may be negative)
+};
+
 struct DriveConfig {
     size_t fileIndex = 0; // position in the lab file's "drives"
     int number = 0;
@@ -103,6 +119,7 @@ struct DriveConfig {
     std::string securityPassword; // up to 32 bytes, padded with zeros
     std::vector<VolumeConfig> volumes;
     Faults faults;
+    AgeingConfig ageing;
     NvmeEraseConfig nvmeErase;
     // NVMe: the controller the drive is a namespace of; empty for a controller of its own. Drives
     // with one controller are its namespaces 1..namespaceCount, in the lab file's order.

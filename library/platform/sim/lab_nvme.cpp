@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/sim/lab_nvme.h"
 
+#include "platform/sim/lab_ageing.h"
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -198,6 +200,7 @@ std::array<uint8_t, 512> NvmeModel::healthLog() const
     const DriveConfig &cfg = drive_.config;
     if (cfg.smart.size() == log.size()) {
         std::copy(cfg.smart.begin(), cfg.smart.end(), log.begin());
+        ageHealthLog(cfg.ageing, log.data());
         return log;
     }
     uint8_t *p = log.data();
@@ -218,6 +221,7 @@ std::array<uint8_t, 512> NvmeModel::healthLog() const
     putLe(p + 160, 0, 8); // media errors
     putLe(p + 176, 0, 8); // error log entries
     putLe(p + 200, kTemperatureKelvin, 2);
+    ageHealthLog(cfg.ageing, log.data());
     return log;
 }
 

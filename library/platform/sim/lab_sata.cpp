@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/sim/lab_sata.h"
 
+#include "platform/sim/lab_ageing.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -237,6 +239,7 @@ std::array<uint8_t, 512> SataModel::smartData() const
     const DriveConfig &cfg = drive_.config;
     if (cfg.smart.size() == data.size()) {
         std::copy(cfg.smart.begin(), cfg.smart.end(), data.begin());
+        ageSmartData(cfg.ageing, data.data());
         return data;
     }
     uint8_t *p = data.data();
@@ -269,6 +272,7 @@ std::array<uint8_t, 512> SataModel::smartData() const
         sum = static_cast<uint8_t>(sum + p[i]);
     }
     p[511] = static_cast<uint8_t>(-sum);
+    ageSmartData(cfg.ageing, data.data());
     return data;
 }
 

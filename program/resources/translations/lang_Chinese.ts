@@ -9,6 +9,109 @@
     </message>
 </context>
 <context>
+    <name>DriveHistory</name>
+    <message>
+        <source>还没有历史记录（%1）</source>
+        <translation>还没有历史记录（%1）</translation>
+    </message>
+    <message>
+        <source>无法打开历史记录：%1</source>
+        <translation>无法打开历史记录：%1</translation>
+    </message>
+    <message>
+        <source>历史记录已损坏，已移至 %1，并开始新的记录</source>
+        <translation>历史记录已损坏，已移至 %1，并开始新的记录</translation>
+    </message>
+    <message>
+        <source>无法保存读数：%1</source>
+        <translation>无法保存读数：%1</translation>
+    </message>
+    <message>
+        <source>没有历史记录</source>
+        <translation>没有历史记录</translation>
+    </message>
+    <message>
+        <source>无法读取历史记录：%1</source>
+        <translation>无法读取历史记录：%1</translation>
+    </message>
+    <message>
+        <source>此历史记录只读，无法接受该数值</source>
+        <translation>此历史记录只读，无法接受该数值</translation>
+    </message>
+    <message>
+        <source>无法接受该数值：%1</source>
+        <translation>无法接受该数值：%1</translation>
+    </message>
+    <message>
+        <source>重新分配的扇区：%1（新增 %2）</source>
+        <translation>重新分配的扇区：%1（新增 %2）</translation>
+    </message>
+    <message>
+        <source>待映射的扇区：%1（新增 %2）</source>
+        <translation>待映射的扇区：%1（新增 %2）</translation>
+    </message>
+    <message>
+        <source>无法修正的扇区：%1（新增 %2）</source>
+        <translation>无法修正的扇区：%1（新增 %2）</translation>
+    </message>
+    <message>
+        <source>介质错误：%1（新增 %2）</source>
+        <translation>介质错误：%1（新增 %2）</translation>
+    </message>
+    <message>
+        <source>错误日志条目：%1（新增 %2）</source>
+        <translation>错误日志条目：%1（新增 %2）</translation>
+    </message>
+    <message>
+        <source>健康状态下降</source>
+        <translation>健康状态下降</translation>
+    </message>
+    <message>
+        <source>温度 %1 ℃，高于磁盘的阈值 %2 ℃</source>
+        <translation>温度 %1 ℃，高于磁盘的阈值 %2 ℃</translation>
+    </message>
+    <message>
+        <source>自检失败（结果 %1）</source>
+        <translation>自检失败（结果 %1）</translation>
+    </message>
+    <message>
+        <source>历史记录尚不足以预测。</source>
+        <translation>历史记录尚不足以预测。</translation>
+    </message>
+    <message>
+        <source>最近 %1 天未测到磨损。</source>
+        <translation>最近 %1 天未测到磨损。</translation>
+    </message>
+    <message>
+        <source>按此速度，寿命可超过一百年。</source>
+        <translation>按此速度，寿命可超过一百年。</translation>
+    </message>
+    <message>
+        <source>（%1 至 %2 之间）</source>
+        <translation>（%1 至 %2 之间）</translation>
+    </message>
+    <message>
+        <source>（不早于 %1）</source>
+        <translation>（不早于 %1）</translation>
+    </message>
+    <message>
+        <source>按此速度，约在 %1 剩余寿命为 10 %%2；约在 %3 寿命耗尽。</source>
+        <translation>按此速度，约在 %1 剩余寿命为 10 %%2；约在 %3 寿命耗尽。</translation>
+    </message>
+    <message>
+        <source>按此速度，约在 %1 寿命耗尽%2。</source>
+        <translation>按此速度，约在 %1 寿命耗尽%2。</translation>
+    </message>
+    <message>
+        <source>主机平均每天写入 %1 GB。</source>
+        <translation>主机平均每天写入 %1 GB。</translation>
+    </message>
+    <message>
+        <source>yyyy年M月</source>
+        <translation>yyyy年M月</translation>
+    </message>
+</context>
+<context>
     <name>MigrationWidget</name>
     <message>
         <source>系统迁移</source>
@@ -554,6 +657,105 @@
         <source>磁盘自检结论：未报告</source>
         <translation>磁盘自检结论：未报告</translation>
     </message>
+    <message>
+        <source>历史与预测</source>
+        <translation>历史与预测</translation>
+    </message>
+</context>
+<context>
+    <name>historyWidget</name>
+    <message>
+        <source>磁盘历史</source>
+        <translation>磁盘历史</translation>
+    </message>
+    <message>
+        <source>范围</source>
+        <translation>范围</translation>
+    </message>
+    <message>
+        <source>一周</source>
+        <translation>一周</translation>
+    </message>
+    <message>
+        <source>一个月</source>
+        <translation>一个月</translation>
+    </message>
+    <message>
+        <source>一年</source>
+        <translation>一年</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>剩余寿命</source>
+        <translation>剩余寿命</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>温度</translation>
+    </message>
+    <message>
+        <source>主机写入量</source>
+        <translation>主机写入量</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>接受此值</source>
+        <translation>接受此值</translation>
+    </message>
+    <message>
+        <source>在该数值再次增长之前不再通知</source>
+        <translation>在该数值再次增长之前不再通知</translation>
+    </message>
+    <message>
+        <source>登录时在托盘中启动，磁盘变差时通知我</source>
+        <translation>登录时在托盘中启动，磁盘变差时通知我</translation>
+    </message>
+    <message>
+        <source>无法更改登录时启动：%1</source>
+        <translation>无法更改登录时启动：%1</translation>
+    </message>
+    <message>
+        <source>没有可显示历史的磁盘</source>
+        <translation>没有可显示历史的磁盘</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1（%2）</source>
+        <translation>物理磁盘%1（%2）</translation>
+    </message>
+    <message>
+        <source>剩余寿命（%）</source>
+        <translation>剩余寿命（%）</translation>
+    </message>
+    <message>
+        <source>温度（℃）</source>
+        <translation>温度（℃）</translation>
+    </message>
+    <message>
+        <source>主机写入（TB）</source>
+        <translation>主机写入（TB）</translation>
+    </message>
+    <message>
+        <source>新错误</source>
+        <translation>新错误</translation>
+    </message>
+    <message>
+        <source>评级变化</source>
+        <translation>评级变化</translation>
+    </message>
+    <message>
+        <source>自检</source>
+        <translation>自检</translation>
+    </message>
+    <message>
+        <source>（已接受）</source>
+        <translation>（已接受）</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -614,6 +816,14 @@
     <message>
         <source>已最小化到系统托盘</source>
         <translation>已最小化到系统托盘</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1（%2）</source>
+        <translation>物理磁盘%1（%2）</translation>
+    </message>
+    <message>
+        <source>Tarnwell：%1</source>
+        <translation>Tarnwell：%1</translation>
     </message>
 </context>
 <context>

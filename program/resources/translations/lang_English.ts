@@ -9,6 +9,109 @@
     </message>
 </context>
 <context>
+    <name>DriveHistory</name>
+    <message>
+        <source>还没有历史记录（%1）</source>
+        <translation>No history yet (%1)</translation>
+    </message>
+    <message>
+        <source>无法打开历史记录：%1</source>
+        <translation>Cannot open the history: %1</translation>
+    </message>
+    <message>
+        <source>历史记录已损坏，已移至 %1，并开始新的记录</source>
+        <translation>The history was damaged; it was moved to %1 and a new one started</translation>
+    </message>
+    <message>
+        <source>无法保存读数：%1</source>
+        <translation>Cannot keep the reading: %1</translation>
+    </message>
+    <message>
+        <source>没有历史记录</source>
+        <translation>No history</translation>
+    </message>
+    <message>
+        <source>无法读取历史记录：%1</source>
+        <translation>Cannot read the history: %1</translation>
+    </message>
+    <message>
+        <source>此历史记录只读，无法接受该数值</source>
+        <translation>This history is read-only: the value cannot be accepted</translation>
+    </message>
+    <message>
+        <source>无法接受该数值：%1</source>
+        <translation>Cannot accept the value: %1</translation>
+    </message>
+    <message>
+        <source>重新分配的扇区：%1（新增 %2）</source>
+        <translation>Reallocated sectors: %1 (%2 new)</translation>
+    </message>
+    <message>
+        <source>待映射的扇区：%1（新增 %2）</source>
+        <translation>Pending sectors: %1 (%2 new)</translation>
+    </message>
+    <message>
+        <source>无法修正的扇区：%1（新增 %2）</source>
+        <translation>Uncorrectable sectors: %1 (%2 new)</translation>
+    </message>
+    <message>
+        <source>介质错误：%1（新增 %2）</source>
+        <translation>Media errors: %1 (%2 new)</translation>
+    </message>
+    <message>
+        <source>错误日志条目：%1（新增 %2）</source>
+        <translation>Error-log entries: %1 (%2 new)</translation>
+    </message>
+    <message>
+        <source>健康状态下降</source>
+        <translation>The health rating went down</translation>
+    </message>
+    <message>
+        <source>温度 %1 ℃，高于磁盘的阈值 %2 ℃</source>
+        <translation>Temperature %1 ℃, above the drive&apos;s threshold of %2 ℃</translation>
+    </message>
+    <message>
+        <source>自检失败（结果 %1）</source>
+        <translation>A self-test failed (result %1)</translation>
+    </message>
+    <message>
+        <source>历史记录尚不足以预测。</source>
+        <translation>Not enough history yet.</translation>
+    </message>
+    <message>
+        <source>最近 %1 天未测到磨损。</source>
+        <translation>No wear measured over the last %1 days.</translation>
+    </message>
+    <message>
+        <source>按此速度，寿命可超过一百年。</source>
+        <translation>At this rate, the life lasts more than a hundred years.</translation>
+    </message>
+    <message>
+        <source>（%1 至 %2 之间）</source>
+        <translation> (between %1 and %2)</translation>
+    </message>
+    <message>
+        <source>（不早于 %1）</source>
+        <translation> (not before %1)</translation>
+    </message>
+    <message>
+        <source>按此速度，约在 %1 剩余寿命为 10 %%2；约在 %3 寿命耗尽。</source>
+        <translation>At this rate, about 10 % life is left around %1%2; it is used up around %3.</translation>
+    </message>
+    <message>
+        <source>按此速度，约在 %1 寿命耗尽%2。</source>
+        <translation>At this rate, the life is used up around %1%2.</translation>
+    </message>
+    <message>
+        <source>主机平均每天写入 %1 GB。</source>
+        <translation> The host writes about %1 GB a day.</translation>
+    </message>
+    <message>
+        <source>yyyy年M月</source>
+        <translation>MMMM yyyy</translation>
+    </message>
+</context>
+<context>
     <name>MigrationWidget</name>
     <message>
         <source>系统迁移</source>
@@ -554,6 +657,105 @@
         <source>磁盘自检结论：未报告</source>
         <translation>Drive&apos;s own verdict: not reported</translation>
     </message>
+    <message>
+        <source>历史与预测</source>
+        <translation>History and forecast</translation>
+    </message>
+</context>
+<context>
+    <name>historyWidget</name>
+    <message>
+        <source>磁盘历史</source>
+        <translation>Drive history</translation>
+    </message>
+    <message>
+        <source>范围</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>一周</source>
+        <translation>Week</translation>
+    </message>
+    <message>
+        <source>一个月</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>一年</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>剩余寿命</source>
+        <translation>Remaining life</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>主机写入量</source>
+        <translation>Written by the host</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>接受此值</source>
+        <translation>Accept this value</translation>
+    </message>
+    <message>
+        <source>在该数值再次增长之前不再通知</source>
+        <translation>No notice until the value grows again</translation>
+    </message>
+    <message>
+        <source>登录时在托盘中启动，磁盘变差时通知我</source>
+        <translation>Start in the tray at login and tell me when a drive gets worse</translation>
+    </message>
+    <message>
+        <source>无法更改登录时启动：%1</source>
+        <translation>Cannot change the start at login: %1</translation>
+    </message>
+    <message>
+        <source>没有可显示历史的磁盘</source>
+        <translation>No drive with a history to show</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1（%2）</source>
+        <translation>Physical disk %1 (%2)</translation>
+    </message>
+    <message>
+        <source>剩余寿命（%）</source>
+        <translation>Remaining life (%)</translation>
+    </message>
+    <message>
+        <source>温度（℃）</source>
+        <translation>Temperature (℃)</translation>
+    </message>
+    <message>
+        <source>主机写入（TB）</source>
+        <translation>Written by the host (TB)</translation>
+    </message>
+    <message>
+        <source>新错误</source>
+        <translation>New errors</translation>
+    </message>
+    <message>
+        <source>评级变化</source>
+        <translation>Rating changes</translation>
+    </message>
+    <message>
+        <source>自检</source>
+        <translation>Self-tests</translation>
+    </message>
+    <message>
+        <source>（已接受）</source>
+        <translation> (accepted)</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -614,6 +816,14 @@
     <message>
         <source>已最小化到系统托盘</source>
         <translation>Minimised to the system tray</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1（%2）</source>
+        <translation>Physical disk %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Tarnwell：%1</source>
+        <translation>Tarnwell: %1</translation>
     </message>
 </context>
 <context>

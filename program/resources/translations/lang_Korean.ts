@@ -9,6 +9,109 @@
     </message>
 </context>
 <context>
+    <name>DriveHistory</name>
+    <message>
+        <source>还没有历史记录（%1）</source>
+        <translation>아직 기록이 없습니다(%1)</translation>
+    </message>
+    <message>
+        <source>无法打开历史记录：%1</source>
+        <translation>기록을 열 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>历史记录已损坏，已移至 %1，并开始新的记录</source>
+        <translation>기록이 손상되어 %1(으)로 옮기고 새 기록을 시작했습니다</translation>
+    </message>
+    <message>
+        <source>无法保存读数：%1</source>
+        <translation>측정값을 저장할 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>没有历史记录</source>
+        <translation>기록 없음</translation>
+    </message>
+    <message>
+        <source>无法读取历史记录：%1</source>
+        <translation>기록을 읽을 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>此历史记录只读，无法接受该数值</source>
+        <translation>이 기록은 읽기 전용이라 값을 수락할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>无法接受该数值：%1</source>
+        <translation>값을 수락할 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>重新分配的扇区：%1（新增 %2）</source>
+        <translation>재할당된 섹터: %1(새로 %2)</translation>
+    </message>
+    <message>
+        <source>待映射的扇区：%1（新增 %2）</source>
+        <translation>대기 중인 섹터: %1(새로 %2)</translation>
+    </message>
+    <message>
+        <source>无法修正的扇区：%1（新增 %2）</source>
+        <translation>수정할 수 없는 섹터: %1(새로 %2)</translation>
+    </message>
+    <message>
+        <source>介质错误：%1（新增 %2）</source>
+        <translation>미디어 오류: %1(새로 %2)</translation>
+    </message>
+    <message>
+        <source>错误日志条目：%1（新增 %2）</source>
+        <translation>오류 로그 항목: %1(새로 %2)</translation>
+    </message>
+    <message>
+        <source>健康状态下降</source>
+        <translation>건강 상태가 낮아졌습니다</translation>
+    </message>
+    <message>
+        <source>温度 %1 ℃，高于磁盘的阈值 %2 ℃</source>
+        <translation>온도 %1 ℃, 디스크 임계값 %2 ℃ 초과</translation>
+    </message>
+    <message>
+        <source>自检失败（结果 %1）</source>
+        <translation>자가 진단 실패(결과 %1)</translation>
+    </message>
+    <message>
+        <source>历史记录尚不足以预测。</source>
+        <translation>아직 기록이 충분하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>最近 %1 天未测到磨损。</source>
+        <translation>최근 %1일 동안 마모가 측정되지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>按此速度，寿命可超过一百年。</source>
+        <translation>이 속도라면 수명이 백 년 넘게 갑니다.</translation>
+    </message>
+    <message>
+        <source>（%1 至 %2 之间）</source>
+        <translation>(%1~%2 사이)</translation>
+    </message>
+    <message>
+        <source>（不早于 %1）</source>
+        <translation>(%1 이후)</translation>
+    </message>
+    <message>
+        <source>按此速度，约在 %1 剩余寿命为 10 %%2；约在 %3 寿命耗尽。</source>
+        <translation>이 속도라면 %1경%2 남은 수명이 약 10 %가 되고, %3경 수명이 다합니다.</translation>
+    </message>
+    <message>
+        <source>按此速度，约在 %1 寿命耗尽%2。</source>
+        <translation>이 속도라면 %1경%2 수명이 다합니다.</translation>
+    </message>
+    <message>
+        <source>主机平均每天写入 %1 GB。</source>
+        <translation> 호스트는 하루 평균 %1 GB를 씁니다.</translation>
+    </message>
+    <message>
+        <source>yyyy年M月</source>
+        <translation>yyyy년 M월</translation>
+    </message>
+</context>
+<context>
     <name>MigrationWidget</name>
     <message>
         <source>系统迁移</source>
@@ -554,6 +657,105 @@
         <source>磁盘自检结论：未报告</source>
         <translation>드라이브 자체 판정: 보고 안 됨</translation>
     </message>
+    <message>
+        <source>历史与预测</source>
+        <translation>기록과 예측</translation>
+    </message>
+</context>
+<context>
+    <name>historyWidget</name>
+    <message>
+        <source>磁盘历史</source>
+        <translation>디스크 기록</translation>
+    </message>
+    <message>
+        <source>范围</source>
+        <translation>범위</translation>
+    </message>
+    <message>
+        <source>一周</source>
+        <translation>1주</translation>
+    </message>
+    <message>
+        <source>一个月</source>
+        <translation>1개월</translation>
+    </message>
+    <message>
+        <source>一年</source>
+        <translation>1년</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>전체</translation>
+    </message>
+    <message>
+        <source>剩余寿命</source>
+        <translation>남은 수명</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>온도</translation>
+    </message>
+    <message>
+        <source>主机写入量</source>
+        <translation>호스트 쓰기량</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>이벤트</translation>
+    </message>
+    <message>
+        <source>接受此值</source>
+        <translation>이 값 수락</translation>
+    </message>
+    <message>
+        <source>在该数值再次增长之前不再通知</source>
+        <translation>값이 다시 늘 때까지 알리지 않습니다</translation>
+    </message>
+    <message>
+        <source>登录时在托盘中启动，磁盘变差时通知我</source>
+        <translation>로그인할 때 트레이에서 시작하고 디스크가 나빠지면 알려 주기</translation>
+    </message>
+    <message>
+        <source>无法更改登录时启动：%1</source>
+        <translation>로그인 시 시작을 바꿀 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>没有可显示历史的磁盘</source>
+        <translation>기록을 표시할 디스크가 없습니다</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1（%2）</source>
+        <translation>물리 디스크 %1(%2)</translation>
+    </message>
+    <message>
+        <source>剩余寿命（%）</source>
+        <translation>남은 수명(%)</translation>
+    </message>
+    <message>
+        <source>温度（℃）</source>
+        <translation>온도(℃)</translation>
+    </message>
+    <message>
+        <source>主机写入（TB）</source>
+        <translation>호스트 쓰기(TB)</translation>
+    </message>
+    <message>
+        <source>新错误</source>
+        <translation>새 오류</translation>
+    </message>
+    <message>
+        <source>评级变化</source>
+        <translation>등급 변화</translation>
+    </message>
+    <message>
+        <source>自检</source>
+        <translation>자가 진단</translation>
+    </message>
+    <message>
+        <source>（已接受）</source>
+        <translation>(수락됨)</translation>
+    </message>
 </context>
 <context>
     <name>mainDiskSelectBar</name>
@@ -614,6 +816,14 @@
     <message>
         <source>已最小化到系统托盘</source>
         <translation>시스템 트레이로 최소화되었습니다</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1（%2）</source>
+        <translation>물리 디스크 %1(%2)</translation>
+    </message>
+    <message>
+        <source>Tarnwell：%1</source>
+        <translation>Tarnwell: %1</translation>
     </message>
 </context>
 <context>
