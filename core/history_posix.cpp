@@ -486,10 +486,12 @@ std::unique_ptr<History::Impl> openFile(const std::string &path, bool readOnly, 
         return impl;
     }
     std::string error;
-    // Each record is synced to the WAL when it commits (FULL); the WAL is folded into the file when it
-    // has grown (every thousand pages), not at every close, which would cost a second sync per record.
+    // WAL with synchronous NORMAL: a commit is not synced, the WAL is synced when it is folded into
+    // the file; a power loss may take the last readings back but never leaves a damaged file, and a
+    // killed writer loses nothing that committed. The WAL is folded when it has grown (every thousand
+    // pages), not at every close.
     sqlite3_db_config(impl->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (!impl->exec("PRAGMA journal_mode = WAL", error) || !impl->exec("PRAGMA synchronous = FULL", error) ||
+    if (!impl->exec("PRAGMA journal_mode = WAL", error) || !impl->exec("PRAGMA synchronous = NORMAL", error) ||
         !impl->exec("PRAGMA foreign_keys = ON", error)) {
         if (isDamage(impl->lastStatus)) {
             damageStatus = impl->lastStatus;
