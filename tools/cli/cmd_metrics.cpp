@@ -319,24 +319,27 @@ void addDrive(Exposition &e, const DriveReport &r)
 
 int cmdMetrics(const Options &options, const Args &args)
 {
-    std::string outPath;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out" && i + 1 < args.size() && !args[i + 1].empty() && outPath.empty()) {
-            outPath = args[++i];
-        } else {
-            std::fprintf(stderr, "tarnwell-cli: metrics: usage: metrics [--out FILE]\n");
-            return kExitUsage;
-        }
+    ParsedArgs parsed;
+    if (const int bad =
+            parseArgs("metrics", args,
+                      {{"out", "FILE", "replace FILE atomically instead of writing to standard output"}}, parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
+    const std::string outPath = parsed.value("out");
+    if (!parsed.positional.empty() || parsed.count("out") > 1 || (parsed.has("out") && outPath.empty())) {
+        say("metrics: usage: metrics [--out FILE]");
+        return kExitUsage;
     }
     if (options.json) {
-        std::fprintf(stderr, "tarnwell-cli: metrics writes the Prometheus text format; --json does not apply\n");
+        say("metrics writes the Prometheus text format; --json does not apply");
         return kExitUsage;
     }
     if (!outPath.empty()) {
         // Refused before the drives are read: a folder or a device is never replaced.
         const std::string why = notRegularFile(outPath);
         if (!why.empty()) {
-            std::fprintf(stderr, "tarnwell-cli: metrics: %s\n", why.c_str());
+            say("metrics: %s", why.c_str());
             return kExitUsage;
         }
     }
@@ -363,7 +366,7 @@ int cmdMetrics(const Options &options, const Args &args)
         f.step = "the drive list";
         e.add("tarnwell_scrape_error", "gauge", "Why the drive list could not be read", {{"reason", failureText(f)}},
               "1");
-        std::fprintf(stderr, "tarnwell-cli: %s\n", failureText(f).c_str());
+        say("%s", failureText(f).c_str());
     }
     e.add("tarnwell_drives", "gauge", "Drives listed", {}, number(static_cast<uint64_t>(reports.size())));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -375,7 +378,7 @@ int cmdMetrics(const Options &options, const Args &args)
     } else {
         std::string why;
         if (!platform::replaceFile(outPath, text, why)) {
-            std::fprintf(stderr, "tarnwell-cli: metrics: %s\n", why.c_str());
+            say("metrics: %s", why.c_str());
             return kExitFailed;
         }
     }

@@ -36,13 +36,36 @@ bool listDrives(std::vector<DiskInfo> &disks, int *status)
     return core::listDrives(disks, status);
 }
 
-bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool *usageError)
+DriveNames driveNames(const DiskInfo &disk)
+{
+    char device[512] = {};
+    char stable[512] = {};
+    if (ostra_get_disk_names(disk.diskNumber, device, sizeof device, stable, sizeof stable) != ST_OK) {
+        return {trimmed(disk.diskPath), ""};
+    }
+    return {device, stable};
+}
+
+namespace {
+
+bool isNumber(const std::string &text)
+{
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A name is a path (/dev/sda, /dev/disk/by-id/..., a link of one's own) or a lab name.
+bool isPath(const std::string &text)
+{
+    return text.rfind("/", 0) == 0 || text.rfind("\\\\.\\", 0) == 0;
+}
+
+} // namespace
+
+bool findDrive(const std::string &drive, DiskInfo &disk, int *status, bool *usageError)
 {
     *usageError = false;
-    char *end = nullptr;
-    errno = 0;
-    const long number = std::strtol(numberText.c_str(), &end, 10);
-    if (numberText.empty() || *end != '\0' || errno != 0 || number < 0 || number > INT_MAX) {
+    const bool number = isNumber(drive);
+    if (!number && !isPath(drive)) {
         *usageError = true;
         return false;
     }
@@ -50,8 +73,15 @@ bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool 
     if (!listDrives(disks, status)) {
         return false;
     }
+    const std::string target = number ? std::string() : platform::canonicalPath(drive);
     for (const auto &d : disks) {
-        if (d.diskNumber == number) {
+        bool match = number && d.diskNumber == std::atoi(drive.c_str());
+        if (!number) {
+            const DriveNames names = driveNames(d);
+            match = drive == names.device || (!names.stable.empty() && drive == names.stable) ||
+                    (!target.empty() && target == platform::canonicalPath(names.device));
+        }
+        if (match) {
             disk = d;
             return true;
         }
@@ -71,7 +101,7 @@ DriveReport readDrive(const DiskInfo &disk, bool withSmart)
     static bool toldAboutNames = false;
     if (r.attributeNames == core::AttributeNames::StandardNames && !toldAboutNames) {
         toldAboutNames = true;
-        std::fprintf(stderr, "tarnwell-cli: %s\n", core::drivedb::problemLine().c_str());
+        say("%s", core::drivedb::problemLine().c_str());
     }
     return r;
 }
