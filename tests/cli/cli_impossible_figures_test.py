@@ -43,7 +43,7 @@ try:
     def run(*args):
         return subprocess.run([CLI, "--lab", lab, *args], capture_output=True, text=True, timeout=60).stdout
 
-    listed = {d["number"]: d for d in json.loads(run("--json", "list"))}
+    listed = {d["number"]: d for d in json.loads(run("--json", "list"))["drives"]}
     # (drive, temperature, remaining life, health)
     for number, temperature, life, health in ((0, None, 97, "well"), (1, None, 97, "well"), (2, None, 0, "warning"),
                                               (3, 37, 97, "well")):

@@ -247,15 +247,17 @@ check(os.listdir(outdir) == ["tarnwell.prom"], "metrics --out left %s" % os.list
 
 # Refusals: the old file stays, nothing is written, a clear message.
 REFUSED = [
-    (["metrics", "--out", outdir], 2, "is a directory"),
-    (["metrics", "--out", os.path.join(tmp, "missing", "x.prom")], 1, "cannot write in"),
-    (["metrics", "--out"], 2, "usage"),
-    (["metrics", "extra"], 2, "usage"),
-    (["--json", "metrics"], 2, "--json does not apply"),
+    (["metrics", "--out", outdir], 1, "is a directory"),
+    (["metrics", "--out", os.path.join(tmp, "missing", "x.prom")], 4, "cannot write in"),
+    (["metrics", "--out"], 1, "needs a value"),
+    (["metrics", "extra"], 1, "usage"),
+    (["--json", "metrics"], 1, "--json does not apply"),
 ]
 for args, code, message in REFUSED:
     r = subprocess.run([CLI, "--lab", lab_path, *args], capture_output=True, text=True, timeout=60)
-    check(r.returncode == code and message in r.stderr and r.stdout == "",
+    # With --json the refusal is the answer: one object with the error, nothing of the exposition.
+    answer = json.loads(r.stdout)["error"] if args[0] == "--json" else r.stdout
+    check(r.returncode == code and message in r.stderr and (answer == "" or message in answer),
           "%s: exit %d, stderr %r" % (" ".join(args), r.returncode, r.stderr))
 check(open(target).read() == written and os.listdir(outdir) == ["tarnwell.prom"],
       "a refused metrics --out changed the folder")

@@ -105,7 +105,7 @@ void usage(FILE *to)
                      "global options (before or after the command):\n"
                      "  -j, --json        print one JSON object (errors included)\n"
                      "  -v, --verbose     show the library's progress lines on standard error\n"
-                     "      --lab=FILE    use the virtual lab FILE instead of this machine's drives\n"
+                     "  --lab=FILE        use the virtual lab FILE instead of this machine's drives\n"
                      "                    (the same as setting TARNWELL_LAB=FILE)\n"
                      "  -V, --version     print the release and exit\n"
                      "  -h, --help        print this help and exit\n"
@@ -114,9 +114,9 @@ void usage(FILE *to)
         const std::string call = std::string(c.name) + (c.usage[0] != '\0' ? " " : "") + c.usage;
         std::fprintf(to, "  %s\n      %s\n", call.c_str(), c.summary);
     }
-    std::fprintf(to, "\nexit status: 0 when all went well, else the sum of these bits:\n");
+    std::fprintf(to, "\nexit status (0 when all went well, else the sum of these bits):\n");
     for (const cli::ExitBit &b : cli::exitBits()) {
-        std::fprintf(to, "  %3d  %s\n", b.bit, b.meaning);
+        std::fprintf(to, "  %-3d  %s\n", b.bit, b.meaning);
     }
 }
 
