@@ -109,6 +109,21 @@ def value(name, n, **more):
     return got.get((name, labels(n, **more)))
 
 
+# The identity series: "drive" is the WWN where the drive has one, else model and serial; one per
+# listed drive, and the release that wrote the file.
+info = {dict(k[1])["device"]: dict(k[1]) for k in got if k[0] == "tarnwell_drive_info"}
+check(len(info) == len(ident), "tarnwell_drive_info: %d series for %d drives" % (len(info), len(ident)))
+for n, (device, model, serial, firmware, bus) in ident.items():
+    i = info.get(device, {})
+    check(i.get("model") == model and i.get("firmware") == firmware and "wwn" in i,
+          "tarnwell_drive_info %d: %s" % (n, i))
+    if model and not i.get("wwn"):
+        check(i.get("drive") == model + "_" + serial, "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
+    elif i.get("wwn"):
+        check(i.get("drive") == "wwn-" + i["wwn"], "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
+build = [dict(k[1]) for k in got if k[0] == "tarnwell_build_info"]
+check(len(build) == 1 and build[0].get("version"), "tarnwell_build_info: %s" % build)
+
 # (drive, metric, extra labels, expected value; None: the series must be absent)
 EXPECTED = [
     # healthy SATA (the lab's own data)

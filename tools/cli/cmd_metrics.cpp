@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "tarnwell_version.h"
 #include "drive_figures.h"
 #include "nvme_health_log.h"
 #include "platform.h"
@@ -130,7 +131,7 @@ Labels driveLabels(const DriveReport &r)
 {
     const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
     const auto field = [&](const std::string &text) { return r.identityKnown ? text : std::string(); };
-    return {{"device", trimmed(r.disk.diskPath)},
+    return {{"device", driveNames(r.disk).device},
             {"model", field(trimmed(r.ssd.identifyInfo.mn))},
             {"serial", field(trimmed(r.ssd.identifyInfo.sn))},
             {"firmware", field(trimmed(r.ssd.identifyInfo.fw))},
@@ -254,8 +255,26 @@ void addAttributes(Exposition &e, const Labels &l, const DriveReport &r, bool sa
     }
 }
 
+// The drive's identity as one series: "drive" is what stays with the drive (its WWN, else its model
+// and serial), beside the names that may change (the device node, the firmware after an update).
+void addDriveInfo(Exposition &e, const DriveReport &r)
+{
+    const std::string wwn = r.identityKnown ? trimmed(r.ssd.identifyInfo.wwn) : std::string();
+    const bool hasWwn = wwn.find_first_not_of('0') != std::string::npos;
+    const std::string model = r.identityKnown ? trimmed(r.ssd.identifyInfo.mn) : std::string();
+    const std::string serial = r.identityKnown ? trimmed(r.ssd.identifyInfo.sn) : std::string();
+    const std::string drive = hasWwn            ? "wwn-" + wwn
+                              : r.identityKnown ? model + "_" + serial
+                                                : driveNames(r.disk).device;
+    Labels l = driveLabels(r);
+    l.insert(l.begin(), {"drive", drive});
+    l.emplace_back("wwn", hasWwn ? wwn : "");
+    e.add("tarnwell_drive_info", "gauge", "The drive's identity and names (always 1)", l, "1");
+}
+
 void addDrive(Exposition &e, const DriveReport &r)
 {
+    addDriveInfo(e, r);
     const Labels l = driveLabels(r);
     e.add("tarnwell_drive_up", "gauge", "Whether the drive could be read (1) or not (0)", l,
           r.failure.failed() ? "0" : "1");
@@ -369,6 +388,8 @@ int cmdMetrics(const Options &options, const Args &args)
         say("%s", failureText(f).c_str());
     }
     e.add("tarnwell_drives", "gauge", "Drives listed", {}, number(static_cast<uint64_t>(reports.size())));
+    e.add("tarnwell_build_info", "gauge", "The release of tarnwell-cli that wrote the metrics (always 1)",
+          {{"version", TARNWELL_VERSION}}, "1");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     e.add("tarnwell_scrape_duration_seconds", "gauge", "How long reading the drives took", {}, number(took.count()));
 
