@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -73,6 +74,35 @@ TEST_F(LabEnumeration, DrivesSystemDiskVolumesAndBuses)
     EXPECT_EQ(backend().pcieLinkWidth(kNvme), 4);
     EXPECT_EQ(backend().pcieLinkWidth(kSystemSata), 0);
     EXPECT_EQ(backend().pcieLinkWidth(25), 0);
+}
+
+// A lab drive goes by its lab name and has no stable name; the export's buffers are checked before
+// anything is written.
+TEST_F(LabEnumeration, DiskNamesExport)
+{
+    char device[64] = "unchanged";
+    char stable[64] = "unchanged";
+    ASSERT_EQ(ostra_get_disk_names(kNvme, device, sizeof device, stable, sizeof stable), ST_OK);
+    EXPECT_EQ(std::string(device), path(kNvme));
+    EXPECT_EQ(std::string(stable), "");
+    const struct {
+        int drive;
+        int deviceLen;
+        int stableLen;
+        bool nullText;
+        int status;
+    } cases[] = {
+        {25, 64, 64, false, ERR_NOT_SUPPORTED}, {kNvme, 5, 64, false, ERR_BUFFER_SIZE}, // the lab name does not fit
+        {kNvme, 0, 64, false, ERR_BUFFER_SIZE}, {kNvme, 64, -1, false, ERR_BUFFER_SIZE},
+        {kNvme, 64, 64, true, ERR_NULL_ARG},
+    };
+    for (const auto &c : cases) {
+        std::strcpy(device, "unchanged");
+        EXPECT_EQ(ostra_get_disk_names(c.drive, device, c.deviceLen, c.nullText ? nullptr : stable, c.stableLen),
+                  c.status)
+            << c.drive << " " << c.deviceLen << " " << c.stableLen;
+        EXPECT_STREQ(device, "unchanged");
+    }
 }
 
 TEST_F(LabEnumeration, SystemDiskAndVolumeMountPoints)
