@@ -236,18 +236,24 @@ for family in text_string_to_metric_families(exposition):
         got[key] = s.value
 
 
+# Each drive's stable key, from its info series.
+drive_of = {dict(k[1])["device"]: dict(k[1])["drive"] for k in got if k[0] == "tarnwell_drive_info"}
+
+
 def metric(name, n, **more):
-    d = listed[n]
-    base = {"device": d["device"], "model": d["model"], "serial": d["serial"], "firmware": d["firmware"],
-            "bus": d["bus"]}
+    base = {"drive": drive_of.get(listed[n]["device"]), "device": listed[n]["device"]}
     base.update(more)
     return got.get((name, frozenset(base.items())))
+
+
+def of_drive(n, key):
+    return ("device", listed[n]["device"]) in key
 
 
 for n, doc in listed.items():
     check(metric("tarnwell_drive_health", n, state=doc["health"]) == 1, "metrics %d: health" % n)
     check(metric("tarnwell_drive_smart_status", n, state=doc["verdict"]) == 1, "metrics %d: smart status" % n)
-    named = {k for k in got if k[0] == "tarnwell_drive_health_reason" and ("serial", doc["serial"]) in k[1]}
+    named = {k for k in got if k[0] == "tarnwell_drive_health_reason" and of_drive(n, k[1])}
     expected = {(r["code"], str(r["attribute"]) if "attribute" in r else None) for r in doc["reasons"]}
     check({(dict(k[1])["reason"], dict(k[1]).get("id")) for k in named} == expected,
           "metrics %d: reasons %s, expected %s" % (n, named, expected))
@@ -266,14 +272,13 @@ METRICS = [
 ]
 for n, name, more, expected in METRICS:
     if name == "tarnwell_drive_smart_attribute_threshold":
-        found = [v for k, v in got.items() if k[0] == name and ("serial", listed[n]["serial"]) in k[1] and
-                 ("id", more["id"]) in k[1]]
+        found = [v for k, v in got.items() if k[0] == name and of_drive(n, k[1]) and ("id", more["id"]) in k[1]]
         actual = found[0] if len(found) == 1 else None
     else:
         actual = metric(name, n, **more)
     check(actual == expected, "metrics %d %s%s: %s, expected %s" % (n, name, more, actual, expected))
 media = [line for line in exposition.splitlines()
-         if line.startswith("tarnwell_drive_media_errors_total{") and listed[3]["serial"] in line]
+         if line.startswith("tarnwell_drive_media_errors_total{") and drive_of[listed[3]["device"]] in line]
 check(media == [media[0].split("} ")[0] + "} " + str(MEDIA_ERRORS)] if media else False,
       "metrics 3: media errors %s, expected %d" % (media, MEDIA_ERRORS))
 

@@ -98,9 +98,25 @@ ident = {
 }
 
 
+# The identity series: "drive" is the WWN where the drive has one, else model and serial; one per
+# listed drive, and the release that wrote the file.
+info = {dict(k[1])["device"]: dict(k[1]) for k in got if k[0] == "tarnwell_drive_info"}
+check(len(info) == len(ident), "tarnwell_drive_info: %d series for %d drives" % (len(info), len(ident)))
+for n, (device, model, serial, firmware, bus) in ident.items():
+    i = info.get(device, {})
+    check(i.get("model") == model and i.get("serial") == serial and i.get("firmware") == firmware
+          and i.get("bus") == bus and "wwn" in i,
+          "tarnwell_drive_info %d: %s" % (n, i))
+    if model and not i.get("wwn"):
+        check(i.get("drive") == model + "_" + serial, "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
+    elif i.get("wwn"):
+        check(i.get("drive") == "wwn-" + i["wwn"], "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
+build = [dict(k[1]) for k in got if k[0] == "tarnwell_build_info"]
+check(len(build) == 1 and build[0].get("version"), "tarnwell_build_info: %s" % build)
+
 def labels(n, **more):
-    device, model, serial, firmware, bus = ident[n]
-    base = {"device": device, "model": model, "serial": serial, "firmware": firmware, "bus": bus}
+    device = ident[n][0]
+    base = {"drive": info.get(device, {}).get("drive"), "device": device}
     base.update(more)
     return frozenset(base.items())
 
@@ -109,20 +125,15 @@ def value(name, n, **more):
     return got.get((name, labels(n, **more)))
 
 
-# The identity series: "drive" is the WWN where the drive has one, else model and serial; one per
-# listed drive, and the release that wrote the file.
-info = {dict(k[1])["device"]: dict(k[1]) for k in got if k[0] == "tarnwell_drive_info"}
-check(len(info) == len(ident), "tarnwell_drive_info: %d series for %d drives" % (len(info), len(ident)))
-for n, (device, model, serial, firmware, bus) in ident.items():
-    i = info.get(device, {})
-    check(i.get("model") == model and i.get("firmware") == firmware and "wwn" in i,
-          "tarnwell_drive_info %d: %s" % (n, i))
-    if model and not i.get("wwn"):
-        check(i.get("drive") == model + "_" + serial, "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
-    elif i.get("wwn"):
-        check(i.get("drive") == "wwn-" + i["wwn"], "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
-build = [dict(k[1]) for k in got if k[0] == "tarnwell_build_info"]
-check(len(build) == 1 and build[0].get("version"), "tarnwell_build_info: %s" % build)
+# Only the info series carries what changes with a firmware update; every drive series is keyed by
+# drive and device.
+for name, key in got:
+    names = {k for k, _ in key}
+    if name.startswith("tarnwell_drive_"):
+        check({"drive", "device"} <= names, "%s %s: no drive and device labels" % (name, dict(key)))
+    if name != "tarnwell_drive_info":
+        check(not names & {"model", "serial", "firmware", "bus", "wwn"}, "%s carries %s" % (name, dict(key)))
+check(value("tarnwell_drive_capacity_bytes", 2) == lab["drives"][2]["sizeBytes"], "capacity of drive 2")
 
 # (drive, metric, extra labels, expected value; None: the series must be absent)
 EXPECTED = [
@@ -141,12 +152,15 @@ EXPECTED = [
     (1, "tarnwell_drive_unsafe_shutdowns_total", {}, 4),
     (1, "tarnwell_drive_reallocated_sectors", {}, 12),
     (1, "tarnwell_drive_pending_sectors", {}, 3),
-    (1, "tarnwell_drive_smart_attribute_value", {"id": "194", "attribute": "Current Temperature"}, 28),
-    (1, "tarnwell_drive_smart_attribute_worst", {"id": "194", "attribute": "Current Temperature"}, 20),
-    (1, "tarnwell_drive_smart_attribute_raw", {"id": "197", "attribute": "Current Pending Sector Count"}, 3),
-    (1, "tarnwell_drive_smart_attribute_raw", {"id": "250", "attribute": "Unknown Describe,No Find ID!"}, 0x123456),
-    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "5", "attribute": "Reallocated Sectors Count"}, 10),
-    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "9", "attribute": "Power-On Hours"}, 0),
+    # the attribute's name is in an info series of its own, not on its figures
+    (1, "tarnwell_drive_smart_attribute_info", {"id": "194", "attribute": "Current Temperature"}, 1),
+    (1, "tarnwell_drive_smart_attribute_info", {"id": "250", "attribute": "Unknown Describe,No Find ID!"}, 1),
+    (1, "tarnwell_drive_smart_attribute_value", {"id": "194"}, 28),
+    (1, "tarnwell_drive_smart_attribute_worst", {"id": "194"}, 20),
+    (1, "tarnwell_drive_smart_attribute_raw", {"id": "197"}, 3),
+    (1, "tarnwell_drive_smart_attribute_raw", {"id": "250"}, 0x123456),
+    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "5"}, 10),
+    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "9"}, 0),
     (1, "tarnwell_drive_host_written_bytes_total", {}, 100 << 30),
     (1, "tarnwell_drive_host_read_bytes_total", {}, 50 << 30),
     (1, "tarnwell_drive_health_reason", {"reason": "reallocated_sectors", "id": "5"}, 1),
@@ -163,7 +177,10 @@ EXPECTED = [
     (2, "tarnwell_drive_critical_warning", {"warning": "spare_below_threshold"}, 0),
     (2, "tarnwell_drive_media_errors_total", {}, 0),
     (2, "tarnwell_drive_reallocated_sectors", {}, None),
-    (2, "tarnwell_drive_smart_attribute_value", {"id": "2", "attribute": "Composite Temperature"}, None),
+    # the health log's fields are figures of their own, not attributes (no kelvin, no 48-bit counters)
+    (2, "tarnwell_drive_smart_attribute_value", {"id": "2"}, None),
+    (2, "tarnwell_drive_smart_attribute_raw", {"id": "2"}, None),
+    (2, "tarnwell_drive_smart_attribute_info", {"id": "2", "attribute": "Composite Temperature"}, None),
     # worn NVMe: warning bits 0 and 2, 77 C, 95 % used, media errors
     (3, "tarnwell_drive_health", {"state": "warning"}, 1),
     (3, "tarnwell_drive_remaining_life_ratio", {}, 0.05),
@@ -191,7 +208,7 @@ EXPECTED = [
     (3, "tarnwell_drive_health_reason", {"reason": "temperature_high"}, 1),
     (3, "tarnwell_drive_life_source", {"source": "nvme_percentage_used"}, 1),
     (3, "tarnwell_drive_host_written_bytes_total", {}, None),
-    (3, "tarnwell_drive_smart_attribute_threshold", {"id": "2", "attribute": "Composite Temperature"}, None),
+    (3, "tarnwell_drive_smart_attribute_threshold", {"id": "2"}, None),
     # behind a USB bridge that answers: read and rated as any other
     (4, "tarnwell_drive_up", {}, 1),
     (4, "tarnwell_drive_smart_available", {}, 1),

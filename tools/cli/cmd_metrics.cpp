@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrics [--out FILE]: every listed drive's health in the Prometheus text exposition format, for
-// node exporter's textfile collector. Every series carries the labels people search a drive by
-// (device, model, serial, firmware, bus); a drive that could not be read is there with up 0 and
-// the reason. Figures follow Prometheus' naming rules: base units (seconds, bytes, ratios),
-// counters end in _total.
+// node exporter's textfile collector. Every series is keyed by the drive's stable name ("drive":
+// its WWN, else its model and serial) and its device node, so that a firmware update starts no
+// new series and a renamed device keeps its drive; tarnwell_drive_info carries the rest of the
+// identity (model, serial, firmware, bus, WWN) for joins. A drive that could not be read is there
+// with up 0 and the reason. Figures follow Prometheus' naming rules: base units (seconds, bytes,
+// ratios), counters end in _total.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -127,15 +129,31 @@ const WarningBit kCriticalWarnings[] = {
     {4, "volatile_backup_failed"}, {5, "pmr_read_only"},
 };
 
+// The world wide name of the identify data; "" for none (all zeros).
+std::string wwnOf(const DriveReport &r)
+{
+    const std::string wwn = r.identityKnown ? trimmed(r.ssd.identifyInfo.wwn) : std::string();
+    return wwn.find_first_not_of('0') != std::string::npos ? wwn : std::string();
+}
+
+// What stays with the drive: its WWN, else its model and serial; for a drive whose identity could
+// not be read, its by-id name, else its device node.
+std::string stableDrive(const DriveReport &r, const DriveNames &names)
+{
+    const std::string wwn = wwnOf(r);
+    if (!wwn.empty()) {
+        return "wwn-" + wwn;
+    }
+    if (r.identityKnown) {
+        return trimmed(r.ssd.identifyInfo.mn) + "_" + trimmed(r.ssd.identifyInfo.sn);
+    }
+    return !names.stable.empty() ? names.stable : names.device;
+}
+
 Labels driveLabels(const DriveReport &r)
 {
-    const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
-    const auto field = [&](const std::string &text) { return r.identityKnown ? text : std::string(); };
-    return {{"device", driveNames(r.disk).device},
-            {"model", field(trimmed(r.ssd.identifyInfo.mn))},
-            {"serial", field(trimmed(r.ssd.identifyInfo.sn))},
-            {"firmware", field(trimmed(r.ssd.identifyInfo.fw))},
-            {"bus", bus != nullptr ? bus : "unknown"}};
+    const DriveNames names = driveNames(r.disk);
+    return {{"drive", stableDrive(r, names)}, {"device", names.device}};
 }
 
 Labels with(Labels labels, const std::string &name, const std::string &value)
@@ -223,31 +241,34 @@ void addSataFigures(Exposition &e, const Labels &l, const core::DriveFigures &f)
     }
 }
 
-void addAttributes(Exposition &e, const Labels &l, const DriveReport &r, bool sata)
+// The attribute table of a SATA drive, keyed by the attribute's identifier; its name (which the
+// drive database may give differently for another firmware) is in an info series of its own. An
+// NVMe drive's health log has no attributes: its fields are figures of their own above.
+void addAttributes(Exposition &e, const Labels &l, const DriveReport &r)
 {
     const SmartInfo &smart = r.smart;
-    // Two rows with the same identifier and description would be one series twice, which makes
-    // node exporter drop the whole file: the first one counts.
-    std::set<std::pair<int, std::string>> seen;
+    // Two rows with the same identifier would be one series twice, which makes node exporter drop
+    // the whole file: the first one counts.
+    std::set<int> seen;
     const int count = std::min(smart.attrCount, OSTRA_MAX_SMART_ATTRS);
     for (int i = 0; i < count; ++i) {
         const SmartAttr &a = smart.attrs[i];
-        const std::string describe = trimmed(a.describe);
-        if (!seen.insert({a.id, describe}).second) {
+        if (!seen.insert(a.id).second) {
             continue;
         }
-        const Labels al = with(with(l, "id", std::to_string(a.id)), "attribute", describe);
-        if (sata) {
-            e.add("tarnwell_drive_smart_attribute_value", "gauge", "S.M.A.R.T. attribute's current normalised value",
-                  al, number(static_cast<uint64_t>(a.attribute)));
-            e.add("tarnwell_drive_smart_attribute_worst", "gauge", "S.M.A.R.T. attribute's worst normalised value", al,
-                  number(static_cast<uint64_t>(a.worst)));
-            const std::size_t row = static_cast<std::size_t>(i);
-            if (row < r.attributes.size() && r.attributes[row].threshold >= 0) {
-                e.add("tarnwell_drive_smart_attribute_threshold", "gauge",
-                      "S.M.A.R.T. attribute's threshold: at or below it the attribute has failed", al,
-                      number(static_cast<uint64_t>(r.attributes[row].threshold)));
-            }
+        const Labels al = with(l, "id", std::to_string(a.id));
+        e.add("tarnwell_drive_smart_attribute_info", "gauge",
+              "S.M.A.R.T. attribute's name as the maker's configuration or the drive database gives it (always 1)",
+              with(al, "attribute", trimmed(a.describe)), "1");
+        e.add("tarnwell_drive_smart_attribute_value", "gauge", "S.M.A.R.T. attribute's current normalised value", al,
+              number(static_cast<uint64_t>(a.attribute)));
+        e.add("tarnwell_drive_smart_attribute_worst", "gauge", "S.M.A.R.T. attribute's worst normalised value", al,
+              number(static_cast<uint64_t>(a.worst)));
+        const std::size_t row = static_cast<std::size_t>(i);
+        if (row < r.attributes.size() && r.attributes[row].threshold >= 0) {
+            e.add("tarnwell_drive_smart_attribute_threshold", "gauge",
+                  "S.M.A.R.T. attribute's threshold: at or below it the attribute has failed", al,
+                  number(static_cast<uint64_t>(r.attributes[row].threshold)));
         }
         e.add("tarnwell_drive_smart_attribute_raw", "gauge",
               "S.M.A.R.T. attribute's raw value (decoded as the drive family's format says)", al,
@@ -255,27 +276,26 @@ void addAttributes(Exposition &e, const Labels &l, const DriveReport &r, bool sa
     }
 }
 
-// The drive's identity as one series: "drive" is what stays with the drive (its WWN, else its model
-// and serial), beside the names that may change (the device node, the firmware after an update).
-void addDriveInfo(Exposition &e, const DriveReport &r)
+// The drive's identity as one series, beside the stable keys of all the others.
+void addDriveInfo(Exposition &e, const Labels &l, const DriveReport &r)
 {
-    const std::string wwn = r.identityKnown ? trimmed(r.ssd.identifyInfo.wwn) : std::string();
-    const bool hasWwn = wwn.find_first_not_of('0') != std::string::npos;
-    const std::string model = r.identityKnown ? trimmed(r.ssd.identifyInfo.mn) : std::string();
-    const std::string serial = r.identityKnown ? trimmed(r.ssd.identifyInfo.sn) : std::string();
-    const std::string drive = hasWwn            ? "wwn-" + wwn
-                              : r.identityKnown ? model + "_" + serial
-                                                : driveNames(r.disk).device;
-    Labels l = driveLabels(r);
-    l.insert(l.begin(), {"drive", drive});
-    l.emplace_back("wwn", hasWwn ? wwn : "");
-    e.add("tarnwell_drive_info", "gauge", "The drive's identity and names (always 1)", l, "1");
+    const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
+    const auto field = [&](const std::string &text) { return r.identityKnown ? text : std::string(); };
+    Labels info = l;
+    info.emplace_back("model", field(trimmed(r.ssd.identifyInfo.mn)));
+    info.emplace_back("serial", field(trimmed(r.ssd.identifyInfo.sn)));
+    info.emplace_back("firmware", field(trimmed(r.ssd.identifyInfo.fw)));
+    info.emplace_back("bus", bus != nullptr ? bus : "unknown");
+    info.emplace_back("wwn", wwnOf(r));
+    e.add("tarnwell_drive_info", "gauge", "The drive's identity (always 1): join on drive for its model and firmware",
+          info, "1");
+    e.add("tarnwell_drive_capacity_bytes", "gauge", "The drive's capacity", l, number(r.disk.diskSize));
 }
 
 void addDrive(Exposition &e, const DriveReport &r)
 {
-    addDriveInfo(e, r);
     const Labels l = driveLabels(r);
+    addDriveInfo(e, l, r);
     e.add("tarnwell_drive_up", "gauge", "Whether the drive could be read (1) or not (0)", l,
           r.failure.failed() ? "0" : "1");
     if (r.failure.failed()) {
@@ -324,6 +344,9 @@ void addDrive(Exposition &e, const DriveReport &r)
         e.add("tarnwell_drive_temperature_celsius", "gauge", "Temperature", l,
               number(static_cast<double>(view.temperature)));
     }
+    e.add("tarnwell_drive_temperature_warning_celsius", "gauge",
+          "The temperature above which the drive is too warm: the NVMe controller's own, else the default", l,
+          number(static_cast<double>(view.warningTemperature)));
     const core::DriveFigures figures = core::figuresOf(r);
     const bool nvme = core::protocolOf(r.ssd.busType) == BUS_NVME;
     if (nvme) {
@@ -331,7 +354,9 @@ void addDrive(Exposition &e, const DriveReport &r)
     } else {
         addSataFigures(e, l, figures);
     }
-    addAttributes(e, l, r, core::protocolOf(r.ssd.busType) == BUS_SATA);
+    if (core::protocolOf(r.ssd.busType) == BUS_SATA) {
+        addAttributes(e, l, r);
+    }
 }
 
 } // namespace
