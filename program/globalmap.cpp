@@ -85,6 +85,12 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
     disk.deviceStatistics = r.deviceStatistics;
     disk.errorLog = r.errorLog;
     disk.nvmeErrorLog = r.nvmeErrorLog;
+    char device[512] = {};
+    char byId[512] = {};
+    if (ostra_get_disk_names(listed.diskNumber, device, sizeof device, byId, sizeof byId) == ST_OK) {
+        disk.device = device;
+        disk.byId = byId;
+    }
 }
 
 // Field by field: the structures are plain and have no comparison of their own.
@@ -153,7 +159,7 @@ bool sameRecord(const CachedDisk &a, const CachedDisk &b)
            a.attributeNames == b.attributeNames && a.modelFamily == b.modelFamily &&
            a.percentageUsed == b.percentageUsed && a.logicalSectorSize == b.logicalSectorSize &&
            sameStatistics(a.deviceStatistics, b.deviceStatistics) && sameAtaLog(a.errorLog, b.errorLog) &&
-           sameNvmeLog(a.nvmeErrorLog, b.nvmeErrorLog);
+           sameNvmeLog(a.nvmeErrorLog, b.nvmeErrorLog) && a.device == b.device && a.byId == b.byId;
 }
 
 CachedDisk placeholder()

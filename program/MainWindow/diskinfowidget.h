@@ -51,6 +51,7 @@ private:
     QLabel *shadowLab = nullptr;
     QLabel *healthyLab = nullptr;
     QLabel *diskName = nullptr;
+    QLabel *namesLab = nullptr;
     QLabel *MnLab = nullptr;
     QLabel *SnLab = nullptr;
     QLabel *FwLab = nullptr;
