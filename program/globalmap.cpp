@@ -85,10 +85,9 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
     disk.deviceStatistics = r.deviceStatistics;
     disk.errorLog = r.errorLog;
     disk.nvmeErrorLog = r.nvmeErrorLog;
-    char device[512] = {};
+    disk.device.assign(listed.diskPath, strnlen(listed.diskPath, sizeof listed.diskPath));
     char byId[512] = {};
-    if (ostra_get_disk_names(listed.diskNumber, device, sizeof device, byId, sizeof byId) == ST_OK) {
-        disk.device = device;
+    if (ostra_get_stable_name(disk.device.c_str(), byId, sizeof byId) == ST_OK) {
         disk.byId = byId;
     }
 }

@@ -138,29 +138,20 @@ OSTRA_API int ostra_get_system_disk_number(int *diskNumber)
     return ST_OK;
 }
 
-OSTRA_API int ostra_get_disk_names(int diskNumber, char *device, int deviceLen, char *stable, int stableLen)
+OSTRA_API int ostra_get_stable_name(const char *path, char *name, int len)
 {
-    using namespace ostra;
-    if (device == nullptr || stable == nullptr) {
+    if (path == nullptr || name == nullptr) {
         return ERR_NULL_ARG;
     }
-    if (deviceLen <= 0 || stableLen <= 0) {
+    if (len <= 0) {
         return ERR_BUFFER_SIZE;
     }
-    for (const DiskEntry &d : backend().listDisks()) {
-        if (d.number != diskNumber) {
-            continue;
-        }
-        const std::string name = backend().stableName(d.path);
-        if (d.path.size() >= static_cast<std::size_t>(deviceLen) ||
-            name.size() >= static_cast<std::size_t>(stableLen)) {
-            return ERR_BUFFER_SIZE;
-        }
-        std::memcpy(device, d.path.c_str(), d.path.size() + 1);
-        std::memcpy(stable, name.c_str(), name.size() + 1);
-        return ST_OK;
+    const std::string stable = ostra::backend().stableName(path);
+    if (stable.size() >= static_cast<std::size_t>(len)) {
+        return ERR_BUFFER_SIZE;
     }
-    return ERR_NOT_SUPPORTED;
+    std::memcpy(name, stable.c_str(), stable.size() + 1);
+    return ST_OK;
 }
 
 OSTRA_API int ostra_get_volume_mountpoint(int diskNumber, const char *volume, char *path, int len)

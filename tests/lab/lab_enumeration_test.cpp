@@ -76,32 +76,28 @@ TEST_F(LabEnumeration, DrivesSystemDiskVolumesAndBuses)
     EXPECT_EQ(backend().pcieLinkWidth(25), 0);
 }
 
-// A lab drive goes by its lab name and has no stable name; the export's buffers are checked before
-// anything is written.
-TEST_F(LabEnumeration, DiskNamesExport)
+// A lab drive goes by its lab name and has no stable name; the export's arguments are checked
+// before anything is written.
+TEST_F(LabEnumeration, StableNameExport)
 {
-    char device[64] = "unchanged";
-    char stable[64] = "unchanged";
-    ASSERT_EQ(ostra_get_disk_names(kNvme, device, sizeof device, stable, sizeof stable), ST_OK);
-    EXPECT_EQ(std::string(device), path(kNvme));
-    EXPECT_EQ(std::string(stable), "");
+    char name[64] = "unchanged";
+    ASSERT_EQ(ostra_get_stable_name(path(kNvme).c_str(), name, sizeof name), ST_OK);
+    EXPECT_STREQ(name, "");
     const struct {
-        int drive;
-        int deviceLen;
-        int stableLen;
-        bool nullText;
+        const char *path;
+        bool nullName;
+        int len;
         int status;
     } cases[] = {
-        {25, 64, 64, false, ERR_NOT_SUPPORTED}, {kNvme, 5, 64, false, ERR_BUFFER_SIZE}, // the lab name does not fit
-        {kNvme, 0, 64, false, ERR_BUFFER_SIZE}, {kNvme, 64, -1, false, ERR_BUFFER_SIZE},
-        {kNvme, 64, 64, true, ERR_NULL_ARG},
+        {nullptr, false, 64, ERR_NULL_ARG},
+        {"\\\\.\\PHYSICALDRIVE2", true, 64, ERR_NULL_ARG},
+        {"\\\\.\\PHYSICALDRIVE2", false, 0, ERR_BUFFER_SIZE},
+        {"\\\\.\\PHYSICALDRIVE2", false, -1, ERR_BUFFER_SIZE},
     };
     for (const auto &c : cases) {
-        std::strcpy(device, "unchanged");
-        EXPECT_EQ(ostra_get_disk_names(c.drive, device, c.deviceLen, c.nullText ? nullptr : stable, c.stableLen),
-                  c.status)
-            << c.drive << " " << c.deviceLen << " " << c.stableLen;
-        EXPECT_STREQ(device, "unchanged");
+        std::strcpy(name, "unchanged");
+        EXPECT_EQ(ostra_get_stable_name(c.path, c.nullName ? nullptr : name, c.len), c.status) << c.len;
+        EXPECT_STREQ(name, "unchanged");
     }
 }
 

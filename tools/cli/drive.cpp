@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "cli.h"
 #include "platform.h"
@@ -38,12 +39,16 @@ bool listDrives(std::vector<DiskInfo> &disks, int *status)
 
 DriveNames driveNames(const DiskInfo &disk)
 {
-    char device[512] = {};
-    char stable[512] = {};
-    if (ostra_get_disk_names(disk.diskNumber, device, sizeof device, stable, sizeof stable) != ST_OK) {
-        return {trimmed(disk.diskPath), ""};
+    // Asked once per drive and run: a command names a drive in several places.
+    static std::map<std::string, std::string> stableNames;
+    const std::string device = trimmed(disk.diskPath);
+    auto known = stableNames.find(device);
+    if (known == stableNames.end()) {
+        char name[512] = {};
+        const bool found = ostra_get_stable_name(device.c_str(), name, sizeof name) == ST_OK;
+        known = stableNames.emplace(device, found ? name : "").first;
     }
-    return {device, stable};
+    return {device, known->second};
 }
 
 namespace {
