@@ -18,6 +18,11 @@ code=$?
 
 "$cli" sysinfo --xlsx "$tmp/books/text.xlsx" >"$tmp/text.out" 2>"$tmp/text.err"
 grep -q "Workbook written to $tmp/books/text.xlsx" "$tmp/text.out" || fail "text output names the workbook"
+# The text speaks in words; the JSON keys are for scripts.
+for label in "Operating system:" "Host name:" "User name:" "Serial number:" "Release date:"; do
+    grep -q "^  $label" "$tmp/text.out" || fail "sysinfo text lacks \"$label\": $(cat "$tmp/text.out")"
+done
+! grep -Eq '^ +(hostName|userName|releaseDate|os):' "$tmp/text.out" || fail "sysinfo text shows JSON keys"
 
 expect 1 no-name "$cli" sysinfo --xlsx
 expect 1 other-argument "$cli" sysinfo 1

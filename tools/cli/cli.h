@@ -140,8 +140,8 @@ DriveNames driveNames(const DiskInfo &disk);
 // is neither a number nor a path.
 bool findDrive(const std::string &drive, DiskInfo &disk, int *status, bool *usageError);
 
-// The one drive-number argument of a subcommand: kExitOk with the drive, else the exit code after
-// a message on standard error.
+// The one drive argument of a subcommand (a number, a device or by-id path): kExitOk with the drive, else the exit
+// status after a message on standard error.
 int driveFromArgs(const char *command, const Args &args, DiskInfo &disk);
 
 // Says on standard error how to get rights when every failure was a refused open.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
+// bench DRIVE [--runs R]: the program's benchmark of the drive (a test file on its first volume
 // with room, four tests of R runs of the benchmark child each), through the core's benchmark flow
 // on the calling thread.
 #include <climits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// erase N --yes: the secure erase of drive N through the core's erase flow (ATA security erase for
+// erase DRIVE --yes: the secure erase of the drive through the core's erase flow (ATA security erase for
 // SATA and USB-SATA drives, sanitize or format for NVMe and USB-NVMe drives). Without --yes it says
 // which method it would use and what would be destroyed, and does nothing.
 #include <atomic>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// firmware-log N [--offset O] [--sectors S] --out FILE: the maker drive's firmware log into a file.
+// firmware-log DRIVE [--offset O] [--sectors S] --out FILE: the maker drive's firmware log into a file.
 // Without --sectors the whole log is read, as long as the drive reports it.
 #include <cerrno>
 #include <cstring>
@@ -52,7 +52,7 @@ int cmdFirmwareLog(const Options &options, const Args &args)
     }
     const std::string number = parsed.positional.empty() ? std::string() : parsed.positional[0];
     if (number.empty() || outPath.empty()) {
-        return usageError("a drive number and --out FILE are needed");
+        return usageError("a drive and --out FILE are needed");
     }
     if (const std::string why = notRegularFile(outPath); !why.empty()) {
         say("firmware-log: %s", why.c_str());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// info N: one drive with its features, transfer mode, WWN and volumes, and what its health rating
+// info DRIVE: one drive with its features, transfer mode, WWN and volumes, and what its health rating
 // rests on: the drive's verdict, the life and its source, the reasons, the error log.
 #include <algorithm>
 

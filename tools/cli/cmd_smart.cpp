@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// smart N [--xlsx FILE]: the S.M.A.R.T. attribute table of one drive with the rating and its
+// smart DRIVE [--xlsx FILE]: the S.M.A.R.T. attribute table of one drive with the rating and its
 // reasons, optionally also written as the program's Excel workbook.
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// update N IMAGE [--fw REV] --yes: writes a firmware image to one of the maker's SATA drives.
+// update DRIVE IMAGE [--fw REV] --yes: writes a firmware image to one of the maker's SATA drives.
 // Without --fw the new revision comes from the image's identify template.
 #include <string>
 #include <vector>
@@ -38,7 +38,7 @@ int cmdUpdate(const Options &options, const Args &args)
         return usageError("--fw needs the 8-character firmware revision");
     }
     if (positional.size() != 2) {
-        return usageError("a drive number and an image file are needed");
+        return usageError("a drive and an image file are needed");
     }
     if (!yes) {
         return usageError("writing firmware can make a drive unusable; add --yes to go ahead");
