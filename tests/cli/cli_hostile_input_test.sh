@@ -92,6 +92,15 @@ if [ "$(id -u)" = 0 ]; then
 else
     says refused "run it as root"
 fi
+# With --json the hint is one of the answer's messages, a note beside the drive's own error.
+expect 2 refused-json "$cli" --json --lab "$tmp/lab/refused.json" list
+python3 -c '
+import json, sys
+doc = json.load(open(sys.argv[1]))
+notes = [m["text"] for m in doc["tarnwell"]["messages"] if m["severity"] == "note"]
+assert doc["tarnwell"]["exit_status"] == 2 and doc["drives"][0]["error"]["name"] == "ERR_OPEN", doc
+assert len(notes) == 1 and notes[0].startswith("no drive could be opened: Permission denied"), notes
+' "$tmp/refused-json.out" || fail "refused --json: $(cat "$tmp/refused-json.out")"
 expect 2 refused-verbose "$cli" --verbose --lab "$tmp/lab/refused.json" list
 says refused-verbose "[--ZELERR--] OpenHandle Fail!!! LastError:13"
 says refused-verbose "no drive could be opened"

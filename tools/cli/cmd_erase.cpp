@@ -228,12 +228,12 @@ int cmdErase(const Options &options, const Args &args)
         std::fprintf(out(), "Drive %d: erase succeeded (%s)\n", disk.number, core::eraseMethodName(result.method));
     }
     if (erased && result.resumedSanitize) {
-        say("erase: the drive was finishing a sanitize that a power loss had cut off; "
-            "it completed\n");
+        note("erase: the drive was finishing a sanitize that a power loss had cut off; "
+             "it completed\n");
     }
     if (erased && result.sanitize == core::SanitizeState::CompletedNoDeallocate) {
-        say("erase: the drive reports the sanitize completed with a no-deallocate "
-            "warning\n");
+        note("erase: the drive reports the sanitize completed with a no-deallocate "
+             "warning\n");
     }
     if (!erased) {
         say("erase: %s: %s", name.c_str(), outcomeText(result).c_str());

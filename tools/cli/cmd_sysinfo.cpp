@@ -186,7 +186,7 @@ int cmdSysinfo(const Options &options, const Args &args)
         }
     }
     if (sections[1].failure.failed()) {
-        say("%s", platform::hostTablesHint());
+        note("%s", platform::hostTablesHint());
     }
     if (!options.json && xlsxWritten) {
         std::fprintf(out(), "Workbook written to %s\n", xlsxPath.c_str());

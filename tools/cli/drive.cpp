@@ -18,7 +18,7 @@ namespace {
 std::string rightsHint(int osError, bool privileged)
 {
     const std::string reason = platform::osErrorText(osError);
-    const std::string refused = "tarnwell-cli: no drive could be opened: " + reason + ".\n";
+    const std::string refused = "no drive could be opened: " + reason + ".\n";
     const std::string lab =
         "try it on the simulated drives of a demo lab: tarnwell-cli --lab \"$(scripts/make-lab /tmp/lab)\" list\n";
     if (privileged) {
@@ -106,7 +106,7 @@ DriveReport readDrive(const DiskInfo &disk, bool withSmart)
     static bool toldAboutNames = false;
     if (r.attributeNames == core::AttributeNames::StandardNames && !toldAboutNames) {
         toldAboutNames = true;
-        say("%s", core::drivedb::problemLine().c_str());
+        note("%s", core::drivedb::problemLine().c_str());
     }
     return r;
 }
@@ -123,7 +123,7 @@ void hintAboutRights(const std::vector<DriveReport> &reports)
         }
     }
     const int osError = reports.front().failure.osError;
-    std::fprintf(stderr, "%s", rightsHint(osError, platform::privileged()).c_str());
+    note("%s", rightsHint(osError, platform::privileged()).c_str());
 }
 
 } // namespace cli
