@@ -66,6 +66,8 @@ done <<EOF_CONVENTIONS
 1|help-unknown|help frob
 2|no-drive-json|--json --lab $lab smart 17
 1|usage-json|--json --lab $lab info 0 1
+1|empty-lab-after|list --lab=
+0|smart-h|smart -h
 EOF_CONVENTIONS
 expect 0 by-lab-name "$cli" --lab "$lab" info '\\.\PHYSICALDRIVE2'
 grep -q "^Drive 2: " "$tmp/by-lab-name.out" || fail "a lab drive by its lab name: $(cat "$tmp/by-lab-name.out")"
@@ -77,7 +79,8 @@ grep -q "\-\-xlsx needs a value" "$tmp/missing-value.err" || fail "missing value
 for name in xlsx-stdout xlsx-stdout-sysinfo; do
     grep -q "not written to standard output" "$tmp/$name.err" || fail "$name: $(cat "$tmp/$name.err")"
 done
-grep -q -- "--xlsx=FILE" "$tmp/smart-help.out" && cmp -s "$tmp/smart-help.out" "$tmp/help-smart.out" ||
+grep -q -- "--xlsx=FILE" "$tmp/smart-help.out" && cmp -s "$tmp/smart-help.out" "$tmp/help-smart.out" &&
+    cmp -s "$tmp/smart-help.out" "$tmp/smart-h.out" ||
     fail "smart --help and help smart: $(cat "$tmp/smart-help.out")"
 grep -Eq '^tarnwell-cli [0-9]' "$tmp/version.out" || fail "-V: $(cat "$tmp/version.out")"
 for name in help-unknown unknown-option; do

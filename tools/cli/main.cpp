@@ -147,6 +147,7 @@ const struct option kGlobalOptions[] = {
 struct Globals {
     cli::Options options;
     std::string lab;
+    bool labGiven = false;
     bool version = false;
     bool help = false;
 };
@@ -172,8 +173,10 @@ bool takeGlobals(std::vector<std::string> &args, Globals &g)
                 return false;
             }
             g.lab = args[++i];
+            g.labGiven = true;
         } else if (a.rfind("--lab=", 0) == 0) {
             g.lab = a.substr(6);
+            g.labGiven = true;
         } else {
             left.push_back(a);
         }
@@ -205,7 +208,6 @@ bool useLab(const std::string &lab)
 int run(int argc, char **argv, Globals &g, std::shared_ptr<void> &stopSignals)
 {
     int c = 0;
-    bool labGiven = false;
     // '+': the options before the command only; the command's own follow it.
     while ((c = getopt_long(argc, argv, "+:jvVh", kGlobalOptions, nullptr)) != -1) {
         switch (c) {
@@ -223,7 +225,7 @@ int run(int argc, char **argv, Globals &g, std::shared_ptr<void> &stopSignals)
             break;
         case kLab:
             g.lab = optarg;
-            labGiven = true;
+            g.labGiven = true;
             break;
         case ':':
             cli::say("%s needs a value", argv[optind - 1]);
@@ -253,17 +255,15 @@ int run(int argc, char **argv, Globals &g, std::shared_ptr<void> &stopSignals)
     }
     const std::string name = argv[optind];
     std::vector<std::string> args(argv + optind + 1, argv + argc);
-    const std::string labBefore = g.lab;
     if (!takeGlobals(args, g)) {
         return cli::kExitUsage;
     }
-    labGiven = labGiven || g.lab != labBefore;
     const cli::Command *command = cli::findCommand(name);
     if (command == nullptr) {
         cli::say("unknown command %s (see tarnwell-cli --help)", name.c_str());
         return cli::kExitUsage;
     }
-    if (labGiven && !useLab(g.lab)) {
+    if (g.labGiven && !useLab(g.lab)) {
         return cli::kExitUsage;
     }
     // Before any other thread exists.

@@ -36,7 +36,7 @@ std::string ParsedArgs::value(const char *name) const
 
 namespace {
 
-const OptionSpec kHelp = {"help", nullptr, "show this help and exit"};
+const OptionSpec kHelp = {"help", nullptr, "show this help and exit (also -h)"};
 
 } // namespace
 
@@ -85,7 +85,7 @@ int parseArgs(const char *command, const Args &args, const std::vector<OptionSpe
     // A leading ':' makes a missing value ':' rather than '?'.
     int c = 0;
     int index = -1;
-    while ((c = getopt_long(argc, argv.data(), ":", table.data(), &index)) != -1) {
+    while ((c = getopt_long(argc, argv.data(), ":h", table.data(), &index)) != -1) {
         if (c == '?' || c == ':') {
             // optind has moved past the word getopt_long stopped at.
             const std::string word = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
@@ -98,7 +98,7 @@ int parseArgs(const char *command, const Args &args, const std::vector<OptionSpe
             }
             return kExitUsage;
         }
-        const OptionSpec &spec = all[static_cast<std::size_t>(c - 256)];
+        const OptionSpec &spec = all[static_cast<std::size_t>(c == 'h' ? all.size() - 1 : c - 256)];
         if (&spec == &all.back()) {
             if (const Command *cmd = findCommand(command)) {
                 printCommandHelp(*cmd, options);
