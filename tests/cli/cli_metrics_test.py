@@ -135,6 +135,17 @@ for name, key in got:
         check(not names & {"model", "serial", "firmware", "bus", "wwn"}, "%s carries %s" % (name, dict(key)))
 check(value("tarnwell_drive_capacity_bytes", 2) == lab["drives"][2]["sizeBytes"], "capacity of drive 2")
 
+# Two drives that report one identity (the same model, no serial) still make distinct series: the
+# second one's drive label names its device too.
+twins_path = os.path.join(tmp, "twins.json")
+json.dump({"systemDisk": 0, "drives": [drive(0, "sata", "Lab Twin", "", "FW1", image="twin0.img"),
+                                       drive(1, "sata", "Lab Twin", "", "FW1", image="twin1.img")]},
+          open(twins_path, "w"))
+twins = subprocess.run([CLI, "--lab", twins_path, "metrics"], capture_output=True, text=True, timeout=60)
+twin_drives = sorted(dict(k[1])["drive"] for k in samples(twins.stdout) if k[0] == "tarnwell_drive_info")
+check(twins.returncode == 0 and twin_drives == ["Lab Twin_", "Lab Twin_@\\\\.\\PHYSICALDRIVE1"],
+      "twin drives: exit %d, %s" % (twins.returncode, twin_drives))
+
 # (drive, metric, extra labels, expected value; None: the series must be absent)
 EXPECTED = [
     # healthy SATA (the lab's own data)

@@ -150,10 +150,23 @@ std::string stableDrive(const DriveReport &r, const DriveNames &names)
     return !names.stable.empty() ? names.stable : names.device;
 }
 
-Labels driveLabels(const DriveReport &r)
+// The labels of each drive. Two drives that report the same identity (a serial left blank, a
+// cloned identify) would make the same series twice, and node exporter drops a file with a series
+// twice: the second and later ones also carry their device in "drive".
+std::vector<Labels> driveLabels(const std::vector<DriveReport> &reports)
 {
-    const DriveNames names = driveNames(r.disk);
-    return {{"drive", stableDrive(r, names)}, {"device", names.device}};
+    std::vector<Labels> labels;
+    std::set<std::string> taken;
+    for (const DriveReport &r : reports) {
+        const DriveNames names = driveNames(r.disk);
+        std::string drive = stableDrive(r, names);
+        if (!taken.insert(drive).second) {
+            drive += "@" + names.device;
+            taken.insert(drive);
+        }
+        labels.push_back({{"drive", drive}, {"device", names.device}});
+    }
+    return labels;
 }
 
 Labels with(Labels labels, const std::string &name, const std::string &value)
@@ -292,9 +305,8 @@ void addDriveInfo(Exposition &e, const Labels &l, const DriveReport &r)
     e.add("tarnwell_drive_capacity_bytes", "gauge", "The drive's capacity", l, number(r.disk.diskSize));
 }
 
-void addDrive(Exposition &e, const DriveReport &r)
+void addDrive(Exposition &e, const DriveReport &r, const Labels &l)
 {
-    const Labels l = driveLabels(r);
     addDriveInfo(e, l, r);
     e.add("tarnwell_drive_up", "gauge", "Whether the drive could be read (1) or not (0)", l,
           r.failure.failed() ? "0" : "1");
@@ -398,8 +410,9 @@ int cmdMetrics(const Options &options, const Args &args)
     for (const auto &d : disks) {
         reports.push_back(readDrive(d));
     }
-    for (const auto &r : reports) {
-        addDrive(e, r);
+    const std::vector<Labels> labels = driveLabels(reports);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        addDrive(e, reports[i], labels[i]);
     }
     hintAboutRights(reports);
     e.add("tarnwell_scrape_success", "gauge", "Whether the drive list could be read (1) or not (0)", {},
