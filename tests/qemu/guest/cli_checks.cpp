@@ -2,6 +2,7 @@
 // tarnwell-cli inside the guest, once the build has it: its JSON disk list beside the kernel's view.
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include "ostraAPI.h"
 #include "reference.h"
+#include <string>
+#include <vector>
 
 namespace qemuguest {
 
@@ -463,6 +466,31 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
     runSameSizeCloneChecks(report, source, target, disks);
 }
 
+// A drive named by its device node and by its /dev/disk/by-id link (where udev made one) is the drive
+// of that number in the list.
+void checkCliDriveNames(Report &report, const cJSON *list, const GuestDisks &disks)
+{
+    for (const std::string &path : {disks.sata, disks.nvme}) {
+        const int number = cliNumberOf(list, path);
+        const cJSON *entry = objectNaming(list, path);
+        const std::string byId = entry != nullptr ? jsonText(entry, {"byId"}) : "";
+        std::vector<std::string> names = {path};
+        char resolved[PATH_MAX] = {};
+        if (!byId.empty()) {
+            report.same("tarnwell-cli list: " + path + " byId", realpath(byId.c_str(), resolved) ? resolved : byId,
+                        "realpath", path);
+            names.push_back(byId);
+        } else {
+            report.info("tarnwell-cli list: " + path + " has no /dev/disk/by-id link here");
+        }
+        for (const std::string &name : names) {
+            const Json info = parseJson(runTool({kCli, "--json", "info", name}).out);
+            report.same("tarnwell-cli info " + name + ": drive number", jsonText(info.get(), {"number"}),
+                        "tarnwell-cli list", std::to_string(number));
+        }
+    }
+}
+
 void runCliChecks(Report &report, const GuestDisks &disks)
 {
     if (access(kCli, X_OK) != 0) {
@@ -493,6 +521,7 @@ void runCliChecks(Report &report, const GuestDisks &disks)
                                                                              : "listed without its size",
                     "blockdev --getsize64", size);
     }
+    checkCliDriveNames(report, drives, disks);
     checkCliSmart(report, drives, disks);
     checkCliErase(report, drives, disks);
     checkCliEraseNvme(report, drives, disks);
