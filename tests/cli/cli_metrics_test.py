@@ -105,7 +105,7 @@ check(len(info) == len(ident), "tarnwell_drive_info: %d series for %d drives" % 
 for n, (device, model, serial, firmware, bus) in ident.items():
     i = info.get(device, {})
     check(i.get("model") == model and i.get("serial") == serial and i.get("firmware") == firmware
-          and i.get("bus") == bus and "wwn" in i,
+          and i.get("bus") == bus and "wwn" in i and i.get("by_id") == "",
           "tarnwell_drive_info %d: %s" % (n, i))
     if model and not i.get("wwn"):
         check(i.get("drive") == model + "_" + serial, "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
@@ -132,7 +132,7 @@ for name, key in got:
     if name.startswith("tarnwell_drive_"):
         check({"drive", "device"} <= names, "%s %s: no drive and device labels" % (name, dict(key)))
     if name != "tarnwell_drive_info":
-        check(not names & {"model", "serial", "firmware", "bus", "wwn"}, "%s carries %s" % (name, dict(key)))
+        check(not names & {"model", "serial", "firmware", "bus", "wwn", "by_id"}, "%s carries %s" % (name, dict(key)))
 check(value("tarnwell_drive_capacity_bytes", 2) == lab["drives"][2]["sizeBytes"], "capacity of drive 2")
 
 # Two drives that report one identity (the same model, no serial) still make distinct series: the

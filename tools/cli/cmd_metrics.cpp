@@ -300,6 +300,7 @@ void addDriveInfo(Exposition &e, const Labels &l, const DriveReport &r)
     info.emplace_back("firmware", field(trimmed(r.ssd.identifyInfo.fw)));
     info.emplace_back("bus", bus != nullptr ? bus : "unknown");
     info.emplace_back("wwn", wwnOf(r));
+    info.emplace_back("by_id", driveNames(r.disk).stable);
     e.add("tarnwell_drive_info", "gauge", "The drive's identity (always 1): join on drive for its model and firmware",
           info, "1");
     e.add("tarnwell_drive_capacity_bytes", "gauge", "The drive's capacity", l, number(r.disk.diskSize));
