@@ -87,6 +87,11 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
     disk.nvmeErrorLog = r.nvmeErrorLog;
     disk.identity = core::driveIdentity(r);
     disk.reading = core::readingOf(r, core::historyNow());
+    disk.device.assign(listed.diskPath, strnlen(listed.diskPath, sizeof listed.diskPath));
+    char byId[512] = {};
+    if (ostra_get_stable_name(disk.device.c_str(), byId, sizeof byId) == ST_OK) {
+        disk.byId = byId;
+    }
 }
 
 // Field by field: the structures are plain and have no comparison of their own.
@@ -155,7 +160,7 @@ bool sameRecord(const CachedDisk &a, const CachedDisk &b)
            a.attributeNames == b.attributeNames && a.modelFamily == b.modelFamily &&
            a.percentageUsed == b.percentageUsed && a.logicalSectorSize == b.logicalSectorSize &&
            sameStatistics(a.deviceStatistics, b.deviceStatistics) && sameAtaLog(a.errorLog, b.errorLog) &&
-           sameNvmeLog(a.nvmeErrorLog, b.nvmeErrorLog);
+           sameNvmeLog(a.nvmeErrorLog, b.nvmeErrorLog) && a.device == b.device && a.byId == b.byId;
 }
 
 CachedDisk placeholder()

@@ -569,6 +569,14 @@ OSTRA_API int ostra_log_info(const char *text);
  * controller with itself; a drive that is no NVMe namespace shares it with no other drive. *same
  * is 1 or 0. ERR_NULL_ARG for a null argument, ERR_OPEN when a path cannot be examined. */
 OSTRA_API int ostra_same_controller(const char *first, const char *second, int *same);
+/* The name that stays with a drive from boot to boot and port to port, beside the path of its
+ * DiskInfo (on Linux its device node, /dev/sda or /dev/nvme0n1; in the virtual lab its lab name), as
+ * a NUL-terminated text in name[0..len): on Linux its link in /dev/disk/by-id that resolves to the
+ * path (of the bus, model and serial first, then the WWN or EUI one), empty when it has none (and in
+ * the lab and on Windows). Looked up afresh on every call; no drive is opened. ERR_NULL_ARG for a
+ * null path or name, ERR_BUFFER_SIZE for a len <= 0 or a name that does not fit (512 bytes always
+ * do); name is written only on success. */
+OSTRA_API int ostra_get_stable_name(const char *path, char *name, int len);
 
 #ifdef __cplusplus
 }

@@ -88,6 +88,11 @@ int Backend::reloadLayout(DEVICE_HANDLE, int *)
     return ERR_NOT_SUPPORTED;
 }
 
+std::string Backend::stableName(const std::string &)
+{
+    return {};
+}
+
 std::unique_ptr<Backend> makeDefaultBackend()
 {
     const char *lab = environmentSetting("TARNWELL_LAB");

@@ -139,6 +139,9 @@ public:
     virtual int flush(DEVICE_HANDLE handle, int *osError);
     // Has the system re-read the partition table.
     virtual int reloadLayout(DEVICE_HANDLE handle, int *osError);
+    // The name that stays with a listed drive (its path) across boots and ports; "" for none, the
+    // default.
+    virtual std::string stableName(const std::string &path);
 };
 
 // The process's backend (created on first use).

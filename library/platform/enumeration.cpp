@@ -138,6 +138,22 @@ OSTRA_API int ostra_get_system_disk_number(int *diskNumber)
     return ST_OK;
 }
 
+OSTRA_API int ostra_get_stable_name(const char *path, char *name, int len)
+{
+    if (path == nullptr || name == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    if (len <= 0) {
+        return ERR_BUFFER_SIZE;
+    }
+    const std::string stable = ostra::backend().stableName(path);
+    if (stable.size() >= static_cast<std::size_t>(len)) {
+        return ERR_BUFFER_SIZE;
+    }
+    std::memcpy(name, stable.c_str(), stable.size() + 1);
+    return ST_OK;
+}
+
 OSTRA_API int ostra_get_volume_mountpoint(int diskNumber, const char *volume, char *path, int len)
 {
     using namespace ostra;

@@ -282,6 +282,11 @@ void diskInfoWidget::buildForm(QWidget *content)
         QStringLiteral("QPushButton{font-size: 14px;font-weight: bold;color: #FFFFFF;border-radius: 16px;"
                        "background-color: rgb(0, 120, 215);}QPushButton:focus{border: 2px solid #2D2D2D;}"));
     connect(historyBt, &QPushButton::clicked, this, &diskInfoWidget::sigShowHistory);
+    // Under the title, the names the system knows the drive by: its device node and the name that
+    // stays with it across boots and ports; they can be copied.
+    namesLab = makeLabel(QStringLiteral("namesLab"), QRect(20, 57, 860, 18),
+                         QStringLiteral("font-size: 12px;color: #6B7486;"), content);
+    namesLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     makeLabel(QStringLiteral("label_5"), QRect(340, 102, 231, 16), caption, tr("型号（MN）"), content);
     MnLab = makeLabel(QStringLiteral("MnLab"), QRect(340, 126, 240, 21), value, content);
@@ -403,6 +408,10 @@ void diskInfoWidget::seleceDiskChange()
     fillHealth(*disk);
 
     const QString title = tr("物理磁盘%1 %2").arg(info.diskNumber).arg(mn).simplified();
+    const QString device =
+        !disk->device.empty() ? QString::fromStdString(disk->device) : fieldText(info.diskPath, sizeof info.diskPath);
+    namesLab->setText(disk->byId.empty() ? device
+                                         : QStringLiteral("%1   %2").arg(device, QString::fromStdString(disk->byId)));
     qCDebug(lcTarnwell).noquote() << title;
     QFont font = diskName->font();
     qCDebug(lcTarnwell) << "PixelSize:" << font.pixelSize() << "Weight:" << font.weight();

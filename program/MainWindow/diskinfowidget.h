@@ -55,6 +55,7 @@ private:
     QLabel *shadowLab = nullptr;
     QLabel *healthyLab = nullptr;
     QLabel *diskName = nullptr;
+    QLabel *namesLab = nullptr;
     QLabel *MnLab = nullptr;
     QLabel *SnLab = nullptr;
     QLabel *FwLab = nullptr;

@@ -6,16 +6,38 @@
 
 #include "globalmap.h"
 
-QString driveText(const QString &format, int index)
+namespace {
+
+QString driveTextOf(const QString &format, int index, bool withDevice)
 {
     const GlobalMap *map = GlobalMap::instance();
     if (map == nullptr || index < 0 || index >= map->disks.size()) {
         return QString();
     }
-    const char *mn = map->disks.at(index).basicInfo.identifyInfo.mn;
+    const CachedDisk &disk = map->disks.at(index);
+    const char *mn = disk.basicInfo.identifyInfo.mn;
     // Identify data pads the model with blanks; padding would only push the label into an ellipsis.
     const QString model = QString::fromLatin1(mn, static_cast<int>(qstrnlen(mn, sizeof(IdentifyInfo::mn)))).trimmed();
-    return format.arg(QString::number(map->diskInfoAt(index).diskNumber), model);
+    const DiskInfo &listed = map->diskInfoAt(index);
+    QString number = QString::number(listed.diskNumber);
+    if (withDevice) {
+        const QString device = !disk.device.empty() ? QString::fromStdString(disk.device)
+                                                    : fieldText(listed.diskPath, sizeof listed.diskPath);
+        number += QStringLiteral(" (%1)").arg(device);
+    }
+    return format.arg(number, model);
+}
+
+} // namespace
+
+QString driveText(const QString &format, int index)
+{
+    return driveTextOf(format, index, false);
+}
+
+QString driveTextWithDevice(const QString &format, int index)
+{
+    return driveTextOf(format, index, true);
 }
 
 QString fieldText(const char *field, std::size_t size)

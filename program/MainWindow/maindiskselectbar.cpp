@@ -71,7 +71,7 @@ void mainDiskSelectBar::diskNumChange()
 
     if (n <= 2) {
         for (int i = 0; i < n; ++i) {
-            buttons[i]->setDiskText(driveText(tr("物理磁盘%1 %2"), i));
+            buttons[i]->setDiskText(driveTextWithDevice(tr("物理磁盘%1 %2"), i));
         }
         // The registry keeps its last current index when every drive is gone; nothing to mark then.
         if (c < static_cast<uint>(n)) {

@@ -57,7 +57,7 @@ void wComboBox::itemsHide(uint index)
     TW_TRACE("MainWindow/wcombobox", "wComboBox::itemsHide");
     m_expanded = false;
     m_buttonLab->setStyleSheet(arrowStyle(false));
-    const QString text = driveText(tr("物理磁盘%1 %2"), static_cast<int>(index));
+    const QString text = driveTextWithDevice(tr("物理磁盘%1 %2"), static_cast<int>(index));
     if (!text.isEmpty()) {
         setCurrentText(text);
     }

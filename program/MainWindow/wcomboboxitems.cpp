@@ -62,7 +62,7 @@ void wComboBoxItems::refreshDisks()
     const uint current = map->currentIndex;
     for (int i = 0; i < n; ++i) {
         auto *item = new wComboBoxItem(static_cast<uint>(i), current, content);
-        if (item->setText(driveText(tr("物理磁盘%1 %2"), i))) {
+        if (item->setText(driveTextWithDevice(tr("物理磁盘%1 %2"), i))) {
             qCDebug(lcTarnwell) << "metrics.width(text) > m_textLabb->width()";
         }
         m_items.append(item);

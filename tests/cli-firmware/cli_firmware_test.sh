@@ -16,18 +16,18 @@ python3 "$make_lab" "$tmp" || { echo "making the lab failed"; exit 1; }
 lab="$tmp/lab.json"
 stored="$tmp/disk0.microcode"
 
-expect 2 no-yes "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q482A014
+expect 1 no-yes "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q482A014
 says no-yes "add --yes"
-expect 2 short-fw "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q48 --yes
+expect 1 short-fw "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q48 --yes
 [ -s "$stored" ] && fail "a refused command reached the drive"
 
-expect 1 badsum "$cli" --lab "$lab" update 0 "$tmp/badsum.bin" --fw Q482A014 --yes
+expect 4 badsum "$cli" --lab "$lab" update 0 "$tmp/badsum.bin" --fw Q482A014 --yes
 says badsum "checksum is wrong"
-expect 1 other "$cli" --lab "$lab" update 0 "$tmp/other.bin" --fw Q482A014 --yes
+expect 4 other "$cli" --lab "$lab" update 0 "$tmp/other.bin" --fw Q482A014 --yes
 says other "made for other hardware"
-expect 1 older "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q482A012 --yes
+expect 4 older "$cli" --lab "$lab" update 0 "$tmp/good.bin" --fw Q482A012 --yes
 says older "does not fit the drive's Q482A013"
-expect 1 nvme "$cli" --lab "$lab" update 1 "$tmp/good.bin" --fw Q482A014 --yes
+expect 4 nvme "$cli" --lab "$lab" update 1 "$tmp/good.bin" --fw Q482A014 --yes
 says nvme "only SATA drives"
 [ -s "$stored" ] && fail "a refused image reached the drive"
 
@@ -50,12 +50,12 @@ cmp -s "$tmp/log.bin" "$tmp/disk0.log" || fail "firmware-log: the file differs f
 expect 0 log-part "$cli" --json --lab "$lab" firmware-log 0 --offset 1024 --sectors 2 --out "$tmp/part.bin"
 tail -c +1025 "$tmp/disk0.log" | head -c 1024 >"$tmp/part.expected"
 cmp -s "$tmp/part.bin" "$tmp/part.expected" || fail "firmware-log --offset/--sectors: wrong bytes"
-expect 2 log-no-out "$cli" --lab "$lab" firmware-log 0
+expect 1 log-no-out "$cli" --lab "$lab" firmware-log 0
 
 # A write that fails (here: the file size limit, as a full file system would) keeps the old file
 # whole; a name of 255 bytes is written.
 echo earlier >"$tmp/keep.bin"
-expect 1 log-full sh -c 'trap "" XFSZ; ulimit -f 4; exec "$@"' sh "$cli" --lab "$lab" firmware-log 0 --out "$tmp/keep.bin"
+expect 4 log-full sh -c 'trap "" XFSZ; ulimit -f 4; exec "$@"' sh "$cli" --lab "$lab" firmware-log 0 --out "$tmp/keep.bin"
 [ "$(cat "$tmp/keep.bin")" = earlier ] || fail "firmware-log on a full file system: the old file was not kept"
 long=$(printf '%0255d' 0)
 expect 0 log-long "$cli" --lab "$lab" firmware-log 0 --out "$tmp/$long"
@@ -71,7 +71,7 @@ code=$?
 python3 - "$tmp/sysinfo.json" "$code" <<'PY' || fail "sysinfo --json against this machine's dmidecode"
 import json, os, subprocess, sys
 doc, code = json.load(open(sys.argv[1])), int(sys.argv[2])
-assert sorted(doc) == ["bios", "board", "computer", "cpu", "memory"], doc
+assert sorted(doc) == ["bios", "board", "computer", "cpu", "json_format_version", "memory", "tarnwell"], doc
 assert doc["computer"]["os"] and "error" not in doc["computer"], doc["computer"]
 tool = next((t for t in ("/usr/sbin/dmidecode", "/sbin/dmidecode", "/usr/bin/dmidecode") if os.access(t, os.X_OK)), None)
 def answers(*switches):
@@ -86,7 +86,7 @@ queries = {"board": [["-s", "baseboard-product-name"], ["-s", "baseboard-serial-
 failing = [key for key, qs in queries.items() if any(answers(*q) is None for q in qs)]
 for key in queries:
     assert ("error" in doc[key]) == (key in failing), (key, failing, doc[key])
-assert code == (1 if failing else 0), (code, failing)
+assert code == (4 if failing else 0) == doc["tarnwell"]["exit_status"], (code, failing)
 if "board" not in failing:
     product = answers("-s", "baseboard-product-name").strip()
     assert product in json.dumps(doc["board"], ensure_ascii=False), (product, doc["board"])

@@ -12,11 +12,17 @@ def load(name):
         return json.load(f)
 
 
-LIST_KEYS = {"number", "path", "bus", "model", "serial", "firmware", "sizeBytes", "health", "remainLife",
+LIST_KEYS = {"number", "device", "byId", "bus", "model", "serial", "firmware", "sizeBytes", "health", "remainLife",
              "temperature", "maker", "lifeSource", "verdict", "percentageUsed", "reasons"}
 HEALTH_KEYS = {"modelFamily", "attributeNames", "deviceStatistics", "errorLog"}
 
-drives = load("list-json")
+listing = load("list-json")
+# Every answer is one object: the format's version and the run's own facts first.
+assert list(listing)[:2] == ["json_format_version", "tarnwell"] and listing["json_format_version"] == [1, 0], listing
+own = listing["tarnwell"]
+assert own["argv"][1:] == ["--json", "--lab", own["argv"][3], "list"] and own["version"], own
+assert own["exit_status"] == 4 and own["exit_status_bits"] == ["command_failed"], own
+drives = listing["drives"]
 assert isinstance(drives, list) and len(drives) == 6, drives
 by_number = {d["number"]: d for d in drives}
 for d in drives:
@@ -31,7 +37,7 @@ for d in drives:
         assert d[key] is None or d[key] == d[key].strip(), d
 
 system, maker, nvme, usb_sata, usb_nvme, other = (by_number[n] for n in range(6))
-assert system["path"] == "\\\\.\\PHYSICALDRIVE0", system
+assert system["device"] == "\\\\.\\PHYSICALDRIVE0" and system["byId"] is None, system
 assert system["bus"] == "sata" and system["model"] == "Lab System SSD 256G", system
 assert system["serial"] == "LABSYS0001" and system["firmware"] == "LS100A01", system
 assert system["sizeBytes"] == 256060514304, system
@@ -98,3 +104,13 @@ for name, wwn in (("no-wwn-sata-json", None), ("no-wwn-usb-json", None), ("wwn-s
     doc = load(name)
     assert doc["model"] is not None and doc["wwn"] == wwn, (name, doc)
 print("JSON checks passed")
+
+# Options after the command, and answers of failed commands: one object each, with the error.
+after = load("global-after")
+assert after["number"] == 0 and after["tarnwell"]["exit_status"] == 0, after
+for name, status, bits, error in (("no-drive-json", 2, ["open_failed"], "there is no drive 17"),
+                                  ("usage-json", 1, ["usage"], "usage: tarnwell-cli info DRIVE")):
+    doc = load(name)
+    assert doc["tarnwell"]["exit_status"] == status and doc["tarnwell"]["exit_status_bits"] == bits, doc
+    assert error in doc["error"] and doc["tarnwell"]["messages"][0]["severity"] == "error", doc
+    assert error in doc["tarnwell"]["messages"][0]["text"], doc

@@ -99,12 +99,12 @@ truncate -s $((128 * MiB)) "$tmp/big.img"
 dd if="$tmp/big.img" of="$tmp/d0.img" bs=512 count=34 conv=notrunc 2>/dev/null
 dd if=/dev/urandom of="$tmp/d1.img" bs=1M count=1 conv=notrunc 2>/dev/null
 cp "$tmp/d1.img" "$tmp/d1.before"
-expect 1 pastend "$cli" --lab "$tmp/lab.json" clone --source 0 --target 1 --mode whole --yes
+expect 4 pastend "$cli" --lab "$tmp/lab.json" clone --source 0 --target 1 --mode whole --yes
 grep -q "physical disk 0" "$tmp/pastend.err" || fail "past the end: $(cat "$tmp/pastend.err")"
 cmp -s "$tmp/d1.img" "$tmp/d1.before" || fail "past the end: the target was written"
 
 # Drives 2 and 3 are one image: one disk listed twice.
-expect 1 twice "$cli" --lab "$tmp/lab.json" clone --source 2 --target 3 --mode whole --yes
+expect 4 twice "$cli" --lab "$tmp/lab.json" clone --source 2 --target 3 --mode whole --yes
 grep -q "must be different disks" "$tmp/twice.err" || fail "one disk listed twice: $(cat "$tmp/twice.err")"
 
 # Two processes onto one target: the second is refused while the first holds it (the first runs
@@ -113,19 +113,19 @@ grep -q "must be different disks" "$tmp/twice.err" || fail "one disk listed twic
 "$cli" --lab "$tmp/lab.json" clone --source 5 --target 1 --mode whole --yes >"$tmp/first.out" 2>"$tmp/first.err" &
 first=$!
 sleep 1.5
-expect 1 second "$cli" --lab "$tmp/lab.json" clone --source 2 --target 1 --mode whole --yes
+expect 4 second "$cli" --lab "$tmp/lab.json" clone --source 2 --target 1 --mode whole --yes
 grep -q "in use" "$tmp/second.err" || fail "a second clone onto a held target: $(cat "$tmp/second.err")"
-expect 1 heldErase "$cli" --lab "$tmp/lab.json" erase 1 --yes
+expect 4 heldErase "$cli" --lab "$tmp/lab.json" erase 1 --yes
 grep -q "in use" "$tmp/heldErase.err" || fail "an erase of a held drive: $(cat "$tmp/heldErase.err")"
 wait $first
-[ $? = 1 ] || fail "the first clone should fail on its bad sector: $(cat "$tmp/first.err")"
+[ $? = 4 ] || fail "the first clone should fail on its bad sector: $(cat "$tmp/first.err")"
 
 # An erase of a drive whose volume is in use is refused as a clone onto it is.
 dd if=/dev/urandom of="$tmp/d4.img" bs=1M count=1 conv=notrunc 2>/dev/null
 cp "$tmp/d4.img" "$tmp/d4.before"
-expect 1 busyErase "$cli" --lab "$tmp/lab.json" erase 4 --yes
+expect 4 busyErase "$cli" --lab "$tmp/lab.json" erase 4 --yes
 grep -q "partition sde1 is in use" "$tmp/busyErase.err" || fail "erase of a busy drive: $(cat "$tmp/busyErase.err")"
-expect 1 busyClone "$cli" --lab "$tmp/lab.json" clone --source 2 --target 4 --mode whole --yes
+expect 4 busyClone "$cli" --lab "$tmp/lab.json" clone --source 2 --target 4 --mode whole --yes
 grep -q "sde1" "$tmp/busyClone.err" || fail "clone onto a busy drive: $(cat "$tmp/busyClone.err")"
 cmp -s "$tmp/d4.img" "$tmp/d4.before" || fail "the busy drive was written"
 

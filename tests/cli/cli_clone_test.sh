@@ -37,7 +37,7 @@ export LANG=C.UTF-8
 # name|arguments|what standard error names
 while IFS='|' read -r name args destroyed; do
     # shellcheck disable=SC2086
-    expect 2 "$name" "$cli" --lab "$tmp/lab.json" $args
+    expect 1 "$name" "$cli" --lab "$tmp/lab.json" $args
     grep -q "$destroyed" "$tmp/$name.err" && grep -q "add --yes to go ahead" "$tmp/$name.err" ||
         fail "$name without --yes: $(cat "$tmp/$name.err")"
     cmp -s -n $((4 * MiB)) "$tmp/d2.img" /dev/zero || fail "$name without --yes wrote to drive 2"
@@ -77,10 +77,10 @@ cmp -s -i $((2048 * 512)) -n $(((63487 - 2048 + 1) * 512)) "$tmp/d0.img" "$tmp/d
     fail "system clone: the copied range differs"
 
 # Refusals carry the page's message, here in English.
-expect 1 same "$cli" --lab "$tmp/lab.json" clone --source 1 --target 1 --mode whole --yes
+expect 4 same "$cli" --lab "$tmp/lab.json" clone --source 1 --target 1 --mode whole --yes
 grep -q "The source and the target must be different disks" "$tmp/same.err" || fail "same disk: $(cat "$tmp/same.err")"
-expect 1 notsys "$cli" --lab "$tmp/lab.json" clone --source 1 --target 2 --mode system --yes
+expect 4 notsys "$cli" --lab "$tmp/lab.json" clone --source 1 --target 2 --mode system --yes
 grep -q "not the system disk" "$tmp/notsys.err" || fail "system mode from drive 1: $(cat "$tmp/notsys.err")"
-expect 2 usage "$cli" --lab "$tmp/lab.json" clone --source 1 --target 2 --mode sideways
+expect 1 usage "$cli" --lab "$tmp/lab.json" clone --source 1 --target 2 --mode sideways
 
 [ "$failures" -eq 0 ]

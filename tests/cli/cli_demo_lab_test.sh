@@ -12,20 +12,20 @@ checker="$3"
 lab=$("$make_lab" "$tmp/lab") || { echo "make-lab failed"; exit 1; }
 
 # The demo lab's drive 5 answers neither probe: listed with its reason, exit 1.
-expect 1 list-json "$cli" --json --lab "$lab" list
-expect 1 list-text "$cli" --lab "$lab" list
+expect 4 list-json "$cli" --json --lab "$lab" list
+expect 4 list-text "$cli" --lab "$lab" list
 expect 0 smart-sata-json "$cli" --json --lab "$lab" smart 1
 expect 0 smart-nvme-json "$cli" --json --lab "$lab" smart 2
 expect 0 smart-text "$cli" --lab "$lab" smart 1
 expect 0 info-json "$cli" --json --lab "$lab" info 0
 expect 0 info-text "$cli" --lab "$lab" info 2
 expect 0 smart-usb "$cli" --lab "$lab" smart 3
-expect 1 smart-unknown-bus "$cli" --lab "$lab" smart 5
-expect 1 no-drive "$cli" --lab "$lab" smart 17
-expect 2 bad-number "$cli" --lab "$lab" smart one
-expect 2 no-lab "$cli" --lab "$tmp/absent.json" list
-expect 2 bad-command "$cli" --lab "$lab" frob
-expect 2 no-command "$cli" --json
+expect 4 smart-unknown-bus "$cli" --lab "$lab" smart 5
+expect 2 no-drive "$cli" --lab "$lab" smart 17
+expect 1 bad-number "$cli" --lab "$lab" smart one
+expect 1 no-lab "$cli" --lab "$tmp/absent.json" list
+expect 1 bad-command "$cli" --lab "$lab" frob
+expect 1 no-command "$cli" --json
 expect 0 info-usb-sata-json "$cli" --json --lab "$lab" info 3
 
 # Drives whose identify data carries no world wide name, beside one that does: no WWN is shown for
@@ -46,6 +46,46 @@ expect 0 no-wwn-usb-json "$cli" --json --lab "$tmp/no-wwn/lab.json" info 1
 expect 0 wwn-sata-json "$cli" --json --lab "$tmp/no-wwn/lab.json" info 2
 expect 0 no-wwn-sata-text "$cli" --lab "$tmp/no-wwn/lab.json" info 0
 expect 0 wwn-sata-text "$cli" --lab "$tmp/no-wwn/lab.json" info 2
+
+# The command line's conventions: --opt=value, global options after the command, "--", help for a
+# command both ways, -V, and the errors of each.
+while IFS='|' read -r code name args; do
+    # shellcheck disable=SC2086
+    expect "$code" "$name" "$cli" $args
+done <<EOF_CONVENTIONS
+0|opt-equals|--lab=$lab info 0
+0|global-after|info 0 --lab $lab --json
+0|double-dash|--lab $lab smart -- 1
+1|unknown-option|--lab $lab smart 1 --frob
+1|missing-value|--lab $lab smart 1 --xlsx
+1|xlsx-stdout|--lab $lab smart 1 --xlsx -
+1|xlsx-stdout-sysinfo|sysinfo --xlsx=-
+0|help-smart|help smart
+0|smart-help|--lab $lab smart --help
+0|version|-V
+1|help-unknown|help frob
+2|no-drive-json|--json --lab $lab smart 17
+1|usage-json|--json --lab $lab info 0 1
+1|empty-lab-after|list --lab=
+0|smart-h|smart -h
+EOF_CONVENTIONS
+expect 0 by-lab-name "$cli" --lab "$lab" info '\\.\PHYSICALDRIVE2'
+grep -q "^Drive 2: " "$tmp/by-lab-name.out" || fail "a lab drive by its lab name: $(cat "$tmp/by-lab-name.out")"
+expect 1 not-a-drive "$cli" --lab "$lab" info sda
+expect 2 no-such-device "$cli" --lab "$lab" info /dev/tarnwell-no-such-disk
+grep -q "^Drive 0: " "$tmp/opt-equals.out" || fail "--lab=FILE: $(cat "$tmp/opt-equals.out")"
+grep -q "unknown or ambiguous option --frob" "$tmp/unknown-option.err" || fail "unknown option: $(cat "$tmp/unknown-option.err")"
+grep -q "\-\-xlsx needs a value" "$tmp/missing-value.err" || fail "missing value: $(cat "$tmp/missing-value.err")"
+for name in xlsx-stdout xlsx-stdout-sysinfo; do
+    grep -q "not written to standard output" "$tmp/$name.err" || fail "$name: $(cat "$tmp/$name.err")"
+done
+grep -q -- "--xlsx=FILE" "$tmp/smart-help.out" && cmp -s "$tmp/smart-help.out" "$tmp/help-smart.out" &&
+    cmp -s "$tmp/smart-help.out" "$tmp/smart-h.out" ||
+    fail "smart --help and help smart: $(cat "$tmp/smart-help.out")"
+grep -Eq '^tarnwell-cli [0-9]' "$tmp/version.out" || fail "-V: $(cat "$tmp/version.out")"
+for name in help-unknown unknown-option; do
+    [ ! -s "$tmp/$name.out" ] || fail "$name printed on standard output"
+done
 
 python3 "$checker" "$tmp" || fail "JSON checks"
 

@@ -26,12 +26,12 @@ marked() {
 for n in 0 1 2; do mark "$dir/disk$n.img"; done
 size1=$(stat -c %s "$dir/disk1.img")
 
-expect 2 without-yes "$cli" --lab "$lab" erase 1
+expect 1 without-yes "$cli" --lab "$lab" erase 1
 grep -q "would destroy every byte on drive 1" "$tmp/without-yes.err" || fail "without --yes: says what would be destroyed"
 marked "$dir/disk1.img" || fail "without --yes: the drive keeps its data"
 
 # Its volume stands for a mounted partition: refused as a clone onto it is, nothing written.
-expect 1 busy "$cli" --lab "$lab" erase 1 --yes
+expect 4 busy "$cli" --lab "$lab" erase 1 --yes
 grep -q "partition sdb1 is in use" "$tmp/busy.err" || fail "busy: $(cat "$tmp/busy.err")"
 marked "$dir/disk1.img" || fail "busy: the drive keeps its data"
 # Unmounted (its volume taken out of the lab, and the NVMe drive's), it is erased.
@@ -52,12 +52,12 @@ marked "$dir/disk1.img" && fail "erase: the drive was not zeroed"
 [ "$(stat -c %s "$dir/disk1.img")" = "$size1" ] || fail "erase: the image kept its size"
 cmp -s -n 1048576 "$dir/disk1.img" /dev/zero || fail "erase: the first MiB reads zero"
 
-expect 1 system-disk "$cli" --lab "$lab" erase 0 --yes
+expect 4 system-disk "$cli" --lab "$lab" erase 0 --yes
 grep -q "the system disk cannot be securely erased" "$tmp/system-disk.err" || fail "system disk: refused"
 marked "$dir/disk0.img" || fail "system disk: keeps its data"
 
 # The NVMe drive: the dry run names the sanitize its controller offers, --yes erases with it.
-expect 2 nvme-dry "$cli" --lab "$lab" erase 2
+expect 1 nvme-dry "$cli" --lab "$lab" erase 2
 grep -q "would destroy every byte on drive 2 .* and on every other namespace of its controller, by sanitize, block erase" \
     "$tmp/nvme-dry.err" || fail "nvme dry run: $(cat "$tmp/nvme-dry.err")"
 marked "$dir/disk2.img" || fail "nvme dry run: keeps its data"
@@ -68,7 +68,7 @@ marked "$dir/disk2.img" && fail "nvme: the drive was not erased"
 cmp -s -n 1048576 "$dir/disk2.img" /dev/zero || fail "nvme: the first MiB reads zero"
 
 # The erase leaves no password set, also for the next process: a second dry run would erase again.
-expect 2 after-erase "$cli" --lab "$lab" erase 1
+expect 1 after-erase "$cli" --lab "$lab" erase 1
 grep -q "would destroy every byte on drive 1" "$tmp/after-erase.err" || fail "after the erase: $(cat "$tmp/after-erase.err")"
 
 # Drives that --yes refuses: the dry run says so and why, --yes refuses before any security command.
@@ -90,22 +90,22 @@ cat >"$sec/lab.json" <<'JSON'
   { "number": 8, "bus": "nvme", "image": "d8.img", "sizeBytes": 1048576,
     "nvmeErase": { "sanicap": 3, "sanitizeMs": 1500 } } ] }
 JSON
-expect 2 small "$cli" --lab "$sec/lab.json" erase 1
+expect 1 small "$cli" --lab "$sec/lab.json" erase 1
 grep -q "500.0 MB, by ATA security erase; add --yes" "$tmp/small.err" || fail "a drive under 1 GB: size in MB: $(cat "$tmp/small.err")"
 for case in "2 frozen suspend" "3 locked unlock" "4 no-method offers.no.secure.erase" "5 not-supported this.kind.of.drive"; do
     set -- $case
-    expect 1 "dry-$1" "$cli" --lab "$sec/lab.json" erase "$1"
+    expect 4 "dry-$1" "$cli" --lab "$sec/lab.json" erase "$1"
     grep -q "would be refused: .*$3" "$tmp/dry-$1.err" || fail "dry run of drive $1 ($2): $(cat "$tmp/dry-$1.err")"
-    expect 1 "yes-$1" "$cli" --lab "$sec/lab.json" erase "$1" --yes
+    expect 4 "yes-$1" "$cli" --lab "$sec/lab.json" erase "$1" --yes
     grep -q "$3" "$tmp/yes-$1.err" || fail "erase of drive $1 ($2): $(cat "$tmp/yes-$1.err")"
     grep -q -x -e "set password" -e "sanitize" -e "format" "$tmp/yes-$1.err" &&
         fail "erase of drive $1 ($2): an erase command was sent"
 done
 # The method each NVMe controller's capabilities choose, and what it reaches.
-expect 2 dry-6 "$cli" --lab "$sec/lab.json" erase 6
+expect 1 dry-6 "$cli" --lab "$sec/lab.json" erase 6
 grep -q "would destroy every byte on drive 6 ([^)]*), 1.0 MB, by format, cryptographic erase;" "$tmp/dry-6.err" ||
     fail "dry run of drive 6: $(cat "$tmp/dry-6.err")"
-expect 2 dry-7 "$cli" --lab "$sec/lab.json" erase 7
+expect 1 dry-7 "$cli" --lab "$sec/lab.json" erase 7
 grep -q "and on every other namespace of its controller, by format, user data erase;" "$tmp/dry-7.err" ||
     fail "dry run of drive 7: $(cat "$tmp/dry-7.err")"
 # A sanitize that runs in the drive: its progress on standard error, a line at every tenth.
@@ -115,12 +115,12 @@ grep -q "Drive 8: erase succeeded (sanitize, crypto erase)" "$tmp/sanitize.out" 
 [ "$(grep -c '^sanitize [0-9]*%$' "$tmp/sanitize.err")" -ge 3 ] || fail "sanitize: progress lines: $(cat "$tmp/sanitize.err")"
 grep -q '^sanitize 100%$' "$tmp/sanitize.err" || fail "sanitize: ends at 100%: $(cat "$tmp/sanitize.err")"
 cmp -s "$sec/d8.img" /dev/zero -n 1048576 || fail "sanitize: the drive reads zero"
-expect 1 json-dry "$cli" --lab "$sec/lab.json" --json erase 2
+expect 4 json-dry "$cli" --lab "$sec/lab.json" --json erase 2
 /usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["dryRun"] and d["wouldBeRefused"] and "frozen" in d["error"], d' \
     "$tmp/json-dry.out" || fail "--json dry run: $(cat "$tmp/json-dry.out")"
 
-expect 2 no-drive "$cli" --lab "$lab" erase --yes
-expect 2 bad-flag "$cli" --lab "$lab" erase 1 --force
+expect 1 no-drive "$cli" --lab "$lab" erase --yes
+expect 1 bad-flag "$cli" --lab "$lab" erase 1 --force
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

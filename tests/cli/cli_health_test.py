@@ -88,8 +88,23 @@ with open(lab_path, "w") as f:
 
 def run(*args, code=0):
     r = subprocess.run([CLI, "--lab", lab_path, *args], capture_output=True, text=True, timeout=60)
-    check(r.returncode == code, "%s: exit %d, stderr %s" % (" ".join(args), r.returncode, r.stderr))
+    check(code is None or r.returncode == code, "%s: exit %d, stderr %s" % (" ".join(args), r.returncode, r.stderr))
     return r.stdout
+
+
+# The exit status of info and smart: the bits for what each drive shows (8 its own verdict failing,
+# 16 a pre-failure attribute at its threshold, 32 an advisory one, 64 error-log entries, 128 rated
+# warning); list's is all of them together.
+EXIT_BITS = {0: ["health_warning"], 1: ["prefail_threshold", "attribute_threshold", "health_warning"],
+             2: ["drive_failing", "health_warning"], 3: ["health_warning"], 4: ["error_log"], 5: []}
+BIT_VALUES = {"drive_failing": 8, "prefail_threshold": 16, "attribute_threshold": 32, "error_log": 64,
+              "health_warning": 128}
+for n, bits in EXIT_BITS.items():
+    for command in ("info", "smart"):
+        doc = json.loads(run("--json", command, str(n), code=sum(BIT_VALUES[b] for b in bits)))
+        check(doc["tarnwell"]["exit_status_bits"] == bits, "drive %d %s: bits %s, expected %s"
+              % (n, command, doc["tarnwell"]["exit_status_bits"], bits))
+all_bits = sum({BIT_VALUES[b] for bits in EXIT_BITS.values() for b in bits})
 
 
 def codes(doc):
@@ -101,9 +116,9 @@ def reason(doc, code):
     return found[0] if len(found) == 1 else None
 
 
-listed = {d["number"]: d for d in json.loads(run("--json", "list"))}
-info = {n: json.loads(run("--json", "info", str(n))) for n in listed}
-smart = {n: json.loads(run("--json", "smart", str(n))) for n in listed}
+listed = {d["number"]: d for d in json.loads(run("--json", "list", code=all_bits))["drives"]}
+info = {n: json.loads(run("--json", "info", str(n), code=None)) for n in listed}
+smart = {n: json.loads(run("--json", "smart", str(n), code=None)) for n in listed}
 
 # What each drive's rating rests on (an NVMe drive's verdict is its critical warning): (drive,
 # health, remainLife, lifeSource, percentageUsed, verdict, the first reason, reasons that must be
@@ -170,7 +185,7 @@ check(rows[12]["threshold"] == 100 and not rows[12]["prefailure"] and not rows[1
 check(rows[9]["threshold"] == 0 and not rows[9]["pastThreshold"], "drive 1 attribute 9: %s" % rows[9])
 
 # list: the worst reason's text for a drive below good, with how many more; "-" for a good one.
-text = run("list").splitlines()
+text = run("list", code=None).splitlines()
 header = text[0]
 check(header.split()[-1] == "REASON", "list header: %s" % header)
 column = header.index("REASON")
@@ -187,23 +202,23 @@ check(shown and text[1][life_column:].startswith("-"), "list drive 0: life %r" %
 
 # info and smart as text: the verdict, the life with its source, every reason's text, the log.
 for n in listed:
-    out = run("info", str(n))
+    out = run("info", str(n), code=None)
     verdict = re.search(r"^  Verdict: +(\S+)$", out, re.M)
     check(verdict is not None and verdict.group(1) == listed[n]["verdict"], "info %d: verdict %s" % (n, verdict))
     for r in listed[n]["reasons"]:
         check("    " + r["text"] + "\n" in out, "info %d: reason %r missing" % (n, r["text"]))
-    table = run("smart", str(n))
+    table = run("smart", str(n), code=None)
     check(("verdict " + listed[n]["verdict"]) in table.splitlines()[0], "smart %d: %s" % (n, table.splitlines()[0]))
     for r in listed[n]["reasons"]:
         check("  " + r["text"] + "\n" in table, "smart %d: reason %r missing" % (n, r["text"]))
-info4 = run("info", "4")
+info4 = run("info", "4", code=None)
 check(re.search(r"^  Remaining life: +77% \(from Device Statistics, Percentage Used Endurance Indicator\)$", info4, re.M)
       is not None, "info 4: life")
 check(re.search(r"^  Percentage used: +23%$", info4, re.M) is not None, "info 4: percentage used")
 check(re.search(r"^  Error log: +3 errors \(summary log\)$", info4, re.M) is not None, "info 4: error log")
-check(re.search(r"^  Error log: +7 errors; newest: error 7, queue 1", run("info", "3"), re.M) is not None,
+check(re.search(r"^  Error log: +7 errors; newest: error 7, queue 1", run("info", "3", code=None), re.M) is not None,
       "info 3: NVMe error log")
-table1 = run("smart", "1").splitlines()
+table1 = run("smart", "1", code=None).splitlines()
 marks = {int(line.split()[0]): line for line in table1 if re.match(r"\s*\d+\s", line)}
 check(marks[5].endswith("FAILING_NOW") and marks[12].endswith("past threshold") and
       not marks[9].endswith(("FAILING_NOW", "threshold")), "smart 1: marks %s" % marks)
@@ -221,18 +236,24 @@ for family in text_string_to_metric_families(exposition):
         got[key] = s.value
 
 
+# Each drive's stable key, from its info series.
+drive_of = {dict(k[1])["device"]: dict(k[1])["drive"] for k in got if k[0] == "tarnwell_drive_info"}
+
+
 def metric(name, n, **more):
-    d = listed[n]
-    base = {"device": d["path"], "model": d["model"], "serial": d["serial"], "firmware": d["firmware"],
-            "bus": d["bus"]}
+    base = {"drive": drive_of.get(listed[n]["device"]), "device": listed[n]["device"]}
     base.update(more)
     return got.get((name, frozenset(base.items())))
+
+
+def of_drive(n, key):
+    return ("device", listed[n]["device"]) in key
 
 
 for n, doc in listed.items():
     check(metric("tarnwell_drive_health", n, state=doc["health"]) == 1, "metrics %d: health" % n)
     check(metric("tarnwell_drive_smart_status", n, state=doc["verdict"]) == 1, "metrics %d: smart status" % n)
-    named = {k for k in got if k[0] == "tarnwell_drive_health_reason" and ("serial", doc["serial"]) in k[1]}
+    named = {k for k in got if k[0] == "tarnwell_drive_health_reason" and of_drive(n, k[1])}
     expected = {(r["code"], str(r["attribute"]) if "attribute" in r else None) for r in doc["reasons"]}
     check({(dict(k[1])["reason"], dict(k[1]).get("id")) for k in named} == expected,
           "metrics %d: reasons %s, expected %s" % (n, named, expected))
@@ -251,14 +272,13 @@ METRICS = [
 ]
 for n, name, more, expected in METRICS:
     if name == "tarnwell_drive_smart_attribute_threshold":
-        found = [v for k, v in got.items() if k[0] == name and ("serial", listed[n]["serial"]) in k[1] and
-                 ("id", more["id"]) in k[1]]
+        found = [v for k, v in got.items() if k[0] == name and of_drive(n, k[1]) and ("id", more["id"]) in k[1]]
         actual = found[0] if len(found) == 1 else None
     else:
         actual = metric(name, n, **more)
     check(actual == expected, "metrics %d %s%s: %s, expected %s" % (n, name, more, actual, expected))
 media = [line for line in exposition.splitlines()
-         if line.startswith("tarnwell_drive_media_errors_total{") and listed[3]["serial"] in line]
+         if line.startswith("tarnwell_drive_media_errors_total{") and drive_of[listed[3]["device"]] in line]
 check(media == [media[0].split("} ")[0] + "} " + str(MEDIA_ERRORS)] if media else False,
       "metrics 3: media errors %s, expected %d" % (media, MEDIA_ERRORS))
 

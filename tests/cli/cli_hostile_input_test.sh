@@ -33,14 +33,14 @@ mkdir "$tmp/folder"
 # An unusable lab file: one line, the precise one, and the exit code of a missing lab file, for
 # --lab and TARNWELL_LAB alike; no drive-list failure after it.
 printf '{"drives":[{"bus":"scsi","image":"d.img","sizeBytes":512}]}' >"$tmp/bad.json"
-expect 2 bad-lab "$cli" --lab "$tmp/bad.json" list
+expect 1 bad-lab "$cli" --lab "$tmp/bad.json" list
 says bad-lab "drives[0].bus: expected one of"
 lines bad-lab 1
-expect 2 bad-lab-env env TARNWELL_LAB="$tmp/bad.json" "$cli" info 0
+expect 1 bad-lab-env env TARNWELL_LAB="$tmp/bad.json" "$cli" info 0
 lines bad-lab-env 1
-expect 2 missing-lab-env env TARNWELL_LAB="$tmp/absent.json" "$cli" list
+expect 1 missing-lab-env env TARNWELL_LAB="$tmp/absent.json" "$cli" list
 lines missing-lab-env 1
-expect 2 folder-lab "$cli" --lab "$tmp/folder" list
+expect 1 folder-lab "$cli" --lab "$tmp/folder" list
 says folder-lab "it is a directory"
 lines folder-lab 1
 
@@ -50,30 +50,30 @@ expect 0 no-system-disk "$cli" --json --lab "$tmp/lab/nosys.json" list
 grep -q '"bus":[[:space:]]*"nvme"' "$tmp/no-system-disk.out" || fail "no-system-disk: the drive is not listed"
 
 # An empty firmware log is said to be empty; no file is written.
-expect 1 empty-log "$cli" --lab "$lab" firmware-log 0 --out "$tmp/log.bin"
+expect 4 empty-log "$cli" --lab "$lab" firmware-log 0 --out "$tmp/log.bin"
 says empty-log "firmware log of drive 0 is empty"
 [ -e "$tmp/log.bin" ] && fail "empty-log: $tmp/log.bin was written"
 
 # What is not a regular file is refused by name, before anything waits on it.
-expect 1 out-fifo timeout 10 "$cli" --lab "$lab" firmware-log 0 --sectors 1 --out "$tmp/fifo"
+expect 4 out-fifo timeout 10 "$cli" --lab "$lab" firmware-log 0 --sectors 1 --out "$tmp/fifo"
 says out-fifo "$tmp/fifo is a FIFO, not a regular file"
-expect 1 out-folder "$cli" --lab "$lab" firmware-log 0 --sectors 1 --out "$tmp/folder"
+expect 4 out-folder "$cli" --lab "$lab" firmware-log 0 --sectors 1 --out "$tmp/folder"
 says out-folder "is a directory, not a regular file"
-expect 1 out-device "$cli" --lab "$lab" firmware-log 0 --sectors 1 --out /dev/null
+expect 4 out-device "$cli" --lab "$lab" firmware-log 0 --sectors 1 --out /dev/null
 says out-device "/dev/null is a character device, not a regular file"
-expect 1 image-fifo timeout 10 "$cli" --lab "$lab" update 0 "$tmp/fifo" --fw Q482A014 --yes
+expect 4 image-fifo timeout 10 "$cli" --lab "$lab" update 0 "$tmp/fifo" --fw Q482A014 --yes
 says image-fifo "$tmp/fifo is a FIFO, not a regular file"
-expect 1 image-folder "$cli" --lab "$lab" update 0 "$tmp/folder" --fw Q482A014 --yes
+expect 4 image-folder "$cli" --lab "$lab" update 0 "$tmp/folder" --fw Q482A014 --yes
 says image-folder "$tmp/folder is a directory, not a regular file"
 quiet image-folder "is empty"
 
 # A standard output that cannot be written fails the command.
 if [ -w /dev/full ]; then
     "$cli" --lab "$lab" info 0 >/dev/full 2>"$tmp/full.err"
-    [ $? = 1 ] || fail "info > /dev/full: exit $?, expected 1"
+    [ $? = 4 ] || fail "info > /dev/full: exit not 4"
     says full "cannot write the output"
     "$cli" --json --lab "$lab" list >/dev/full 2>"$tmp/full-json.err"
-    [ $? = 1 ] || fail "list --json > /dev/full: exit $?, expected 1"
+    [ $? = 4 ] || fail "list --json > /dev/full: exit not 4"
 fi
 
 # A drive the system refuses to open: the command's own message, with the hint that fits who runs
@@ -83,7 +83,7 @@ cat >"$tmp/lab/refused.json" <<'EOF'
   "drives": [ { "number": 0, "bus": "sata", "image": "d0.img", "sizeBytes": 1048576,
                 "faults": { "openRefused": true } } ] }
 EOF
-expect 1 refused "$cli" --lab "$tmp/lab/refused.json" list
+expect 2 refused "$cli" --lab "$tmp/lab/refused.json" list
 says refused "no drive could be opened: Permission denied"
 quiet refused "[--ZELERR--]"
 if [ "$(id -u)" = 0 ]; then
@@ -92,7 +92,16 @@ if [ "$(id -u)" = 0 ]; then
 else
     says refused "run it as root"
 fi
-expect 1 refused-verbose "$cli" --verbose --lab "$tmp/lab/refused.json" list
+# With --json the hint is one of the answer's messages, a note beside the drive's own error.
+expect 2 refused-json "$cli" --json --lab "$tmp/lab/refused.json" list
+python3 -c '
+import json, sys
+doc = json.load(open(sys.argv[1]))
+notes = [m["text"] for m in doc["tarnwell"]["messages"] if m["severity"] == "note"]
+assert doc["tarnwell"]["exit_status"] == 2 and doc["drives"][0]["error"]["name"] == "ERR_OPEN", doc
+assert len(notes) == 1 and notes[0].startswith("no drive could be opened: Permission denied"), notes
+' "$tmp/refused-json.out" || fail "refused --json: $(cat "$tmp/refused-json.out")"
+expect 2 refused-verbose "$cli" --verbose --lab "$tmp/lab/refused.json" list
 says refused-verbose "[--ZELERR--] OpenHandle Fail!!! LastError:13"
 says refused-verbose "no drive could be opened"
 
@@ -131,7 +140,7 @@ if [ "$dmi_answers_all" = yes ]; then
     [ "$code" = 0 ] || fail "sysinfo: exit $code where dmidecode answers every query"
     grep -q "error:" "$tmp/sysinfo.out" && fail "sysinfo: an error line where dmidecode answers: $(grep "error:" "$tmp/sysinfo.out")"
 else
-    [ "$code" = 1 ] || fail "sysinfo: exit $code where dmidecode cannot answer"
+    [ "$code" = 4 ] || fail "sysinfo: exit $code where dmidecode cannot answer"
     grep -q "error:" "$tmp/sysinfo.out" || fail "sysinfo: no error line where dmidecode cannot answer"
     grep "error:" "$tmp/sysinfo.out" | grep -q "drive" && fail "sysinfo: a host-query error speaks of a drive"
 fi

@@ -43,7 +43,7 @@ try:
     def run(*args):
         return subprocess.run([CLI, "--lab", lab, *args], capture_output=True, text=True, timeout=60).stdout
 
-    listed = {d["number"]: d for d in json.loads(run("--json", "list"))}
+    listed = {d["number"]: d for d in json.loads(run("--json", "list"))["drives"]}
     # (drive, temperature, remaining life, health)
     for number, temperature, life, health in ((0, None, 97, "well"), (1, None, 97, "well"), (2, None, 0, "warning"),
                                               (3, 37, 97, "well")):
@@ -57,7 +57,7 @@ try:
     check("life_used_up" in [r["code"] for r in listed[2]["reasons"]], "drive 2: %r" % listed[2]["reasons"])
     metrics = run("metrics")
     temperatures = [l for l in metrics.splitlines() if l.startswith("tarnwell_drive_temperature_celsius{")]
-    check(len(temperatures) == 1 and 'serial="FIG3"' in temperatures[0], "metrics temperatures %r" % temperatures)
+    check(len(temperatures) == 1 and 'drive="Lab NVMe 3_FIG3"' in temperatures[0], "metrics temperatures %r" % temperatures)
     check("-273" not in metrics and "65262" not in metrics, "metrics show an impossible figure")
 finally:
     shutil.rmtree(tmp, True)

@@ -68,11 +68,13 @@ for drive in 0 1 2 3 4 5; do
     grep -q "^tarnwell_drive_up{.*device=\"\\\\\\\\\\\\\\\\.\\\\\\\\PHYSICALDRIVE$drive\"" "$tmp/scrape.txt" ||
         fail "no tarnwell_drive_up of drive $drive"
 done
-for series in 'tarnwell_drive_health{.*serial="LABSYS0001".*state="well"} 1' \
-    'tarnwell_drive_temperature_celsius{.*serial="LABNVME0002".*} 35' \
-    'tarnwell_drive_critical_warning{.*serial="LABNVME0002".*} 0' \
-    'tarnwell_drive_smart_available{.*serial="LABUSBS0003".*} 1' \
-    'tarnwell_drive_read_error{.*bus="unknown".*ERR_BUS_UNKNOWN.*} 1' \
+for series in 'tarnwell_drive_health{.*drive="wwn-5000000000AB0000".*state="well"} 1' \
+    'tarnwell_drive_temperature_celsius{.*drive="Lab NVMe SSD 8G_LABNVME0002".*} 35' \
+    'tarnwell_drive_critical_warning{.*drive="Lab NVMe SSD 8G_LABNVME0002".*} 0' \
+    'tarnwell_drive_smart_available{.*drive="wwn-5000000000AB0003".*} 1' \
+    'tarnwell_drive_info{.*drive="wwn-5000000000AB0001".*firmware="Q482A013".*serial="VT2401A0001".*} 1' \
+    'tarnwell_drive_read_error{.*PHYSICALDRIVE5.*ERR_BUS_UNKNOWN.*} 1' \
+    'tarnwell_build_info{version=".*"} 1' \
     'tarnwell_scrape_duration_seconds '; do
     grep -q "^$series" "$tmp/scrape.txt" || fail "no series $series"
 done

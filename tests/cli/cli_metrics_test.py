@@ -98,9 +98,25 @@ ident = {
 }
 
 
+# The identity series: "drive" is the WWN where the drive has one, else model and serial; one per
+# listed drive, and the release that wrote the file.
+info = {dict(k[1])["device"]: dict(k[1]) for k in got if k[0] == "tarnwell_drive_info"}
+check(len(info) == len(ident), "tarnwell_drive_info: %d series for %d drives" % (len(info), len(ident)))
+for n, (device, model, serial, firmware, bus) in ident.items():
+    i = info.get(device, {})
+    check(i.get("model") == model and i.get("serial") == serial and i.get("firmware") == firmware
+          and i.get("bus") == bus and "wwn" in i and i.get("by_id") == "",
+          "tarnwell_drive_info %d: %s" % (n, i))
+    if model and not i.get("wwn"):
+        check(i.get("drive") == model + "_" + serial, "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
+    elif i.get("wwn"):
+        check(i.get("drive") == "wwn-" + i["wwn"], "tarnwell_drive_info %d: drive %s" % (n, i.get("drive")))
+build = [dict(k[1]) for k in got if k[0] == "tarnwell_build_info"]
+check(len(build) == 1 and build[0].get("version"), "tarnwell_build_info: %s" % build)
+
 def labels(n, **more):
-    device, model, serial, firmware, bus = ident[n]
-    base = {"device": device, "model": model, "serial": serial, "firmware": firmware, "bus": bus}
+    device = ident[n][0]
+    base = {"drive": info.get(device, {}).get("drive"), "device": device}
     base.update(more)
     return frozenset(base.items())
 
@@ -108,6 +124,27 @@ def labels(n, **more):
 def value(name, n, **more):
     return got.get((name, labels(n, **more)))
 
+
+# Only the info series carries what changes with a firmware update; every drive series is keyed by
+# drive and device.
+for name, key in got:
+    names = {k for k, _ in key}
+    if name.startswith("tarnwell_drive_"):
+        check({"drive", "device"} <= names, "%s %s: no drive and device labels" % (name, dict(key)))
+    if name != "tarnwell_drive_info":
+        check(not names & {"model", "serial", "firmware", "bus", "wwn", "by_id"}, "%s carries %s" % (name, dict(key)))
+check(value("tarnwell_drive_capacity_bytes", 2) == lab["drives"][2]["sizeBytes"], "capacity of drive 2")
+
+# Two drives that report one identity (the same model, no serial) still make distinct series: the
+# second one's drive label names its device too.
+twins_path = os.path.join(tmp, "twins.json")
+json.dump({"systemDisk": 0, "drives": [drive(0, "sata", "Lab Twin", "", "FW1", image="twin0.img"),
+                                       drive(1, "sata", "Lab Twin", "", "FW1", image="twin1.img")]},
+          open(twins_path, "w"))
+twins = subprocess.run([CLI, "--lab", twins_path, "metrics"], capture_output=True, text=True, timeout=60)
+twin_drives = sorted(dict(k[1])["drive"] for k in samples(twins.stdout) if k[0] == "tarnwell_drive_info")
+check(twins.returncode == 0 and twin_drives == ["Lab Twin_", "Lab Twin_@\\\\.\\PHYSICALDRIVE1"],
+      "twin drives: exit %d, %s" % (twins.returncode, twin_drives))
 
 # (drive, metric, extra labels, expected value; None: the series must be absent)
 EXPECTED = [
@@ -126,12 +163,15 @@ EXPECTED = [
     (1, "tarnwell_drive_unsafe_shutdowns_total", {}, 4),
     (1, "tarnwell_drive_reallocated_sectors", {}, 12),
     (1, "tarnwell_drive_pending_sectors", {}, 3),
-    (1, "tarnwell_drive_smart_attribute_value", {"id": "194", "attribute": "Current Temperature"}, 28),
-    (1, "tarnwell_drive_smart_attribute_worst", {"id": "194", "attribute": "Current Temperature"}, 20),
-    (1, "tarnwell_drive_smart_attribute_raw", {"id": "197", "attribute": "Current Pending Sector Count"}, 3),
-    (1, "tarnwell_drive_smart_attribute_raw", {"id": "250", "attribute": "Unknown Describe,No Find ID!"}, 0x123456),
-    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "5", "attribute": "Reallocated Sectors Count"}, 10),
-    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "9", "attribute": "Power-On Hours"}, 0),
+    # the attribute's name is in an info series of its own, not on its figures
+    (1, "tarnwell_drive_smart_attribute_info", {"id": "194", "attribute": "Current Temperature"}, 1),
+    (1, "tarnwell_drive_smart_attribute_info", {"id": "250", "attribute": "Unknown Describe,No Find ID!"}, 1),
+    (1, "tarnwell_drive_smart_attribute_value", {"id": "194"}, 28),
+    (1, "tarnwell_drive_smart_attribute_worst", {"id": "194"}, 20),
+    (1, "tarnwell_drive_smart_attribute_raw", {"id": "197"}, 3),
+    (1, "tarnwell_drive_smart_attribute_raw", {"id": "250"}, 0x123456),
+    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "5"}, 10),
+    (1, "tarnwell_drive_smart_attribute_threshold", {"id": "9"}, 0),
     (1, "tarnwell_drive_host_written_bytes_total", {}, 100 << 30),
     (1, "tarnwell_drive_host_read_bytes_total", {}, 50 << 30),
     (1, "tarnwell_drive_health_reason", {"reason": "reallocated_sectors", "id": "5"}, 1),
@@ -148,7 +188,10 @@ EXPECTED = [
     (2, "tarnwell_drive_critical_warning", {"warning": "spare_below_threshold"}, 0),
     (2, "tarnwell_drive_media_errors_total", {}, 0),
     (2, "tarnwell_drive_reallocated_sectors", {}, None),
-    (2, "tarnwell_drive_smart_attribute_value", {"id": "2", "attribute": "Composite Temperature"}, None),
+    # the health log's fields are figures of their own, not attributes (no kelvin, no 48-bit counters)
+    (2, "tarnwell_drive_smart_attribute_value", {"id": "2"}, None),
+    (2, "tarnwell_drive_smart_attribute_raw", {"id": "2"}, None),
+    (2, "tarnwell_drive_smart_attribute_info", {"id": "2", "attribute": "Composite Temperature"}, None),
     # worn NVMe: warning bits 0 and 2, 77 C, 95 % used, media errors
     (3, "tarnwell_drive_health", {"state": "warning"}, 1),
     (3, "tarnwell_drive_remaining_life_ratio", {}, 0.05),
@@ -176,7 +219,7 @@ EXPECTED = [
     (3, "tarnwell_drive_health_reason", {"reason": "temperature_high"}, 1),
     (3, "tarnwell_drive_life_source", {"source": "nvme_percentage_used"}, 1),
     (3, "tarnwell_drive_host_written_bytes_total", {}, None),
-    (3, "tarnwell_drive_smart_attribute_threshold", {"id": "2", "attribute": "Composite Temperature"}, None),
+    (3, "tarnwell_drive_smart_attribute_threshold", {"id": "2"}, None),
     # behind a USB bridge that answers: read and rated as any other
     (4, "tarnwell_drive_up", {}, 1),
     (4, "tarnwell_drive_smart_available", {}, 1),
@@ -247,15 +290,17 @@ check(os.listdir(outdir) == ["tarnwell.prom"], "metrics --out left %s" % os.list
 
 # Refusals: the old file stays, nothing is written, a clear message.
 REFUSED = [
-    (["metrics", "--out", outdir], 2, "is a directory"),
-    (["metrics", "--out", os.path.join(tmp, "missing", "x.prom")], 1, "cannot write in"),
-    (["metrics", "--out"], 2, "usage"),
-    (["metrics", "extra"], 2, "usage"),
-    (["--json", "metrics"], 2, "--json does not apply"),
+    (["metrics", "--out", outdir], 1, "is a directory"),
+    (["metrics", "--out", os.path.join(tmp, "missing", "x.prom")], 4, "cannot write in"),
+    (["metrics", "--out"], 1, "needs a value"),
+    (["metrics", "extra"], 1, "usage"),
+    (["--json", "metrics"], 1, "--json does not apply"),
 ]
 for args, code, message in REFUSED:
     r = subprocess.run([CLI, "--lab", lab_path, *args], capture_output=True, text=True, timeout=60)
-    check(r.returncode == code and message in r.stderr and r.stdout == "",
+    # With --json the refusal is the answer: one object with the error, nothing of the exposition.
+    answer = json.loads(r.stdout)["error"] if args[0] == "--json" else r.stdout
+    check(r.returncode == code and message in r.stderr and (answer == "" or message in answer),
           "%s: exit %d, stderr %r" % (" ".join(args), r.returncode, r.stderr))
 check(open(target).read() == written and os.listdir(outdir) == ["tarnwell.prom"],
       "a refused metrics --out changed the folder")

@@ -48,7 +48,7 @@ done
 
 # The listing reads every drive, through read-only opens only; the failing drive is listed unknown.
 rm -f "$tmp/activity.json"
-expect 1 list "$cli" --json --lab "$tmp/lab.json" list
+expect 4 list "$cli" --json --lab "$tmp/lab.json" list
 for drive in 0 1 2 3; do
     read -r ro rw commands <<EOF
 $(activity "$drive")

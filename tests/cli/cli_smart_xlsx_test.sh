@@ -53,22 +53,22 @@ expect 0 bad-identify "$cli" --lab "$tmp/bad-id/lab.json" smart 0 --xlsx "$tmp/b
 /usr/bin/python3 "$checker" "$tmp" || fail "workbook checks"
 
 # Failures: nothing written, an earlier file kept.
-expect 2 no-name "$cli" --lab "$lab" smart 1 --xlsx
-expect 2 two-names "$cli" --lab "$lab" smart 1 --xlsx "$tmp/a.xlsx" --xlsx "$tmp/b.xlsx"
-expect 1 unwritable "$cli" --lab "$lab" smart 1 --xlsx /proc/tarnwell-cli-smart.xlsx
+expect 1 no-name "$cli" --lab "$lab" smart 1 --xlsx
+expect 1 two-names "$cli" --lab "$lab" smart 1 --xlsx "$tmp/a.xlsx" --xlsx "$tmp/b.xlsx"
+expect 4 unwritable "$cli" --lab "$lab" smart 1 --xlsx /proc/tarnwell-cli-smart.xlsx
 grep -q "cannot write /proc/tarnwell-cli-smart.xlsx" "$tmp/unwritable.err" || fail "the failed save is explained"
 echo "earlier" >"$tmp/books/unknown.xlsx"
-expect 1 unknown "$cli" --lab "$lab" smart 5 --xlsx "$tmp/books/unknown.xlsx"
+expect 4 unknown "$cli" --lab "$lab" smart 5 --xlsx "$tmp/books/unknown.xlsx"
 [ "$(cat "$tmp/books/unknown.xlsx")" = "earlier" ] || fail "a drive without S.M.A.R.T. data leaves the earlier file"
-expect 1 no-drive "$cli" --lab "$lab" smart 17 --xlsx "$tmp/books/none.xlsx"
+expect 2 no-drive "$cli" --lab "$lab" smart 17 --xlsx "$tmp/books/none.xlsx"
 [ ! -e "$tmp/books/none.xlsx" ] || fail "no workbook for a missing drive"
 # What is at the path and is not a regular file is never replaced by the workbook.
 mkfifo "$tmp/books/fifo"
-expect 1 fifo "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/fifo"
+expect 4 fifo "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/fifo"
 [ -p "$tmp/books/fifo" ] || fail "a FIFO at the path was replaced"
 grep -q "not a regular file" "$tmp/fifo.err" || fail "FIFO: $(cat "$tmp/fifo.err")"
 if mknod "$tmp/books/null" c 1 3 2>/dev/null; then
-    expect 1 node "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/null"
+    expect 4 node "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/null"
     [ -c "$tmp/books/null" ] || fail "a device node at the path was replaced"
     rm -f "$tmp/books/null"
 fi
@@ -79,14 +79,14 @@ expect 0 long "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/$long"
 rm -f "$tmp/books/$long" "$tmp/books/fifo"
 # A save that fails inside libxlsxwriter (the file size limit) gives one message, not its own lines.
 # The table goes elsewhere: the limit is for the workbook.
-expect 1 limit sh -c 'trap "" XFSZ; ulimit -f 2; exec "$@" >/dev/null' sh "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/limit.xlsx"
+expect 4 limit sh -c 'trap "" XFSZ; ulimit -f 2; exec "$@" >/dev/null' sh "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/limit.xlsx"
 [ "$(wc -l <"$tmp/limit.err")" -eq 1 ] || fail "a failed save: not one message: $(cat "$tmp/limit.err")"
 grep -q "ERROR" "$tmp/limit.err" && fail "a failed save: libxlsxwriter's lines: $(cat "$tmp/limit.err")"
 # Without a loadable workbook writer module (none there, not a library, a library that is not the
 # module) the save says which module failed and why, and writes nothing.
 printf 'not a library' >"$tmp/not-a-module.so"
 for module in "$tmp/no-such-module.so" "$tmp/not-a-module.so" "$(dirname "$cli")/libostraAPI_w.so.0"; do
-    expect 1 no-module env TARNWELL_XLSX_MODULE="$module" "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/unknown.xlsx"
+    expect 4 no-module env TARNWELL_XLSX_MODULE="$module" "$cli" --lab "$lab" smart 1 --xlsx "$tmp/books/unknown.xlsx"
     grep -q "the workbook writer $module could not be loaded: ." "$tmp/no-module.err" ||
         fail "$module: the missing module is not explained: $(cat "$tmp/no-module.err")"
     [ "$(cat "$tmp/books/unknown.xlsx")" = "earlier" ] || fail "$module: the earlier file was replaced"

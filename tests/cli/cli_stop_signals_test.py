@@ -119,8 +119,8 @@ def wait_for_progress(proc, name="clone.out", line="cloned 10%"):
 
 
 def check_unfinished(case, code, image):
-    if code != 1:
-        fail("%s: exit %s, expected 1 (a negative code is death by a signal)" % (case, code))
+    if code != 4:
+        fail("%s: exit %s, expected 4 (a negative code is death by a signal)" % (case, code))
     valid, text = has_valid_table(image)
     if valid:
         fail("%s: the target shows a valid table over an unfinished clone:\n%s" % (case, text))
@@ -185,8 +185,8 @@ for case in ["closed pipe", "/dev/full"]:
     proc = start_clone(stdout=out)
     out.close()
     code = proc.wait(timeout=60)
-    if code != 1:
-        fail("%s: exit %s, expected 1" % (case, code))
+    if code != 4:
+        fail("%s: exit %s, expected 4" % (case, code))
     if "succeeded, but its report could not be written" not in text_of("clone.err"):
         fail("%s: %r" % (case, text_of("clone.err")))
     finished, text = finished_clone(image)
@@ -267,7 +267,7 @@ for case in ["SIGHUP", "SIGKILL", "closed pipe"]:
             fail("bench: the test file still has its name while the child runs: %s" % os.listdir(vol))
         proc.send_signal(getattr(signal, case))
     code = proc.wait(timeout=60)
-    if code != (-signal.SIGKILL if case == "SIGKILL" else 1):
+    if code != (-signal.SIGKILL if case == "SIGKILL" else 4):
         fail("bench, %s: exit %s" % (case, code))
     # A child whose parent was killed gets its own signal then; it may take a moment to be gone.
     deadline = time.monotonic() + 10

@@ -49,7 +49,7 @@ while IFS='|' read -r name kind lab code says; do
 done <<EOF_CASES
 demo|real|auto|0|drive 5 is the demo lab's unreadable example
 demo-broken|broken|auto|1|demo lab drive 2 cannot be read
-own-lab|real|$tmp/own/lab.json|1|
+own-lab|real|$tmp/own/lab.json|4|
 EOF_CASES
 [ "$failures" -eq 0 ] || exit 1
 echo "scripts/run without a display: all checks passed"

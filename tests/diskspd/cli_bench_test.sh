@@ -37,16 +37,16 @@ expect 0 text "$cli" --lab "$tmp/roomy/lab.json" bench 0 --runs 1
 grep -q "^sequential read: 400.00 MB/s (level 108 of 150)$" "$tmp/text.out" || fail "bench: text result lines"
 grep -q "^random read, run 1 of 1: 48828.12 IOPS$" "$tmp/text.out" || fail "bench: text progress lines"
 
-expect 1 full "$cli" --lab "$tmp/full/lab.json" bench 0
+expect 4 full "$cli" --lab "$tmp/full/lab.json" bench 0
 grep -q "more than 1 GiB free" "$tmp/full.err" || fail "bench on a full drive: $(cat "$tmp/full.err")"
-expect 2 runs "$cli" --lab "$tmp/roomy/lab.json" bench 0 --runs x
+expect 1 runs "$cli" --lab "$tmp/roomy/lab.json" bench 0 --runs x
 
 # A child that measures nothing (exits 0 with no figures, fails, reports more than any test can
 # move): the benchmark fails with the reason and no zero results; --json gives one document.
 for plan in "0 0" "4000000 0.001 exit=3" "18000000000000000 0.001"; do
     printf '%s\n' "$plan" >"$tmp/script"
     rm -f "$tmp/runs.log"
-    expect 1 nothing "$cli" --lab "$tmp/roomy/lab.json" bench 0 --runs 2 --json
+    expect 4 nothing "$cli" --lab "$tmp/roomy/lab.json" bench 0 --runs 2 --json
     /usr/bin/python3 - "$tmp/nothing.out" <<'PY' || fail "bench measuring nothing ($plan): $(cat "$tmp/nothing.out")"
 import json, sys
 d = json.load(open(sys.argv[1]))
@@ -56,7 +56,7 @@ PY
     [ -z "$(ls "$tmp/roomy/mnt/v1")" ] || fail "bench ($plan): test file left behind"
 done
 TARNWELL_DISKSPD="$tmp/no-such-child"
-expect 1 missing "$cli" --lab "$tmp/roomy/lab.json" bench 0
+expect 4 missing "$cli" --lab "$tmp/roomy/lab.json" bench 0
 TARNWELL_DISKSPD="$fake"
 grep -q "no-such-child" "$tmp/missing.err" || fail "bench with a missing child: $(cat "$tmp/missing.err")"
 grep -q "level" "$tmp/missing.out" && fail "bench with a missing child printed results: $(cat "$tmp/missing.out")"

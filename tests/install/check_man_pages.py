@@ -53,13 +53,20 @@ def page_sections(path):
 
 def help_signatures(help_text):
     options, commands, codes = [], [], []
-    in_commands = False
+    in_commands = in_codes = False
     for line in help_text.splitlines():
         if line.strip() == "commands:":
             in_commands = True
             continue
-        if re.match(r"(?i)exit status:", line):
+        # "exit status: 0 ..., 1 ..." on one line, or a heading followed by "  N  meaning" lines.
+        if re.match(r"(?i)exit status", line):
             codes = re.findall(r"(\d+) ", line)
+            in_codes, in_commands = True, False
+            continue
+        if in_codes:
+            code = re.match(r"\s+(\d+)\s{2,}", line)
+            if code:
+                codes.append(code.group(1))
             continue
         if not line.startswith("  ") or line.startswith("    "):
             continue

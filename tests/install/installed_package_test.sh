@@ -102,7 +102,7 @@ command -v tarnwell-cli | grep -qx /usr/bin/tarnwell-cli || fail "tarnwell-cli i
 tarnwell-cli --lab "$lab" list >"$tmp/list.out" 2>"$tmp/list.err"
 code=$?
 sed 's/^/  /' "$tmp/list.out"
-[ "$code" = 1 ] || fail "tarnwell-cli --lab list ended with $code: $(cat "$tmp/list.err")"
+[ "$code" = 4 ] || fail "tarnwell-cli --lab list ended with $code: $(cat "$tmp/list.err")"
 [ "$(grep -c ' well ' "$tmp/list.out")" = 5 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
     fail "tarnwell-cli list did not rate the lab's drives"
 tarnwell-cli --help >/dev/null || fail "tarnwell-cli --help"
@@ -110,6 +110,7 @@ tarnwell-cli --help >/dev/null || fail "tarnwell-cli --help"
 ldd /usr/bin/tarnwell-cli >"$tmp/ldd.out"
 grep -q 'libostraAPI_w\.so\.0 => /.*lib/.*/libostraAPI_w\.so\.0' "$tmp/ldd.out" &&
     grep -q 'libstdc++\.so\.6 => /' "$tmp/ldd.out" || fail "tarnwell-cli does not link the shared libraries: $(cat "$tmp/ldd.out")"
+[ -f /usr/share/bash-completion/completions/tarnwell-cli ] || fail "no bash completion for tarnwell-cli"
 # The workbooks: the writer module from the library folder, loaded only for the save; the package
 # depends on libxlsxwriter for it.
 module=$(dpkg -L tarnwell-cli | grep '/tarnwell/tarnwell-xlsx\.so$')

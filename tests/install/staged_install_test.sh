@@ -58,6 +58,7 @@ f share/polkit-1/actions/org.tarnwell.tarnwell.policy
 f share/icons/hicolor/64x64/apps/tarnwell.png
 f share/icons/hicolor/scalable/apps/tarnwell.svg
 f share/man/man1/tarnwell-cli.1.gz
+f share/bash-completion/completions/tarnwell-cli
 f share/man/man1/Tarnwell.1.gz
 l share/man/man1/tarnwell-pkexec.1.gz
 f share/doc/tarnwell-cli/prometheus/tarnwell.rules.yml
@@ -145,7 +146,7 @@ expect 0 consumer env TARNWELL_LAB="$lab" "$tmp/consumer"
 # Run from elsewhere, it reads the S.M.A.R.T. configurations of the staged data folder: the lab's
 # SATA, NVMe and USB drives are rated (the demo lab's last drive answers no probe: exit status 1).
 cd "$tmp" || exit 1
-expect 1 list "$root/bin/tarnwell-cli" --lab "$lab" list
+expect 4 list "$root/bin/tarnwell-cli" --lab "$lab" list
 [ "$(grep -c ' well ' "$tmp/list.out")" = 5 ] && ! grep -q 'S.M.A.R.T. analysis failed' "$tmp/list.out" ||
     fail "tarnwell-cli list did not rate the drives: $(cat "$tmp/list.out")"
 # Its workbooks are written by the staged writer module, found from the program's own folder.

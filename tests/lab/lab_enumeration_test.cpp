@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -73,6 +74,31 @@ TEST_F(LabEnumeration, DrivesSystemDiskVolumesAndBuses)
     EXPECT_EQ(backend().pcieLinkWidth(kNvme), 4);
     EXPECT_EQ(backend().pcieLinkWidth(kSystemSata), 0);
     EXPECT_EQ(backend().pcieLinkWidth(25), 0);
+}
+
+// A lab drive goes by its lab name and has no stable name; the export's arguments are checked
+// before anything is written.
+TEST_F(LabEnumeration, StableNameExport)
+{
+    char name[64] = "unchanged";
+    ASSERT_EQ(ostra_get_stable_name(path(kNvme).c_str(), name, sizeof name), ST_OK);
+    EXPECT_STREQ(name, "");
+    const struct {
+        const char *path;
+        bool nullName;
+        int len;
+        int status;
+    } cases[] = {
+        {nullptr, false, 64, ERR_NULL_ARG},
+        {"\\\\.\\PHYSICALDRIVE2", true, 64, ERR_NULL_ARG},
+        {"\\\\.\\PHYSICALDRIVE2", false, 0, ERR_BUFFER_SIZE},
+        {"\\\\.\\PHYSICALDRIVE2", false, -1, ERR_BUFFER_SIZE},
+    };
+    for (const auto &c : cases) {
+        std::strcpy(name, "unchanged");
+        EXPECT_EQ(ostra_get_stable_name(c.path, c.nullName ? nullptr : name, c.len), c.status) << c.len;
+        EXPECT_STREQ(name, "unchanged");
+    }
 }
 
 TEST_F(LabEnumeration, SystemDiskAndVolumeMountPoints)

@@ -66,7 +66,14 @@ QList<LabDrive> drivesWithModel(int n, const QString &model)
 
 QString driveLabel(int number)
 {
-    return QStringLiteral("物理磁盘%1 Lab SSD %1").arg(number);
+    // The device beside the number: a lab drive's lab name.
+    return QStringLiteral("物理磁盘%1 (\\\\.\\PHYSICALDRIVE%1) Lab SSD %1").arg(number);
+}
+
+// What a label says in full: its text, or where the text is elided, its tool tip.
+QString fullText(const QLabel *label)
+{
+    return label->text().endsWith(QChar(0x2026)) ? label->toolTip() : label->text();
 }
 
 } // namespace
@@ -116,15 +123,15 @@ private slots:
             diskSelectBt *bt = s.bar->button(i);
             QCOMPARE(s.shown(bt), i < buttons);
             if (i < buttons) {
-                QCOMPARE(s.label(bt, "textLab")->text(), driveLabel(i));
+                QCOMPARE(fullText(s.label(bt, "textLab")), driveLabel(i));
                 QCOMPARE(bt->isChecked(), i == 0);
             }
         }
         if (combo) {
-            QCOMPARE(s.label(s.bar->comboBox(), "textLab")->text(), driveLabel(0));
+            QCOMPARE(fullText(s.label(s.bar->comboBox(), "textLab")), driveLabel(0));
             QCOMPARE(s.list->items().size(), drives);
             for (wComboBoxItem *item : s.list->items()) {
-                QCOMPARE(s.label(item, "textLab")->text(), driveLabel(int(item->index())));
+                QCOMPARE(fullText(s.label(item, "textLab")), driveLabel(int(item->index())));
                 QCOMPARE(item->isSelected(), item->index() == 0);
             }
         }
@@ -206,7 +213,7 @@ private slots:
         QVERIFY(s.list->isHidden());
         QVERIFY(!combo->isExpanded());
         QVERIFY(s.label(combo, "buttonLab")->styleSheet().contains(QStringLiteral(":/diskLeft.png")));
-        QCOMPARE(s.label(combo, "textLab")->text(), driveLabel(2));
+        QCOMPARE(fullText(s.label(combo, "textLab")), driveLabel(2));
         for (wComboBoxItem *item : s.list->items()) {
             const bool chosen = item->index() == 2;
             QCOMPARE(item->isSelected(), chosen);
@@ -268,7 +275,7 @@ private slots:
     {
         QFETCH(int, drives);
         const QString model = QStringLiteral("WIDE MODEL NAME WWWWWWWWWWWWWWWWWWWWWWWW");
-        const QString full = QStringLiteral("物理磁盘0 ") + model;
+        const QString full = QStringLiteral("物理磁盘0 (\\\\.\\PHYSICALDRIVE0) ") + model;
 
         Selector s;
         TestLab lab(drivesWithModel(drives, model));
@@ -292,8 +299,8 @@ private slots:
         TestLab shortLab(tarnwelltest::sataDrives(drives));
         tarnwelltest::loadRegistry(shortLab);
         for (QLabel *label : labels()) {
-            QCOMPARE(label->text(), driveLabel(0));
-            QVERIFY(label->toolTip().isEmpty());
+            QCOMPARE(fullText(label), driveLabel(0));
+            QVERIFY(label->toolTip().isEmpty() || label->toolTip() == driveLabel(0));
         }
     }
 
@@ -309,7 +316,7 @@ private slots:
 
         QCOMPARE(counted.count(), 1);
         QCOMPARE(GlobalMap::instance()->currentIndex, 2u);
-        QCOMPARE(s.label(s.bar->comboBox(), "textLab")->text(), driveLabel(2));
+        QCOMPARE(fullText(s.label(s.bar->comboBox(), "textLab")), driveLabel(2));
         QVERIFY(s.list->items().at(2)->isSelected());
     }
 
@@ -352,7 +359,7 @@ private slots:
         QVERIFY(s.shown(s.bar->button(0)));
         QVERIFY(!s.shown(s.bar->button(1)));
         QVERIFY(s.bar->button(0)->isChecked());
-        QCOMPARE(s.label(s.bar->button(0), "textLab")->text(), driveLabel(1));
+        QCOMPARE(fullText(s.label(s.bar->button(0), "textLab")), driveLabel(1));
     }
 };
 

@@ -132,6 +132,8 @@ private slots:
         page.seleceDiskChange();
         QWidget *content = page.widget();
         QCOMPARE(text(content, "diskName"), QStringLiteral("物理磁盘0 Lab Overview SSD"));
+        // A lab drive goes by its lab name, and has no by-id name.
+        QCOMPARE(text(content, "namesLab"), QStringLiteral("\\\\.\\PHYSICALDRIVE0"));
         QCOMPARE(text(content, "MnLab"), QStringLiteral("Lab Overview SSD"));
         QCOMPARE(text(content, "SnLab"), QStringLiteral("OVR0001"));
         QCOMPARE(text(content, "FwLab"), QStringLiteral("OV1"));
@@ -142,6 +144,13 @@ private slots:
         map->disks[0].smartInfo.tempeaure = -1;
         page.seleceDiskChange();
         QCOMPARE(text(page.widget(), "TmpLab"), QStringLiteral("N/A"));
+
+        // A drive of this machine: its device node and its by-id name under the title.
+        map->disks[0].device = "/dev/sda";
+        map->disks[0].byId = "/dev/disk/by-id/ata-Lab_Overview_SSD_OVR0001";
+        page.seleceDiskChange();
+        QCOMPARE(text(page.widget(), "namesLab"),
+                 QStringLiteral("/dev/sda   /dev/disk/by-id/ata-Lab_Overview_SSD_OVR0001"));
     }
 
     void aLongTitleIsElidedWithTheWholeTitleAsToolTip()

@@ -568,3 +568,47 @@ TEST_F(FakeSysfs, SystemPartitionAndWhatKeepsACloneTargetBusy)
     ASSERT_EQ(kernel.requests.size(), 1u);
     EXPECT_NE(kernel.requests[0].flags & O_EXCL, 0);
 }
+
+// The stable name of a disk is its by-id link that a person recognises: model and serial before the
+// WWN and EUI links, never a partition's or another disk's link.
+TEST_F(FakeSysfs, StableNameIsTheByIdLinkOfTheBusModelAndSerial)
+{
+    // Files stand in for the device nodes; by-id links point at them as udev's relative links do.
+    mkdirs(root + "/dev/disk/by-id");
+    for (const char *node : {"sda", "sda1", "nvme0n1", "sdb"}) {
+        write(root + "/dev/" + node, node);
+    }
+    const std::string byId = root + "/dev/disk/by-id/";
+    const struct {
+        const char *name;
+        const char *node;
+    } links[] = {
+        {"wwn-0x5002538e40a1b2c3", "sda"},
+        {"ata-Lab_SSD_256G_LABSYS0001", "sda"},
+        {"ata-Lab_SSD_256G_LABSYS0001-part1", "sda1"},
+        {"nvme-eui.0025388b91b2c3d4", "nvme0n1"},
+        {"nvme-nvme.144d-5333-4c-00000001", "nvme0n1"},
+        {"nvme-Lab_NVMe_SSD_8G_LABNVME0002", "nvme0n1"},
+        {"nvme-Lab_NVMe_SSD_8G_LABNVME0002_1", "nvme0n1"},
+    };
+    for (const auto &l : links) {
+        link(std::string("../../") + l.node, byId + l.name);
+    }
+    src.byIdDir = root + "/dev/disk/by-id";
+    DiskEnumeration e(src);
+    const struct {
+        std::string path;
+        std::string stable;
+    } cases[] = {
+        {root + "/dev/sda", byId + "ata-Lab_SSD_256G_LABSYS0001"},
+        {root + "/dev/nvme0n1", byId + "nvme-Lab_NVMe_SSD_8G_LABNVME0002"},
+        {root + "/dev/sdb", ""},     // no link of its own
+        {root + "/dev/missing", ""}, // no such node
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(e.stableName(c.path), c.stable) << c.path;
+    }
+    // Only a WWN link: that one.
+    std::remove((byId + "ata-Lab_SSD_256G_LABSYS0001").c_str());
+    EXPECT_EQ(e.stableName(root + "/dev/sda"), byId + "wwn-0x5002538e40a1b2c3");
+}

@@ -17,10 +17,27 @@
 
 namespace cli {
 
-// Exit codes.
+// Exit status: bits that add up, as exit_status.cpp describes them (its table is what --help and
+// the manual page show).
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1; // some drive or step failed
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = 1 << 0;              // the command line did not parse
+constexpr int kExitOpen = 1 << 1;               // a drive (or the drive list) could not be found or opened
+constexpr int kExitFailed = 1 << 2;             // a command to a drive, or a step of the command, failed
+constexpr int kExitDriveFailing = 1 << 3;       // a drive reports itself failing (its own verdict)
+constexpr int kExitPrefailThreshold = 1 << 4;   // a pre-failure attribute is at or below its threshold
+constexpr int kExitAttributeThreshold = 1 << 5; // another attribute is, or an attribute's worst value was
+constexpr int kExitErrorLog = 1 << 6;           // a drive's error log holds entries
+constexpr int kExitHealthWarning = 1 << 7;      // a drive is rated warning
+
+struct ExitBit {
+    int bit;
+    const char *name;    // a stable word for scripts ("usage")
+    const char *meaning; // for --help and the manual page
+};
+// Every bit, lowest first.
+const std::vector<ExitBit> &exitBits();
+// The names of the bits set in status, lowest first.
+std::vector<std::string> exitBitNames(int status);
 
 struct Options {
     bool json = false;
@@ -39,6 +56,56 @@ struct Command {
     const char *summary; // one line for the help text
     int (*run)(const Options &, const Args &);
 };
+
+// The command of this name in main's table; nullptr for none.
+const Command *findCommand(const std::string &name);
+
+// ---- a command's own options ----
+
+// One option of a command, as --name or --name=VALUE (or --name VALUE).
+struct OptionSpec {
+    const char *name;  // without the dashes
+    const char *value; // what the value is ("FILE"); nullptr for a flag
+    const char *help;  // one line for CMD --help
+};
+
+// What parseArgs found: each given option (the last value when one is given twice) and the
+// arguments that are not options, in their order ("--" ends the options).
+struct ParsedArgs {
+    std::vector<std::pair<std::string, std::string>> given;
+    Args positional;
+    bool helpShown = false; // --help printed the command's help; the command ends with kExitOk
+    bool has(const char *name) const;
+    int count(const char *name) const;
+    std::string value(const char *name) const; // "" when not given
+};
+
+// Parses a command's arguments with getopt_long against its options (--help is added to every
+// table): kExitOk, or kExitUsage after saying what is wrong. Options may stand before, between and
+// after the other arguments.
+int parseArgs(const char *command, const Args &args, const std::vector<OptionSpec> &options, ParsedArgs &parsed);
+// The FILE of a command's --xlsx: "" when not given; kExitUsage after a message for an empty name
+// or "-" (a workbook is binary: it goes to a file, not to standard output), and the code of
+// notInThisBuild where the workbooks are not built.
+int workbookPath(const char *command, const ParsedArgs &parsed, std::string &path);
+// Prints the help of a command (its usage, summary and options) to standard output.
+void printCommandHelp(const Command &command, const std::vector<OptionSpec> &options);
+
+// ---- messages ----
+
+// Says on standard error "tarnwell-cli: " and the text (printf format, no newline needed), and keeps
+// the text for the "messages" of the JSON answer.
+void say(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// The same for a line that only informs (a hint, what was left out).
+void note(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 
 int cmdList(const Options &, const Args &);
 int cmdInfo(const Options &, const Args &);
@@ -68,11 +135,20 @@ bool listDrives(std::vector<DiskInfo> &disks, int *status);
 bool listDrivesOrSay(std::vector<DiskInfo> &disks);
 // Reads one drive the way the program's registry does; withSmart false stops after the identity.
 DriveReport readDrive(const DiskInfo &disk, bool withSmart = true);
-// The listed drive with this number; false when there is none.
-bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool *usageError);
+// The names a drive goes by beside its number: the device ("/dev/sda", a lab drive's lab name) and
+// the stable /dev/disk/by-id one ("" when it has none).
+struct DriveNames {
+    std::string device;
+    std::string stable;
+};
+DriveNames driveNames(const DiskInfo &disk);
+// The listed drive an argument names: its number, its device, its by-id name, or a path that
+// resolves to its device (another link to it). False when none does; usageError when the argument
+// is neither a number nor a path.
+bool findDrive(const std::string &drive, DiskInfo &disk, int *status, bool *usageError);
 
-// The one drive-number argument of a subcommand: kExitOk with the drive, else the exit code after
-// a message on standard error.
+// The one drive argument of a subcommand (a number, a device or by-id path): kExitOk with the drive, else the exit
+// status after a message on standard error.
 int driveFromArgs(const char *command, const Args &args, DiskInfo &disk);
 
 // Says on standard error how to get rights when every failure was a refused open.
@@ -131,8 +207,18 @@ const char *transferModeLabel(int transferMode);
 std::vector<std::string> featureNames(int featureInfo);
 std::string rawHex(const uint8_t raw[6]); // 12 digits, byte 5 first
 
-// Prints a JSON document (and frees it).
+// The command's JSON answer (taken over, freed later): main prints it at the end inside the
+// envelope every JSON answer has ("json_format_version", "tarnwell" with the version, the
+// arguments, the exit status and the messages). A document that is not an object goes under "result".
 void printJson(cJSON *doc);
+// Prints the answer with its envelope (an answer with only the envelope when the command gave none)
+// and frees it; status is the exit status.
+void printJsonAnswer(const std::vector<std::string> &argv, int status);
+// The answer was text after all (a command's --help): no JSON is printed.
+void answerIsText();
+// The bits a read drive adds to the exit status: open or step failures, its own verdict, attributes
+// at their thresholds, error-log entries and a warning rating.
+int driveExitBits(const DriveReport &r);
 // The drive's common keys, as `list` gives them.
 cJSON *driveJson(const DriveReport &r);
 cJSON *failureJson(const Failure &f);

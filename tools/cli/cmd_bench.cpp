@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench N [--runs R] [--json]: the program's benchmark of drive N (a test file on its first volume
+// bench DRIVE [--runs R]: the program's benchmark of the drive (a test file on its first volume
 // with room, four tests of R runs of the benchmark child each), through the core's benchmark flow
 // on the calling thread.
 #include <climits>
@@ -54,33 +54,32 @@ std::string childProgram()
 
 int cmdBench(const Options &options, const Args &args)
 {
-    bool json = options.json;
+    const bool json = options.json;
     int runs = 5;
-    Args drive;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            json = true;
-        } else if (args[i] == "--runs" && i + 1 < args.size()) {
-            char *end = nullptr;
-            const long r = std::strtol(args[++i].c_str(), &end, 10);
-            if (*end != '\0' || r < 1 || r > 100) {
-                std::fprintf(stderr, "tarnwell-cli: bench: --runs takes a number from 1 to 100\n");
-                return kExitUsage;
-            }
-            runs = static_cast<int>(r);
-        } else {
-            drive.push_back(args[i]);
+    ParsedArgs parsed;
+    if (const int bad = parseArgs("bench", args, {{"runs", "R", "runs of each test, 1 to 100 (5)"}}, parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
+    if (parsed.has("runs")) {
+        char *end = nullptr;
+        const std::string text = parsed.value("runs");
+        const long r = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || r < 1 || r > 100) {
+            say("bench: --runs takes a number from 1 to 100");
+            return kExitUsage;
         }
+        runs = static_cast<int>(r);
     }
     DiskInfo disk{};
-    const int found = driveFromArgs("bench", drive, disk);
+    const int found = driveFromArgs("bench", parsed.positional, disk);
     if (found != kExitOk) {
         return found;
     }
     const std::string child = childProgram();
     if (child.empty()) {
-        std::fprintf(stderr, "tarnwell-cli: bench: the benchmark child is missing (diskspd/diskspd beside "
-                             "tarnwell-cli, or ../libexec/tarnwell/diskspd); TARNWELL_DISKSPD names another one\n");
+        say("bench: the benchmark child is missing (diskspd/diskspd beside "
+            "tarnwell-cli, or ../libexec/tarnwell/diskspd); TARNWELL_DISKSPD names another one\n");
         return kExitFailed;
     }
 
@@ -189,11 +188,11 @@ int cmdBench(const Options &options, const Args &args)
         cJSON_Delete(doc);
     }
     if (failed) {
-        std::fprintf(stderr, "tarnwell-cli: bench: %s\n", error.c_str());
+        say("bench: %s", error.c_str());
         return kExitFailed;
     }
     if (interrupted) {
-        std::fprintf(stderr, "tarnwell-cli: bench: stopped\n");
+        say("bench: stopped");
         return kExitFailed;
     }
     if (finished && reported == 4) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// clone --source N --target M --mode system|whole [--verify] --yes: the program's migration, through
-// the same engine: the same checks and messages, the same copy threads. Without --yes it says what
-// the clone would destroy, does nothing and exits 2, as erase and update do. With --json the outcome
-// is one JSON document on standard output and the progress lines go to standard error.
+// clone --source DRIVE --target DRIVE --mode system|whole [--verify] --yes: the program's migration,
+// through the same engine: the same checks and messages, the same copy threads. Without --yes it
+// says what the clone would destroy, does nothing and exits with the usage bit (1), as erase and
+// update do. With --json the outcome is one JSON document on standard output and the progress
+// lines go to standard error.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -21,10 +22,9 @@ constexpr int kLineStep = 10; // per cent between progress lines when not on a t
 
 int usageError(const char *why)
 {
-    std::fprintf(stderr,
-                 "tarnwell-cli: clone: %s\n"
-                 "usage: tarnwell-cli clone --source N --target M --mode system|whole [--verify] --yes\n",
-                 why);
+    say("clone: %s"
+        "usage: tarnwell-cli clone --source DRIVE --target DRIVE --mode system|whole [--verify] --yes\n",
+        why);
     return kExitUsage;
 }
 
@@ -139,26 +139,25 @@ private:
 
 int cmdClone(const Options &options, const Args &args)
 {
-    std::string sourceArg, targetArg, modeArg;
-    bool yes = false;
-    bool verify = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        const bool valued = i + 1 < args.size();
-        if (a == "--yes") {
-            yes = true;
-        } else if (a == "--verify") {
-            verify = true;
-        } else if (a == "--source" && valued) {
-            sourceArg = args[++i];
-        } else if (a == "--target" && valued) {
-            targetArg = args[++i];
-        } else if (a == "--mode" && valued) {
-            modeArg = args[++i];
-        } else {
-            return usageError(("unexpected argument " + a).c_str());
-        }
+    ParsedArgs parsed;
+    if (const int bad = parseArgs("clone", args,
+                                  {{"source", "DRIVE", "the drive copied from"},
+                                   {"target", "DRIVE", "the drive copied onto (everything on it is lost)"},
+                                   {"mode", "MODE", "system (the system's partitions) or whole (every partition)"},
+                                   {"verify", nullptr, "read the copy back and compare it"},
+                                   {"yes", nullptr, "go ahead: without it clone only says what it would do"}},
+                                  parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
     }
+    if (!parsed.positional.empty()) {
+        return usageError(("unexpected argument " + parsed.positional[0]).c_str());
+    }
+    const std::string sourceArg = parsed.value("source");
+    const std::string targetArg = parsed.value("target");
+    const std::string modeArg = parsed.value("mode");
+    const bool yes = parsed.has("yes");
+    const bool verify = parsed.has("verify");
     if (sourceArg.empty() || targetArg.empty() || (modeArg != "system" && modeArg != "whole")) {
         return usageError("a source, a target and a mode (system or whole) are needed");
     }
@@ -188,7 +187,7 @@ int cmdClone(const Options &options, const Args &args)
     const migration::Refusal refusal = migration::planClone(request, plan, &busy);
     if (refusal != migration::Refusal::None) {
         const std::string text = migration::refusalText(refusal, busy);
-        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
+        say("clone: %s", text.c_str());
         return report.end("refused", text, kExitFailed);
     }
     const uint64_t rangeSectors = plan.range.end - plan.range.start + 1;
@@ -202,7 +201,7 @@ int cmdClone(const Options &options, const Args &args)
                                  formatSize(rangeSectors * 512) + ") in " + modeArg +
                                  " mode, and destroy the partition table and everything on drive " +
                                  std::to_string(target.diskNumber);
-        std::fprintf(stderr, "tarnwell-cli: clone: %s; add --yes to go ahead\n", text.c_str());
+        say("clone: %s; add --yes to go ahead", text.c_str());
         return report.end("dry-run", text + "; nothing was done", kExitUsage);
     }
 
@@ -229,7 +228,7 @@ int cmdClone(const Options &options, const Args &args)
     // A stop reports no failure: whatever the clone met after it, it was stopped.
     if (!succeeded && result.outcome != migration::CloneOutcome::Stopped && !abort.requested()) {
         const std::string text = migration::outcomeText(result);
-        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
+        say("clone: %s", text.c_str());
         return report.end("failed", text, kExitFailed);
     }
     // A stop that came after the last table was written found the clone finished: it is one.
@@ -237,7 +236,7 @@ int cmdClone(const Options &options, const Args &args)
         const std::string text =
             std::string(interrupted ? "stopped" : "ended early") + "; drive " + std::to_string(target.diskNumber) +
             (result.targetTouched ? " holds part of the clone and no valid layout" : " was not changed");
-        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
+        say("clone: %s", text.c_str());
         return report.end("stopped", text, kExitFailed);
     }
     const auto elapsedMs =
@@ -256,10 +255,9 @@ int cmdClone(const Options &options, const Args &args)
     report.end("cloned", line, kExitOk);
     // The report may be lost (a full disk, a closed pipe); the clone is not.
     if (std::fflush(out()) != 0 || std::ferror(out()) != 0) {
-        std::fprintf(stderr,
-                     "tarnwell-cli: clone: the clone of drive %d onto drive %d succeeded, but its report "
-                     "could not be written\n",
-                     source.diskNumber, target.diskNumber);
+        say("clone: the clone of drive %d onto drive %d succeeded, but its report "
+            "could not be written\n",
+            source.diskNumber, target.diskNumber);
     }
     return kExitOk;
 }

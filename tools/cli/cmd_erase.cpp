@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// erase N --yes: the secure erase of drive N through the core's erase flow (ATA security erase for
+// erase DRIVE --yes: the secure erase of the drive through the core's erase flow (ATA security erase for
 // SATA and USB-SATA drives, sanitize or format for NVMe and USB-NVMe drives). Without --yes it says
 // which method it would use and what would be destroyed, and does nothing.
 #include <atomic>
@@ -14,12 +14,6 @@
 namespace cli {
 
 namespace {
-
-int usageError(const char *why)
-{
-    std::fprintf(stderr, "tarnwell-cli: erase: %s\nusage: tarnwell-cli erase N --yes\n", why);
-    return kExitUsage;
-}
 
 std::string driveName(const DriveReport &r)
 {
@@ -113,19 +107,15 @@ std::string scopeText(const core::ErasePlan &plan)
 
 int cmdErase(const Options &options, const Args &args)
 {
-    bool yes = false;
-    Args drive;
-    for (const std::string &a : args) {
-        if (a == "--yes") {
-            yes = true;
-        } else if (a.rfind("--", 0) == 0) {
-            return usageError(("unexpected argument " + a).c_str());
-        } else {
-            drive.push_back(a);
-        }
+    ParsedArgs parsed;
+    if (const int bad = parseArgs("erase", args,
+                                  {{"yes", nullptr, "go ahead: without it erase only says what it would do"}}, parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
     }
+    const bool yes = parsed.has("yes");
     DiskInfo listed{};
-    const int found = driveFromArgs("erase", drive, listed);
+    const int found = driveFromArgs("erase", parsed.positional, listed);
     if (found != kExitOk) {
         return found;
     }
@@ -164,15 +154,12 @@ int cmdErase(const Options &options, const Args &args)
             printJson(doc);
         }
         if (!refusal.empty()) {
-            std::fprintf(stderr, "tarnwell-cli: erase: an erase of %s would be refused: %s\n", name.c_str(),
-                         refusal.c_str());
+            say("erase: an erase of %s would be refused: %s", name.c_str(), refusal.c_str());
             return kExitFailed;
         }
-        std::fprintf(stderr,
-                     "tarnwell-cli: erase: this would destroy every byte on %s, %s%s, by %s; add --yes to go "
-                     "ahead\n",
-                     name.c_str(), formatSize(disk.size).c_str(), scopeText(plan).c_str(),
-                     core::eraseMethodName(plan.method));
+        say("erase: this would destroy every byte on %s, %s%s, by %s; add --yes to go "
+            "ahead\n",
+            name.c_str(), formatSize(disk.size).c_str(), scopeText(plan).c_str(), core::eraseMethodName(plan.method));
         return kExitUsage;
     }
 
@@ -241,15 +228,15 @@ int cmdErase(const Options &options, const Args &args)
         std::fprintf(out(), "Drive %d: erase succeeded (%s)\n", disk.number, core::eraseMethodName(result.method));
     }
     if (erased && result.resumedSanitize) {
-        std::fprintf(stderr, "tarnwell-cli: erase: the drive was finishing a sanitize that a power loss had cut off; "
-                             "it completed\n");
+        note("erase: the drive was finishing a sanitize that a power loss had cut off; "
+             "it completed\n");
     }
     if (erased && result.sanitize == core::SanitizeState::CompletedNoDeallocate) {
-        std::fprintf(stderr, "tarnwell-cli: erase: the drive reports the sanitize completed with a no-deallocate "
-                             "warning\n");
+        note("erase: the drive reports the sanitize completed with a no-deallocate "
+             "warning\n");
     }
     if (!erased) {
-        std::fprintf(stderr, "tarnwell-cli: erase: %s: %s\n", name.c_str(), outcomeText(result).c_str());
+        say("erase: %s: %s", name.c_str(), outcomeText(result).c_str());
         return kExitFailed;
     }
     return kExitOk;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// firmware-log N [--offset O] [--sectors S] --out FILE: the maker drive's firmware log into a file.
+// firmware-log DRIVE [--offset O] [--sectors S] --out FILE: the maker drive's firmware log into a file.
 // Without --sectors the whole log is read, as long as the drive reports it.
 #include <cerrno>
 #include <cstring>
@@ -18,10 +18,9 @@ constexpr unsigned kSectorsPerRead = 128; // the command carries at most 255
 
 int usageError(const char *why)
 {
-    std::fprintf(stderr,
-                 "tarnwell-cli: firmware-log: %s\n"
-                 "usage: tarnwell-cli firmware-log N [--offset BYTES] [--sectors 1..255] --out FILE\n",
-                 why);
+    say("firmware-log: %s"
+        "usage: tarnwell-cli firmware-log DRIVE [--offset BYTES] [--sectors 1..255] --out FILE\n",
+        why);
     return kExitUsage;
 }
 
@@ -29,36 +28,34 @@ int usageError(const char *why)
 
 int cmdFirmwareLog(const Options &options, const Args &args)
 {
-    std::string number;
-    std::string outPath;
+    ParsedArgs parsed;
+    if (const int bad = parseArgs("firmware-log", args,
+                                  {{"offset", "BYTES", "where in the log to start (0)"},
+                                   {"sectors", "S", "read S sectors, 1 to 255 (else the whole log)"},
+                                   {"out", "FILE", "the file the log is written to"}},
+                                  parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
     unsigned long long offset = 0;
     unsigned long long sectors = 0;
-    bool sectorsGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--offset" && hasValue) {
-            if (!parseNumber(args[++i], 0xFFFFFFFFull, &offset)) {
-                return usageError("--offset needs a number of bytes below 4 GiB");
-            }
-        } else if (a == "--sectors" && hasValue) {
-            if (!parseNumber(args[++i], 255, &sectors) || sectors == 0) {
-                return usageError("--sectors needs a number from 1 to 255");
-            }
-            sectorsGiven = true;
-        } else if (a == "--out" && hasValue) {
-            outPath = args[++i];
-        } else if (a.rfind("--", 0) == 0 || !number.empty()) {
-            return usageError(("unexpected argument " + a).c_str());
-        } else {
-            number = a;
-        }
+    const bool sectorsGiven = parsed.has("sectors");
+    if (parsed.has("offset") && !parseNumber(parsed.value("offset"), 0xFFFFFFFFull, &offset)) {
+        return usageError("--offset needs a number of bytes below 4 GiB");
     }
+    if (sectorsGiven && (!parseNumber(parsed.value("sectors"), 255, &sectors) || sectors == 0)) {
+        return usageError("--sectors needs a number from 1 to 255");
+    }
+    const std::string outPath = parsed.value("out");
+    if (parsed.positional.size() > 1) {
+        return usageError(("unexpected argument " + parsed.positional[1]).c_str());
+    }
+    const std::string number = parsed.positional.empty() ? std::string() : parsed.positional[0];
     if (number.empty() || outPath.empty()) {
-        return usageError("a drive number and --out FILE are needed");
+        return usageError("a drive and --out FILE are needed");
     }
     if (const std::string why = notRegularFile(outPath); !why.empty()) {
-        std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", why.c_str());
+        say("firmware-log: %s", why.c_str());
         return kExitFailed;
     }
 
@@ -99,18 +96,17 @@ int cmdFirmwareLog(const Options &options, const Args &args)
     ostra_close_file(handle);
 
     if (failure.failed()) {
-        std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", failureText(failure).c_str());
+        say("firmware-log: %s", failureText(failure).c_str());
         return kExitFailed;
     }
     if (log.empty()) {
-        std::fprintf(stderr,
-                     "tarnwell-cli: firmware-log: the firmware log of drive %d is empty%s; %s was not written\n",
-                     disk.diskNumber, offset > 0 ? " from that offset on" : "", outPath.c_str());
+        say("firmware-log: the firmware log of drive %d is empty%s; %s was not written", disk.diskNumber,
+            offset > 0 ? " from that offset on" : "", outPath.c_str());
         return kExitFailed;
     }
     std::string why;
     if (!writeFileReplacing(outPath, log.data(), log.size(), why)) {
-        std::fprintf(stderr, "tarnwell-cli: firmware-log: %s\n", why.c_str());
+        say("firmware-log: %s", why.c_str());
         return kExitFailed;
     }
     if (options.json) {

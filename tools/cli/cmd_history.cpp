@@ -30,48 +30,49 @@ struct HistoryArgs {
     Args rest;
 };
 
-// The options record and history share; false after a usage message.
-bool parseHistoryArgs(const char *command, const char *usage, const Options &options, const Args &args, bool readsOne,
-                      HistoryArgs &h)
+// The options record and history share: kExitOk, or the exit code after a message (kExitOk with
+// helpShown set after --help).
+int parseHistoryArgs(const char *command, const char *usage, const Options &options, const Args &args, bool readsOne,
+                     HistoryArgs &h, bool &helpShown)
 {
     h.json = options.json;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        const bool hasValue = i + 1 < args.size() && !args[i + 1].empty();
-        if (a == "--db" && hasValue && !h.dbGiven) {
-            h.db = args[++i];
-            h.dbGiven = true;
-        } else if (readsOne && a == "--since" && hasValue && h.since.empty()) {
-            h.since = args[++i];
-        } else if (readsOne && a == "--csv") {
-            h.csv = true;
-        } else if (readsOne && a == "--json") {
-            h.json = true;
-        } else if (readsOne && !a.empty() && a[0] != '-') {
-            h.rest.push_back(a);
-        } else {
-            std::fprintf(stderr, "tarnwell-cli: %s: usage: %s\n", command, usage);
-            return false;
-        }
+    std::vector<OptionSpec> specs = {{"db", "FILE", "the history file instead of the default one"}};
+    if (readsOne) {
+        specs.push_back({"since", "DATE", "only the readings from DATE on (2027-01-31 or 2027-01-31T08:00:00Z)"});
+        specs.push_back({"csv", nullptr, "the readings as CSV with a header line"});
+    }
+    ParsedArgs parsed;
+    if (const int bad = parseArgs(command, args, specs, parsed); bad != kExitOk || parsed.helpShown) {
+        helpShown = parsed.helpShown;
+        return bad;
+    }
+    h.dbGiven = parsed.has("db");
+    h.db = parsed.value("db");
+    h.since = parsed.value("since");
+    h.csv = parsed.has("csv");
+    h.rest = parsed.positional;
+    if (parsed.count("db") > 1 || parsed.count("since") > 1 || (h.dbGiven && h.db.empty()) ||
+        (!readsOne && !h.rest.empty())) {
+        say("%s: usage: %s", command, usage);
+        return kExitUsage;
     }
     if (h.csv && h.json) {
-        std::fprintf(stderr, "tarnwell-cli: %s: --json and --csv exclude each other\n", command);
-        return false;
+        say("%s: --json and --csv exclude each other", command);
+        return kExitUsage;
     }
     if (!h.dbGiven) {
         h.db = defaultHistoryPath();
         if (h.db.empty()) {
-            std::fprintf(stderr, "tarnwell-cli: %s: no data folder for the lab's history (set HOME or --db FILE)\n",
-                         command);
-            return false;
+            say("%s: no data folder for the lab's history (set HOME or --db FILE)", command);
+            return kExitUsage;
         }
     }
     const std::string why = notRegularFile(h.db);
     if (!why.empty()) {
-        std::fprintf(stderr, "tarnwell-cli: %s: %s\n", command, why.c_str());
-        return false;
+        say("%s: %s", command, why.c_str());
+        return kExitUsage;
     }
-    return true;
+    return kExitOk;
 }
 
 cJSON *eventJson(const core::Event &e)
@@ -273,15 +274,17 @@ void printText(const DriveReport &drive, const std::string &identity, const std:
 int cmdRecord(const Options &options, const Args &args)
 {
     HistoryArgs h;
-    if (!parseHistoryArgs("record", "record [--db FILE]", options, args, false, h)) {
-        return kExitUsage;
+    bool helpShown = false;
+    if (const int bad = parseHistoryArgs("record", "record [--db FILE]", options, args, false, h, helpShown);
+        bad != kExitOk || helpShown) {
+        return bad;
     }
     if (!core::historyAvailable()) {
         return notInThisBuild("the drive history");
     }
     std::vector<DiskInfo> disks;
     if (!listDrivesOrSay(disks)) {
-        return kExitFailed;
+        return kExitOpen;
     }
     const int64_t now = core::historyNow();
     std::vector<DriveReport> reports;
@@ -294,10 +297,8 @@ int cmdRecord(const Options &options, const Args &args)
         if (identity.empty()) {
             // A drive that could not be identified has no history to add to.
             cJSON_AddItemToArray(skipped, cJSON_CreateNumber(r.disk.diskNumber));
-            if (!options.json) {
-                std::fprintf(stderr, "tarnwell-cli: record: drive %d: not identified (%s), not recorded\n",
-                             r.disk.diskNumber, failureText(r.failure).c_str());
-            }
+            note("record: drive %d: not identified (%s), not recorded", r.disk.diskNumber,
+                 failureText(r.failure).c_str());
             continue;
         }
         entries.push_back(
@@ -313,7 +314,7 @@ int cmdRecord(const Options &options, const Args &args)
     auto history = core::History::open(h.db, report);
     if (history == nullptr) {
         cJSON_Delete(skipped);
-        std::fprintf(stderr, "tarnwell-cli: record: %s\n", report.error.c_str());
+        say("record: %s", report.error.c_str());
         return kExitFailed;
     }
     std::vector<std::pair<std::string, core::Event>> events;
@@ -321,15 +322,12 @@ int cmdRecord(const Options &options, const Args &args)
     const bool recorded = history->record(entries, &events, error);
     const std::string movedTo = !report.movedTo.empty() ? report.movedTo : history->movedAside();
     if (!movedTo.empty()) {
-        std::fprintf(stderr,
-                     "tarnwell-cli: record: the history %s was damaged (%s); it was moved to %s and a new one "
-                     "started\n",
-                     h.db.c_str(), report.damage.empty() ? "found while writing" : report.damage.c_str(),
+        say("record: the history %s was damaged (%s); it was moved to %s and a new one started", h.db.c_str(), report.damage.empty() ? "found while writing" : report.damage.c_str(),
                      movedTo.c_str());
     }
     if (!recorded) {
         cJSON_Delete(skipped);
-        std::fprintf(stderr, "tarnwell-cli: record: %s\n", error.c_str());
+        say("record: %s", error.c_str());
         return kExitFailed;
     }
     if (options.json) {
@@ -361,12 +359,14 @@ int cmdHistory(const Options &options, const Args &args)
 {
     const char *usage = "history N [--since DATE] [--db FILE] [--json | --csv]";
     HistoryArgs h;
-    if (!parseHistoryArgs("history", usage, options, args, true, h)) {
-        return kExitUsage;
+    bool helpShown = false;
+    if (const int bad = parseHistoryArgs("history", usage, options, args, true, h, helpShown);
+        bad != kExitOk || helpShown) {
+        return bad;
     }
     int64_t since = 0;
     if (!h.since.empty() && !core::parseIsoTime(h.since, since)) {
-        std::fprintf(stderr, "tarnwell-cli: history: --since takes a date as 2027-01-31 or 2027-01-31T08:00:00Z\n");
+        say("history: --since takes a date as 2027-01-31 or 2027-01-31T08:00:00Z");
         return kExitUsage;
     }
     DiskInfo disk{};
@@ -380,7 +380,7 @@ int cmdHistory(const Options &options, const Args &args)
     const DriveReport drive = readDrive(disk);
     const std::string identity = core::driveIdentity(drive);
     if (identity.empty()) {
-        std::fprintf(stderr, "tarnwell-cli: history: drive %d could not be identified: %s\n", disk.diskNumber,
+        say("history: drive %d could not be identified: %s", disk.diskNumber,
                      failureText(drive.failure).c_str());
         return kExitFailed;
     }
@@ -393,12 +393,12 @@ int cmdHistory(const Options &options, const Args &args)
     if (std::filesystem::exists(h.db, ec)) {
         auto history = core::History::openReadOnly(h.db, report);
         if (history == nullptr) {
-            std::fprintf(stderr, "tarnwell-cli: history: %s\n", report.error.c_str());
+            say("history: %s", report.error.c_str());
             return kExitFailed;
         }
         // The forecast looks at the whole history, whatever --since shows.
         if (!history->readings(identity, 0, all, error) || !history->events(identity, since, events, error)) {
-            std::fprintf(stderr, "tarnwell-cli: history: %s\n", error.c_str());
+            say("history: %s", error.c_str());
             return kExitFailed;
         }
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// info N: one drive with its features, transfer mode, WWN and volumes, and what its health rating
+// info DRIVE: one drive with its features, transfer mode, WWN and volumes, and what its health rating
 // rests on: the drive's verdict, the life and its source, the reasons, the error log.
 #include <algorithm>
 
@@ -68,8 +68,12 @@ std::string errorLogText(const DriveReport &r)
 
 int cmdInfo(const Options &options, const Args &args)
 {
+    ParsedArgs parsed;
+    if (const int bad = parseArgs("info", args, {}, parsed); bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
     DiskInfo disk{};
-    const int argStatus = driveFromArgs("info", args, disk);
+    const int argStatus = driveFromArgs("info", parsed.positional, disk);
     if (argStatus != kExitOk) {
         return argStatus;
     }
@@ -123,7 +127,9 @@ int cmdInfo(const Options &options, const Args &args)
             std::fprintf(out(), "  %-16s %s\n", label, value.empty() ? "-" : value.c_str());
         };
         const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
-        std::fprintf(out(), "Drive %d: %s\n", disk.diskNumber, trimmed(disk.diskPath).c_str());
+        const DriveNames names = driveNames(disk);
+        std::fprintf(out(), "Drive %d: %s\n", disk.diskNumber, names.device.c_str());
+        line("By id:", names.stable);
         line("Bus:", bus != nullptr ? bus : "");
         line("Model:", r.identityKnown ? trimmed(r.ssd.identifyInfo.mn) : "");
         line("Serial:", r.identityKnown ? trimmed(r.ssd.identifyInfo.sn) : "");
@@ -187,7 +193,7 @@ int cmdInfo(const Options &options, const Args &args)
         }
     }
     hintAboutRights({r});
-    return r.failure.failed() || volumeFailure.failed() ? kExitFailed : kExitOk;
+    return driveExitBits(r) | (volumeFailure.failed() ? kExitFailed : kExitOk);
 }
 
 } // namespace cli

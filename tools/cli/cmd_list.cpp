@@ -14,10 +14,20 @@ std::string orDash(bool known, const std::string &text)
     return known && !text.empty() ? text : "-";
 }
 
+// The by-id link's own name: the folder is the same for every drive.
+std::string byIdLink(const DriveNames &names)
+{
+    if (names.stable.empty()) {
+        return "-";
+    }
+    const auto slash = names.stable.find_last_of('/');
+    return slash == std::string::npos ? names.stable : names.stable.substr(slash + 1);
+}
+
 void printTable(const std::vector<DriveReport> &reports)
 {
-    const std::vector<std::string> header = {"NR",   "PATH",   "BUS",  "MODEL", "SERIAL", "FIRMWARE",
-                                             "SIZE", "HEALTH", "LIFE", "TEMP",  "MAKER",  "REASON"};
+    const std::vector<std::string> header = {"NR",   "DEVICE", "BY-ID", "BUS",  "MODEL", "SERIAL", "FIRMWARE",
+                                             "SIZE", "HEALTH", "LIFE",  "TEMP", "MAKER", "REASON"};
     std::vector<std::vector<std::string>> rows;
     for (const auto &r : reports) {
         const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
@@ -25,7 +35,8 @@ void printTable(const std::vector<DriveReport> &reports)
         const bool temp = r.smartKnown && view.temperature != -1;
         // A good drive may still carry reasons that only inform (its life unknown): not worth a column.
         const std::string reason = view.health == core::Health::Good ? "" : reasonSummary(view);
-        rows.push_back({std::to_string(r.disk.diskNumber), trimmed(r.disk.diskPath), bus != nullptr ? bus : "-",
+        const DriveNames names = driveNames(r.disk);
+        rows.push_back({std::to_string(r.disk.diskNumber), names.device, byIdLink(names), bus != nullptr ? bus : "-",
                         orDash(r.identityKnown, trimmed(r.ssd.identifyInfo.mn)),
                         orDash(r.identityKnown, trimmed(r.ssd.identifyInfo.sn)),
                         orDash(r.identityKnown, trimmed(r.ssd.identifyInfo.fw)), formatSize(r.disk.diskSize),
@@ -69,13 +80,17 @@ void printTable(const std::vector<DriveReport> &reports)
 
 int cmdList(const Options &options, const Args &args)
 {
-    if (!args.empty()) {
-        std::fprintf(stderr, "tarnwell-cli: list takes no arguments\n");
+    ParsedArgs parsed;
+    if (const int bad = parseArgs("list", args, {}, parsed); bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
+    if (!parsed.positional.empty()) {
+        say("list takes no arguments");
         return kExitUsage;
     }
     std::vector<DiskInfo> disks;
     if (!listDrivesOrSay(disks)) {
-        return kExitFailed;
+        return kExitOpen;
     }
     std::vector<DriveReport> reports;
     reports.reserve(disks.size());
@@ -84,20 +99,23 @@ int cmdList(const Options &options, const Args &args)
     }
 
     if (options.json) {
-        cJSON *array = cJSON_CreateArray();
+        cJSON *doc = cJSON_CreateObject();
+        cJSON *array = cJSON_AddArrayToObject(doc, "drives");
         for (const auto &r : reports) {
             cJSON_AddItemToArray(array, driveJson(r));
         }
-        printJson(array);
+        printJson(doc);
     } else if (reports.empty()) {
         std::fprintf(out(), "no drives found\n");
     } else {
         printTable(reports);
     }
     hintAboutRights(reports);
-    const bool anyFailed =
-        std::any_of(reports.begin(), reports.end(), [](const DriveReport &r) { return r.failure.failed(); });
-    return anyFailed ? kExitFailed : kExitOk;
+    int exitStatus = kExitOk;
+    for (const DriveReport &r : reports) {
+        exitStatus |= driveExitBits(r);
+    }
+    return exitStatus;
 }
 
 } // namespace cli

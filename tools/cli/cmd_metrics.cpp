@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrics [--out FILE]: every listed drive's health in the Prometheus text exposition format, for
-// node exporter's textfile collector. Every series carries the labels people search a drive by
-// (device, model, serial, firmware, bus); a drive that could not be read is there with up 0 and
-// the reason. Figures follow Prometheus' naming rules: base units (seconds, bytes, ratios),
-// counters end in _total.
+// node exporter's textfile collector. Every series is keyed by the drive's stable name ("drive":
+// its WWN, else its model and serial) and its device node, so that a firmware update starts no
+// new series and a renamed device keeps its drive; tarnwell_drive_info carries the rest of the
+// identity (model, serial, firmware, bus, WWN) for joins. A drive that could not be read is there
+// with up 0 and the reason. Figures follow Prometheus' naming rules: base units (seconds, bytes,
+// ratios), counters end in _total.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -15,6 +17,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "tarnwell_version.h"
 #include "drive_figures.h"
 #include "forecast.h"
 #include "history.h"
@@ -129,15 +132,44 @@ const WarningBit kCriticalWarnings[] = {
     {4, "volatile_backup_failed"}, {5, "pmr_read_only"},
 };
 
-Labels driveLabels(const DriveReport &r)
+// The world wide name of the identify data; "" for none (all zeros).
+std::string wwnOf(const DriveReport &r)
 {
-    const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
-    const auto field = [&](const std::string &text) { return r.identityKnown ? text : std::string(); };
-    return {{"device", trimmed(r.disk.diskPath)},
-            {"model", field(trimmed(r.ssd.identifyInfo.mn))},
-            {"serial", field(trimmed(r.ssd.identifyInfo.sn))},
-            {"firmware", field(trimmed(r.ssd.identifyInfo.fw))},
-            {"bus", bus != nullptr ? bus : "unknown"}};
+    const std::string wwn = r.identityKnown ? trimmed(r.ssd.identifyInfo.wwn) : std::string();
+    return wwn.find_first_not_of('0') != std::string::npos ? wwn : std::string();
+}
+
+// What stays with the drive: its WWN, else its model and serial; for a drive whose identity could
+// not be read, its by-id name, else its device node.
+std::string stableDrive(const DriveReport &r, const DriveNames &names)
+{
+    const std::string wwn = wwnOf(r);
+    if (!wwn.empty()) {
+        return "wwn-" + wwn;
+    }
+    if (r.identityKnown) {
+        return trimmed(r.ssd.identifyInfo.mn) + "_" + trimmed(r.ssd.identifyInfo.sn);
+    }
+    return !names.stable.empty() ? names.stable : names.device;
+}
+
+// The labels of each drive. Two drives that report the same identity (a serial left blank, a
+// cloned identify) would make the same series twice, and node exporter drops a file with a series
+// twice: the second and later ones also carry their device in "drive".
+std::vector<Labels> driveLabels(const std::vector<DriveReport> &reports)
+{
+    std::vector<Labels> labels;
+    std::set<std::string> taken;
+    for (const DriveReport &r : reports) {
+        const DriveNames names = driveNames(r.disk);
+        std::string drive = stableDrive(r, names);
+        if (!taken.insert(drive).second) {
+            drive += "@" + names.device;
+            taken.insert(drive);
+        }
+        labels.push_back({{"drive", drive}, {"device", names.device}});
+    }
+    return labels;
 }
 
 Labels with(Labels labels, const std::string &name, const std::string &value)
@@ -225,31 +257,34 @@ void addSataFigures(Exposition &e, const Labels &l, const core::DriveFigures &f)
     }
 }
 
-void addAttributes(Exposition &e, const Labels &l, const DriveReport &r, bool sata)
+// The attribute table of a SATA drive, keyed by the attribute's identifier; its name (which the
+// drive database may give differently for another firmware) is in an info series of its own. An
+// NVMe drive's health log has no attributes: its fields are figures of their own above.
+void addAttributes(Exposition &e, const Labels &l, const DriveReport &r)
 {
     const SmartInfo &smart = r.smart;
-    // Two rows with the same identifier and description would be one series twice, which makes
-    // node exporter drop the whole file: the first one counts.
-    std::set<std::pair<int, std::string>> seen;
+    // Two rows with the same identifier would be one series twice, which makes node exporter drop
+    // the whole file: the first one counts.
+    std::set<int> seen;
     const int count = std::min(smart.attrCount, OSTRA_MAX_SMART_ATTRS);
     for (int i = 0; i < count; ++i) {
         const SmartAttr &a = smart.attrs[i];
-        const std::string describe = trimmed(a.describe);
-        if (!seen.insert({a.id, describe}).second) {
+        if (!seen.insert(a.id).second) {
             continue;
         }
-        const Labels al = with(with(l, "id", std::to_string(a.id)), "attribute", describe);
-        if (sata) {
-            e.add("tarnwell_drive_smart_attribute_value", "gauge", "S.M.A.R.T. attribute's current normalised value",
-                  al, number(static_cast<uint64_t>(a.attribute)));
-            e.add("tarnwell_drive_smart_attribute_worst", "gauge", "S.M.A.R.T. attribute's worst normalised value", al,
-                  number(static_cast<uint64_t>(a.worst)));
-            const std::size_t row = static_cast<std::size_t>(i);
-            if (row < r.attributes.size() && r.attributes[row].threshold >= 0) {
-                e.add("tarnwell_drive_smart_attribute_threshold", "gauge",
-                      "S.M.A.R.T. attribute's threshold: at or below it the attribute has failed", al,
-                      number(static_cast<uint64_t>(r.attributes[row].threshold)));
-            }
+        const Labels al = with(l, "id", std::to_string(a.id));
+        e.add("tarnwell_drive_smart_attribute_info", "gauge",
+              "S.M.A.R.T. attribute's name as the maker's configuration or the drive database gives it (always 1)",
+              with(al, "attribute", trimmed(a.describe)), "1");
+        e.add("tarnwell_drive_smart_attribute_value", "gauge", "S.M.A.R.T. attribute's current normalised value", al,
+              number(static_cast<uint64_t>(a.attribute)));
+        e.add("tarnwell_drive_smart_attribute_worst", "gauge", "S.M.A.R.T. attribute's worst normalised value", al,
+              number(static_cast<uint64_t>(a.worst)));
+        const std::size_t row = static_cast<std::size_t>(i);
+        if (row < r.attributes.size() && r.attributes[row].threshold >= 0) {
+            e.add("tarnwell_drive_smart_attribute_threshold", "gauge",
+                  "S.M.A.R.T. attribute's threshold: at or below it the attribute has failed", al,
+                  number(static_cast<uint64_t>(r.attributes[row].threshold)));
         }
         e.add("tarnwell_drive_smart_attribute_raw", "gauge",
               "S.M.A.R.T. attribute's raw value (decoded as the drive family's format says)", al,
@@ -286,9 +321,26 @@ void addForecast(Exposition &e, const Labels &l, const DriveReport &r, core::His
     }
 }
 
-void addDrive(Exposition &e, const DriveReport &r, core::History *history)
+// The drive's identity as one series, beside the stable keys of all the others.
+void addDriveInfo(Exposition &e, const Labels &l, const DriveReport &r)
 {
-    const Labels l = driveLabels(r);
+    const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
+    const auto field = [&](const std::string &text) { return r.identityKnown ? text : std::string(); };
+    Labels info = l;
+    info.emplace_back("model", field(trimmed(r.ssd.identifyInfo.mn)));
+    info.emplace_back("serial", field(trimmed(r.ssd.identifyInfo.sn)));
+    info.emplace_back("firmware", field(trimmed(r.ssd.identifyInfo.fw)));
+    info.emplace_back("bus", bus != nullptr ? bus : "unknown");
+    info.emplace_back("wwn", wwnOf(r));
+    info.emplace_back("by_id", driveNames(r.disk).stable);
+    e.add("tarnwell_drive_info", "gauge", "The drive's identity (always 1): join on drive for its model and firmware",
+          info, "1");
+    e.add("tarnwell_drive_capacity_bytes", "gauge", "The drive's capacity", l, number(r.disk.diskSize));
+}
+
+void addDrive(Exposition &e, const DriveReport &r, const Labels &l, core::History *history)
+{
+    addDriveInfo(e, l, r);
     e.add("tarnwell_drive_up", "gauge", "Whether the drive could be read (1) or not (0)", l,
           r.failure.failed() ? "0" : "1");
     if (r.failure.failed()) {
@@ -337,6 +389,9 @@ void addDrive(Exposition &e, const DriveReport &r, core::History *history)
         e.add("tarnwell_drive_temperature_celsius", "gauge", "Temperature", l,
               number(static_cast<double>(view.temperature)));
     }
+    e.add("tarnwell_drive_temperature_warning_celsius", "gauge",
+          "The temperature above which the drive is too warm: the NVMe controller's own, else the default", l,
+          number(static_cast<double>(view.warningTemperature)));
     const core::DriveFigures figures = core::figuresOf(r);
     const bool nvme = core::protocolOf(r.ssd.busType) == BUS_NVME;
     if (nvme) {
@@ -344,7 +399,9 @@ void addDrive(Exposition &e, const DriveReport &r, core::History *history)
     } else {
         addSataFigures(e, l, figures);
     }
-    addAttributes(e, l, r, core::protocolOf(r.ssd.busType) == BUS_SATA);
+    if (core::protocolOf(r.ssd.busType) == BUS_SATA) {
+        addAttributes(e, l, r);
+    }
     addForecast(e, l, r, history);
 }
 
@@ -352,27 +409,30 @@ void addDrive(Exposition &e, const DriveReport &r, core::History *history)
 
 int cmdMetrics(const Options &options, const Args &args)
 {
-    std::string outPath;
-    std::string historyPath;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out" && i + 1 < args.size() && !args[i + 1].empty() && outPath.empty()) {
-            outPath = args[++i];
-        } else if (args[i] == "--history" && i + 1 < args.size() && !args[i + 1].empty() && historyPath.empty()) {
-            historyPath = args[++i];
-        } else {
-            std::fprintf(stderr, "tarnwell-cli: metrics: usage: metrics [--out FILE] [--history FILE]\n");
-            return kExitUsage;
-        }
+    ParsedArgs parsed;
+    if (const int bad =
+            parseArgs("metrics", args,
+                      {{"out", "FILE", "replace FILE atomically instead of writing to standard output"},
+                       {"history", "FILE", "the drive history the forecast is read from"}}, parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
+    const std::string outPath = parsed.value("out");
+    const std::string historyPath = parsed.value("history");
+    if (!parsed.positional.empty() || parsed.count("out") > 1 || parsed.count("history") > 1 ||
+        (parsed.has("out") && outPath.empty()) || (parsed.has("history") && historyPath.empty())) {
+        say("metrics: usage: metrics [--out FILE] [--history FILE]");
+        return kExitUsage;
     }
     if (options.json) {
-        std::fprintf(stderr, "tarnwell-cli: metrics writes the Prometheus text format; --json does not apply\n");
+        say("metrics writes the Prometheus text format; --json does not apply");
         return kExitUsage;
     }
     if (!outPath.empty()) {
         // Refused before the drives are read: a folder or a device is never replaced.
         const std::string why = notRegularFile(outPath);
         if (!why.empty()) {
-            std::fprintf(stderr, "tarnwell-cli: metrics: %s\n", why.c_str());
+            say("metrics: %s", why.c_str());
             return kExitUsage;
         }
     }
@@ -397,14 +457,15 @@ int cmdMetrics(const Options &options, const Args &args)
         if (!path.empty() && std::filesystem::exists(path, ec)) {
             history = core::History::openReadOnly(path, report);
             if (history == nullptr) {
-                std::fprintf(stderr, "tarnwell-cli: metrics: no forecast: %s\n", report.error.c_str());
+                note("metrics: no forecast: %s", report.error.c_str());
             }
         } else if (!historyPath.empty()) {
-            std::fprintf(stderr, "tarnwell-cli: metrics: no forecast: there is no history %s\n", path.c_str());
+            note("metrics: no forecast: there is no history %s", path.c_str());
         }
     }
-    for (const auto &r : reports) {
-        addDrive(e, r, history.get());
+    const std::vector<Labels> labels = driveLabels(reports);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        addDrive(e, reports[i], labels[i], history.get());
     }
     hintAboutRights(reports);
     e.add("tarnwell_scrape_success", "gauge", "Whether the drive list could be read (1) or not (0)", {},
@@ -415,9 +476,11 @@ int cmdMetrics(const Options &options, const Args &args)
         f.step = "the drive list";
         e.add("tarnwell_scrape_error", "gauge", "Why the drive list could not be read", {{"reason", failureText(f)}},
               "1");
-        std::fprintf(stderr, "tarnwell-cli: %s\n", failureText(f).c_str());
+        say("%s", failureText(f).c_str());
     }
     e.add("tarnwell_drives", "gauge", "Drives listed", {}, number(static_cast<uint64_t>(reports.size())));
+    e.add("tarnwell_build_info", "gauge", "The release of tarnwell-cli that wrote the metrics (always 1)",
+          {{"version", TARNWELL_VERSION}}, "1");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     e.add("tarnwell_scrape_duration_seconds", "gauge", "How long reading the drives took", {}, number(took.count()));
 
@@ -427,7 +490,7 @@ int cmdMetrics(const Options &options, const Args &args)
     } else {
         std::string why;
         if (!platform::replaceFile(outPath, text, why)) {
-            std::fprintf(stderr, "tarnwell-cli: metrics: %s\n", why.c_str());
+            say("metrics: %s", why.c_str());
             return kExitFailed;
         }
     }

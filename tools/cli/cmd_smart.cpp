@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// smart N [--xlsx FILE]: the S.M.A.R.T. attribute table of one drive with the rating and its
+// smart DRIVE [--xlsx FILE]: the S.M.A.R.T. attribute table of one drive with the rating and its
 // reasons, optionally also written as the program's Excel workbook.
 #include <algorithm>
 
@@ -28,8 +28,8 @@ void printTable(const DriveReport &r)
 {
     const core::HealthView view = core::healthOf(r);
     const bool sata = core::protocolOf(r.ssd.busType) == BUS_SATA;
-    std::fprintf(out(), "Drive %d: %s, health %s", r.disk.diskNumber, trimmed(r.ssd.identifyInfo.mn).c_str(),
-                 healthName(view.health));
+    std::fprintf(out(), "Drive %d (%s): %s, health %s", r.disk.diskNumber, driveNames(r.disk).device.c_str(),
+                 trimmed(r.ssd.identifyInfo.mn).c_str(), healthName(view.health));
     if (lifeKnown(r, view)) {
         std::fprintf(out(), ", remaining life %d%% (%s)", view.remainingLife, core::lifeSourceText(r).c_str());
     } else {
@@ -124,22 +124,17 @@ cJSON *smartJson(const DriveReport &r)
 
 int cmdSmart(const Options &options, const Args &args)
 {
-    Args driveArgs;
-    std::string xlsxPath;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--xlsx") {
-            if (i + 1 >= args.size() || args[i + 1].empty() || !xlsxPath.empty()) {
-                std::fprintf(stderr, "tarnwell-cli: smart: --xlsx needs one file name\n");
-                return kExitUsage;
-            }
-            if (!engineAvailable()) {
-                return notInThisBuild("smart --xlsx");
-            }
-            xlsxPath = args[++i];
-        } else {
-            driveArgs.push_back(args[i]);
-        }
+    ParsedArgs parsed;
+    if (const int bad =
+            parseArgs("smart", args, {{"xlsx", "FILE", "also write the program's Excel workbook to FILE"}}, parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
     }
+    std::string xlsxPath;
+    if (const int bad = workbookPath("smart", parsed, xlsxPath); bad != kExitOk) {
+        return bad;
+    }
+    const Args &driveArgs = parsed.positional;
     DiskInfo disk{};
     const int argStatus = driveFromArgs("smart", driveArgs, disk);
     if (argStatus != kExitOk) {
@@ -160,14 +155,14 @@ int cmdSmart(const Options &options, const Args &args)
             std::fprintf(out(), "Workbook written to %s\n", xlsxPath.c_str());
         }
     } else {
-        std::fprintf(out(), "Drive %d: %s\n", disk.diskNumber, trimmed(disk.diskPath).c_str());
+        std::fprintf(out(), "Drive %d: %s\n", disk.diskNumber, driveNames(disk).device.c_str());
     }
     if (r.failure.failed()) {
         if (!options.json) {
             std::fprintf(out(), "  error: %s\n", failureText(r.failure).c_str());
         }
         hintAboutRights({r});
-        return kExitFailed;
+        return driveExitBits(r);
     }
     if (!r.smartKnown) {
         if (!options.json) {
@@ -176,10 +171,10 @@ int cmdSmart(const Options &options, const Args &args)
         return kExitFailed;
     }
     if (!xlsxPath.empty() && !xlsxWritten) {
-        std::fprintf(stderr, "tarnwell-cli: smart: cannot write %s: %s\n", xlsxPath.c_str(), xlsxError.c_str());
-        return kExitFailed;
+        say("smart: cannot write %s: %s", xlsxPath.c_str(), xlsxError.c_str());
+        return driveExitBits(r) | kExitFailed;
     }
-    return kExitOk;
+    return driveExitBits(r);
 }
 
 } // namespace cli

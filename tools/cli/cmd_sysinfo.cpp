@@ -34,6 +34,24 @@ template <std::size_t N> std::string toolText(const char (&field)[N])
     return toolText(field, N);
 }
 
+// The words the text output gives a field, by its JSON key.
+const char *fieldLabel(const char *key)
+{
+    static const std::pair<const char *, const char *> labels[] = {
+        {"os", "Operating system"}, {"hostName", "Host name"},       {"userName", "User name"},
+        {"product", "Product"},     {"serial", "Serial number"},     {"version", "Version"},
+        {"vendor", "Vendor"},       {"releaseDate", "Release date"}, {"frequency", "Frequency"},
+        {"cores", "Cores"},         {"threads", "Threads"},          {"size", "Size"},
+        {"dump", "Details"},
+    };
+    for (const auto &l : labels) {
+        if (std::string(key) == l.first) {
+            return l.second;
+        }
+    }
+    return key;
+}
+
 struct Section {
     const char *key;
     const char *title;
@@ -46,16 +64,19 @@ struct Section {
 
 int cmdSysinfo(const Options &options, const Args &args)
 {
+    ParsedArgs parsed;
+    if (const int bad =
+            parseArgs("sysinfo", args, {{"xlsx", "FILE", "also write the program's Excel workbook to FILE"}}, parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
+    if (!parsed.positional.empty()) {
+        say("usage: tarnwell-cli sysinfo [--xlsx FILE]");
+        return kExitUsage;
+    }
     std::string xlsxPath;
-    if (!args.empty()) {
-        if (args.size() != 2 || args[0] != "--xlsx" || args[1].empty()) {
-            std::fprintf(stderr, "tarnwell-cli: usage: tarnwell-cli sysinfo [--xlsx FILE]\n");
-            return kExitUsage;
-        }
-        xlsxPath = args[1];
-        if (!engineAvailable()) {
-            return notInThisBuild("sysinfo --xlsx");
-        }
+    if (const int bad = workbookPath("sysinfo", parsed, xlsxPath); bad != kExitOk) {
+        return bad;
     }
     auto host = std::make_unique<core::HostSummary>();
     core::queryHostSummary(host.get());
@@ -139,11 +160,11 @@ int cmdSysinfo(const Options &options, const Args &args)
             std::fprintf(out(), "%s\n", s.title);
             for (const auto &f : s.fields) {
                 if (f.second.find('\n') == std::string::npos) {
-                    std::fprintf(out(), "  %-12s %s\n", (std::string(f.first) + ":").c_str(),
+                    std::fprintf(out(), "  %-17s %s\n", (std::string(fieldLabel(f.first)) + ":").c_str(),
                                  f.second.empty() ? "-" : f.second.c_str());
                     continue;
                 }
-                std::fprintf(out(), "  %s:\n", f.first);
+                std::fprintf(out(), "  %s:\n", fieldLabel(f.first));
                 std::size_t start = 0;
                 while (start <= f.second.size()) {
                     const std::size_t end = f.second.find('\n', start);
@@ -156,7 +177,7 @@ int cmdSysinfo(const Options &options, const Args &args)
                 }
             }
             if (s.fromSystemFiles) {
-                std::fprintf(out(), "  %-12s %s\n", "source:", "/proc and /sys (the SMBIOS tables gave nothing)");
+                std::fprintf(out(), "  %-17s %s\n", "Source:", "/proc and /sys (the SMBIOS tables gave nothing)");
             }
             if (s.failure.failed()) {
                 std::fprintf(out(), "  error: %s\n", failureText(s.failure).c_str());
@@ -165,13 +186,13 @@ int cmdSysinfo(const Options &options, const Args &args)
         }
     }
     if (sections[1].failure.failed()) {
-        std::fprintf(stderr, "tarnwell-cli: %s\n", platform::hostTablesHint());
+        note("%s", platform::hostTablesHint());
     }
     if (!options.json && xlsxWritten) {
         std::fprintf(out(), "Workbook written to %s\n", xlsxPath.c_str());
     }
     if (!xlsxPath.empty() && !xlsxWritten) {
-        std::fprintf(stderr, "tarnwell-cli: sysinfo: cannot write %s: %s\n", xlsxPath.c_str(), xlsxError.c_str());
+        say("sysinfo: cannot write %s: %s", xlsxPath.c_str(), xlsxError.c_str());
         return kExitFailed;
     }
     return anyFailed ? kExitFailed : kExitOk;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// update N IMAGE [--fw REV] --yes: writes a firmware image to one of the maker's SATA drives.
+// update DRIVE IMAGE [--fw REV] --yes: writes a firmware image to one of the maker's SATA drives.
 // Without --fw the new revision comes from the image's identify template.
 #include <string>
 #include <vector>
@@ -13,10 +13,9 @@ namespace {
 
 int usageError(const char *why)
 {
-    std::fprintf(stderr,
-                 "tarnwell-cli: update: %s\n"
-                 "usage: tarnwell-cli update N IMAGE [--fw REVISION] --yes\n",
-                 why);
+    say("update: %s"
+        "usage: tarnwell-cli update DRIVE IMAGE [--fw REVISION] --yes\n",
+        why);
     return kExitUsage;
 }
 
@@ -24,26 +23,22 @@ int usageError(const char *why)
 
 int cmdUpdate(const Options &options, const Args &args)
 {
-    std::vector<std::string> positional;
-    std::string revision;
-    bool yes = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--yes") {
-            yes = true;
-        } else if (a == "--fw" && i + 1 < args.size()) {
-            revision = args[++i];
-            if (revision.size() != 8) {
-                return usageError("--fw needs the 8-character firmware revision");
-            }
-        } else if (a.rfind("--", 0) == 0) {
-            return usageError(("unexpected argument " + a).c_str());
-        } else {
-            positional.push_back(a);
-        }
+    ParsedArgs parsed;
+    if (const int bad = parseArgs("update", args,
+                                  {{"fw", "REVISION", "the new 8-character firmware revision (else the image's)"},
+                                   {"yes", nullptr, "go ahead: writing firmware can make a drive unusable"}},
+                                  parsed);
+        bad != kExitOk || parsed.helpShown) {
+        return bad;
+    }
+    const std::vector<std::string> &positional = parsed.positional;
+    const std::string revision = parsed.value("fw");
+    const bool yes = parsed.has("yes");
+    if (parsed.has("fw") && revision.size() != 8) {
+        return usageError("--fw needs the 8-character firmware revision");
     }
     if (positional.size() != 2) {
-        return usageError("a drive number and an image file are needed");
+        return usageError("a drive and an image file are needed");
     }
     if (!yes) {
         return usageError("writing firmware can make a drive unusable; add --yes to go ahead");
@@ -52,7 +47,7 @@ int cmdUpdate(const Options &options, const Args &args)
     // The image is read and checked before the drive is looked at.
     const core::FirmwareImage image = core::readFirmwareImage(positional[1]);
     if (!image.ok()) {
-        std::fprintf(stderr, "tarnwell-cli: update: %s\n", image.error.c_str());
+        say("update: %s", image.error.c_str());
         return kExitFailed;
     }
 
@@ -90,9 +85,8 @@ int cmdUpdate(const Options &options, const Args &args)
                      image.bytes.size());
     }
     if (failure.failed()) {
-        std::fprintf(stderr, "tarnwell-cli: update refused: %s\n",
-                     why.empty() ? failureText(failure).c_str()
-                                 : (why + " (" + statusName(failure.status) + ")").c_str());
+        say("update refused: %s",
+            why.empty() ? failureText(failure).c_str() : (why + " (" + statusName(failure.status) + ")").c_str());
         return kExitFailed;
     }
     return kExitOk;

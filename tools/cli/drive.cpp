@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "cli.h"
 #include "platform.h"
@@ -17,7 +18,7 @@ namespace {
 std::string rightsHint(int osError, bool privileged)
 {
     const std::string reason = platform::osErrorText(osError);
-    const std::string refused = "tarnwell-cli: no drive could be opened: " + reason + ".\n";
+    const std::string refused = "no drive could be opened: " + reason + ".\n";
     const std::string lab =
         "try it on the simulated drives of a demo lab: tarnwell-cli --lab \"$(scripts/make-lab /tmp/lab)\" list\n";
     if (privileged) {
@@ -45,17 +46,44 @@ bool listDrivesOrSay(std::vector<DiskInfo> &disks)
     Failure f;
     f.status = status;
     f.step = "the drive list";
-    std::fprintf(stderr, "tarnwell-cli: %s\n", failureText(f).c_str());
+    say("%s", failureText(f).c_str());
     return false;
 }
 
-bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool *usageError)
+DriveNames driveNames(const DiskInfo &disk)
+{
+    // Asked once per drive and run: a command names a drive in several places.
+    static std::map<std::string, std::string> stableNames;
+    const std::string device = trimmed(disk.diskPath);
+    auto known = stableNames.find(device);
+    if (known == stableNames.end()) {
+        char name[512] = {};
+        const bool found = ostra_get_stable_name(device.c_str(), name, sizeof name) == ST_OK;
+        known = stableNames.emplace(device, found ? name : "").first;
+    }
+    return {device, known->second};
+}
+
+namespace {
+
+bool isNumber(const std::string &text)
+{
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A name is a path (/dev/sda, /dev/disk/by-id/..., a link of one's own) or a lab name.
+bool isPath(const std::string &text)
+{
+    return text.rfind("/", 0) == 0 || text.rfind("\\\\.\\", 0) == 0;
+}
+
+} // namespace
+
+bool findDrive(const std::string &drive, DiskInfo &disk, int *status, bool *usageError)
 {
     *usageError = false;
-    char *end = nullptr;
-    errno = 0;
-    const long number = std::strtol(numberText.c_str(), &end, 10);
-    if (numberText.empty() || *end != '\0' || errno != 0 || number < 0 || number > INT_MAX) {
+    const bool number = isNumber(drive);
+    if (!number && !isPath(drive)) {
         *usageError = true;
         return false;
     }
@@ -63,8 +91,15 @@ bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool 
     if (!listDrives(disks, status)) {
         return false;
     }
+    const std::string target = number ? std::string() : platform::canonicalPath(drive);
     for (const auto &d : disks) {
-        if (d.diskNumber == number) {
+        bool match = number && d.diskNumber == std::atoi(drive.c_str());
+        if (!number) {
+            const DriveNames names = driveNames(d);
+            match = drive == names.device || (!names.stable.empty() && drive == names.stable) ||
+                    (!target.empty() && target == platform::canonicalPath(names.device));
+        }
+        if (match) {
             disk = d;
             return true;
         }
@@ -84,7 +119,7 @@ DriveReport readDrive(const DiskInfo &disk, bool withSmart)
     static bool toldAboutNames = false;
     if (r.attributeNames == core::AttributeNames::StandardNames && !toldAboutNames) {
         toldAboutNames = true;
-        std::fprintf(stderr, "tarnwell-cli: %s\n", core::drivedb::problemLine().c_str());
+        note("%s", core::drivedb::problemLine().c_str());
     }
     return r;
 }
@@ -101,7 +136,7 @@ void hintAboutRights(const std::vector<DriveReport> &reports)
         }
     }
     const int osError = reports.front().failure.osError;
-    std::fprintf(stderr, "%s", rightsHint(osError, platform::privileged()).c_str());
+    note("%s", rightsHint(osError, platform::privileged()).c_str());
 }
 
 } // namespace cli

@@ -7,7 +7,7 @@ namespace cli {
 int driveFromArgs(const char *command, const Args &args, DiskInfo &disk)
 {
     if (args.size() != 1) {
-        std::fprintf(stderr, "tarnwell-cli: usage: tarnwell-cli %s N (N a drive number from list)\n", command);
+        say("usage: tarnwell-cli %s DRIVE (a number from list, a /dev path or a /dev/disk/by-id path)", command);
         return kExitUsage;
     }
     int status = ST_OK;
@@ -16,19 +16,19 @@ int driveFromArgs(const char *command, const Args &args, DiskInfo &disk)
         return kExitOk;
     }
     if (usageError) {
-        std::fprintf(stderr, "tarnwell-cli: %s: \"%s\" is not a drive number\n", command, args[0].c_str());
+        say("%s: \"%s\" is not a drive: give its number from list, its /dev path or its /dev/disk/by-id path", command,
+            args[0].c_str());
         return kExitUsage;
     }
     if (status != ST_OK) {
         Failure f;
         f.status = status;
         f.step = "the drive list";
-        std::fprintf(stderr, "tarnwell-cli: %s\n", failureText(f).c_str());
+        say("%s", failureText(f).c_str());
     } else {
-        std::fprintf(stderr, "tarnwell-cli: %s: there is no drive %s (see tarnwell-cli list)\n", command,
-                     args[0].c_str());
+        say("%s: there is no drive %s (see tarnwell-cli list)", command, args[0].c_str());
     }
-    return kExitFailed;
+    return kExitOpen;
 }
 
 } // namespace cli

@@ -12,14 +12,14 @@ int findSataDrive(const char *command, const std::string &number, DiskInfo &disk
     }
     const DriveReport r = readDrive(disk, false);
     if (r.failure.failed()) {
-        std::fprintf(stderr, "tarnwell-cli: %s: %s\n", command, failureText(r.failure).c_str());
+        say("%s: %s", command, failureText(r.failure).c_str());
         hintAboutRights({r});
         return kExitFailed;
     }
     if (r.ssd.busType != BUS_SATA) {
         const char *bus = busName(r.ssd.busType);
-        std::fprintf(stderr, "tarnwell-cli: %s: drive %d is a %s drive; only SATA drives reached directly have this\n",
-                     command, disk.diskNumber, bus != nullptr ? bus : "unknown");
+        say("%s: drive %d is a %s drive; only SATA drives reached directly have this", command, disk.diskNumber,
+            bus != nullptr ? bus : "unknown");
         return kExitFailed;
     }
     return kExitOk;
@@ -36,7 +36,7 @@ int openSataDrive(const char *command, const std::string &number, DiskInfo &disk
     if (open.failed()) {
         open.step = "open";
         open.osError = ostra_get_zelerror();
-        std::fprintf(stderr, "tarnwell-cli: %s: %s\n", command, failureText(open).c_str());
+        say("%s: %s", command, failureText(open).c_str());
         return kExitFailed;
     }
     return kExitOk;

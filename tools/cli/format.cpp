@@ -117,7 +117,7 @@ std::string failureText(const Failure &f)
 
 int notInThisBuild(const char *what)
 {
-    std::fprintf(stderr, "tarnwell-cli: %s is not available in this build of tarnwell-cli\n", what);
+    say("%s is not available in this build of tarnwell-cli", what);
     return kExitFailed;
 }
 
@@ -233,16 +233,6 @@ std::string rawHex(const uint8_t raw[6])
     char buf[13];
     std::snprintf(buf, sizeof(buf), "%02X%02X%02X%02X%02X%02X", raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
     return buf;
-}
-
-void printJson(cJSON *doc)
-{
-    char *text = cJSON_Print(doc);
-    if (text != nullptr) {
-        std::fprintf(out(), "%s\n", text);
-        cJSON_free(text);
-    }
-    cJSON_Delete(doc);
 }
 
 namespace {
@@ -397,7 +387,9 @@ cJSON *driveJson(const DriveReport &r)
     const core::HealthView view = core::healthOf(r);
     cJSON *d = cJSON_CreateObject();
     cJSON_AddNumberToObject(d, "number", r.disk.diskNumber);
-    cJSON_AddStringToObject(d, "path", trimmed(r.disk.diskPath).c_str());
+    const DriveNames names = driveNames(r.disk);
+    cJSON_AddStringToObject(d, "device", names.device.c_str());
+    addText(d, "byId", !names.stable.empty(), names.stable);
     const char *bus = r.busKnown ? busName(r.ssd.busType) : nullptr;
     addText(d, "bus", bus != nullptr, bus != nullptr ? bus : "");
     addText(d, "model", r.identityKnown, trimmed(r.ssd.identifyInfo.mn));

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tarnwell-cli [--json] [--lab FILE] COMMAND [ARGS]
+// tarnwell-cli [GLOBAL OPTIONS] COMMAND [ARGS]: the global options, the command table and the exit.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cli.h"
 #include "platform.h"
@@ -37,7 +40,7 @@ bool labUsable()
     if (ostra_get_lab_error(why, sizeof(why)) == ST_OK) {
         return true;
     }
-    std::fprintf(stderr, "tarnwell-cli: %s\n", why);
+    cli::say("%s", why);
     return false;
 }
 
@@ -51,27 +54,32 @@ bool outputWritten(FILE *to)
         return true;
     }
     // An earlier failed write leaves only the stream's error flag.
-    std::fprintf(stderr, "tarnwell-cli: cannot write the output: %s\n", std::strerror(flushed ? EIO : err));
+    cli::say("cannot write the output: %s", std::strerror(flushed ? EIO : err));
     return false;
 }
 
+int cmdHelp(const cli::Options &options, const cli::Args &args);
+
 const cli::Command kCommands[] = {
+    {"help", "[COMMAND]", "this help, or the help of one command with its options", cmdHelp},
     {"list", "", "every drive with its identity, size, health, remaining life and temperature", cli::cmdList},
-    {"info", "N", "drive N with its features, transfer mode, WWN and volumes", cli::cmdInfo},
-    {"smart", "N [--xlsx FILE]", "the S.M.A.R.T. attribute table of drive N, also as an Excel workbook", cli::cmdSmart},
+    {"info", "DRIVE", "the drive with its features, transfer mode, WWN and volumes", cli::cmdInfo},
+    {"smart", "DRIVE [--xlsx FILE]", "the S.M.A.R.T. attribute table of the drive, also as an Excel workbook",
+     cli::cmdSmart},
     {"sysinfo", "[--xlsx FILE]",
      "operating system, user, host name, mainboard, BIOS, processor and memory, also as an Excel workbook",
      cli::cmdSysinfo},
-    {"firmware-log", "N [--offset O] [--sectors S] --out FILE", "the firmware log of maker drive N into FILE",
+    {"firmware-log", "DRIVE [--offset O] [--sectors S] --out FILE", "the firmware log of a maker drive into FILE",
      cli::cmdFirmwareLog},
-    {"update", "N IMAGE [--fw REV] --yes", "write the firmware IMAGE to maker drive N", cli::cmdUpdate},
-    {"bench", "N [--runs R] [--json]",
-     "the program's benchmark of drive N: a 1 GiB test file on its first volume with room", cli::cmdBench},
-    {"erase", "N --yes",
-     "securely erase every byte of drive N (ATA security erase; NVMe sanitize or format); not the system disk",
+    {"update", "DRIVE IMAGE [--fw REV] --yes", "write the firmware IMAGE to a maker drive", cli::cmdUpdate},
+    {"bench", "DRIVE [--runs R]",
+     "the program's benchmark of the drive: a 1 GiB test file on its first volume with room", cli::cmdBench},
+    {"erase", "DRIVE --yes",
+     "securely erase every byte of the drive (ATA security erase; NVMe sanitize or format); not the system disk",
      cli::cmdErase},
-    {"clone", "--source N --target M --mode system|whole [--verify] --yes",
-     "copy the partitions of drive N onto drive M at the same sectors (destroys drive M's contents)", cli::cmdClone},
+    {"clone", "--source DRIVE --target DRIVE --mode system|whole [--verify] --yes",
+     "copy the partitions of the source onto the target at the same sectors (destroys the target's contents)",
+     cli::cmdClone},
     {"metrics", "[--out FILE] [--history FILE]",
      "every drive's health in the Prometheus text format; --out replaces FILE atomically (node exporter)",
      cli::cmdMetrics},
@@ -80,7 +88,6 @@ const cli::Command kCommands[] = {
     {"history", "N [--since DATE] [--db FILE] [--json | --csv]",
      "drive N's kept readings, what changed and when its life runs out at this rate", cli::cmdHistory},
 };
-
 // The commands that change a disk or create files: a stop signal must not end them half-way.
 bool changesDisk(const std::string &command)
 {
@@ -94,84 +101,212 @@ bool changesDisk(const std::string &command)
 
 void usage(FILE *to)
 {
-    std::fprintf(to, "usage: tarnwell-cli [--json] [--lab FILE] [--verbose] COMMAND [ARGS]\n"
-                     "       tarnwell-cli --version\n\n"
-                     "  --json      print one JSON document\n"
-                     "  --verbose   show the library's progress lines on standard error\n"
-                     "  --lab FILE  use the virtual lab FILE instead of this machine's drives\n"
-                     "              (the same as setting TARNWELL_LAB=FILE)\n"
-                     "  --version   print the release and exit\n\ncommands:\n");
+    std::fprintf(to, "usage: tarnwell-cli [GLOBAL OPTIONS] COMMAND [ARGS]\n"
+                     "       tarnwell-cli help COMMAND | COMMAND --help\n"
+                     "       tarnwell-cli -V | --version\n\n"
+                     "A DRIVE is a number from list, a /dev path (/dev/sda, /dev/nvme0n1) or a\n"
+                     "/dev/disk/by-id path; lab drives also by their lab names.\n\n"
+                     "global options (before or after the command):\n"
+                     "  -j, --json        print one JSON object (errors included)\n"
+                     "  -v, --verbose     show the library's progress lines on standard error\n"
+                     "  --lab=FILE        use the virtual lab FILE instead of this machine's drives\n"
+                     "                    (the same as setting TARNWELL_LAB=FILE)\n"
+                     "  -V, --version     print the release and exit\n"
+                     "  -h, --help        print this help and exit\n"
+                     "  --                end of the options: what follows is an argument\n\ncommands:\n");
     for (const auto &c : kCommands) {
         const std::string call = std::string(c.name) + (c.usage[0] != '\0' ? " " : "") + c.usage;
-        std::fprintf(to, "  %-10s  %s\n", call.c_str(), c.summary);
+        std::fprintf(to, "  %s\n      %s\n", call.c_str(), c.summary);
     }
-    std::fprintf(to, "\nexit status: 0 everything worked, 1 some drive or step failed, 2 usage error\n");
+    std::fprintf(to, "\nexit status (0 when all went well, else the sum of these bits):\n");
+    for (const cli::ExitBit &b : cli::exitBits()) {
+        std::fprintf(to, "  %-3d  %s\n", b.bit, b.meaning);
+    }
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int cmdHelp(const cli::Options &options, const cli::Args &args)
 {
+    if (args.empty()) {
+        usage(cli::out());
+        cli::answerIsText();
+        return cli::kExitOk;
+    }
+    const cli::Command *c = args.size() == 1 ? cli::findCommand(args[0]) : nullptr;
+    if (c == nullptr || c->run == cmdHelp) {
+        cli::say("help: %s is not a command (see tarnwell-cli --help)", args[0].c_str());
+        return cli::kExitUsage;
+    }
+    return c->run(options, {"--help"});
+}
+
+enum GlobalOption { kJson = 'j', kVerbose = 'v', kVersion = 'V', kHelp = 'h', kLab = 1000 };
+
+const struct option kGlobalOptions[] = {
+    {"json", no_argument, nullptr, kJson},       {"verbose", no_argument, nullptr, kVerbose},
+    {"version", no_argument, nullptr, kVersion}, {"help", no_argument, nullptr, kHelp},
+    {"lab", required_argument, nullptr, kLab},   {nullptr, 0, nullptr, 0},
+};
+
+// What the global options ask for, wherever they stand.
+struct Globals {
     cli::Options options;
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-'; ++i) {
-        const std::string opt = argv[i];
-        if (opt == "--json") {
-            options.json = true;
-        } else if (opt == "--lab") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tarnwell-cli: --lab needs a lab file\n");
-                return cli::kExitUsage;
+    std::string lab;
+    bool labGiven = false;
+    bool version = false;
+    bool help = false;
+};
+
+// The global options behind the command's name, taken out of its arguments (up to a "--", which
+// stays for the command). False after a message when one is wrong.
+bool takeGlobals(std::vector<std::string> &args, Globals &g)
+{
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "--") {
+            left.insert(left.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        if (a == "--json" || a == "-j") {
+            g.options.json = true;
+        } else if (a == "--verbose" || a == "-v") {
+            g.options.verbose = true;
+        } else if (a == "--lab") {
+            if (i + 1 >= args.size()) {
+                cli::say("--lab needs a lab file");
+                return false;
             }
-            const char *lab = argv[++i];
-            if (const int err = cli::platform::readError(lab)) {
-                std::fprintf(stderr, "tarnwell-cli: cannot read the lab file %s: %s\n", lab, std::strerror(err));
-                return cli::kExitUsage;
-            }
-            // Read by the library when it first chooses its backend, so before any library call.
-            if (!cli::platform::setEnvironment("TARNWELL_LAB", lab)) {
-                std::fprintf(stderr, "tarnwell-cli: cannot use the lab file %s: %s\n", lab, std::strerror(errno));
-                return cli::kExitUsage;
-            }
-        } else if (opt == "--verbose") {
-            options.verbose = true;
-        } else if (opt == "--version") {
-            std::printf("tarnwell-cli %s\n", TARNWELL_VERSION);
-            return outputWritten(stdout) ? cli::kExitOk : cli::kExitFailed;
-        } else if (opt == "--help" || opt == "-h") {
-            usage(stdout);
-            return outputWritten(stdout) ? cli::kExitOk : cli::kExitFailed;
+            g.lab = args[++i];
+            g.labGiven = true;
+        } else if (a.rfind("--lab=", 0) == 0) {
+            g.lab = a.substr(6);
+            g.labGiven = true;
         } else {
-            std::fprintf(stderr, "tarnwell-cli: unknown option %s\n\n", opt.c_str());
-            usage(stderr);
+            left.push_back(a);
+        }
+    }
+    args = left;
+    return true;
+}
+
+// Sets the lab up; false after a message when it cannot be used.
+bool useLab(const std::string &lab)
+{
+    if (lab.empty()) {
+        cli::say("--lab needs a lab file");
+        return false;
+    }
+    if (const int err = cli::platform::readError(lab.c_str())) {
+        cli::say("cannot read the lab file %s: %s", lab.c_str(), std::strerror(err));
+        return false;
+    }
+    // Read by the library when it first chooses its backend, so before any library call.
+    if (!cli::platform::setEnvironment("TARNWELL_LAB", lab.c_str())) {
+        cli::say("cannot use the lab file %s: %s", lab.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Runs the command line; the exit status. stopSignals is held until the last word is written.
+int run(int argc, char **argv, Globals &g, std::shared_ptr<void> &stopSignals)
+{
+    int c = 0;
+    // '+': the options before the command only; the command's own follow it.
+    while ((c = getopt_long(argc, argv, "+:jvVh", kGlobalOptions, nullptr)) != -1) {
+        switch (c) {
+        case kJson:
+            g.options.json = true;
+            break;
+        case kVerbose:
+            g.options.verbose = true;
+            break;
+        case kVersion:
+            g.version = true;
+            break;
+        case kHelp:
+            g.help = true;
+            break;
+        case kLab:
+            g.lab = optarg;
+            g.labGiven = true;
+            break;
+        case ':':
+            cli::say("%s needs a value", argv[optind - 1]);
+            return cli::kExitUsage;
+        default:
+            if (optopt != 0) {
+                cli::say("unknown option -%c (see tarnwell-cli --help)", optopt);
+            } else {
+                cli::say("unknown option %s (see tarnwell-cli --help)", argv[optind - 1]);
+            }
             return cli::kExitUsage;
         }
     }
-    if (i >= argc) {
-        usage(stderr);
+    if (g.version) {
+        std::fprintf(cli::out(), "tarnwell-cli %s\n", TARNWELL_VERSION);
+        cli::answerIsText();
+        return cli::kExitOk;
+    }
+    if (g.help) {
+        usage(cli::out());
+        cli::answerIsText();
+        return cli::kExitOk;
+    }
+    if (optind >= argc) {
+        cli::say("no command given (see tarnwell-cli --help)");
         return cli::kExitUsage;
     }
-    const std::string name = argv[i];
-    // Before any other thread exists, and kept until the command's last word has been written.
-    const std::shared_ptr<void> stopSignals =
-        changesDisk(name) ? cli::platform::holdStopSignals(name.c_str()) : nullptr;
-    if (!options.verbose) {
+    const std::string name = argv[optind];
+    std::vector<std::string> args(argv + optind + 1, argv + argc);
+    if (!takeGlobals(args, g)) {
+        return cli::kExitUsage;
+    }
+    const cli::Command *command = cli::findCommand(name);
+    if (command == nullptr) {
+        cli::say("unknown command %s (see tarnwell-cli --help)", name.c_str());
+        return cli::kExitUsage;
+    }
+    if (g.labGiven && !useLab(g.lab)) {
+        return cli::kExitUsage;
+    }
+    // Before any other thread exists.
+    stopSignals = changesDisk(name) ? cli::platform::holdStopSignals(name.c_str()) : nullptr;
+    if (!g.options.verbose) {
         ostra_set_log_handler(dropLibraryLine, nullptr);
     }
     if (!labUsable()) {
         return cli::kExitUsage;
     }
-    const cli::Args args(argv + i + 1, argv + argc);
+    return command->run(g.options, args);
+}
+
+} // namespace
+
+namespace cli {
+
+const Command *findCommand(const std::string &name)
+{
     for (const auto &c : kCommands) {
         if (name == c.name) {
-            const int code = c.run(options, args);
-            if (!outputWritten(cli::out())) {
-                return code == cli::kExitOk ? cli::kExitFailed : code;
-            }
-            return code;
+            return &c;
         }
     }
-    std::fprintf(stderr, "tarnwell-cli: unknown command %s\n\n", name.c_str());
-    usage(stderr);
-    return cli::kExitUsage;
+    return nullptr;
+}
+
+} // namespace cli
+
+int main(int argc, char **argv)
+{
+    Globals g;
+    std::shared_ptr<void> stopSignals;
+    int code = run(argc, argv, g, stopSignals);
+    if (g.options.json) {
+        cli::printJsonAnswer(std::vector<std::string>(argv, argv + argc), code);
+    }
+    if (!outputWritten(cli::out())) {
+        code |= cli::kExitFailed;
+    }
+    return code;
 }

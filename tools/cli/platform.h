@@ -43,6 +43,9 @@ const char *howToGetRights(); // "run it as root (sudo tarnwell-cli ...)"
 // errno values on every platform.
 bool accessRefused(int osError);
 std::string osErrorText(int osError);
+// The path with its links and dots resolved (realpath); "" when it names nothing. Windows gives the
+// path as it is.
+std::string canonicalPath(const std::string &path);
 
 // What a failed mainboard query most likely means on this host.
 const char *hostTablesHint();

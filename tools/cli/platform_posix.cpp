@@ -3,6 +3,8 @@
 #include "stop_on_signal.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +87,12 @@ bool accessRefused(int osError)
 std::string osErrorText(int osError)
 {
     return std::strerror(osError);
+}
+
+std::string canonicalPath(const std::string &path)
+{
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) != nullptr ? std::string(buf) : std::string();
 }
 
 const char *hostTablesHint()

@@ -109,6 +109,11 @@ bool accessRefused(int osError)
     return osError == ERROR_ACCESS_DENIED || (std::getenv("TARNWELL_LAB") != nullptr && osError == EACCES);
 }
 
+std::string canonicalPath(const std::string &path)
+{
+    return path;
+}
+
 std::string osErrorText(int osError)
 {
     // The lab's drives report errno values, the system's drives the system's error codes.

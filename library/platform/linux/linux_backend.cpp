@@ -387,6 +387,11 @@ int LinuxBackend::storageBus(const char *path, StorageBus *bus, int *osError)
     return enumeration_.storageBus(path, bus, osError);
 }
 
+std::string LinuxBackend::stableName(const std::string &path)
+{
+    return enumeration_.stableName(path);
+}
+
 int LinuxBackend::pcieLinkWidth(int diskNumber)
 {
     return enumeration_.pcieLinkWidth(diskNumber);

@@ -47,6 +47,7 @@ public:
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
     int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;
+    std::string stableName(const std::string &path) override;
 
 private:
     // previous null: a 28-bit command; else the high-order bytes of a 48-bit one.

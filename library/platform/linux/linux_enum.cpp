@@ -2,6 +2,7 @@
 #include "platform/linux/linux_enum.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -550,6 +551,38 @@ int DiskEnumeration::storageBus(const char *path, StorageBus *bus, int *osError)
     }
     *bus = busOfDevicePath(dir);
     return ST_OK;
+}
+
+namespace {
+
+// The rank of a by-id link's kind: the lower, the more a person recognises the drive by it.
+int byIdRank(const std::string &name)
+{
+    const char *const kinds[] = {"nvme-eui.", "nvme-nvme.", "wwn-"};
+    for (std::size_t i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
+        if (startsWith(name, kinds[i])) {
+            return 1 + static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string DiskEnumeration::stableName(const std::string &devicePath)
+{
+    const std::string device = resolved(devicePath);
+    if (device.empty()) {
+        return {};
+    }
+    std::string best;
+    const auto key = [](const std::string &n) { return std::make_tuple(byIdRank(n), n.size(), n); };
+    for (const std::string &name : entriesOf(src_.byIdDir)) {
+        if (resolved(src_.byIdDir + "/" + name) == device && (best.empty() || key(name) < key(best))) {
+            best = name;
+        }
+    }
+    return best.empty() ? std::string() : src_.byIdDir + "/" + best;
 }
 
 int DiskEnumeration::pcieLinkWidth(int diskNumber)

@@ -16,6 +16,7 @@ struct EnumerationSources {
     std::string sysRoot = "/sys";
     std::string mountInfo = "/proc/self/mountinfo";
     std::string swaps = "/proc/swaps";
+    std::string byIdDir = "/dev/disk/by-id";
 };
 
 // Whole disks and their drive numbers. A number (0..25) is given to a disk when it is first seen,
@@ -37,6 +38,10 @@ public:
     // ERR_OPEN when the path does not open, ERR_IOCTL when it is not a block device known to sysfs.
     int storageBus(const char *path, StorageBus *bus, int *osError);
     int pcieLinkWidth(int diskNumber);
+    // The /dev/disk/by-id link of a whole disk (by its /dev path): of the links that resolve to it,
+    // the one of the bus, model and serial (ata-, nvme-, usb-, scsi-) first, then wwn- and the EUI or
+    // NGUID ones, the shortest of a kind; "" when none does.
+    std::string stableName(const std::string &devicePath);
     // The partition number of the root file system when it is a partition of a listed disk;
     // ERR_NOT_SUPPORTED otherwise (a dm, md or network root) or when the mount table cannot be read.
     int systemPartition(int *number);

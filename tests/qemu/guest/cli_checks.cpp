@@ -2,6 +2,7 @@
 // tarnwell-cli inside the guest, once the build has it: its JSON disk list beside the kernel's view.
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include "ostraAPI.h"
 #include "reference.h"
+#include <string>
+#include <vector>
 
 namespace qemuguest {
 
@@ -176,17 +179,17 @@ void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
     const std::string number = std::to_string(sata);
     const ToolRun dry = runTool({kCli, "erase", number});
     report.expect("tarnwell-cli erase without --yes",
-                  dry.exitCode == 1 && dry.err.find("would be refused") != std::string::npos &&
+                  dry.exitCode == 4 && dry.err.find("would be refused") != std::string::npos &&
                       dry.err.find("security feature set") != std::string::npos,
                   format("exit %d: %s", dry.exitCode, trim(dry.err).c_str()),
-                  "exit 1, says the erase would be refused and why");
+                  "exit 4, says the erase would be refused and why");
     const ToolRun erase = runTool({kCli, "erase", number, "--yes"});
     report.expect(
         "tarnwell-cli erase (sata, no security feature set)",
-        erase.exitCode == 1 && erase.err.find("erase refused") != std::string::npos &&
+        erase.exitCode == 4 && erase.err.find("erase refused") != std::string::npos &&
             erase.err.find("security feature set") != std::string::npos,
         format("exit %d: %s", erase.exitCode, trim(erase.err.substr(trim(erase.err).rfind('\n') + 1)).c_str()),
-        "exit 1, refused: no security feature set");
+        "exit 4, refused: no security feature set");
     report.expect("tarnwell-cli erase (sata): the disk keeps its data",
                   !before.empty() && firstMiB(disks.sata) == before, before.empty() ? "unreadable" : "compared",
                   "the first MiB unchanged");
@@ -259,8 +262,8 @@ void checkCliEraseNvme(Report &report, const cJSON *list, const GuestDisks &disk
     const std::string number = std::to_string(nvme);
     const ToolRun dry = runTool({kCli, "erase", number});
     report.expect("tarnwell-cli erase (nvme) without --yes",
-                  offersMethod ? dry.exitCode == 2 && dry.err.find("by " + expectedMethod) != std::string::npos
-                               : dry.exitCode == 1 && dry.err.find("offers no secure erase") != std::string::npos,
+                  offersMethod ? dry.exitCode == 1 && dry.err.find("by " + expectedMethod) != std::string::npos
+                               : dry.exitCode == 4 && dry.err.find("offers no secure erase") != std::string::npos,
                   format("exit %d: %s", dry.exitCode, trim(dry.err).c_str()),
                   capabilities + (offersMethod ? ": names " + expectedMethod : ": refused, no method"));
 
@@ -284,7 +287,7 @@ void checkCliEraseNvme(Report &report, const cJSON *list, const GuestDisks &disk
                       format("%zu of %zu bytes of the pattern left", kept, after.size()), "none of the pattern left");
     } else {
         report.expect("tarnwell-cli erase (nvme) --yes, no method",
-                      erase.exitCode == 1 && erase.err.find("offers no secure erase") != std::string::npos,
+                      erase.exitCode == 4 && erase.err.find("offers no secure erase") != std::string::npos,
                       format("exit %d: %s", erase.exitCode, last.c_str()), "exit 1, this drive offers no secure erase");
         report.expect("tarnwell-cli erase (nvme): the namespace keeps its data", !before.empty() && after == before,
                       before.empty() ? "unreadable" : "compared", "the first MiB unchanged");
@@ -435,13 +438,14 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
                   format("stopped at sector %llu", static_cast<unsigned long long>(written)), "all written");
 
     const Json list = parseJson(runTool({kCli, "--json", "list"}).out);
-    const std::string source = std::to_string(cliNumberOf(list.get(), disks.sata));
-    const std::string target = std::to_string(cliNumberOf(list.get(), disks.nvme));
+    const cJSON *drives = cJSON_GetObjectItemCaseSensitive(list.get(), "drives");
+    const std::string source = std::to_string(cliNumberOf(drives, disks.sata));
+    const std::string target = std::to_string(cliNumberOf(drives, disks.nvme));
     // The guest's root is the initramfs, on no disk: a system clone has no system disk to copy.
     const ToolRun system =
         runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "system", "--yes"});
     report.expect("clone: system mode refused without a system disk",
-                  system.exitCode == 1 && (system.err.find("not the system disk") != std::string::npos ||
+                  system.exitCode == 4 && (system.err.find("not the system disk") != std::string::npos ||
                                            system.err.find("源盘不是系统盘") != std::string::npos),
                   format("exit %d %s", system.exitCode, trim(system.err).c_str()), "exit 1, not the system disk");
 
@@ -462,6 +466,31 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
     runSameSizeCloneChecks(report, source, target, disks);
 }
 
+// A drive named by its device node and by its /dev/disk/by-id link (where udev made one) is the drive
+// of that number in the list.
+void checkCliDriveNames(Report &report, const cJSON *list, const GuestDisks &disks)
+{
+    for (const std::string &path : {disks.sata, disks.nvme}) {
+        const int number = cliNumberOf(list, path);
+        const cJSON *entry = objectNaming(list, path);
+        const std::string byId = entry != nullptr ? jsonText(entry, {"byId"}) : "";
+        std::vector<std::string> names = {path};
+        char resolved[PATH_MAX] = {};
+        if (!byId.empty()) {
+            report.same("tarnwell-cli list: " + path + " byId", realpath(byId.c_str(), resolved) ? resolved : byId,
+                        "realpath", path);
+            names.push_back(byId);
+        } else {
+            report.info("tarnwell-cli list: " + path + " has no /dev/disk/by-id link here");
+        }
+        for (const std::string &name : names) {
+            const Json info = parseJson(runTool({kCli, "--json", "info", name}).out);
+            report.same("tarnwell-cli info " + name + ": drive number", jsonText(info.get(), {"number"}),
+                        "tarnwell-cli list", std::to_string(number));
+        }
+    }
+}
+
 void runCliChecks(Report &report, const GuestDisks &disks)
 {
     if (access(kCli, X_OK) != 0) {
@@ -469,12 +498,15 @@ void runCliChecks(Report &report, const GuestDisks &disks)
         return;
     }
     const ToolRun list = runTool({kCli, "--json", "list"});
-    const Json parsed = parseJson(list.out);
-    // The USB disk answers neither probe: it is listed with its error, so the exit code says not
-    // everything worked.
-    report.expect("tarnwell-cli --json list", list.exitCode == 1 && parsed != nullptr,
-                  format("exit %d, %s", list.exitCode, parsed ? "JSON" : "no JSON"), "exit 1, JSON");
-    const cJSON *usbEntry = objectNaming(parsed.get(), disks.usb);
+    const Json answer = parseJson(list.out);
+    const cJSON *drives = cJSON_GetObjectItemCaseSensitive(answer.get(), "drives");
+    // The USB disk answers neither probe: it is listed with its error, so the exit status has the
+    // bit of a failed command (4), and no usage (1) or open (2) bit; the drive bits depend on the
+    // guest's disks.
+    report.expect("tarnwell-cli --json list", (list.exitCode & 7) == 4 && cJSON_IsArray(drives),
+                  format("exit %d, %s", list.exitCode, cJSON_IsArray(drives) ? "JSON with drives" : "no drives"),
+                  "exit 4 (+ drive bits), JSON with drives");
+    const cJSON *usbEntry = objectNaming(drives, disks.usb);
     const cJSON *usbError = usbEntry != nullptr ? cJSON_GetObjectItemCaseSensitive(usbEntry, "error") : nullptr;
     const cJSON *usbStatus = usbError != nullptr ? cJSON_GetObjectItemCaseSensitive(usbError, "status") : nullptr;
     report.same("tarnwell-cli list: " + disks.usb + " error status",
@@ -482,16 +514,17 @@ void runCliChecks(Report &report, const GuestDisks &disks)
                 format("%d", ERR_BUS_UNKNOWN));
     for (const std::string &path : {disks.sata, disks.nvme, disks.usb}) {
         const std::string size = trim(runTool({"blockdev", "--getsize64", path}).out);
-        const cJSON *entry = objectNaming(parsed.get(), path);
+        const cJSON *entry = objectNaming(drives, path);
         report.same("tarnwell-cli list: " + path,
                     entry == nullptr                                         ? "not listed"
                     : hasNumber(entry, std::stod(size.empty() ? "0" : size)) ? size
                                                                              : "listed without its size",
                     "blockdev --getsize64", size);
     }
-    checkCliSmart(report, parsed.get(), disks);
-    checkCliErase(report, parsed.get(), disks);
-    checkCliEraseNvme(report, parsed.get(), disks);
+    checkCliDriveNames(report, drives, disks);
+    checkCliSmart(report, drives, disks);
+    checkCliErase(report, drives, disks);
+    checkCliEraseNvme(report, drives, disks);
 }
 
 } // namespace qemuguest

@@ -133,7 +133,7 @@ int cliNumber(const cJSON *list, const std::string &path)
     const cJSON *entry = nullptr;
     cJSON_ArrayForEach(entry, list)
     {
-        if (jsonText(entry, {"path"}) == path) {
+        if (jsonText(entry, {"device"}) == path) {
             return static_cast<int>(jsonNumber(entry, {"number"}, ~0ull));
         }
     }
@@ -224,19 +224,20 @@ void runReadPathChecks(Report &report, const GuestDisks &disks)
         return; // runCliChecks reports the missing program
     }
     const ToolRun listRun = runTool({kCli, "--json", "list"});
-    const Json list = parseJson(listRun.out);
+    const Json answer = parseJson(listRun.out);
+    const cJSON *drives = cJSON_GetObjectItemCaseSensitive(answer.get(), "drives");
     const cJSON *entry = nullptr;
     std::string reason = "not listed";
-    cJSON_ArrayForEach(entry, list.get())
+    cJSON_ArrayForEach(entry, drives)
     {
-        if (jsonText(entry, {"path"}) == disks.usb) {
+        if (jsonText(entry, {"device"}) == disks.usb) {
             reason = jsonText(entry, {"healthUnknown"});
         }
     }
     report.expect("tarnwell-cli list: " + disks.usb + " says why its health is unknown",
                   reason.find("neither") != std::string::npos, reason, "the bridge answers neither probe");
-    timeAgainstSmartctl(report, list.get(), "sata", disks.sata);
-    timeAgainstSmartctl(report, list.get(), "nvme", disks.nvme);
+    timeAgainstSmartctl(report, drives, "sata", disks.sata);
+    timeAgainstSmartctl(report, drives, "nvme", disks.nvme);
     checkNoChangeEvent(report, disks);
 }
 
