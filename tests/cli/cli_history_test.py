@@ -97,25 +97,29 @@ check(len(r.stdout.splitlines()) == 1 + 7, "--since with a time: %s" % r.stdout)
 # The metrics carry the forecast's dates.
 r = cli("metrics", "--history", db, day=32)
 dates = {}
-for fam in text_string_to_metric_families(r.stdout):
+families = list(text_string_to_metric_families(r.stdout))
+serials = {s.labels["drive"]: s.labels["serial"] for fam in families if fam.name == "tarnwell_drive_info"
+           for s in fam.samples}
+for fam in families:
     if fam.name == "tarnwell_drive_life_forecast_timestamp_seconds":
         for s in fam.samples:
-            dates[(s.labels["serial"], s.labels["level"], s.labels["bound"])] = s.value
+            dates[(serials.get(s.labels["drive"]), s.labels["level"], s.labels["bound"])] = s.value
 expected0 = dates.get(("N0", "0", "expected"))
 # 2 % used at the start, 1 % more each 10 days: used up about 980 days in.
 check(expected0 is not None and abs((expected0 - START) / DAY - 980) < 80, "forecast metric: %r" % dates)
 check(not any(k[0] == "S1" for k in dates), "no forecast for a drive that does not wear: %r" % dates)
 
-# Refusals and errors: usage errors exit 2 and say what is wrong.
+# Refusals and errors: usage errors exit 1 (the command line's bit) and say what is wrong; a drive
+# that is not there sets the open bit.
 for args, code, words in [
-    (("history", "0", "--db", db, "--since", "2027-02-30"), 2, "--since takes a date"),
-    (("history", "0", "--db", db, "--since", "yesterday"), 2, "--since takes a date"),
-    (("history", "0", "--db", db, "--json", "--csv"), 2, "exclude each other"),
-    (("history", "7", "--db", db), 1, "there is no drive 7"),
-    (("history", "--db", db), 2, "usage"),
-    (("history", "0", "--db", tmp), 2, "is a directory"),
-    (("record", "--db", tmp), 2, "is a directory"),
-    (("record", "0"), 2, "usage"),
+    (("history", "0", "--db", db, "--since", "2027-02-30"), 1, "--since takes a date"),
+    (("history", "0", "--db", db, "--since", "yesterday"), 1, "--since takes a date"),
+    (("history", "0", "--db", db, "--json", "--csv"), 1, "exclude each other"),
+    (("history", "7", "--db", db), 2, "there is no drive 7"),
+    (("history", "--db", db), 1, "usage"),
+    (("history", "0", "--db", tmp), 1, "is a directory"),
+    (("record", "--db", tmp), 1, "is a directory"),
+    (("record", "0"), 1, "usage"),
 ]:
     r = cli(*args)
     check(r.returncode == code and words in r.stderr, "%r: %d %s" % (args, r.returncode, r.stderr))
