@@ -50,6 +50,7 @@ int cmdBench(const Options &, const Args &);
 int cmdErase(const Options &, const Args &);
 int cmdClone(const Options &, const Args &);
 int cmdMetrics(const Options &, const Args &);
+int cmdSelftest(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 

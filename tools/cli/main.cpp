@@ -75,6 +75,10 @@ const cli::Command kCommands[] = {
     {"metrics", "[--out FILE]",
      "every drive's health in the Prometheus text format; --out replaces FILE atomically (node exporter)",
      cli::cmdMetrics},
+    {"selftest", "N|all [short|extended|conveyance [--wait] | abort]",
+     "the self-tests drive N offers, a running one and its log; start one (--wait: to its result) or abort it; "
+     "all: start one on every drive that offers it",
+     cli::cmdSelftest},
 };
 
 // The commands that change a disk or create files: a stop signal must not end them half-way.
