@@ -60,6 +60,8 @@ using DriveReport = core::DriveRead;
 
 // Every drive the library lists; false (with the status) when the list itself fails.
 bool listDrives(std::vector<DiskInfo> &disks, int *status);
+// The same, saying on standard error why the list failed.
+bool listDrivesOrSay(std::vector<DiskInfo> &disks);
 // Reads one drive the way the program's registry does; withSmart false stops after the identity.
 DriveReport readDrive(const DiskInfo &disk, bool withSmart = true);
 // The listed drive with this number; false when there is none.

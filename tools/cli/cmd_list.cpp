@@ -74,12 +74,7 @@ int cmdList(const Options &options, const Args &args)
         return kExitUsage;
     }
     std::vector<DiskInfo> disks;
-    int status = ST_OK;
-    if (!listDrives(disks, &status)) {
-        Failure f;
-        f.status = status;
-        f.step = "the drive list";
-        std::fprintf(stderr, "tarnwell-cli: %s\n", failureText(f).c_str());
+    if (!listDrivesOrSay(disks)) {
         return kExitFailed;
     }
     std::vector<DriveReport> reports;

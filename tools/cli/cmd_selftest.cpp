@@ -160,12 +160,7 @@ private:
 int startOnEveryDrive(SelfTestKind kind, bool json)
 {
     std::vector<DiskInfo> disks;
-    int status = ST_OK;
-    if (!listDrives(disks, &status)) {
-        Failure f;
-        f.status = status;
-        f.step = "the drive list";
-        std::fprintf(stderr, "tarnwell-cli: %s\n", failureText(f).c_str());
+    if (!listDrivesOrSay(disks)) {
         return kExitFailed;
     }
     cJSON *doc = cJSON_CreateObject();

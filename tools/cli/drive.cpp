@@ -36,6 +36,19 @@ bool listDrives(std::vector<DiskInfo> &disks, int *status)
     return core::listDrives(disks, status);
 }
 
+bool listDrivesOrSay(std::vector<DiskInfo> &disks)
+{
+    int status = ST_OK;
+    if (listDrives(disks, &status)) {
+        return true;
+    }
+    Failure f;
+    f.status = status;
+    f.step = "the drive list";
+    std::fprintf(stderr, "tarnwell-cli: %s\n", failureText(f).c_str());
+    return false;
+}
+
 bool findDrive(const std::string &numberText, DiskInfo &disk, int *status, bool *usageError)
 {
     *usageError = false;
