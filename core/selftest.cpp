@@ -217,6 +217,28 @@ void takeNvmeSelfTestOffers(const uint8_t *identify, SelfTestStatus &status)
     }
 }
 
+SelfTestStatus selfTestStatusOf(const DriveRead &read)
+{
+    SelfTestStatus status;
+    status.bus = read.ssd.busType;
+    if (!read.smartKnown || read.selfTestLog.state != LogState::Read) {
+        return status;
+    }
+    status.known = true;
+    status.log = read.selfTestLog;
+    if (protocolOf(read.ssd.busType) == BUS_SATA) {
+        takeAtaSelfTestStatus(read.smartData, status);
+    }
+    if (status.log.running) {
+        status.running = true;
+        status.runningKind = status.log.runningKind;
+        if (protocolOf(read.ssd.busType) == BUS_NVME) {
+            status.percentDone = status.log.percentDone;
+        }
+    }
+    return status;
+}
+
 SelfTestStatus readSelfTestStatus(const DiskInfo &disk)
 {
     SelfTestStatus status;

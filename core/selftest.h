@@ -78,6 +78,10 @@ struct SelfTestReply {
     bool ok() const { return outcome == SelfTestOutcome::Started || outcome == SelfTestOutcome::AbortSent; }
 };
 
+// The self-test state that a drive read (readDrive) found, without a command: the log it read and
+// a running test (ATA from the S.M.A.R.T. data, NVMe from the log); known false when the read kept
+// no self-test log (the drive offers no self-tests, or it was not read).
+SelfTestStatus selfTestStatusOf(const DriveRead &read);
 // Reads the drive's self-test status and log.
 SelfTestStatus readSelfTestStatus(const DiskInfo &disk);
 // Starts a test after checking that the drive offers it and runs none.

@@ -12,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 
+from prometheus_client.parser import text_string_to_metric_families
+
 CLI = sys.argv[1]
 tmp = tempfile.mkdtemp(prefix="tarnwell-selftest-")
 SIZE = 268435456
@@ -108,6 +110,35 @@ p, _ = run("selftest", "0", "short", "--wait")
 lines = p.stdout.splitlines()
 check(lines[0].startswith("short self-test started") and any("% done" in line for line in lines[1:-1]),
       "followed test's lines: %r" % lines)
+
+# The metrics: the last test's result with its test, the age, a running test's progress, and the
+# rating's reason for a failed last test.
+run("selftest", "0", "extended")
+run("selftest", "1", "extended")
+p, _ = run("metrics")
+samples = {}
+for family in text_string_to_metric_families(p.stdout):
+    for sample in family.samples:
+        samples.setdefault(sample.name, []).append((sample.labels, sample.value))
+
+
+def value(name, serial, **labels):
+    found = [v for l, v in samples.get(name, []) if l.get("serial") == serial and
+             all(l.get(k) == w for k, w in labels.items())]
+    return found[0] if len(found) == 1 else None
+
+
+check(value("tarnwell_drive_self_test_last", "LAB10000", test="extended", result="failed") == 1 and
+      value("tarnwell_drive_self_test_last", "LAB10000", test="extended", result="passed") == 0,
+      "metrics: the failed last test of drive 0")
+check(value("tarnwell_drive_health_reason", "LAB10000", reason="self_test_failed") == 1,
+      "metrics: drive 0's reason self_test_failed")
+check(value("tarnwell_drive_self_test_running", "LAB10001") == 1 and
+      value("tarnwell_drive_self_test_progress_ratio", "LAB10001", test="extended") is not None,
+      "metrics: drive 1's running test")
+check(value("tarnwell_drive_self_test_last_age_seconds", "LAB10000") == 0, "metrics: the age of drive 0's test")
+check(value("tarnwell_drive_self_test_running", "LAB10004") is None, "metrics: a drive without self-tests has none")
+run("selftest", "1", "abort")
 
 # Every drive that offers the test gets it; the others are passed over without failing the run.
 p, doc = run("selftest", "all", "short", json_out=True)
