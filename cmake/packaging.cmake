@@ -46,6 +46,12 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/systemd/tarnwell-metrics.service.in
 install(FILES ${CMAKE_BINARY_DIR}/packaging/tarnwell-metrics.service
               ${CMAKE_SOURCE_DIR}/packaging/systemd/tarnwell-metrics.timer
         DESTINATION ${TARNWELL_SYSTEMD_UNIT_DIR})
+# The weekly short self-test of every drive, beside them (installed, not enabled).
+configure_file(${CMAKE_SOURCE_DIR}/packaging/systemd/tarnwell-selftest.service.in
+               ${CMAKE_BINARY_DIR}/packaging/tarnwell-selftest.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tarnwell-selftest.service
+              ${CMAKE_SOURCE_DIR}/packaging/systemd/tarnwell-selftest.timer
+        DESTINATION ${TARNWELL_SYSTEMD_UNIT_DIR})
 
 # AppStream metadata, where software centres read it.
 configure_file(${CMAKE_SOURCE_DIR}/packaging/appstream/org.tarnwell.Tarnwell.metainfo.xml.in
