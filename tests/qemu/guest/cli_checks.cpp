@@ -52,19 +52,11 @@ bool hasNumber(const cJSON *object, double value)
     return false;
 }
 
-// The number tarnwell-cli gave the disk at path, -1 when it is not listed.
-int cliNumberOf(const cJSON *list, const std::string &path)
-{
-    const cJSON *entry = objectNaming(list, path);
-    const cJSON *number = entry != nullptr ? cJSON_GetObjectItemCaseSensitive(entry, "number") : nullptr;
-    return cJSON_IsNumber(number) ? number->valueint : -1;
-}
-
 // "tarnwell-cli --json smart N" for the SATA disk beside smartctl -A, and for the NVMe disk beside
 // nvme smart-log.
 void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
 {
-    const int sata = cliNumberOf(list, disks.sata);
+    const int sata = cliDriveNumber(list, disks.sata);
     const ToolRun sataRun = runTool({kCli, "--json", "smart", std::to_string(sata)});
     const Json sataDoc = parseJson(sataRun.out);
     const cJSON *ours = sataDoc ? cJSON_GetObjectItemCaseSensitive(sataDoc.get(), "attributes") : nullptr;
@@ -113,7 +105,7 @@ void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
                 cJSON_IsObject(ourErrors) ? jsonText(ourErrors, {"count"}) : "not offered", "smartctl -x",
                 cJSON_IsNumber(errorCount) ? std::to_string(errorCount->valueint) : "not offered");
 
-    const int nvme = cliNumberOf(list, disks.nvme);
+    const int nvme = cliDriveNumber(list, disks.nvme);
     const Json nvmeDoc = parseJson(runTool({kCli, "--json", "smart", std::to_string(nvme)}).out);
     const std::string controller = disks.nvme.substr(0, disks.nvme.rfind('n'));
     const Json smartLog = parseJson(runTool({"nvme", "smart-log", controller, "-o", "json"}).out);
@@ -167,7 +159,7 @@ std::string firstMiB(const std::string &path)
 // before any security command: the disk keeps every byte.
 void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
 {
-    const int sata = cliNumberOf(list, disks.sata);
+    const int sata = cliDriveNumber(list, disks.sata);
     if (sata < 0) {
         report.expect("tarnwell-cli erase (sata)", false, "the SATA disk is not listed", "listed");
         return;
@@ -232,7 +224,7 @@ bool writeFirstMiB(const std::string &path, char fill)
 // namespace keeps its data.
 void checkCliEraseNvme(Report &report, const cJSON *list, const GuestDisks &disks)
 {
-    const int nvme = cliNumberOf(list, disks.nvme);
+    const int nvme = cliDriveNumber(list, disks.nvme);
     if (nvme < 0) {
         report.expect("tarnwell-cli erase (nvme)", false, "the NVMe namespace is not listed", "listed");
         return;
@@ -435,8 +427,8 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
                   format("stopped at sector %llu", static_cast<unsigned long long>(written)), "all written");
 
     const Json list = parseJson(runTool({kCli, "--json", "list"}).out);
-    const std::string source = std::to_string(cliNumberOf(list.get(), disks.sata));
-    const std::string target = std::to_string(cliNumberOf(list.get(), disks.nvme));
+    const std::string source = std::to_string(cliDriveNumber(list.get(), disks.sata));
+    const std::string target = std::to_string(cliDriveNumber(list.get(), disks.nvme));
     // The guest's root is the initramfs, on no disk: a system clone has no system disk to copy.
     const ToolRun system =
         runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "system", "--yes"});
@@ -460,6 +452,13 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
                       partitions.out.find("   2           32768") != std::string::npos,
                   trim(partitions.out), "partitions 1 and 2 at 16384 and 32768");
     runSameSizeCloneChecks(report, source, target, disks);
+}
+
+int cliDriveNumber(const cJSON *list, const std::string &path)
+{
+    const cJSON *entry = objectNaming(list, path);
+    const cJSON *number = entry != nullptr ? cJSON_GetObjectItemCaseSensitive(entry, "number") : nullptr;
+    return cJSON_IsNumber(number) ? number->valueint : -1;
 }
 
 void runCliChecks(Report &report, const GuestDisks &disks)
