@@ -129,10 +129,17 @@ bool checkReadable(const SelfTestStatus &status, SelfTestReply &reply)
     return false;
 }
 
-int sendTest(const OpenDrive &drive, int ataTest, int nvmeCode)
+int sendTest(const OpenDrive &drive, int ataTest, int nvmeCode, SelfTestScope scope = SelfTestScope::AllNamespaces)
 {
     if (protocolOf(drive.bus) == BUS_NVME) {
-        return ostra_nvme_self_test(drive.handle.get(), drive.bus, nvmeCode, kAllNamespaces);
+        uint32_t nsid = kAllNamespaces;
+        if (scope == SelfTestScope::ThisNamespace) {
+            const int rc = ostra_nvme_namespace_id(drive.handle.get(), drive.bus, &nsid);
+            if (rc != ST_OK) {
+                return rc;
+            }
+        }
+        return ostra_nvme_self_test(drive.handle.get(), drive.bus, nvmeCode, nsid);
     }
     return ostra_ata_self_test(drive.bus, drive.handle.get(), ataTest);
 }
@@ -249,7 +256,7 @@ SelfTestStatus readSelfTestStatus(const DiskInfo &disk)
     return status;
 }
 
-SelfTestReply startSelfTest(const DiskInfo &disk, SelfTestKind kind)
+SelfTestReply startSelfTest(const DiskInfo &disk, SelfTestKind kind, SelfTestScope scope)
 {
     SelfTestStatus status;
     OpenDrive drive;
@@ -274,7 +281,7 @@ SelfTestReply startSelfTest(const DiskInfo &disk, SelfTestKind kind)
         return reply;
     }
     const int code = static_cast<int>(kind);
-    const int rc = sendTest(drive, code, code);
+    const int rc = sendTest(drive, code, code, scope);
     if (rc != ST_OK) {
         reply = commandRefused(rc, drive, status);
         reply.kind = kind;

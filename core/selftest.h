@@ -84,8 +84,11 @@ struct SelfTestReply {
 SelfTestStatus selfTestStatusOf(const DriveRead &read);
 // Reads the drive's self-test status and log.
 SelfTestStatus readSelfTestStatus(const DiskInfo &disk);
+// What an NVMe test covers: the controller and every namespace, or the drive's own namespace.
+enum class SelfTestScope { AllNamespaces, ThisNamespace };
 // Starts a test after checking that the drive offers it and runs none.
-SelfTestReply startSelfTest(const DiskInfo &disk, SelfTestKind kind);
+SelfTestReply startSelfTest(const DiskInfo &disk, SelfTestKind kind,
+                            SelfTestScope scope = SelfTestScope::AllNamespaces);
 // Aborts the running test.
 SelfTestReply abortSelfTest(const DiskInfo &disk);
 

@@ -68,6 +68,8 @@ CASES = [
      lambda d: not d["request"]["ok"]),
     (["selftest", "4", "short"], 1, "the drive offers no self-test", lambda d: d["offers"] == []),
     (["selftest", "1", "abort"], 0, "no self-test is running", lambda d: d["running"] is None),
+    (["selftest", "1", "short", "--this-namespace"], 0, "short self-test started",
+     lambda d: d["request"]["ok"] and d["log"][0]["test"] == "short"),
     (["selftest", "1", "extended"], 0, "extended self-test started",
      lambda d: d["request"]["ok"] and d["running"]["test"] == "extended"),
     (["selftest", "1", "short"], 1, "already running (extended, ",

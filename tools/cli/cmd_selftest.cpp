@@ -196,8 +196,8 @@ int startOnEveryDrive(SelfTestKind kind, bool json)
 int usageError(const char *why)
 {
     std::fprintf(stderr,
-                 "tarnwell-cli: selftest: %s\nusage: tarnwell-cli selftest N [short|extended|conveyance [--wait] | "
-                 "abort] [--json]\n",
+                 "tarnwell-cli: selftest: %s\nusage: tarnwell-cli selftest N [short|extended|conveyance [--wait] "
+                 "[--this-namespace] | abort] [--json]\n",
                  why);
     return kExitUsage;
 }
@@ -208,12 +208,15 @@ int cmdSelftest(const Options &options, const Args &args)
 {
     bool json = options.json;
     bool wait = false;
+    core::SelfTestScope scope = core::SelfTestScope::AllNamespaces;
     Args rest;
     for (const auto &a : args) {
         if (a == "--json") {
             json = true;
         } else if (a == "--wait") {
             wait = true;
+        } else if (a == "--this-namespace") {
+            scope = core::SelfTestScope::ThisNamespace;
         } else {
             rest.push_back(a);
         }
@@ -248,7 +251,7 @@ int cmdSelftest(const Options &options, const Args &args)
     if (rest.size() == 1) {
         status = core::readSelfTestStatus(disk);
     } else {
-        const core::SelfTestReply reply = abort ? core::abortSelfTest(disk) : core::startSelfTest(disk, kind);
+        const core::SelfTestReply reply = abort ? core::abortSelfTest(disk) : core::startSelfTest(disk, kind, scope);
         const std::string text = english(core::replyMessage(reply));
         cJSON *request = cJSON_AddObjectToObject(doc, "request");
         cJSON_AddStringToObject(request, "action", abort ? "abort" : core::selfTestKindName(kind));
