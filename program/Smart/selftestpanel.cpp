@@ -149,6 +149,12 @@ void SelfTestPanel::resizeEvent(QResizeEvent *event)
     m_logView->setGeometry(0, kLogTop, width(), qMax(60, height() - kLogTop));
 }
 
+void SelfTestPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    poll();
+}
+
 void SelfTestPanel::setPollInterval(int milliseconds)
 {
     m_poll->setInterval(milliseconds);

@@ -56,6 +56,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Shown again: the drive's state is read afresh (a test may have started or ended meanwhile).
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void showStatus(int diskNumber, const core::SelfTestStatus &status);

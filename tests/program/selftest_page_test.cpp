@@ -211,6 +211,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!panel->abortButton()->isEnabled(), 5000);
     }
 
+    void aTestStartedElsewhereShowsWhenTheSectionIsShown()
+    {
+        smartWidget page;
+        SelfTestPanel *panel = showDrive(page, kSata);
+        QVERIFY(!panel->abortButton()->isEnabled());
+        // Another program (tarnwell-cli, the weekly timer) starts a test while the section is hidden.
+        const core::SelfTestReply started =
+            core::startSelfTest(GlobalMap::instance()->diskInfoAt(kSata), SelfTestKind::Extended);
+        QCOMPARE(started.outcome, core::SelfTestOutcome::Started);
+        page.show();
+        QSignalSpy shown(panel, &SelfTestPanel::statusShown);
+        page.selfTestButton()->click();
+        QVERIFY(shown.wait(5000));
+        QVERIFY(panel->abortButton()->isEnabled());
+        QCOMPARE(core::abortSelfTest(GlobalMap::instance()->diskInfoAt(kSata)).outcome,
+                 core::SelfTestOutcome::AbortSent);
+    }
+
     void aBridgeThatKeepsTheCommandIsSaid()
     {
         smartWidget page;
