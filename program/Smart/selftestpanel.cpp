@@ -169,12 +169,17 @@ void SelfTestPanel::request(const std::function<void(SelfTestWorker *)> &job)
 
 void SelfTestPanel::setDrive(const DiskInfo *disk)
 {
-    m_poll->stop();
-    m_lastReply.clear();
+    // The same drive again (the registry was refreshed): what is shown stays until the new reading.
+    const bool same = disk != nullptr && m_hasDrive && disk->diskNumber == m_disk.diskNumber;
+    if (!same) {
+        m_poll->stop();
+        m_lastReply.clear();
+        m_logModel->removeRows(0, m_logModel->rowCount());
+        m_tests->clear();
+        setIdle(QString());
+        m_seen = false;
+    }
     m_hasDrive = disk != nullptr;
-    m_logModel->removeRows(0, m_logModel->rowCount());
-    m_tests->clear();
-    setIdle(QString());
     if (disk == nullptr) {
         return;
     }
@@ -283,7 +288,21 @@ void SelfTestPanel::showStatus(int diskNumber, const core::SelfTestStatus &statu
         m_poll->stop();
     }
     fillLog(status);
+    const core::SelfTestEntry *newest = status.last();
+    const bool changed =
+        newest != nullptr &&
+        (status.log.newest.size() != m_seenEntries || newest->testCode != m_seenNewest.testCode ||
+         newest->resultCode != m_seenNewest.resultCode || newest->powerOnHours != m_seenNewest.powerOnHours ||
+         newest->failingLba != m_seenNewest.failingLba);
+    const bool ended = m_seen && ((m_wasRunning && !status.running) || changed);
+    m_seen = true;
+    m_wasRunning = status.running;
+    m_seenEntries = status.log.newest.size();
+    m_seenNewest = newest != nullptr ? *newest : core::SelfTestEntry{};
     emit statusShown();
+    if (ended) {
+        emit testEnded();
+    }
 }
 
 void SelfTestPanel::fillLog(const core::SelfTestStatus &status)

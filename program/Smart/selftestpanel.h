@@ -53,6 +53,9 @@ signals:
     void statusShown();
     // The answer to a start or abort was shown.
     void replyShown(bool ok);
+    // A test of the drive shown has ended since the panel last read it (its log has a new result):
+    // the drive's rating may have changed.
+    void testEnded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -85,5 +88,10 @@ private:
     bool m_hasDrive = false;
     DiskInfo m_disk{};
     bool m_reading = false; // a status read is on its way: a poll does not ask again
-    QString m_lastReply;    // the answer to the user's last request, shown until the next one
+    // What the last reading of this drive showed, to tell when a test has ended.
+    bool m_seen = false;
+    bool m_wasRunning = false;
+    std::size_t m_seenEntries = 0;
+    core::SelfTestEntry m_seenNewest;
+    QString m_lastReply; // the answer to the user's last request, shown until the next one
 };

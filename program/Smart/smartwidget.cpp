@@ -264,6 +264,9 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
 
     m_selfTest = new SelfTestPanel(this);
     m_selfTest->hide();
+    // A test that ended may change the drive's rating (a failed last test is a reason): the
+    // registry reads the drives again, as its refresh does.
+    connect(m_selfTest, &SelfTestPanel::testEnded, GlobalMap::instance(), &GlobalMap::refreshDiskMap);
 
     placeSections();
     // Nothing to copy or export until a drive with a table is announced.

@@ -243,12 +243,16 @@ private slots:
 
     void aFailedLastTestIsAReasonOnTheOverview()
     {
+        GlobalMap *map = GlobalMap::instance();
+        QCOMPARE(map->disks.at(kNvme).health.health, core::Health::Good);
         {
             smartWidget page;
-            QVERIFY(startFromPanel(showDrive(page, kNvme), SelfTestKind::Extended));
+            SelfTestPanel *panel = showDrive(page, kNvme);
+            QSignalSpy ended(panel, &SelfTestPanel::testEnded);
+            QVERIFY(startFromPanel(panel, SelfTestKind::Extended));
+            QCOMPARE(ended.count(), 1);
         }
-        GlobalMap *map = GlobalMap::instance();
-        map->refreshDiskMap();
+        // The test's end had the registry read the drives again: the overview rates it at once.
         const core::HealthView &health = map->disks.at(kNvme).health;
         QCOMPARE(health.health, core::Health::Warning);
         QStringList texts;
