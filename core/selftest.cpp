@@ -111,21 +111,13 @@ SelfTestReply refused(SelfTestOutcome outcome, const SelfTestStatus &status)
     return reply;
 }
 
-// The reply of an open drive whose status could not be read, or to be refused before any command.
+// False with the refusal when the drive's status could not be read.
 bool checkReadable(const SelfTestStatus &status, SelfTestReply &reply)
 {
     if (status.known) {
         return true;
     }
-    if (status.failure.step == "open") {
-        reply = refused(SelfTestOutcome::OpenFailed, status);
-    } else if (status.failure.step == "bus" ||
-               (status.failure.status == ERR_NOT_SUPPORTED && protocolOf(status.bus) != BUS_SATA &&
-                protocolOf(status.bus) != BUS_NVME)) {
-        reply = refused(SelfTestOutcome::NoRoute, status);
-    } else {
-        reply = refused(SelfTestOutcome::StatusUnreadable, status);
-    }
+    reply = unreadableReply(status);
     return false;
 }
 
@@ -222,6 +214,19 @@ void takeNvmeSelfTestOffers(const uint8_t *identify, SelfTestStatus &status)
         status.offers.push_back({SelfTestKind::Short, kNvmeShortMinutes});
         status.offers.push_back({SelfTestKind::Extended, le16(identify + kEdstt)});
     }
+}
+
+SelfTestReply unreadableReply(const SelfTestStatus &status)
+{
+    SelfTestOutcome outcome = SelfTestOutcome::StatusUnreadable;
+    if (status.failure.step == "open") {
+        outcome = SelfTestOutcome::OpenFailed;
+    } else if (status.failure.step == "bus" ||
+               (status.failure.status == ERR_NOT_SUPPORTED && protocolOf(status.bus) != BUS_SATA &&
+                protocolOf(status.bus) != BUS_NVME)) {
+        outcome = SelfTestOutcome::NoRoute;
+    }
+    return refused(outcome, status);
 }
 
 SelfTestStatus selfTestStatusOf(const DriveRead &read)

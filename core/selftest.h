@@ -84,6 +84,9 @@ struct SelfTestReply {
 SelfTestStatus selfTestStatusOf(const DriveRead &read);
 // Reads the drive's self-test status and log.
 SelfTestStatus readSelfTestStatus(const DiskInfo &disk);
+// Why a status that is not known could not be read, as the refusal a request gets then (OpenFailed,
+// NoRoute or StatusUnreadable).
+SelfTestReply unreadableReply(const SelfTestStatus &status);
 // What an NVMe test covers: the controller and every namespace, or the drive's own namespace.
 enum class SelfTestScope { AllNamespaces, ThisNamespace };
 // Starts a test after checking that the drive offers it and runs none.

@@ -247,10 +247,7 @@ void SelfTestPanel::showStatus(int diskNumber, const core::SelfTestStatus &statu
     }
     m_reading = false;
     if (!status.known) {
-        core::SelfTestReply why;
-        why.outcome = status.failure.step == "self-test status" ? core::SelfTestOutcome::StatusUnreadable
-                                                                : core::SelfTestOutcome::NoRoute;
-        why.status = status.failure.status;
+        const core::SelfTestReply why = core::unreadableReply(status);
         m_tests->clear();
         m_poll->stop();
         setIdle(m_lastReply.isEmpty() ? messageText(core::replyMessage(why)) : m_lastReply);
