@@ -45,7 +45,7 @@ std::vector<core::History::Entry> readAll(const std::vector<DiskInfo> &disks, in
     std::vector<core::History::Entry> entries;
     for (const DiskInfo &d : disks) {
         const core::DriveRead r = core::readDrive(d);
-        entries.push_back({core::driveIdentity(r), "", "", core::readingOf(r, now)});
+        entries.push_back({core::driveIdentity(r), "", "", core::readingOf(r, now), core::lastSelfTestOf(r, now)});
     }
     return entries;
 }

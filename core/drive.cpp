@@ -36,7 +36,7 @@ void setHealthUnknown(DriveRead &r, HealthUnknown reason)
 }
 
 // The S.M.A.R.T. data by the drive's route: ATA or NVMe directly, or through the bridge.
-int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data)
+int smartDataByRoute(int bus, DEVICE_HANDLE handle, unsigned char *data)
 {
     switch (bus) {
     case BUS_USB2SATA:
@@ -228,7 +228,7 @@ void readSmart(DriveRead &r, const ReadOptions &options, DEVICE_HANDLE handle, u
         setHealthUnknown(r, HealthUnknown::NoSmartRoute);
         return;
     }
-    const int status = readSmartData(bus, handle, data);
+    const int status = smartDataByRoute(bus, handle, data);
     if (status != ST_OK) {
         r.failure = failure(status, "S.M.A.R.T. read");
         setHealthUnknown(r, HealthUnknown::SmartReadFailed);
@@ -276,7 +276,9 @@ constexpr int kLogSummaryError = 0x01;
 constexpr int kLogExtendedError = 0x03;
 constexpr int kLogDeviceStatistics = 0x04;
 constexpr int kMaxExtendedErrorPages = 16;
-constexpr int kSmartCapabilityByte = 370; // S.M.A.R.T. data: capabilities, bit 0 error logging
+constexpr int kSmartCapabilityByte = 370;   // S.M.A.R.T. data: capabilities, bit 0 error logging
+constexpr int kOfflineCapabilityByte = 367; // S.M.A.R.T. data: off-line capabilities, bit 4 self-tests
+constexpr uint8_t kSelfTestSupported = 0x10;
 constexpr uint8_t kErrorLoggingSupported = 0x01;
 constexpr int kMaxSmartLogPages = 8;
 constexpr uint8_t kStatisticsPagesRead[] = {0x01, 0x04, 0x05, 0x07};
@@ -344,6 +346,32 @@ void readErrorLog(DriveRead &r, int bus, DEVICE_HANDLE handle, const std::vector
     }
 }
 
+constexpr int kLogSelfTest = 0x06;
+constexpr int kLogExtSelfTest = 0x07;
+constexpr int kMaxExtSelfTestPages = 4;
+
+// The extended self-test log where the GP directory lists it, else the SMART log where the SMART
+// directory lists it or, without a directory, where the drive answers for it.
+void readAtaSelfTestLog(int bus, DEVICE_HANDLE handle, const std::vector<unsigned char> &gpDir,
+                        const std::vector<unsigned char> &smartDir, SelfTestLog &log)
+{
+    log.state = LogState::NotOffered;
+    const int gpPages = std::min(logPages(gpDir, kLogExtSelfTest), kMaxExtSelfTestPages);
+    if (gpPages > 0) {
+        const std::vector<unsigned char> pages = readLog(bus, handle, true, kLogExtSelfTest, 0, gpPages);
+        if (!pages.empty() && parseAtaExtSelfTestLog(pages.data(), pages.size() / kAtaLogPageSize, log)) {
+            log.state = LogState::Read;
+            return;
+        }
+    }
+    if (logPages(smartDir, kLogSelfTest) > 0 || smartDir.empty()) {
+        const std::vector<unsigned char> page = readLog(bus, handle, false, kLogSelfTest, 0, 1);
+        if (!page.empty() && parseAtaSelfTestLog(page.data(), log)) {
+            log.state = LogState::Read;
+        }
+    }
+}
+
 bool hasFirmwareFlag(const DriveRead &r, const char *flag)
 {
     return std::find(r.firmwareFlags.begin(), r.firmwareFlags.end(), flag) != r.firmwareFlags.end();
@@ -365,6 +393,9 @@ void readAtaLogs(DriveRead &r, DEVICE_HANDLE handle)
     const std::vector<unsigned char> smartDir = readDirectory(bus, handle, false);
     readDeviceStatistics(r, bus, handle, gpDir, smartDir);
     readErrorLog(r, bus, handle, gpDir, smartDir);
+    if ((r.smartData[kOfflineCapabilityByte] & kSelfTestSupported) != 0) {
+        readAtaSelfTestLog(bus, handle, gpDir, smartDir, r.selfTestLog);
+    }
 }
 
 void readNvmeErrorLog(DriveRead &r, DEVICE_HANDLE handle, const unsigned char *identify)
@@ -382,6 +413,23 @@ void readNvmeErrorLog(DriveRead &r, DEVICE_HANDLE handle, const unsigned char *i
     }
     r.nvmeErrorLog.state = LogState::Read;
     parseNvmeErrorLog(log.data(), log.size(), r.nvmeErrorLog);
+}
+
+constexpr int kIdentifyOacs = 256;         // NVMe identify controller: optional admin commands
+constexpr uint16_t kOacsSelfTest = 0x0010; // bit 4: Device Self-test
+
+void readNvmeSelfTestLog(DEVICE_HANDLE handle, int bus, SelfTestLog &log)
+{
+    constexpr int kLogSelfTest = 0x06;
+    constexpr uint32_t kNsidController = 0xFFFFFFFF;
+    const std::size_t bytes = bus == BUS_USB2NVME ? kNvmeSelfTestLogBridgeSize : kNvmeSelfTestLogSize;
+    std::vector<unsigned char> page(bytes);
+    if (ostra_nvme_get_log(handle, bus, kLogSelfTest, kNsidController, page.data(), static_cast<int>(bytes)) != ST_OK) {
+        log.state = LogState::NotOffered;
+        return;
+    }
+    log.state = LogState::Read;
+    parseNvmeSelfTestLog(page.data(), page.size(), log);
 }
 
 // The remaining life from the first source that has it.
@@ -518,6 +566,25 @@ void settleHealth(DriveRead &r)
     r.smart.healthState = static_cast<int32_t>(healthOf(r).health);
 }
 
+int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data)
+{
+    return smartDataByRoute(bus, handle, data);
+}
+
+void readSelfTestLog(int bus, DEVICE_HANDLE handle, SelfTestLog &log)
+{
+    if (protocolOf(bus) == BUS_NVME) {
+        readNvmeSelfTestLog(handle, bus, log);
+        return;
+    }
+    readAtaSelfTestLog(bus, handle, readDirectory(bus, handle, true), readDirectory(bus, handle, false), log);
+}
+
+bool nvmeOffersSelfTest(const unsigned char *identify)
+{
+    return (identifyWord(identify, kIdentifyOacs / 2) & kOacsSelfTest) != 0;
+}
+
 bool Failure::lackOfRights() const
 {
 #ifdef _WIN32
@@ -639,6 +706,9 @@ DriveRead readDrive(const DiskInfo &disk, const ReadOptions &options)
                 readAtaLogs(r, handle.get());
             } else {
                 readNvmeErrorLog(r, handle.get(), identify);
+                if (nvmeOffersSelfTest(identify)) {
+                    readNvmeSelfTestLog(handle.get(), bus, r.selfTestLog);
+                }
             }
         }
         settleHealth(r);

@@ -127,8 +127,9 @@ struct DriveRead {
     DeviceStatistics deviceStatistics;
     AtaErrorLog errorLog;
     NvmeErrorLog nvmeErrorLog;
-    Failure failure;  // the first failure that stopped the reading
-    std::string note; // a limit that is not a failure (a drive behind a USB bridge)
+    SelfTestLog selfTestLog; // of a drive that offers self-tests
+    Failure failure;         // the first failure that stopped the reading
+    std::string note;        // a limit that is not a failure (a drive behind a USB bridge)
     // Why the health is unknown when smartKnown is false; None when it is known.
     HealthUnknown healthUnknown = HealthUnknown::NotAsked;
     std::string healthUnknownText; // healthUnknownText(healthUnknown), for the command line
@@ -160,6 +161,15 @@ DriveRead readDrive(const DiskInfo &disk, const ReadOptions &options = {});
 // is. table receives the 512-byte table the analysis made (for NVMe the attribute table made from
 // the log). False with r.failure and the health reason set when it could not be analysed.
 bool analyseSmart(DriveRead &r, const ReadOptions &options, const unsigned char *identify, unsigned char *table);
+// The S.M.A.R.T. data (kSmartDataSize bytes; for NVMe the health log) by the drive's route, as
+// readDrive reads it.
+int readSmartData(int bus, DEVICE_HANDLE handle, unsigned char *data);
+// The self-test log by the drive's route, as readDrive reads it: ATA the extended log 07h where the
+// GP directory lists it, else the SMART log 06h; NVMe log 06h (through a USB bridge only as much of
+// it as bridges read safely). log.state NotOffered when the drive gives none.
+void readSelfTestLog(int bus, DEVICE_HANDLE handle, SelfTestLog &log);
+// Whether an NVMe controller offers Device Self-test (identify controller OACS bit 4).
+bool nvmeOffersSelfTest(const unsigned char *identify);
 // From what analyseSmart and the log reads left in r: the life from the first source that has it,
 // the temperature where no attribute gives one, and the rating (also written to r.smart).
 void settleHealth(DriveRead &r);

@@ -251,4 +251,157 @@ void parseNvmeErrorLog(const uint8_t *log, std::size_t bytes, NvmeErrorLog &out)
     }
 }
 
+namespace {
+
+SelfTestKind kindOf(int code)
+{
+    return code >= 1 && code <= 3 ? static_cast<SelfTestKind>(code) : SelfTestKind::Unknown;
+}
+
+// ATA self-test execution status, bits 7:4: 0 done, 1 aborted by the host, 2 interrupted by a
+// reset, 3 to 8 the failures (fatal, unknown, electrical, servo, read, handling damage), 15 running.
+SelfTestResult ataResult(int code)
+{
+    switch (code) {
+    case 0x0:
+        return SelfTestResult::Passed;
+    case 0x1:
+        return SelfTestResult::Aborted;
+    case 0x2:
+        return SelfTestResult::Interrupted;
+    case 0xF:
+        return SelfTestResult::Running;
+    default:
+        return SelfTestResult::Failed;
+    }
+}
+
+// One ATA entry (either log): byte 0 the test, byte 1 the status, bytes 2-3 the power-on hours,
+// bytes 5 on the LBA of the first failure (lbaBytes of it). False for an empty entry.
+bool takeAtaEntry(const uint8_t *e, int lbaBytes, SelfTestLog &out)
+{
+    if (e[0] == 0 && e[1] == 0) {
+        return false;
+    }
+    SelfTestEntry entry;
+    entry.testCode = e[0];
+    entry.kind = kindOf(e[0] & 0x7F); // 81h to 83h: the same tests in captive mode
+    entry.resultCode = e[1] >> 4;
+    entry.result = ataResult(entry.resultCode);
+    entry.powerOnHours = littleEndian(e + 2, 2);
+    const uint64_t lba = littleEndian(e + 5, lbaBytes);
+    const uint64_t none = lbaBytes == 4 ? 0xFFFFFFFFULL : 0xFFFFFFFFFFFFULL;
+    if (entry.result == SelfTestResult::Failed && lba != none) {
+        entry.lbaKnown = true;
+        entry.failingLba = lba;
+    }
+    if (entry.result == SelfTestResult::Running) {
+        entry.percentLeft = (e[1] & 0x0F) * 10;
+        if (out.newest.empty() && !out.running) {
+            out.running = true;
+            out.runningKind = entry.kind;
+            out.percentDone = 100 - entry.percentLeft;
+        }
+        return true;
+    }
+    out.newest.push_back(entry);
+    return true;
+}
+
+// Entries of a circular ATA log of slots entries of entryLen bytes from first, newest at index
+// (1-based), read newest first until an empty one.
+void takeAtaEntries(const uint8_t *entries, std::size_t slots, std::size_t entryLen, std::size_t index, int lbaBytes,
+                    SelfTestLog &out)
+{
+    out.newest.clear();
+    out.running = false;
+    if (index == 0 || index > slots) {
+        return;
+    }
+    for (std::size_t n = 0; n < slots; ++n) {
+        const std::size_t slot = (index - 1 + slots - n) % slots;
+        if (!takeAtaEntry(entries + slot * entryLen, lbaBytes, out)) {
+            break;
+        }
+    }
+}
+
+} // namespace
+
+bool parseAtaSelfTestLog(const uint8_t *log, SelfTestLog &out)
+{
+    constexpr std::size_t kEntryLen = 24;
+    if (littleEndian(log, 2) != 0x0001) {
+        return false;
+    }
+    takeAtaEntries(log + 2, kAtaSelfTestEntries, kEntryLen, log[508], 4, out);
+    return true;
+}
+
+bool parseAtaExtSelfTestLog(const uint8_t *pages, std::size_t pageCount, SelfTestLog &out)
+{
+    constexpr std::size_t kEntryLen = 26;
+    if (pageCount == 0 || pages[0] != 0x01) {
+        return false;
+    }
+    // Each page holds 19 entries from its byte 4; put them side by side so that one walk reads them.
+    std::vector<uint8_t> entries;
+    for (std::size_t p = 0; p < pageCount; ++p) {
+        const uint8_t *page = pages + p * kAtaLogPageSize + 4;
+        entries.insert(entries.end(), page, page + kAtaExtSelfTestEntriesPerPage * kEntryLen);
+    }
+    takeAtaEntries(entries.data(), pageCount * kAtaExtSelfTestEntriesPerPage, kEntryLen, littleEndian(pages + 2, 2), 6,
+                   out);
+    return true;
+}
+
+void parseNvmeSelfTestLog(const uint8_t *log, std::size_t bytes, SelfTestLog &out)
+{
+    constexpr std::size_t kHeader = 4;
+    constexpr std::size_t kResultLen = 28;
+    constexpr uint8_t kUnused = 0xF;
+    constexpr uint8_t kSegmentFailed = 0x7;
+    out.newest.clear();
+    out.running = (log[0] & 0x0F) != 0;
+    out.runningKind = out.running ? kindOf(log[0] & 0x0F) : SelfTestKind::Unknown;
+    out.percentDone = out.running ? (log[1] & 0x7F) : -1;
+    for (std::size_t at = kHeader; at + kResultLen <= bytes; at += kResultLen) {
+        const uint8_t *r = log + at;
+        const int code = r[0] & 0x0F;
+        if (code == kUnused) {
+            break;
+        }
+        SelfTestEntry entry;
+        entry.testCode = r[0] >> 4;
+        entry.kind = kindOf(entry.testCode);
+        entry.resultCode = code;
+        switch (code) {
+        case 0x0:
+            entry.result = SelfTestResult::Passed;
+            break;
+        case 0x1: // by a Device Self-test abort
+        case 0x8: // for a reason the drive does not give
+            entry.result = SelfTestResult::Aborted;
+            break;
+        case 0x5: // fatal or unknown error
+        case 0x6: // a segment failed, not known which
+        case kSegmentFailed:
+            entry.result = SelfTestResult::Failed;
+            break;
+        default: // a reset, a namespace removal, a format, a sanitize
+            entry.result = SelfTestResult::Interrupted;
+            break;
+        }
+        entry.powerOnHours = littleEndian(r + 4, 8);
+        if (code == kSegmentFailed) {
+            entry.segment = r[1];
+        }
+        if (entry.result == SelfTestResult::Failed && (r[2] & 0x02) != 0) {
+            entry.lbaKnown = true;
+            entry.failingLba = littleEndian(r + 16, 8);
+        }
+        out.newest.push_back(entry);
+    }
+}
+
 } // namespace core

@@ -90,4 +90,51 @@ struct NvmeErrorLog {
 // Entries of the Error Information log, as many whole 64-byte entries as bytes holds.
 void parseNvmeErrorLog(const uint8_t *log, std::size_t bytes, NvmeErrorLog &out);
 
+// Self-tests, numbered as the commands that start them number them.
+enum class SelfTestKind { Unknown = 0, Short = 1, Extended = 2, Conveyance = 3 };
+
+// How a self-test ended, by what the drive's result code means.
+enum class SelfTestResult {
+    Passed,
+    Failed,      // a read, segment or other failure; the failing LBA or segment when the drive gives it
+    Aborted,     // by the host (an abort command) or for a reason the drive does not give
+    Interrupted, // by a reset (NVMe also a format, sanitize or namespace removal)
+    Running,     // an entry of the test in progress (ATA drives log it so)
+};
+
+struct SelfTestEntry {
+    SelfTestKind kind = SelfTestKind::Unknown;
+    int testCode = 0; // the test as logged (ATA byte 0, NVMe bits 7:4 of byte 0)
+    SelfTestResult result = SelfTestResult::Passed;
+    int resultCode = 0; // ATA status bits 7:4, NVMe result bits 3:0
+    uint64_t powerOnHours = 0;
+    bool lbaKnown = false;
+    uint64_t failingLba = 0;
+    int segment = -1;     // NVMe: the failing segment, -1 none
+    int percentLeft = -1; // Running: what is left, -1 unknown
+};
+
+struct SelfTestLog {
+    LogState state = LogState::NotAsked;
+    std::vector<SelfTestEntry> newest; // finished tests, newest first
+    // A test in progress, as the log shows it (NVMe bytes 0 and 1; an ATA entry in progress).
+    bool running = false;
+    SelfTestKind runningKind = SelfTestKind::Unknown;
+    int percentDone = -1;
+};
+
+constexpr std::size_t kAtaSelfTestEntries = 21;           // SMART log 06h
+constexpr std::size_t kAtaExtSelfTestEntriesPerPage = 19; // GP log 07h
+constexpr std::size_t kNvmeSelfTestLogSize = 564;
+// What a USB-NVMe bridge is asked for at most: longer self-test log reads hang some bridges. The
+// header and 19 of the 20 results.
+constexpr std::size_t kNvmeSelfTestLogBridgeSize = 536;
+
+// The SMART self-test log 06h (512 bytes); false when its revision is not 1.
+bool parseAtaSelfTestLog(const uint8_t *log, SelfTestLog &out);
+// The extended self-test log 07h, pages 0 to pageCount - 1; false when it is not one.
+bool parseAtaExtSelfTestLog(const uint8_t *pages, std::size_t pageCount, SelfTestLog &out);
+// The NVMe Device Self-test log, as many whole results as bytes holds (at least its 4-byte header).
+void parseNvmeSelfTestLog(const uint8_t *log, std::size_t bytes, SelfTestLog &out);
+
 } // namespace core

@@ -6,6 +6,7 @@
 
 #include "drive_figures.h"
 #include "nvme_health_log.h"
+#include "selftest.h"
 
 namespace core {
 
@@ -60,6 +61,7 @@ Health severityOf(const HealthReason &reason)
     case HealthReasonCode::ReportedUncorrectable:
     case HealthReasonCode::CommandTimeouts:
     case HealthReasonCode::MediaErrors:
+    case HealthReasonCode::SelfTestFailed:
     case HealthReasonCode::LifeUsedUp:
         return Health::Warning;
     case HealthReasonCode::LifeLow:
@@ -100,6 +102,7 @@ const ReasonName kReasonNames[] = {
     {HealthReasonCode::ReportedUncorrectable, "reported_uncorrectable"},
     {HealthReasonCode::CommandTimeouts, "command_timeouts"},
     {HealthReasonCode::MediaErrors, "media_errors"},
+    {HealthReasonCode::SelfTestFailed, "self_test_failed"},
     {HealthReasonCode::LifeUsedUp, "life_used_up"},
     {HealthReasonCode::LifeLow, "life_low"},
     {HealthReasonCode::AttributeAtThreshold, "attribute_at_threshold"},
@@ -233,6 +236,11 @@ std::string healthReasonText(const HealthReason &r)
         return number(r.value) + " command timeouts";
     case HealthReasonCode::MediaErrors:
         return number(r.value) + " media and data integrity errors";
+    case HealthReasonCode::SelfTestFailed: {
+        const std::string test = selfTestKindName(static_cast<SelfTestKind>(r.limit));
+        return "the last " + (test.empty() ? std::string() : test + " ") + "self-test failed" +
+               (r.value >= 0 ? " at LBA " + number(r.value) : std::string());
+    }
     case HealthReasonCode::LifeUsedUp:
         return "rated life used up (" + number(r.value) + "% used)";
     case HealthReasonCode::LifeLow:
@@ -337,6 +345,12 @@ HealthView healthOf(const DriveRead &read, int warningTemperature)
         if (errors > 0) {
             reasons.push_back({HealthReasonCode::MediaErrors, asCount(errors), 0});
         }
+    }
+    const SelfTestEntry *lastTest = read.selfTestLog.newest.empty() ? nullptr : &read.selfTestLog.newest.front();
+    if (lastTest != nullptr && lastTest->result == SelfTestResult::Failed) {
+        reasons.push_back({HealthReasonCode::SelfTestFailed,
+                           lastTest->lbaKnown ? static_cast<int64_t>(lastTest->failingLba) : -1,
+                           static_cast<int64_t>(lastTest->kind)});
     }
     if (read.percentageUsed >= 100 &&
         (read.lifeSource == LifeSource::NvmePercentageUsed || read.lifeSource == LifeSource::DeviceStatistics)) {

@@ -35,6 +35,7 @@ enum class HealthReasonCode {
     ReportedUncorrectable, // attribute 187 (value: count)
     CommandTimeouts,       // attribute 188 (value: count)
     MediaErrors,           // NVMe media and data integrity errors (value: count, at most INT64_MAX)
+    SelfTestFailed,        // the last self-test failed (value: the failing LBA, -1 none given; limit: the test)
     LifeUsedUp,            // the rated life is used up (value: percentage used, 100 or more)
     LifeLow,               // remaining life (value, %) below the limit (%)
     // Worth knowing, without lowering the rating.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "drive_figures.h"
+#include "selftest.h"
 #include "text.h"
 
 namespace core {
@@ -315,6 +316,28 @@ std::vector<Event> eventsBetween(const std::optional<Reading> &previous, const R
         }
     }
     return events;
+}
+
+std::optional<SelfTestRecord> lastSelfTestOf(const DriveRead &read, int64_t now)
+{
+    const SelfTestStatus status = selfTestStatusOf(read);
+    const SelfTestEntry *last = status.known ? status.last() : nullptr;
+    if (last == nullptr) {
+        return std::nullopt;
+    }
+    SelfTestRecord record;
+    record.time = now;
+    record.kind = selfTestKindName(last->kind);
+    record.status = last->resultCode;
+    record.failed = last->result == SelfTestResult::Failed;
+    record.powerOnHours = static_cast<int64_t>(std::min<uint64_t>(last->powerOnHours, INT64_MAX));
+    record.detail = selfTestResultName(last->result);
+    if (last->lbaKnown) {
+        record.detail += " at LBA " + std::to_string(last->failingLba);
+    } else if (last->segment >= 0) {
+        record.detail += " in segment " + std::to_string(last->segment);
+    }
+    return record;
 }
 
 } // namespace core

@@ -93,7 +93,7 @@ std::vector<Event> eventsBetween(const std::optional<Reading> &previous, const R
                                  const std::vector<Accepted> &accepted);
 
 // A self-test result as the self-test flow reports it.
-struct SelfTestResult {
+struct SelfTestRecord {
     int64_t time = 0;
     std::string kind;    // "short", "extended", ...
     int status = 0;      // the drive's result code: 0 completed without error
@@ -101,6 +101,10 @@ struct SelfTestResult {
     std::optional<int64_t> powerOnHours;
     std::string detail;
 };
+
+// The newest test of the drive's self-test log, as the history keeps it, dated now (the log gives
+// only power-on hours); empty when the log has none.
+std::optional<SelfTestRecord> lastSelfTestOf(const DriveRead &read, int64_t now);
 
 // A kept benchmark result.
 struct BenchmarkResult {
@@ -148,12 +152,14 @@ public:
         std::string model;
         std::string serial;
         Reading reading;
+        // The drive's newest logged self-test: kept once (a test already kept is not kept again).
+        std::optional<SelfTestRecord> lastSelfTest;
     };
     bool record(const std::vector<Entry> &entries, std::vector<std::pair<std::string, Event>> *events,
                 std::string &error);
     // Where a file found damaged while recording went (a new one took its place); "" when none.
     std::string movedAside() const;
-    bool recordSelfTest(const std::string &identity, const SelfTestResult &result, std::string &error);
+    bool recordSelfTest(const std::string &identity, const SelfTestRecord &result, std::string &error);
     bool recordBenchmark(const std::string &identity, const BenchmarkResult &result, std::string &error);
     // The user accepts the drive's current value of kind: no notice until it grows past value.
     bool accept(const std::string &identity, EventKind kind, int64_t value, std::string &error);
@@ -161,7 +167,7 @@ public:
     // Oldest first, from since (inclusive).
     bool readings(const std::string &identity, int64_t since, std::vector<Reading> &out, std::string &error);
     bool events(const std::string &identity, int64_t since, std::vector<Event> &out, std::string &error);
-    bool selfTests(const std::string &identity, std::vector<SelfTestResult> &out, std::string &error);
+    bool selfTests(const std::string &identity, std::vector<SelfTestRecord> &out, std::string &error);
     bool benchmarks(const std::string &identity, std::vector<BenchmarkResult> &out, std::string &error);
     bool accepted(const std::string &identity, std::vector<Accepted> &out, std::string &error);
 

@@ -346,6 +346,45 @@ struct History::Impl {
         return s.run() || fail(s, "history: keeping an event", error);
     }
 
+    // Keeps a self-test unless it is the drive's newest kept one already (the same test, result and
+    // power-on hours: the log read again); a failed one is an event, also handed to found.
+    bool keepSelfTest(int64_t drive, const SelfTestRecord &t, std::vector<std::pair<std::string, Event>> *found,
+                      const std::string &identity, std::string &error)
+    {
+        Statement newest(db, cache,
+                         "SELECT 1 FROM self_tests WHERE drive = ?1 AND rowid = (SELECT MAX(rowid) FROM self_tests"
+                         " WHERE drive = ?1) AND kind = ?2 AND status = ?3 AND failed = ?4 AND"
+                         " power_on_hours IS ?5 AND detail IS ?6");
+        newest.bind(1, drive).bind(2, t.kind).bind(3, static_cast<int64_t>(t.status));
+        newest.bind(4, static_cast<int64_t>(t.failed ? 1 : 0)).bind(5, t.powerOnHours).bind(6, t.detail);
+        const int seen = newest.step();
+        if (seen == SQLITE_ROW) {
+            return true;
+        }
+        if (seen != SQLITE_DONE) {
+            return fail(newest, "history: reading the kept self-tests", error);
+        }
+        Statement s(db, cache,
+                    "INSERT INTO self_tests(drive, time, kind, status, failed, power_on_hours, detail)"
+                    " VALUES(?1,?2,?3,?4,?5,?6,?7)");
+        s.bind(1, drive).bind(2, t.time).bind(3, t.kind).bind(4, static_cast<int64_t>(t.status));
+        s.bind(5, static_cast<int64_t>(t.failed ? 1 : 0)).bind(6, t.powerOnHours).bind(7, t.detail);
+        if (!s.run()) {
+            return fail(s, "history: keeping a self-test", error);
+        }
+        if (!t.failed) {
+            return true;
+        }
+        const Event e{t.time, EventKind::SelfTestFailed, t.status, 0, true};
+        if (!insertEvent(drive, e, error)) {
+            return false;
+        }
+        if (found != nullptr) {
+            found->emplace_back(identity, e);
+        }
+        return true;
+    }
+
     int64_t mark(const char *name)
     {
         Statement s(db, cache, "SELECT value FROM marks WHERE name = ?1");
@@ -662,6 +701,9 @@ bool History::recordOnce(const std::vector<Entry> &entries, std::vector<std::pai
                     return h.fail(insert, "history: keeping a reading", error);
                 }
                 newest = std::max(newest, r.time);
+                if (e.lastSelfTest && !h.keepSelfTest(drive, *e.lastSelfTest, &found, e.identity, error)) {
+                    return false;
+                }
             }
             // Thinning goes an hour at a time: one bucket's worth of rows, not the whole file.
             if (newest - h.mark("thinned_at") >= 3600) {
@@ -676,24 +718,13 @@ bool History::recordOnce(const std::vector<Entry> &entries, std::vector<std::pai
     return done;
 }
 
-bool History::recordSelfTest(const std::string &identity, const SelfTestResult &result, std::string &error)
+bool History::recordSelfTest(const std::string &identity, const SelfTestRecord &result, std::string &error)
 {
     Impl &h = *impl_;
     return h.transaction(
         [&] {
             const int64_t drive = h.driveId(identity, "", "", error);
-            if (drive < 0) {
-                return false;
-            }
-            Statement s(h.db, "INSERT INTO self_tests(drive, time, kind, status, failed, power_on_hours, detail)"
-                              " VALUES(?1,?2,?3,?4,?5,?6,?7)");
-            s.bind(1, drive).bind(2, result.time).bind(3, result.kind).bind(4, static_cast<int64_t>(result.status));
-            s.bind(5, static_cast<int64_t>(result.failed ? 1 : 0)).bind(6, result.powerOnHours).bind(7, result.detail);
-            if (!s.run()) {
-                return h.fail(s, "history: keeping a self-test", error);
-            }
-            return !result.failed ||
-                   h.insertEvent(drive, {result.time, EventKind::SelfTestFailed, result.status, 0, true}, error);
+            return drive >= 0 && h.keepSelfTest(drive, result, nullptr, identity, error);
         },
         error);
 }
@@ -796,7 +827,7 @@ bool History::events(const std::string &identity, int64_t since, std::vector<Eve
         error);
 }
 
-bool History::selfTests(const std::string &identity, std::vector<SelfTestResult> &out, std::string &error)
+bool History::selfTests(const std::string &identity, std::vector<SelfTestRecord> &out, std::string &error)
 {
     return driveRows(
         *impl_, identity, 0,

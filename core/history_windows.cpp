@@ -51,7 +51,7 @@ bool History::recordOnce(const std::vector<Entry> &, std::vector<std::pair<std::
 {
     return refused(error);
 }
-bool History::recordSelfTest(const std::string &, const SelfTestResult &, std::string &error)
+bool History::recordSelfTest(const std::string &, const SelfTestRecord &, std::string &error)
 {
     return refused(error);
 }
@@ -71,7 +71,7 @@ bool History::events(const std::string &, int64_t, std::vector<Event> &, std::st
 {
     return refused(error);
 }
-bool History::selfTests(const std::string &, std::vector<SelfTestResult> &, std::string &error)
+bool History::selfTests(const std::string &, std::vector<SelfTestRecord> &, std::string &error)
 {
     return refused(error);
 }

@@ -87,6 +87,7 @@ void readSlot(const DiskInfo &listed, CachedDisk &disk, bool &dropped)
     disk.nvmeErrorLog = r.nvmeErrorLog;
     disk.identity = core::driveIdentity(r);
     disk.reading = core::readingOf(r, core::historyNow());
+    disk.lastSelfTest = core::lastSelfTestOf(r, disk.reading.time);
     disk.device.assign(listed.diskPath, strnlen(listed.diskPath, sizeof listed.diskPath));
     char byId[512] = {};
     if (ostra_get_stable_name(disk.device.c_str(), byId, sizeof byId) == ST_OK) {

@@ -56,6 +56,7 @@ struct CachedDisk {
     // The drive's stable identity and what the history keeps of this read ("" when unidentified).
     std::string identity;
     core::Reading reading;
+    std::optional<core::SelfTestRecord> lastSelfTest;
     // The names the drive goes by beside its number: its device node (/dev/sda; a lab drive's lab
     // name) and its /dev/disk/by-id name ("" when it has none); empty until the drive is read.
     std::string device;

@@ -76,4 +76,21 @@ OSTRA_API int ostra_ata_read_log(int type, DEVICE_HANDLE handle, int gp, int log
     }
 }
 
+OSTRA_API int ostra_ata_self_test(int type, DEVICE_HANDLE handle, int test)
+{
+    constexpr int kAbort = 0x7F;
+    if (test != 1 && test != 2 && test != 3 && test != kAbort) {
+        return ERR_RANGE;
+    }
+    const auto subcommand = static_cast<uint8_t>(test);
+    switch (type) {
+    case BUS_SATA:
+        return ostra::ata::smartExecuteOffline(handle, subcommand);
+    case BUS_USB2SATA:
+        return ostra::sat::smartExecuteOffline(handle, subcommand);
+    default:
+        return ERR_NOT_SUPPORTED;
+    }
+}
+
 } // extern "C"

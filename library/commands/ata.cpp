@@ -192,6 +192,14 @@ AtaCmd buildSmartReturnStatus()
     return cmd;
 }
 
+AtaCmd buildSmartExecuteOffline(uint8_t subcommand)
+{
+    AtaCmd cmd = buildSmartReturnStatus();
+    cmd.features = kSmartExecuteOffline;
+    cmd.lbaLow = subcommand;
+    return cmd;
+}
+
 AtaCmdExt buildReadLogExt(uint8_t logAddress, uint16_t page, uint8_t count)
 {
     AtaCmdExt cmd{};
@@ -224,6 +232,13 @@ int readLog(DEVICE_HANDLE handle, bool gp, uint8_t logAddress, uint16_t page, ui
     }
     AtaCmd cmd = buildSmartReadLog(logAddress, count);
     return os_readatacommand(handle, &zelerror, kCommandTimeoutSec, &cmd, sizeof(cmd), buf, length);
+}
+
+int smartExecuteOffline(DEVICE_HANDLE handle, uint8_t subcommand)
+{
+    log_trace("ostra_ata_self_test");
+    AtaCmd cmd = buildSmartExecuteOffline(subcommand);
+    return os_readatacommand(handle, &zelerror, kCommandTimeoutSec, &cmd, sizeof(cmd), nullptr, 0);
 }
 
 int smartReturnStatus(DEVICE_HANDLE handle, int *failing)

@@ -38,6 +38,7 @@ constexpr uint8_t kSmartReadData = 0xD0;           // features of SMART
 constexpr uint8_t kSmartReadThresholds = 0xD1;     // features of SMART
 constexpr uint8_t kSmartReadLog = 0xD5;            // features of SMART
 constexpr uint8_t kSmartReturnStatus = 0xDA;       // features of SMART
+constexpr uint8_t kSmartExecuteOffline = 0xD4;     // features of SMART: EXECUTE OFF-LINE IMMEDIATE
 constexpr uint8_t kSmartSignatureMid = 0x4F;       // LBA mid of every SMART command
 constexpr uint8_t kSmartSignatureHigh = 0xC2;      // LBA high of every SMART command
 constexpr uint8_t kSmartExceededMid = 0xF4;        // LBA mid returned by RETURN STATUS: a threshold exceeded
@@ -108,6 +109,9 @@ struct AtaCmdExt {
 AtaCmd buildSmartReadLog(uint8_t logAddress, uint8_t count);
 // SMART RETURN STATUS (non-data).
 AtaCmd buildSmartReturnStatus();
+// SMART EXECUTE OFF-LINE IMMEDIATE (non-data) with its subcommand in LBA low: 01h short, 02h
+// extended, 03h conveyance self-test in off-line mode, 7Fh abort.
+AtaCmd buildSmartExecuteOffline(uint8_t subcommand);
 // READ LOG EXT of count pages of log logAddress from page: LBA bits 7:0 the log address, bits 15:8
 // and 47:40 the page number.
 AtaCmdExt buildReadLogExt(uint8_t logAddress, uint16_t page, uint8_t count);
@@ -121,6 +125,8 @@ SmartVerdict smartVerdict(uint8_t lbaMid, uint8_t lbaHigh);
 int readLog(DEVICE_HANDLE handle, bool gp, uint8_t logAddress, uint16_t page, uint8_t count, unsigned char *buf);
 // SMART RETURN STATUS over ATA pass-through: *failing 0 or 1.
 int smartReturnStatus(DEVICE_HANDLE handle, int *failing);
+// SMART EXECUTE OFF-LINE IMMEDIATE over ATA pass-through.
+int smartExecuteOffline(DEVICE_HANDLE handle, uint8_t subcommand);
 
 // S.M.A.R.T. READ ATTRIBUTE THRESHOLDS over ATA pass-through into buf[0..len).
 int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len);

@@ -7,6 +7,8 @@
 #include "commands/nvme_commands.h"
 #include "core/bytes.h"
 #include "core/errorslot.h"
+#include "platform/ata_return.h"
+#include "platform/backend.h"
 #include "platform/osdevice.h"
 
 namespace ostra::bridge {
@@ -67,6 +69,24 @@ int tunnelCommand(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *data, uint3
     std::memset(data, 0, dataLength);
     const ScsiCommand dataIn = buildDataIn();
     return os_readscsicommand(handle, &zelerror, timeoutSec, &dataIn, kTunnelCdbLength, data, dataLength);
+}
+
+int tunnelNonDataCommand(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint32_t timeoutSec)
+{
+    uint8_t header[kHeaderSize];
+    buildHeader(header, cmd);
+    const ScsiCommand headerOut = buildHeaderOut();
+    uint8_t sense[ScsiOutcome::kSenseCapacity] = {};
+    uint32_t senseLen = 0;
+    const int status = os_writescsicommand_sense(handle, &zelerror, kCommandTimeoutSec, &headerOut, kTunnelCdbLength,
+                                                 header, kHeaderSize, sense, &senseLen);
+    if (status == ERR_DEVICE && senseKey(sense, senseLen) == kSenseKeyIllegalRequest) {
+        return ERR_NOT_SUPPORTED;
+    }
+    if (status != ST_OK) {
+        return status;
+    }
+    return writeCdb(handle, buildNonData(), kTunnelCdbLength, nullptr, 0, timeoutSec);
 }
 
 ScsiCommand buildHeaderOut()

@@ -50,6 +50,10 @@ NvmeCmd formatCommand();
 // (cleared first) or, for 0, the non-data phase; the host waits timeoutSec for the second phase.
 int tunnelCommand(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint8_t *data, uint32_t dataLength, uint32_t timeoutSec);
 
+// Sends a non-data cmd through the tunnel as tunnelCommand; ERR_NOT_SUPPORTED when the bridge
+// refuses its header with ILLEGAL REQUEST (a bridge that does not pass the command on).
+int tunnelNonDataCommand(DEVICE_HANDLE handle, const NvmeCmd &cmd, uint32_t timeoutSec);
+
 // Zero-fills 512 bytes and writes the signature and the command.
 void buildHeader(uint8_t *header, const NvmeCmd &cmd);
 

@@ -66,8 +66,13 @@ NvmeCmd buildGetLogPage(uint32_t lid, uint32_t nsid, uint32_t bytes)
 
 NvmeCmd buildDeviceSelfTest()
 {
-    NvmeCmd cmd = entry(kAdminDeviceSelfTest, kNsidAll);
-    cmd.cdw10 = put(kSelfTestCode, kSelfTestShort);
+    return buildDeviceSelfTestOf(kSelfTestShort, kNsidAll);
+}
+
+NvmeCmd buildDeviceSelfTestOf(uint32_t code, uint32_t nsid)
+{
+    NvmeCmd cmd = entry(kAdminDeviceSelfTest, nsid);
+    cmd.cdw10 = put(kSelfTestCode, code);
     return cmd;
 }
 

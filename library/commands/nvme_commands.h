@@ -55,6 +55,8 @@ constexpr uint32_t kLogHealth = 0x02;
 constexpr uint32_t kHealthLogDwords = 128; // 512 bytes
 constexpr Field kSelfTestCode{0, 0xF};     // CDW10
 constexpr uint32_t kSelfTestShort = 1;
+constexpr uint32_t kSelfTestExtended = 2;
+constexpr uint32_t kSelfTestAbort = 0xF;
 constexpr Field kCommitSlot{0, 0x7};      // CDW10
 constexpr Field kCommitAction{3, 0x7};    // CDW10
 constexpr Field kFeatureId{0, 0xFF};      // CDW10
@@ -98,6 +100,8 @@ NvmeCmd buildGetHealthLog(uint32_t nsid);
 // Get Log Page of log lid for namespace nsid, bytes (a multiple of 4) from offset 0.
 NvmeCmd buildGetLogPage(uint32_t lid, uint32_t nsid, uint32_t bytes);
 NvmeCmd buildDeviceSelfTest();
+// Device Self-test of namespace nsid with its code (1h short, 2h extended, Fh abort).
+NvmeCmd buildDeviceSelfTestOf(uint32_t code, uint32_t nsid);
 NvmeCmd buildFirmwareCommit(int slot, int action);
 NvmeCmd buildFormatNvm(uint32_t secureErase);
 NvmeCmd buildGetFeatures(int featureId, int select);

@@ -133,4 +133,17 @@ OSTRA_API int ostra_nvme_get_log(DEVICE_HANDLE handle, int busType, int lid, uin
     return send(handle, busType, cmd, buf, length, kCommandTimeoutSec);
 }
 
+OSTRA_API int ostra_nvme_self_test(DEVICE_HANDLE handle, int busType, int code, uint32_t nsid)
+{
+    if (code != static_cast<int>(nvme::kSelfTestShort) && code != static_cast<int>(nvme::kSelfTestExtended) &&
+        code != static_cast<int>(nvme::kSelfTestAbort)) {
+        return ERR_RANGE;
+    }
+    const NvmeCmd cmd = nvme::buildDeviceSelfTestOf(static_cast<uint32_t>(code), nsid);
+    if (busType == BUS_USB2NVME) {
+        return bridge::tunnelNonDataCommand(handle, cmd, kCommandTimeoutSec);
+    }
+    return send(handle, busType, cmd, nullptr, 0, kCommandTimeoutSec);
+}
+
 } // extern "C"

@@ -185,6 +185,29 @@ ScsiCommand buildSmartReturnStatus()
     return buildPassThrough12(kProtoNonData, kFlagCheckCondition, ata::buildSmartReturnStatus());
 }
 
+ScsiCommand buildSmartExecuteOffline(uint8_t subcommand)
+{
+    return buildPassThrough12(kProtoNonData, 0, ata::buildSmartExecuteOffline(subcommand));
+}
+
+int smartExecuteOffline(DEVICE_HANDLE handle, uint8_t subcommand)
+{
+    log_trace("ostra_ata_self_test");
+    const ScsiCommand cdb = buildSmartExecuteOffline(subcommand);
+    uint8_t sense[ScsiOutcome::kSenseCapacity] = {};
+    uint32_t senseLen = 0;
+    const int status = os_writescsicommand_sense(handle, &zelerror, kCommandTimeoutSec, &cdb, kCdbLength, nullptr, 0,
+                                                 sense, &senseLen);
+    if (status != ERR_DEVICE) {
+        return status;
+    }
+    uint8_t returned[8] = {};
+    if (!parseAtaReturn(sense, senseLen, returned) && senseKey(sense, senseLen) == kSenseKeyIllegalRequest) {
+        return ERR_NOT_SUPPORTED;
+    }
+    return ERR_DEVICE;
+}
+
 int readLog(DEVICE_HANDLE handle, bool gp, uint8_t logAddress, uint16_t page, uint8_t count, unsigned char *buf)
 {
     log_trace("ostra_ata_read_log");

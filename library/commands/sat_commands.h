@@ -86,11 +86,17 @@ ScsiCommand buildSmartReadLog(uint8_t logAddress, uint8_t count);
 ScsiCommand buildReadLogExt(uint8_t logAddress, uint16_t page, uint8_t count);
 // SMART RETURN STATUS (12-byte block): non-data with CK_COND.
 ScsiCommand buildSmartReturnStatus();
+// SMART EXECUTE OFF-LINE IMMEDIATE (12-byte block): non-data.
+ScsiCommand buildSmartExecuteOffline(uint8_t subcommand);
 
 // An ATA log through the translation into buf (512 * count bytes), as ata::readLog.
 int readLog(DEVICE_HANDLE handle, bool gp, uint8_t logAddress, uint16_t page, uint8_t count, unsigned char *buf);
 // SMART RETURN STATUS through the translation: the verdict from the registers in the sense data.
 int smartReturnStatus(DEVICE_HANDLE handle, int *failing);
+// SMART EXECUTE OFF-LINE IMMEDIATE through the translation: ERR_DEVICE when the drive aborts it
+// (its registers come back in the sense data), ERR_NOT_SUPPORTED when the translator refuses the
+// block itself (ILLEGAL REQUEST without returned registers: a bridge that does not pass it).
+int smartExecuteOffline(DEVICE_HANDLE handle, uint8_t subcommand);
 
 // S.M.A.R.T. READ ATTRIBUTE THRESHOLDS through the translation into buf[0..len).
 int smartReadThresholds(DEVICE_HANDLE handle, unsigned char *buf, int len);

@@ -557,6 +557,22 @@ OSTRA_API int ostra_ata_read_log(int type, DEVICE_HANDLE handle, int gp, int log
  * the drive completes it with an error status (a log it does not have). */
 OSTRA_API int ostra_nvme_get_log(DEVICE_HANDLE handle, int busType, int lid, uint32_t nsid, unsigned char *buf,
                                  int len);
+/* Starts or aborts a drive's self-test: SMART EXECUTE OFF-LINE IMMEDIATE (B0h, feature D4h) with test 1 (short),
+ * 2 (extended) or 3 (conveyance) in off-line mode, where the command returns at once and the drive runs the test
+ * while it keeps answering, or 127 (7Fh) to abort the running one. Follow it by the self-test execution status of
+ * the S.M.A.R.T. data (byte 363) and read its result from the self-test log (SMART log 06h, GP log 07h) with
+ * ostra_ata_read_log. type BUS_SATA over ATA pass-through, BUS_USB2SATA through SCSI/ATA translation; another
+ * type ERR_NOT_SUPPORTED. ERR_RANGE for another test; ERR_DEVICE when the drive aborts the command (a test it
+ * does not offer, or one while another runs); ERR_NOT_SUPPORTED also when a bridge refuses the command without
+ * passing it to the drive. */
+OSTRA_API int ostra_ata_self_test(int type, DEVICE_HANDLE handle, int test);
+/* NVMe Device Self-test (14h) with code 1 (short), 2 (extended) or 15 (Fh, abort) of namespace nsid (FFFFFFFFh:
+ * the controller and every namespace; 0 the controller alone). The command returns once the test has started;
+ * follow it and read its result in the Device Self-test log (06h) with ostra_nvme_get_log. busType BUS_NVME as
+ * an admin command, BUS_USB2NVME through the bridge's NVMe tunnel; another bus ERR_NOT_SUPPORTED. ERR_RANGE for
+ * another code; ERR_DEVICE when the drive completes it with an error status (self-tests not offered, one in
+ * progress); ERR_NOT_SUPPORTED also when the bridge refuses the command without passing it to the drive. */
+OSTRA_API int ostra_nvme_self_test(DEVICE_HANDLE handle, int busType, int code, uint32_t nsid);
 /* Writes text through the library's channel for progress lines, the one its own lines take: as one line (a
  * newline added when text has none) to the handler of ostra_set_log_handler when one is set, else as it is to
  * standard error, never to standard output. For the flows of a program built over the library. ERR_NULL_ARG for

@@ -16,6 +16,8 @@ namespace ostra {
 // regs gets AtaCmd layout (byte 0 error, byte 6 status).
 bool parseAtaReturn(const uint8_t *sense, size_t senseLen, uint8_t regs[8]);
 
+constexpr uint8_t kSenseKeyIllegalRequest = 0x05;
+
 // Sense key of fixed or descriptor sense data, 0 when there is none.
 uint8_t senseKey(const uint8_t *sense, size_t senseLen);
 

@@ -161,6 +161,8 @@ QString diskInfoWidget::healthReasonText(const core::HealthReason &reason)
         return tr("命令超时：%1").arg(reason.value);
     case HealthReasonCode::MediaErrors:
         return tr("介质和数据完整性错误：%1").arg(reason.value);
+    case HealthReasonCode::SelfTestFailed:
+        return reason.value >= 0 ? tr("最近一次自检失败，出错 LBA %1").arg(reason.value) : tr("最近一次自检失败");
     case HealthReasonCode::LifeUsedUp:
         return tr("额定寿命已用完（已用 %1%）").arg(reason.value);
     case HealthReasonCode::LifeLow:

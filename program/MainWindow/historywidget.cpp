@@ -282,7 +282,7 @@ void historyWidget::redraw()
         item->setData(Qt::UserRole + 1, static_cast<int>(e.kind));
         events_->addItem(item);
     }
-    for (const core::SelfTestResult &t : view_->selfTests) {
+    for (const core::SelfTestRecord &t : view_->selfTests) {
         if (t.time >= from && !t.failed) {
             selfTests->append(static_cast<qreal>(t.time) * 1000, 0);
         }

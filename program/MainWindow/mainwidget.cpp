@@ -407,7 +407,8 @@ void mainWidget::setUpHistory(diskInfoWidget *overview)
             }
             const QString model = QString::fromLatin1(d.basicInfo.identifyInfo.mn).trimmed();
             entries.push_back({d.identity, model.toStdString(),
-                               QString::fromLatin1(d.basicInfo.identifyInfo.sn).trimmed().toStdString(), d.reading});
+                               QString::fromLatin1(d.basicInfo.identifyInfo.sn).trimmed().toStdString(), d.reading,
+                               d.lastSelfTest});
             names.append({QString::fromStdString(d.identity),
                           tr("物理磁盘%1（%2）").arg(map->diskInfoAt(i).diskNumber).arg(model)});
         }

@@ -26,6 +26,7 @@
 #include "MainWindow/diskinfowidget.h"
 #include "MainWindow/widgetform.h"
 #include "MainWindow/wmessagedialog.h"
+#include "Smart/selftestpanel.h"
 #include "disk.h"
 #include "export/coretext.h"
 #include "globalmap.h"
@@ -152,6 +153,9 @@ const char kNoDataStyle[] = "font-size: 14px;line-height: 22px;color: #919BB0;bo
                             "border-radius: 10px;";
 // Greyed while there is nothing to copy or export.
 const char kDisabledButtonStyle[] = "QPushButton:disabled{color: #B8C0CC;}";
+const char kToggleButtonStyle[] = "QPushButton{background-color: #FFFFFF;color: #444444;border: 1px solid #E4E8F1;"
+                                  "border-radius: 4px;font-size: 14px;}"
+                                  "QPushButton:checked{background-color: #1289FF;color: #FFFFFF;border: none;}";
 
 QString hexByte(unsigned value, int digits = 2)
 {
@@ -189,6 +193,10 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
     exportBt->setObjectName(QStringLiteral("exportBt"));
     exportBt->setGeometry(770, 24, 101, 36);
     exportBt->setStyleSheet(iconButtonStyle(QStringLiteral("export")) + QLatin1String(kDisabledButtonStyle));
+
+    m_selfTestBt = makeButton(QStringLiteral("selfTestBt"), tr("自检"), QRect(468, 24, 111, 36),
+                              QLatin1String(kToggleButtonStyle), this);
+    m_selfTestBt->setCheckable(true);
 
     m_model = new QStandardItemModel(this);
     m_tableView = new QTableView(this);
@@ -254,11 +262,18 @@ smartWidget::smartWidget(QWidget *parent) : QWidget(parent)
                        "font-size:12px;}"));
     m_errorView->hide();
 
+    m_selfTest = new SelfTestPanel(this);
+    m_selfTest->hide();
+    // A test that ended may change the drive's rating (a failed last test is a reason): the
+    // registry reads the drives again, as its refresh does.
+    connect(m_selfTest, &SelfTestPanel::testEnded, GlobalMap::instance(), &GlobalMap::refreshDiskMap);
+
     placeSections();
     // Nothing to copy or export until a drive with a table is announced.
     copyBt->setEnabled(false);
     exportBt->setEnabled(false);
 
+    connect(m_selfTestBt, &QPushButton::toggled, this, &smartWidget::showSelfTests);
     connect(copyBt, &QPushButton::clicked, this, &smartWidget::copyBtClicked);
     connect(exportBt, &QPushButton::clicked, this, &smartWidget::exportBtClicked);
     connect(GlobalMap::instance(), &GlobalMap::sigCurrentDiskChange, this, &smartWidget::currentDiskIndexChange);
@@ -283,6 +298,9 @@ void smartWidget::currentDiskIndexChange()
 {
     TW_TRACE("Smart/smartwidget", "smartWidget::currentDiskIndexChange");
     const CachedDisk *disk = GlobalMap::instance()->currentDisk();
+    // The panel reads the drive's self-test state itself, off the GUI thread: a test running since
+    // before the window opened is picked up here.
+    m_selfTest->setDrive(disk != nullptr ? GlobalMap::instance()->currentDiskInfo() : nullptr);
     if (!disk) {
         showNoData(QString());
         return;
@@ -398,10 +416,22 @@ void smartWidget::currentDiskIndexChange()
 
 void smartWidget::setTableShown(bool shown)
 {
-    m_tableView->setVisible(shown);
-    m_noDataLab->setVisible(!shown);
+    m_tableWanted = shown;
+    const bool selfTests = m_selfTestBt->isChecked();
+    m_tableView->setVisible(shown && !selfTests);
+    m_noDataLab->setVisible(!shown && !selfTests);
+    m_selfTest->setVisible(selfTests);
     copyBt->setEnabled(shown);
     exportBt->setEnabled(shown);
+}
+
+void smartWidget::showSelfTests(bool shown)
+{
+    if (m_selfTestBt->isChecked() != shown) {
+        m_selfTestBt->setChecked(shown);
+        return;
+    }
+    setTableShown(m_tableWanted);
 }
 
 void smartWidget::showNoData(const QString &text)
@@ -578,6 +608,7 @@ void smartWidget::placeSections()
     const int top = kBottom - qMax(statistics, errors) - kTitle;
     m_tableView->setGeometry(20, 73, 848, top - 12 - 73);
     m_noDataLab->setGeometry(m_tableView->geometry());
+    m_selfTest->setGeometry(m_tableView->geometry());
     m_statisticsTitle->move(20, top);
     m_errorTitle->move(360, top);
     m_statisticsLab->setGeometry(20, top + kTitle, 320, kBottom - top - kTitle);

@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
+class SelfTestPanel;
 struct CachedDisk;
 
 class smartWidget : public QWidget {
@@ -34,6 +35,9 @@ public:
     // The columns that come before the decimal value (the clipboard's columns).
     int baseColumnCount() const { return m_baseColumns; }
     QStandardItemModel *errorLogModel() const { return m_errorModel; }
+    // The self-test section, shown in the table's place while its button is checked.
+    SelfTestPanel *selfTestPanel() const { return m_selfTest; }
+    QPushButton *selfTestButton() const { return m_selfTestBt; }
     QTableView *errorLogView() const { return m_errorView; }
 
     // The name an NVMe health field of the configuration ("Percentage Used") is shown by, in the
@@ -75,6 +79,7 @@ private:
     // Empties the table (and what the export would name) and says why, for a drive without data.
     void showNoData(const QString &text);
     void setTableShown(bool shown);
+    void showSelfTests(bool shown);
     void placeSections();
     QVector<QStringList> baseRowTexts() const;
     // Whether an existing file that the dialog did not ask about (the name got its extension
@@ -85,6 +90,9 @@ private:
     QLabel *label = nullptr;
     QPushButton *copyBt = nullptr;
     QPushButton *exportBt = nullptr;
+    QPushButton *m_selfTestBt = nullptr;
+    SelfTestPanel *m_selfTest = nullptr;
+    bool m_tableWanted = false; // the table has data to show (else the no-data text)
     QStandardItemModel *m_model = nullptr;
     QTableView *m_tableView = nullptr;
     QLabel *m_noDataLab = nullptr;

@@ -26,7 +26,7 @@ struct HistoryView {
     QString identity;
     std::vector<core::Reading> readings; // oldest first
     std::vector<core::Event> events;
-    std::vector<core::SelfTestResult> selfTests;
+    std::vector<core::SelfTestRecord> selfTests;
     core::Forecast forecast;
     QString problem; // why there is none, translated; empty when read
 };

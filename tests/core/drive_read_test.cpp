@@ -148,8 +148,8 @@ TEST_F(CoreDriveReadAlone, ReadingOneDriveTouchesNoOtherAndOpensReadOnly)
         // Identify and the S.M.A.R.T. read (the bus is known from the system, no probe); for a
         // SATA drive READ THRESHOLDS, RETURN STATUS, the two log directories and, as there is no
         // directory but the data says the drive logs errors, the summary error log; for an NVMe
-        // drive its error information log.
-        EXPECT_EQ(own.commands, r.ssd.busType == BUS_SATA ? 7u : 3u);
+        // drive its error information log and, as it offers self-tests, its self-test log.
+        EXPECT_EQ(own.commands, r.ssd.busType == BUS_SATA ? 7u : 4u);
     }
     for (const int other : {0, 3}) {
         const ostra::lab::DriveActivity a = activity(other);

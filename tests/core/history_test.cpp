@@ -87,7 +87,7 @@ protected:
     {
         std::vector<core::History::Entry> entries;
         for (const Reading &r : readings) {
-            entries.push_back({id, "Lab NVMe", "N1", r});
+            entries.push_back({id, "Lab NVMe", "N1", r, std::nullopt});
         }
         std::string error;
         const bool ok = h.record(entries, events, error);
@@ -125,7 +125,7 @@ TEST_F(HistoryStore, KeepsReadingsSelfTestsAndBenchmarksPerDrive)
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0].life, std::nullopt);
 
-    std::vector<core::SelfTestResult> tests;
+    std::vector<core::SelfTestRecord> tests;
     ASSERT_TRUE(h->selfTests("wwn-0x1", tests, error));
     ASSERT_EQ(tests.size(), 1U);
     EXPECT_EQ(tests[0].kind, "short");
@@ -149,6 +149,37 @@ TEST_F(HistoryStore, KeepsReadingsSelfTestsAndBenchmarksPerDrive)
     EXPECT_TRUE(h->readings("wwn-0xunknown", 0, got, error));
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(query(path, "PRAGMA journal_mode"), "wal");
+}
+
+// The drive's newest logged self-test travels with each reading: kept once however often the log is
+// read again, a new one kept beside it, and a failure told once, with the reading's events.
+TEST_F(HistoryStore, KeepsEachLoggedSelfTestOnce)
+{
+    auto h = open();
+    const core::SelfTestRecord passed{kStart, "short", 0, false, 100, "passed"};
+    const core::SelfTestRecord failed{kStart + 600, "extended", 7, true, 101, "failed at LBA 123456"};
+    const std::vector<std::pair<int64_t, std::optional<core::SelfTestRecord>>> rounds = {
+        {kStart, passed}, {kStart + 300, passed}, {kStart + 600, failed}, {kStart + 900, failed},
+        {kStart + 1200, std::nullopt}};
+    size_t told = 0;
+    for (const auto &[time, test] : rounds) {
+        std::vector<std::pair<std::string, core::Event>> events;
+        std::string error;
+        ASSERT_TRUE(h->record({{"wwn-0x1", "Lab NVMe", "N1", reading(time, 90), test}}, &events, error)) << error;
+        for (const auto &e : events) {
+            told += e.second.kind == EventKind::SelfTestFailed ? 1 : 0;
+        }
+    }
+    std::vector<core::SelfTestRecord> tests;
+    std::string error;
+    ASSERT_TRUE(h->selfTests("wwn-0x1", tests, error)) << error;
+    ASSERT_EQ(tests.size(), 2U);
+    EXPECT_EQ(told, 1U);
+    // The same test read back later (another clock, same log entry) is no new test.
+    ASSERT_TRUE(h->recordSelfTest("wwn-0x1", {kStart + 5000, "extended", 7, true, 101, "failed at LBA 123456"}, error));
+    tests.clear();
+    ASSERT_TRUE(h->selfTests("wwn-0x1", tests, error));
+    EXPECT_EQ(tests.size(), 2U);
 }
 
 // A file of the first schema (drives and readings only), as the first release wrote it.
@@ -243,7 +274,7 @@ TEST_F(HistoryStore, AWriterKilledMidWriteLeavesWholeRecords)
             for (int64_t t = kStart + round * 100000;; t += 300) {
                 std::vector<core::History::Entry> entries;
                 for (int d = 0; d < kDrives; ++d) {
-                    entries.push_back({"wwn-0x" + std::to_string(d), "m", "s", reading(t)});
+                    entries.push_back({"wwn-0x" + std::to_string(d), "m", "s", reading(t), std::nullopt});
                 }
                 std::string error;
                 if (!h->record(entries, nullptr, error)) {
@@ -302,7 +333,7 @@ void makeHistory(const std::string &path)
     auto h = core::History::open(path, report);
     std::vector<core::History::Entry> entries;
     for (int i = 0; i < 400; ++i) {
-        entries.push_back({"wwn-0x" + std::to_string(i % 4), "m", "s", reading(kStart + i * 300)});
+        entries.push_back({"wwn-0x" + std::to_string(i % 4), "m", "s", reading(kStart + i * 300), std::nullopt});
     }
     std::string error;
     h->record(entries, nullptr, error);
@@ -654,7 +685,7 @@ TEST_F(HistoryLab, AgedDrivesGiveEventsAndAForecast)
         std::vector<core::History::Entry> entries;
         for (int n = 0; n < 3; ++n) {
             const core::DriveRead r = coretest::readListedDrive(n);
-            entries.push_back({core::driveIdentity(r), "", "", core::readingOf(r, now)});
+            entries.push_back({core::driveIdentity(r), "", "", core::readingOf(r, now), core::lastSelfTestOf(r, now)});
         }
         std::vector<std::pair<std::string, core::Event>> found;
         std::string error;

@@ -193,6 +193,13 @@ for timer in $(dpkg -L tarnwell-cli | grep '^/lib/systemd/system/.*\.timer$'); d
 done
 grep -q '^ExecStart=/usr/bin/tarnwell-cli metrics --out /var/lib/prometheus/node-exporter/tarnwell.prom$' \
     /lib/systemd/system/tarnwell-metrics.service || fail "tarnwell-metrics.service does not run the installed tarnwell-cli"
+[ ! -e /etc/systemd/system/timers.target.wants/tarnwell-metrics.timer ] || fail "tarnwell-metrics.timer is enabled"
+for f in /lib/systemd/system/tarnwell-selftest.service /lib/systemd/system/tarnwell-selftest.timer; do
+    [ -f "$f" ] || fail "$f is not installed"
+done
+grep -q '^ExecStart=/usr/bin/tarnwell-cli selftest all short$' /lib/systemd/system/tarnwell-selftest.service ||
+    fail "tarnwell-selftest.service does not run the installed tarnwell-cli"
+[ ! -e /etc/systemd/system/timers.target.wants/tarnwell-selftest.timer ] || fail "tarnwell-selftest.timer is enabled"
 tarnwell-cli --lab "$lab" metrics --out "$tmp/tarnwell.prom" && grep -q '^tarnwell_drive_health{.*state="well"} 1' "$tmp/tarnwell.prom" ||
     fail "tarnwell-cli metrics on the lab"
 

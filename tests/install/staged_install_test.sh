@@ -68,7 +68,7 @@ EOF_LAYOUT
 # The metrics service and timer run the installed tarnwell-cli; /usr's units go to /lib (Debian 12).
 units="$root/lib/systemd/system"
 [ "$prefix" != /usr ] || units="$stage/lib/systemd/system"
-for unit in tarnwell-metrics.service tarnwell-metrics.timer; do
+for unit in tarnwell-metrics.service tarnwell-metrics.timer tarnwell-selftest.service tarnwell-selftest.timer; do
     [ -f "$units/$unit" ] || fail "no $unit in $units"
 done
 grep -qx "ExecStart=$prefix/bin/tarnwell-cli metrics --out /var/lib/prometheus/node-exporter/tarnwell.prom" \
@@ -76,6 +76,8 @@ grep -qx "ExecStart=$prefix/bin/tarnwell-cli metrics --out /var/lib/prometheus/n
 grep -qx "ExecStartPre=-$prefix/bin/tarnwell-cli record --db /var/lib/tarnwell/history.db" \
     "$units/tarnwell-metrics.service" || fail "tarnwell-metrics.service does not record the drive history"
 grep -qx "StateDirectory=tarnwell" "$units/tarnwell-metrics.service" || fail "tarnwell-metrics.service has no state folder"
+grep -qx "ExecStart=$prefix/bin/tarnwell-cli selftest all short" "$units/tarnwell-selftest.service" ||
+    fail "tarnwell-selftest.service does not run $prefix/bin/tarnwell-cli"
 
 # Nothing else in the command path (no test programs, no build helpers), no program among the data.
 [ "$(ls "$root/bin" | tr '\n' ' ')" = "Tarnwell tarnwell-cli tarnwell-pkexec " ] ||

@@ -57,7 +57,7 @@ void refreshAndRecord(DriveHistory &history)
     std::vector<core::History::Entry> entries;
     QVector<QPair<QString, QString>> names;
     for (const CachedDisk &d : map->disks) {
-        entries.push_back({d.identity, "Lab NVMe", "HIST01", d.reading});
+        entries.push_back({d.identity, "Lab NVMe", "HIST01", d.reading, d.lastSelfTest});
         names.append({QString::fromStdString(d.identity), QStringLiteral("Drive 0")});
     }
     history.refreshed(std::move(entries), std::move(names));
@@ -147,7 +147,7 @@ private slots:
                 r.hostBytesWritten = int64_t{30000000000} * day;
                 r.mediaErrors = day / 100;
                 r.health = core::Health::Good;
-                entries.push_back({"Lab_NVMe_HIST01", "Lab NVMe", "HIST01", r});
+                entries.push_back({"Lab_NVMe_HIST01", "Lab NVMe", "HIST01", r, std::nullopt});
             }
             std::string error;
             QVERIFY2(h->record(entries, nullptr, error), error.c_str());

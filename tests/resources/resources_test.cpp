@@ -382,7 +382,8 @@ void ResourcesTest::translationSourceListsEveryProgramText_data()
     translationSourceIsFinished_data();
 }
 
-// lupdate over the program's sources finds exactly the texts of the translation source: a tr() text
+// lupdate over the program's sources (and the core's text tables) finds exactly the texts of the translation
+// source: a tr() text
 // added or changed without `tarnwell_lupdate` fails here rather than showing up in Chinese.
 void ResourcesTest::translationSourceListsEveryProgramText()
 {
@@ -392,7 +393,7 @@ void ResourcesTest::translationSourceListsEveryProgramText()
     const QString scanned = dir.filePath("scanned.ts");
     QProcess lupdate;
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
-    lupdate.start(LUPDATE_PATH, {"-recursive", "-no-obsolete", PROGRAM_SOURCE_DIR, "-ts", scanned});
+    lupdate.start(LUPDATE_PATH, {"-recursive", "-no-obsolete", PROGRAM_SOURCE_DIR, CORE_TEXT_TABLES, "-ts", scanned});
     QVERIFY2(lupdate.waitForFinished(60000), "lupdate did not finish");
     QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0, lupdate.readAll().constData());
 

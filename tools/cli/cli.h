@@ -122,6 +122,7 @@ int cmdHistory(const Options &, const Args &);
 
 // The drive history record and history use without --db (and metrics reads for the forecast).
 std::string defaultHistoryPath();
+int cmdSelftest(const Options &, const Args &);
 
 // ---- reading a drive through the library ----
 

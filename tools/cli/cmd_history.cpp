@@ -302,7 +302,8 @@ int cmdRecord(const Options &options, const Args &args)
             continue;
         }
         entries.push_back(
-            {identity, trimmed(r.ssd.identifyInfo.mn), trimmed(r.ssd.identifyInfo.sn), core::readingOf(r, now)});
+            {identity, trimmed(r.ssd.identifyInfo.mn), trimmed(r.ssd.identifyInfo.sn), core::readingOf(r, now),
+             core::lastSelfTestOf(r, now)});
     }
     hintAboutRights(reports);
     if (!h.dbGiven) {

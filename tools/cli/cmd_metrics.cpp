@@ -23,6 +23,7 @@
 #include "history.h"
 #include "nvme_health_log.h"
 #include "platform.h"
+#include "selftest.h"
 
 namespace cli {
 
@@ -292,6 +293,40 @@ void addAttributes(Exposition &e, const Labels &l, const DriveReport &r)
     }
 }
 
+// The last self-test's result (1 for it, 0 for the others, labelled with its test), how much
+// power-on time has passed since it, and a running test's progress.
+void addSelfTest(Exposition &e, const Labels &l, const DriveReport &r, const core::DriveFigures &f)
+{
+    const core::SelfTestStatus s = core::selfTestStatusOf(r);
+    if (!s.known) {
+        return;
+    }
+    e.add("tarnwell_drive_self_test_running", "gauge", "Whether a self-test runs in the drive (1) or not (0)", l,
+          s.running ? "1" : "0");
+    if (s.running) {
+        const char *test = core::selfTestKindName(s.runningKind);
+        e.add("tarnwell_drive_self_test_progress_ratio", "gauge", "How far the running self-test is (0 to 1)",
+              with(l, "test", test[0] != '\0' ? test : "unknown"), number(s.percentDone / 100.0));
+    }
+    const core::SelfTestEntry *last = s.last();
+    if (last == nullptr) {
+        return;
+    }
+    const char *test = core::selfTestKindName(last->kind);
+    const Labels tl = with(l, "test", test[0] != '\0' ? test : "unknown");
+    for (const core::SelfTestResult result : {core::SelfTestResult::Passed, core::SelfTestResult::Failed,
+                                              core::SelfTestResult::Aborted, core::SelfTestResult::Interrupted}) {
+        e.add("tarnwell_drive_self_test_last", "gauge",
+              "The result of the drive's last self-test: 1 for its result, 0 for the others",
+              with(tl, "result", core::selfTestResultName(result)), last->result == result ? "1" : "0");
+    }
+    if (f.powerOnHours && *f.powerOnHours >= last->powerOnHours) {
+        e.add("tarnwell_drive_self_test_last_age_seconds", "gauge",
+              "Power-on time since the drive's last self-test (the drive logs it in hours)", l,
+              core::decimalProduct(*f.powerOnHours - last->powerOnHours, 3600));
+    }
+}
+
 // The dates the drive's life reaches 10 % and 0 % at the rate of its kept history, when the
 // forecast can say them.
 void addForecast(Exposition &e, const Labels &l, const DriveReport &r, core::History *history)
@@ -399,6 +434,7 @@ void addDrive(Exposition &e, const DriveReport &r, const Labels &l, core::Histor
     } else {
         addSataFigures(e, l, figures);
     }
+    addSelfTest(e, l, r, figures);
     if (core::protocolOf(r.ssd.busType) == BUS_SATA) {
         addAttributes(e, l, r);
     }

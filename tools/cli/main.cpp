@@ -87,6 +87,10 @@ const cli::Command kCommands[] = {
      cli::cmdRecord},
     {"history", "N [--since DATE] [--db FILE] [--json | --csv]",
      "drive N's kept readings, what changed and when its life runs out at this rate", cli::cmdHistory},
+    {"selftest", "N|all [short|extended|conveyance [--wait] | abort]",
+     "the self-tests drive N offers, a running one and its log; start one (--wait: to its result) or abort it; "
+     "all: start one on every drive that offers it",
+     cli::cmdSelftest},
 };
 // The commands that change a disk or create files: a stop signal must not end them half-way.
 bool changesDisk(const std::string &command)

@@ -27,6 +27,9 @@ std::string dataFilePath(const char *name);
 int silenceStandardError();
 void restoreStandardError(int saved);
 
+// Whether stream is a terminal (a progress bar redraws its line there).
+bool isTerminal(FILE *stream);
+
 // Has what was written through fd reach the medium; false with errno set when it did not.
 bool syncFile(int fd);
 // Puts the file from in the place of to, replacing a file there in one step; false with errno set

@@ -69,6 +69,11 @@ bool privileged()
     return geteuid() == 0;
 }
 
+bool isTerminal(FILE *stream)
+{
+    return isatty(fileno(stream)) != 0;
+}
+
 const char *privilegedName()
 {
     return "root";

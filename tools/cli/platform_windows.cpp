@@ -80,6 +80,11 @@ std::string dataFilePath(const char *name)
     return std::string(".\\") + name;
 }
 
+bool isTerminal(FILE *stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
 bool privileged()
 {
     HANDLE token = nullptr;

@@ -59,6 +59,13 @@
 // "uncorrectablePerDay": 0, "mediaErrorsPerDay": 0, "errorLogEntriesPerDay": 0, "writtenBytesPerDay": 5e10,
 // "temperaturePerDay": 0 } makes the drive's figures grow with the lab's clock (TARNWELL_CLOCK, seconds
 // since the epoch, else the system clock): each by its rate a day since "since", in whole steps.
+// "selfTest": { "shortSeconds": 2, "extendedSeconds": 6, "conveyanceSeconds": 3, "fails": "extended",
+// "failLba": 123456 } makes a drive's self-tests run in the background for those seconds (up to a day;
+// 0 or absent: over at the next command), the one named by "fails" failing at "failLba"; conveyance
+// is offered by SATA drives that give its seconds only. A SATA drive offers self-tests only with a
+// "selfTest", an NVMe drive unless "offered": false. "bridgePasses": false (usb-sata and usb-nvme
+// drives) makes the bridge refuse the self-test command (ILLEGAL REQUEST) without passing it on. The
+// state and log are kept in the side file "<image>.selftest".
 // "smartStatus": "passed" (the default) or "failing" is SMART RETURN STATUS's verdict.
 // The first problem found ends the parse with one message naming the field.
 #include "platform/sim/lab_config.h"
@@ -118,6 +125,7 @@ private:
     void parseLogs(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseVolumes(const cJSON *json, const std::string &where, DriveConfig &drive);
     void parseFaults(const cJSON *json, const std::string &where, DriveConfig &drive);
+    void parseSelfTest(const cJSON *json, const std::string &where, DriveConfig &drive);
 
     std::string resolve(const std::string &path) const { return isAbsolutePath(path) ? path : labDir_ + "/" + path; }
     std::vector<uint8_t> readSideFile(const std::string &field, const std::string &relPath);
@@ -797,11 +805,58 @@ void Parser::parseDrive(const cJSON *json, const std::string &where, size_t inde
         config.failsHalfWay = flag(erase, "failsHalfWay", at);
         config.sanitizeResumed = flag(erase, "sanitizeResumed", at);
     }
+    parseSelfTest(json, where, drive);
     if (member(json, "controller") != nullptr) {
         if (drive.bus != Bus::Nvme) {
             fail(where + ".controller", "only for nvme drives (a bridge shows one namespace)");
         }
         drive.controller = requireString(json, "controller", where);
+    }
+}
+
+void Parser::parseSelfTest(const cJSON *json, const std::string &where, DriveConfig &drive)
+{
+    constexpr uint64_t kMaxSeconds = 24 * 3600;
+    const bool nvmeData = drive.bus == Bus::Nvme || drive.bus == Bus::UsbNvme;
+    SelfTestConfig &config = drive.selfTest;
+    config.offered = nvmeData;
+    const cJSON *test = optionalObject(json, "selfTest", where);
+    if (test == nullptr) {
+        return;
+    }
+    const std::string at = where + ".selfTest";
+    config.offered = member(test, "offered") == nullptr || flag(test, "offered", at);
+    uint64_t value = 0;
+    if (getInteger(test, "shortSeconds", at, 0, kMaxSeconds, value)) {
+        config.shortSeconds = static_cast<uint32_t>(value);
+    }
+    if (getInteger(test, "extendedSeconds", at, 0, kMaxSeconds, value)) {
+        config.extendedSeconds = static_cast<uint32_t>(value);
+    }
+    if (getInteger(test, "conveyanceSeconds", at, 0, kMaxSeconds, value)) {
+        if (nvmeData) {
+            fail(at + ".conveyanceSeconds", "only for sata and usb-sata drives (NVMe has no conveyance test)");
+        }
+        config.conveyance = true;
+        config.conveyanceSeconds = static_cast<uint32_t>(value);
+    }
+    std::string text;
+    if (getString(test, "fails", at, text)) {
+        static const char *const kTests[] = {"short", "extended", "conveyance"};
+        const auto named = std::find_if(std::begin(kTests), std::end(kTests), [&](const char *t) { return text == t; });
+        if (named == std::end(kTests)) {
+            fail(at + ".fails", "expected short, extended or conveyance");
+        }
+        config.fails = static_cast<uint8_t>(named - std::begin(kTests) + 1);
+    }
+    if (getInteger(test, "failLba", at, 0, drive.sizeBytes / drive.sectorSize - 1, value)) {
+        config.failLba = value;
+    }
+    if (member(test, "bridgePasses") != nullptr) {
+        if (drive.bus != Bus::UsbSata && drive.bus != Bus::UsbNvme) {
+            fail(at + ".bridgePasses", "only for usb-sata and usb-nvme drives");
+        }
+        config.bridgePasses = flag(test, "bridgePasses", at);
     }
 }
 

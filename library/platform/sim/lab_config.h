@@ -84,6 +84,18 @@ struct AgeingConfig {
     double temperaturePerDay = 0;     // ℃ (may be negative)
 };
 
+// A lab drive's self-tests ("selfTest"): how long each runs, which fails and where.
+struct SelfTestConfig {
+    bool offered = false; // SATA drives offer self-tests with a "selfTest"; NVMe drives unless "offered": false
+    uint32_t shortSeconds = 0;
+    uint32_t extendedSeconds = 0;
+    bool conveyance = false; // SATA: with a "conveyanceSeconds"
+    uint32_t conveyanceSeconds = 0;
+    uint8_t fails = 0; // the test that fails (1 short, 2 extended, 3 conveyance); 0 none
+    uint64_t failLba = 0;
+    bool bridgePasses = true; // a USB bridge passes the self-test command to the drive
+};
+
 struct DriveConfig {
     size_t fileIndex = 0; // position in the lab file's "drives"
     int number = 0;
@@ -121,6 +133,7 @@ struct DriveConfig {
     Faults faults;
     AgeingConfig ageing;
     NvmeEraseConfig nvmeErase;
+    SelfTestConfig selfTest;
     // NVMe: the controller the drive is a namespace of; empty for a controller of its own. Drives
     // with one controller are its namespaces 1..namespaceCount, in the lab file's order.
     std::string controller;

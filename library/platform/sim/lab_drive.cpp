@@ -7,6 +7,7 @@
 #include "platform/sim/lab_nvme.h"
 #include "platform/sim/lab_sata.h"
 #include "platform/sim/lab_scsi.h"
+#include "platform/sim/lab_selftest.h"
 
 namespace ostra::lab {
 
@@ -27,6 +28,7 @@ Drive::Drive(DriveConfig cfg, std::string folder, std::shared_ptr<std::mutex> lo
         break;
     }
     scsi = std::make_unique<ScsiModel>(*this);
+    selfTest = std::make_unique<SelfTestRunner>(*this);
 }
 
 Drive::~Drive() = default;

@@ -22,6 +22,7 @@ namespace ostra::lab {
 class SataModel;
 class NvmeModel;
 class ScsiModel;
+class SelfTestRunner;
 
 struct Drive {
     // lock: the mutex of the controller whose namespace the drive is, shared with its other
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<SataModel> sata;
     std::unique_ptr<NvmeModel> nvme;
     std::unique_ptr<ScsiModel> scsi;
+    // The self-test the drive runs in the background, whichever command set starts it.
+    std::unique_ptr<SelfTestRunner> selfTest;
 
     // Usage counters behind the S.M.A.R.T. and health figures, in 512-byte sectors and commands.
     uint64_t sectorsRead = 0;

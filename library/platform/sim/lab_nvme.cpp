@@ -9,6 +9,7 @@
 
 #include "platform/sim/lab_bytes.h"
 #include "platform/sim/lab_drive.h"
+#include "platform/sim/lab_selftest.h"
 
 namespace ostra::lab {
 
@@ -150,23 +151,25 @@ std::array<uint8_t, 4096> NvmeModel::identifyController() const
     putPadded(p + 4, cfg.serial, 20);
     putPadded(p + 24, cfg.model, 40);
     putPadded(p + 64, cfg.firmware, 8);
-    p[72] = 6;                                                 // recommended arbitration burst
-    p[77] = 5;                                                 // maximum transfer: 32 pages
-    putLe(p + 78, 1, 2);                                       // controller id
-    putLe(p + 80, 0x00010400, 4);                              // version 1.4
-    putLe(p + 256, cfg.nvmeErase.format ? 0x0016 : 0x0014, 2); // OACS: format, firmware, self-test
-    p[258] = 3;                                                // abort command limit
-    p[259] = 3;                                                // asynchronous event request limit
-    p[260] = 0x10 | kFirmwareSlots << 1;                       // FRMW: activation without reset, two slots
-    p[261] = 0x03;                                             // log page attributes
-    p[262] = errorLogLastEntry();                              // error log page entries (0-based)
-    putLe(p + 266, 343, 2);                                    // warning composite temperature threshold
-    putLe(p + 268, 353, 2);                                    // critical composite temperature threshold
-    putLe(p + 280, cfg.sizeBytes, 8);                          // total NVM capacity
-    putLe(p + 328, cfg.nvmeErase.sanicap, 4);                  // SANICAP
-    p[512] = 0x66;                                             // submission queue entry size
-    p[513] = 0x44;                                             // completion queue entry size
-    putLe(p + 516, cfg.namespaceCount, 4);                     // number of namespaces
+    p[72] = 6;                    // recommended arbitration burst
+    p[77] = 5;                    // maximum transfer: 32 pages
+    putLe(p + 78, 1, 2);          // controller id
+    putLe(p + 80, 0x00010400, 4); // version 1.4
+    const uint16_t selfTest = drive_.selfTest->offers(kShortTest) ? 0x0010 : 0;
+    putLe(p + 256, (cfg.nvmeErase.format ? 0x0006 : 0x0004) | selfTest, 2); // OACS: format, firmware, self-test
+    p[258] = 3;                                                             // abort command limit
+    p[259] = 3;                                                             // asynchronous event request limit
+    p[260] = 0x10 | kFirmwareSlots << 1;                                    // FRMW: activation without reset, two slots
+    p[261] = 0x03;                                                          // log page attributes
+    p[262] = errorLogLastEntry();                                           // error log page entries (0-based)
+    putLe(p + 266, 343, 2);                                                 // warning composite temperature threshold
+    putLe(p + 268, 353, 2);                                                 // critical composite temperature threshold
+    putLe(p + 280, cfg.sizeBytes, 8);                                       // total NVM capacity
+    putLe(p + 316, drive_.selfTest->minutes(kExtendedTest), 2);             // EDSTT, minutes
+    putLe(p + 328, cfg.nvmeErase.sanicap, 4);                               // SANICAP
+    p[512] = 0x66;                                                          // submission queue entry size
+    p[513] = 0x44;                                                          // completion queue entry size
+    putLe(p + 516, cfg.namespaceCount, 4);                                  // number of namespaces
     putLe(p + 520, 0x001F, 2);  // ONCS: compare, write uncorrectable, DSM, write zeroes, save/select
     p[524] = cfg.nvmeErase.fna; // FNA
     p[525] = 0x01;              // volatile write cache present
@@ -225,17 +228,35 @@ std::array<uint8_t, 512> NvmeModel::healthLog() const
     return log;
 }
 
+// Byte 0 the running test, byte 1 its percent done; then the results, newest first: byte 0 the
+// test (bits 7:4) and its result (3:0), byte 1 the failing segment, byte 2 which of the namespace
+// (bit 0) and the failing LBA (bit 1) are valid.
 std::vector<uint8_t> NvmeModel::selfTestLog() const
 {
+    constexpr uint8_t kSegmentsFailed = 0x7;
+    constexpr uint8_t kFailingSegment = 2;
+    SelfTestRunner &runner = *drive_.selfTest;
+    const SelfTestRunner::Now now = runner.now();
     std::vector<uint8_t> log(4 + kSelfTestEntries * kSelfTestEntryLen, 0);
+    log[0] = now.running;
+    log[1] = static_cast<uint8_t>(now.percentDone);
+    const auto &results = runner.log();
     for (size_t i = 0; i < kSelfTestEntries; ++i) {
         uint8_t *entry = log.data() + 4 + i * kSelfTestEntryLen;
-        if (i < selfTests_.size()) {
-            entry[0] = selfTests_[i];
-            putLe(entry + 4, kPowerOnHours, 8);
-            putLe(entry + 12, drive_.config.namespaceId, 4);
-        } else {
+        if (i >= results.size()) {
             entry[0] = 0x0F; // entry not used
+            continue;
+        }
+        const LabSelfTestEntry &r = results[i];
+        const uint8_t code = r.result == LabResult::Failed ? kSegmentsFailed : static_cast<uint8_t>(r.result);
+        entry[0] = static_cast<uint8_t>(r.test << 4 | code);
+        entry[2] = 0x01;
+        putLe(entry + 4, kPowerOnHours, 8);
+        putLe(entry + 12, drive_.config.namespaceId, 4);
+        if (r.result == LabResult::Failed) {
+            entry[1] = kFailingSegment;
+            entry[2] |= 0x02;
+            putLe(entry + 16, r.failingLba, 8);
         }
     }
     return log;
@@ -272,20 +293,8 @@ uint16_t NvmeModel::admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32
         firmwareImageReceived_ = true;
         return kSuccess;
     }
-    case kDeviceSelfTest: {
-        const uint32_t code = cmd.cdw10 & 0xF;
-        if (code == 0xF) {
-            return kSuccess; // abort: nothing runs, the lab's self-tests finish at once
-        }
-        if (code != 1 && code != 2) {
-            return kInvalidField;
-        }
-        selfTests_.insert(selfTests_.begin(), static_cast<uint8_t>(code << 4)); // completed without error
-        if (selfTests_.size() > kSelfTestEntries) {
-            selfTests_.pop_back();
-        }
-        return kSuccess;
-    }
+    case kDeviceSelfTest:
+        return deviceSelfTest(cmd);
     case kFormatNvm:
         return drive_.config.nvmeErase.format ? format(cmd) : kInvalidOpcode;
     case kSanitize:
@@ -295,6 +304,29 @@ uint16_t NvmeModel::admin(const NvmeCmd &cmd, uint8_t *buf, uint32_t len, uint32
     default:
         return kInvalidOpcode;
     }
+}
+
+// Short (1h) or extended (2h) test, or the abort (Fh), of the controller and every namespace
+// (FFFFFFFFh), of the controller only (0) or of this namespace.
+uint16_t NvmeModel::deviceSelfTest(const NvmeCmd &cmd)
+{
+    constexpr uint32_t kAbort = 0xF;
+    SelfTestRunner &runner = *drive_.selfTest;
+    if (!runner.offers(kShortTest)) {
+        return kInvalidOpcode;
+    }
+    if (cmd.nsid != 0 && cmd.nsid != kAllNamespaces && namespaceDrive(cmd.nsid) != &drive_) {
+        return kInvalidNamespace;
+    }
+    const uint32_t code = cmd.cdw10 & 0xF;
+    if (code == kAbort) {
+        runner.stop(LabResult::Aborted);
+        return kSuccess;
+    }
+    if (code != kShortTest && code != kExtendedTest) {
+        return kInvalidField;
+    }
+    return runner.start(static_cast<uint8_t>(code)) == SelfTestRunner::Start::Started ? kSuccess : kSelfTestInProgress;
 }
 
 uint16_t NvmeModel::identify(const NvmeCmd &cmd, uint8_t *buf, uint32_t len)

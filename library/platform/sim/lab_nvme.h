@@ -27,6 +27,7 @@ constexpr uint16_t kSanitizeFailed = 0x001C;
 constexpr uint16_t kSanitizeInProgress = 0x001D;
 constexpr uint16_t kLbaOutOfRange = 0x0080;
 constexpr uint16_t kInvalidFirmwareSlot = 0x0106;
+constexpr uint16_t kSelfTestInProgress = 0x011D;
 constexpr uint16_t kInvalidFirmwareImage = 0x0107;
 constexpr uint16_t kInvalidLogPage = 0x0109;
 constexpr uint16_t kInvalidFormat = 0x010A;
@@ -59,6 +60,7 @@ private:
     uint16_t getFeatures(const NvmeCmd &cmd, uint32_t *result);
     uint16_t setFeatures(const NvmeCmd &cmd, uint32_t *result);
     uint16_t firmwareCommit(const NvmeCmd &cmd);
+    uint16_t deviceSelfTest(const NvmeCmd &cmd);
     uint16_t eraseAll();
     // The secure erase: the whole range zeroed, or random bytes for a crypto erase that leaves
     // them; with the lab's half-way fault only the first half, and false.
@@ -79,7 +81,6 @@ private:
     std::set<uint64_t> uncorrectable_;    // blocks marked by WRITE UNCORRECTABLE
     std::map<uint8_t, uint32_t> current_; // feature values set since start
     std::map<uint8_t, uint32_t> saved_;
-    std::vector<uint8_t> selfTests_; // result bytes of completed self-tests, newest first
     bool firmwareImageReceived_ = false;
     // The sanitize status log's state: SSTAT bits 2:0 and the last sanitize's CDW10.
     enum SanitizeState : uint16_t { kNeverSanitized = 0, kSanitized = 1, kSanitizing = 2, kSanitizeFailedState = 3 };

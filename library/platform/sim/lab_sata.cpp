@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/sim/lab_bytes.h"
 #include "platform/sim/lab_drive.h"
 #include "platform/sim/lab_file.h"
+#include "platform/sim/lab_selftest.h"
 
 namespace ostra::lab {
 
@@ -162,7 +164,106 @@ void copyFrom(const std::vector<uint8_t> &file, uint64_t offset, uint8_t *out, u
     }
 }
 
+void putChecksum(uint8_t *page)
+{
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 511; ++i) {
+        sum = static_cast<uint8_t>(sum + page[i]);
+    }
+    page[511] = static_cast<uint8_t>(-sum);
+}
+
+// Self-test execution status (S.M.A.R.T. data byte 363, byte 1 of a log entry): the result in
+// bits 7:4, the tens of percent left in bits 3:0 while one runs.
+constexpr uint8_t kSelfTestRunning = 0xF;
+
+uint8_t ataResultCode(LabResult result)
+{
+    switch (result) {
+    case LabResult::Passed:
+        return 0x0;
+    case LabResult::Aborted:
+        return 0x1;
+    case LabResult::Interrupted:
+        return 0x2;
+    case LabResult::Failed:
+        return 0x7; // read failure
+    }
+    return 0x4;
+}
+
+uint8_t runningStatus(uint32_t percentDone)
+{
+    const uint32_t tensLeft = std::min<uint32_t>(9, (100 - percentDone + 9) / 10);
+    return static_cast<uint8_t>(kSelfTestRunning << 4 | tensLeft);
+}
+
+// A log entry's status byte.
+uint8_t entryStatus(const LabSelfTestEntry &entry)
+{
+    return static_cast<uint8_t>(ataResultCode(entry.result) << 4);
+}
+
 } // namespace
+
+// The self-test fields of the S.M.A.R.T. data: the execution status, which tests are offered
+// (byte 367 bits 4 and 5) and their polling minutes (bytes 372 to 376).
+void SataModel::putSelfTestFields(uint8_t *p) const
+{
+    SelfTestRunner &runner = *drive_.selfTest;
+    const SelfTestRunner::Now now = runner.now();
+    if (now.running != kNoTest) {
+        p[363] = runningStatus(now.percentDone);
+    } else {
+        p[363] = runner.log().empty() ? 0 : entryStatus(runner.log().front());
+    }
+    p[367] = static_cast<uint8_t>((p[367] & ~0x30) | (runner.offers(kShortTest) ? 0x10 : 0) |
+                                  (runner.offers(kConveyanceTest) ? 0x20 : 0));
+    p[372] = static_cast<uint8_t>(std::min<uint32_t>(runner.minutes(kShortTest), 0xFF));
+    const uint32_t extended = runner.minutes(kExtendedTest);
+    p[373] = static_cast<uint8_t>(std::min<uint32_t>(extended, 0xFF));
+    putLe(p + 375, std::min<uint32_t>(extended, 0xFFFF), 2);
+    p[374] = static_cast<uint8_t>(std::min<uint32_t>(runner.minutes(kConveyanceTest), 0xFF));
+}
+
+// The SMART self-test log (06h, 21 entries of 24 bytes, oldest first, byte 508 the newest's
+// index) or the extended one (07h, one page of 19 entries of 26 bytes with a 48-bit LBA, word 2 the
+// newest's index). A running test shows as the newest entry, in progress.
+std::vector<uint8_t> SataModel::selfTestLog(bool extended) const
+{
+    SelfTestRunner &runner = *drive_.selfTest;
+    const SelfTestRunner::Now now = runner.now();
+    std::vector<LabSelfTestEntry> entries = runner.log(); // newest first
+    std::vector<uint8_t> statuses;
+    for (const auto &e : entries) {
+        statuses.push_back(entryStatus(e));
+    }
+    if (now.running != kNoTest) {
+        entries.insert(entries.begin(), LabSelfTestEntry{now.running, LabResult::Passed, 0});
+        statuses.insert(statuses.begin(), runningStatus(now.percentDone));
+    }
+    const size_t slots = extended ? 19 : 21;
+    const size_t entryLen = extended ? 26 : 24;
+    const size_t first = extended ? 4 : 2;
+    const size_t count = std::min(entries.size(), slots);
+    std::vector<uint8_t> log(kLogPageBytes, 0);
+    log[0] = 0x01;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t from = count - 1 - i; // oldest first
+        uint8_t *e = log.data() + first + i * entryLen;
+        e[0] = entries[from].test;
+        e[1] = statuses[from];
+        putLe(e + 2, kPowerOnHours, 2);
+        putLe(e + 5, entries[from].failingLba, extended ? 6 : 4);
+    }
+    if (extended) {
+        putLe(log.data() + 2, count, 2);
+    } else {
+        log[508] = static_cast<uint8_t>(count);
+    }
+    putChecksum(log.data());
+    return log;
+}
 
 std::array<uint8_t, 512> SataModel::identifyData() const
 {
@@ -239,6 +340,10 @@ std::array<uint8_t, 512> SataModel::smartData() const
     const DriveConfig &cfg = drive_.config;
     if (cfg.smart.size() == data.size()) {
         std::copy(cfg.smart.begin(), cfg.smart.end(), data.begin());
+        if (cfg.selfTest.offered) {
+            putSelfTestFields(data.data());
+            putChecksum(data.data());
+        }
         ageSmartData(cfg.ageing, data.data());
         return data;
     }
@@ -267,11 +372,8 @@ std::array<uint8_t, 512> SataModel::smartData() const
         p[400] = fw.size() > 7 ? static_cast<uint8_t>(fw[7]) : 0;
         std::memcpy(p + 403, "TEVLAR", 6);
     }
-    uint8_t sum = 0;
-    for (size_t i = 0; i < 511; ++i) {
-        sum = static_cast<uint8_t>(sum + p[i]);
-    }
-    p[511] = static_cast<uint8_t>(-sum);
+    putSelfTestFields(p);
+    putChecksum(p);
     ageSmartData(cfg.ageing, data.data());
     return data;
 }
@@ -318,6 +420,7 @@ bool SataModel::execute(const uint8_t regs[8], DataDirection dir, uint8_t *buf, 
             standby_ = false;
             ok = true;
             if (command == kDeviceReset) {
+                drive_.selfTest->stop(LabResult::Interrupted);
                 vendorMode_ = false;
                 vendorBlockPending_ = false;
             }
@@ -422,6 +525,7 @@ bool SataModel::smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, ui
     case 0xD5: // READ LOG: the SMART logs, from their first page
         return readLog(regs[kLbaLow], 0, regs[kCount], dir, buf, len);
     case 0xD4: // EXECUTE OFF-LINE IMMEDIATE
+        return executeOffline(regs[kLbaLow]);
     case 0xD8: // ENABLE OPERATIONS
     case 0xD9: // DISABLE OPERATIONS
         return true;
@@ -430,12 +534,43 @@ bool SataModel::smart(const uint8_t regs[8], DataDirection dir, uint8_t *buf, ui
     }
 }
 
-// Either directory (GP and SMART) is built from the logs given: word 0 the version 0001h, word N the
-// pages of log N. Every given log answers through both commands.
+// Off-line data collection (00h), a self-test in off-line mode (01h short, 02h extended, 03h
+// conveyance) or its abort (7Fh). A test the drive does not offer, and one while another runs, is
+// aborted; the captive forms are not offered.
+bool SataModel::executeOffline(uint8_t subcommand)
+{
+    constexpr uint8_t kOfflineCollection = 0x00;
+    constexpr uint8_t kAbortSelfTest = 0x7F;
+    SelfTestRunner &runner = *drive_.selfTest;
+    switch (subcommand) {
+    case kOfflineCollection:
+        return true;
+    case kShortTest:
+    case kExtendedTest:
+    case kConveyanceTest:
+        return runner.start(subcommand) == SelfTestRunner::Start::Started;
+    case kAbortSelfTest:
+        if (!runner.offers(kShortTest)) {
+            return false;
+        }
+        runner.stop(LabResult::Aborted);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Either directory (GP and SMART) is built from the logs given and the self-test logs (06h and 07h,
+// of a drive that offers self-tests): word 0 the version 0001h, word N the pages of log N. Every log
+// answers through both commands.
 bool SataModel::readLog(uint8_t logAddress, uint32_t page, uint32_t count, DataDirection dir, uint8_t *buf,
                         uint32_t len) const
 {
-    const auto &logs = drive_.config.logs;
+    std::map<uint8_t, std::vector<uint8_t>> logs = drive_.config.logs;
+    if (drive_.config.selfTest.offered) {
+        logs.emplace(0x06, selfTestLog(false));
+        logs.emplace(0x07, selfTestLog(true));
+    }
     if (dir != DataDirection::In || count == 0 || logs.empty()) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -40,6 +41,9 @@ private:
     bool readLog(uint8_t logAddress, uint32_t page, uint32_t count, DataDirection dir, uint8_t *buf,
                  uint32_t len) const;
     bool dataSetManagement(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);
+    bool executeOffline(uint8_t subcommand);
+    void putSelfTestFields(uint8_t *smartData) const;
+    std::vector<uint8_t> selfTestLog(bool extended) const;
     bool security(uint8_t command, bool prepared, DataDirection dir, const uint8_t *buf, uint32_t len);
     bool downloadMicrocode(const uint8_t regs[8], DataDirection dir, const uint8_t *buf, uint32_t len);
     bool setFeatures(const uint8_t regs[8]);

@@ -40,6 +40,20 @@ enum SatProtocol : uint8_t {
     kUdmaDataOut = 11,
 };
 
+// A bridge that keeps a command to itself: CHECK CONDITION with fixed-format sense ILLEGAL REQUEST,
+// INVALID FIELD IN CDB, and nothing sent to the drive.
+uint8_t refuseField(uint8_t *sense, uint32_t *senseLen)
+{
+    constexpr uint32_t kFixedSenseLen = 18;
+    std::memset(sense, 0, kFixedSenseLen);
+    sense[0] = 0x70;
+    sense[2] = 0x05;
+    sense[7] = kFixedSenseLen - 8;
+    sense[12] = 0x24;
+    *senseLen = kFixedSenseLen;
+    return kScsiCheckCondition;
+}
+
 bool isTunnel(const uint8_t *cdb, uint8_t cdbLen)
 {
     return cdbLen >= 12 && cdb[0] == kAtaPassThrough12 && (cdb[1] & kTunnelFlag) != 0;
@@ -65,7 +79,7 @@ uint8_t ScsiModel::execute(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen
         return ataPassThrough(dir, cdb, cdbLen, buf, len, sense, senseLen);
     case Bus::UsbNvme:
         if (isTunnel(cdb, cdbLen)) {
-            return nvmeTunnel(dir, cdb, buf, len);
+            return nvmeTunnel(dir, cdb, buf, len, sense, senseLen);
         }
         if (cdb[0] == kSynchronizeCache10 && cdbLen >= 10) {
             return kScsiGood;
@@ -126,6 +140,11 @@ uint8_t ScsiModel::ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t
     if (moves && len != 0 && ataDir != dir) {
         return kScsiCheckCondition; // the block and the transport disagree on the direction
     }
+    constexpr uint8_t kSmart = 0xB0;
+    constexpr uint8_t kExecuteOffline = 0xD4;
+    if (!drive_.config.selfTest.bridgePasses && regs[6] == kSmart && regs[0] == kExecuteOffline) {
+        return refuseField(sense, senseLen);
+    }
     uint8_t returned[8] = {};
     const bool ok = drive_.sata->execute(regs, ataDir, moves ? buf : nullptr, moves ? len : 0, returned,
                                          extended ? previous : nullptr);
@@ -139,13 +158,18 @@ uint8_t ScsiModel::ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t
     return kScsiGood;
 }
 
-uint8_t ScsiModel::nvmeTunnel(DataDirection dir, const uint8_t *cdb, uint8_t *buf, uint32_t len)
+uint8_t ScsiModel::nvmeTunnel(DataDirection dir, const uint8_t *cdb, uint8_t *buf, uint32_t len, uint8_t *sense,
+                              uint32_t *senseLen)
 {
+    constexpr uint8_t kDeviceSelfTest = 0x14;
     const uint8_t phase = cdb[1] & ~kTunnelFlag;
     if (phase == kTunnelHeaderOut) {
         tunnelPending_ = false;
         if (dir != DataDirection::Out || buf == nullptr || len < kTunnelHeaderLen || std::memcmp(buf, "NVME", 4) != 0) {
             return kScsiCheckCondition;
+        }
+        if (!drive_.config.selfTest.bridgePasses && buf[kTunnelCommandOffset] == kDeviceSelfTest) {
+            return refuseField(sense, senseLen);
         }
         std::memcpy(tunnelCommand_.data(), buf + kTunnelCommandOffset, tunnelCommand_.size());
         tunnelPending_ = true;

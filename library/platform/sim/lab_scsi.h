@@ -28,7 +28,8 @@ public:
 private:
     uint8_t ataPassThrough(DataDirection dir, const uint8_t *cdb, uint8_t cdbLen, uint8_t *buf, uint32_t len,
                            uint8_t *sense, uint32_t *senseLen);
-    uint8_t nvmeTunnel(DataDirection dir, const uint8_t *cdb, uint8_t *buf, uint32_t len);
+    uint8_t nvmeTunnel(DataDirection dir, const uint8_t *cdb, uint8_t *buf, uint32_t len, uint8_t *sense,
+                       uint32_t *senseLen);
     uint8_t unmap(const uint8_t *cdb, const uint8_t *buf, uint32_t len);
 
     Drive &drive_;

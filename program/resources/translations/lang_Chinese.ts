@@ -413,6 +413,136 @@
     </message>
 </context>
 <context>
+    <name>SelfTest</name>
+    <message>
+        <source>简短</source>
+        <translation>简短</translation>
+    </message>
+    <message>
+        <source>扩展</source>
+        <translation>扩展</translation>
+    </message>
+    <message>
+        <source>传输</source>
+        <translation>传输</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>%1自检已开始，预计需要 %2 分钟</source>
+        <translation>%1自检已开始，预计需要 %2 分钟</translation>
+    </message>
+    <message>
+        <source>正在运行的自检已中止</source>
+        <translation>正在运行的自检已中止</translation>
+    </message>
+    <message>
+        <source>没有正在运行的自检</source>
+        <translation>没有正在运行的自检</translation>
+    </message>
+    <message>
+        <source>磁盘不提供%1自检</source>
+        <translation>磁盘不提供%1自检</translation>
+    </message>
+    <message>
+        <source>磁盘不提供自检</source>
+        <translation>磁盘不提供自检</translation>
+    </message>
+    <message>
+        <source>已有自检正在运行（%1，已完成 %2%）</source>
+        <translation>已有自检正在运行（%1，已完成 %2%）</translation>
+    </message>
+    <message>
+        <source>USB 桥接芯片不向磁盘转发自检命令</source>
+        <translation>USB 桥接芯片不向磁盘转发自检命令</translation>
+    </message>
+    <message>
+        <source>此总线上无法运行自检</source>
+        <translation>此总线上无法运行自检</translation>
+    </message>
+    <message>
+        <source>无法打开磁盘</source>
+        <translation>无法打开磁盘</translation>
+    </message>
+    <message>
+        <source>无法读取自检状态（状态 %2）</source>
+        <translation>无法读取自检状态（状态 %2）</translation>
+    </message>
+    <message>
+        <source>磁盘拒绝了自检命令（状态 %2）</source>
+        <translation>磁盘拒绝了自检命令（状态 %2）</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>通过</translation>
+    </message>
+    <message>
+        <source>失败，出错 LBA %2</source>
+        <translation>失败，出错 LBA %2</translation>
+    </message>
+    <message>
+        <source>失败，出错段 %2</source>
+        <translation>失败，出错段 %2</translation>
+    </message>
+    <message>
+        <source>失败（结果代码 %2）</source>
+        <translation>失败（结果代码 %2）</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>已中止</translation>
+    </message>
+    <message>
+        <source>被复位中断</source>
+        <translation>被复位中断</translation>
+    </message>
+    <message>
+        <source>%1自检正在运行，已完成 %2%</source>
+        <translation>%1自检正在运行，已完成 %2%</translation>
+    </message>
+    <message>
+        <source>%1自检正在运行，已完成 %2%，约剩 %3 秒</source>
+        <translation>%1自检正在运行，已完成 %2%，约剩 %3 秒</translation>
+    </message>
+</context>
+<context>
+    <name>SelfTestPanel</name>
+    <message>
+        <source>自检</source>
+        <translation>自检</translation>
+    </message>
+    <message>
+        <source>开始自检</source>
+        <translation>开始自检</translation>
+    </message>
+    <message>
+        <source>中止自检</source>
+        <translation>中止自检</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>通电时间（小时）</source>
+        <translation>通电时间（小时）</translation>
+    </message>
+    <message>
+        <source>出错 LBA</source>
+        <translation>出错 LBA</translation>
+    </message>
+    <message>
+        <source>%1（约 %2 分钟）</source>
+        <translation>%1（约 %2 分钟）</translation>
+    </message>
+</context>
+<context>
     <name>aboutUsWidget</name>
     <message>
         <source>当前版本</source>
@@ -656,6 +786,14 @@
     <message>
         <source>磁盘自检结论：未报告</source>
         <translation>磁盘自检结论：未报告</translation>
+    </message>
+    <message>
+        <source>最近一次自检失败，出错 LBA %1</source>
+        <translation>最近一次自检失败，出错 LBA %1</translation>
+    </message>
+    <message>
+        <source>最近一次自检失败</source>
+        <translation>最近一次自检失败</translation>
     </message>
     <message>
         <source>历史与预测</source>
@@ -1343,6 +1481,10 @@
     <message>
         <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
         <translation>该磁盘没有可显示的 S.M.A.R.T. 数据</translation>
+    </message>
+    <message>
+        <source>自检</source>
+        <translation>自检</translation>
     </message>
 </context>
 <context>

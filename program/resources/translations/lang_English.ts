@@ -413,6 +413,136 @@
     </message>
 </context>
 <context>
+    <name>SelfTest</name>
+    <message>
+        <source>简短</source>
+        <translation>short</translation>
+    </message>
+    <message>
+        <source>扩展</source>
+        <translation>extended</translation>
+    </message>
+    <message>
+        <source>传输</source>
+        <translation>conveyance</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>%1自检已开始，预计需要 %2 分钟</source>
+        <translation>Self-test started: %1, expected to take %2 min</translation>
+    </message>
+    <message>
+        <source>正在运行的自检已中止</source>
+        <translation>The running self-test was aborted</translation>
+    </message>
+    <message>
+        <source>没有正在运行的自检</source>
+        <translation>No self-test is running</translation>
+    </message>
+    <message>
+        <source>磁盘不提供%1自检</source>
+        <translation>The drive does not offer the %1 self-test</translation>
+    </message>
+    <message>
+        <source>磁盘不提供自检</source>
+        <translation>The drive offers no self-test</translation>
+    </message>
+    <message>
+        <source>已有自检正在运行（%1，已完成 %2%）</source>
+        <translation>A self-test is already running (%1, %2% done)</translation>
+    </message>
+    <message>
+        <source>USB 桥接芯片不向磁盘转发自检命令</source>
+        <translation>The USB bridge does not pass the self-test command to the drive</translation>
+    </message>
+    <message>
+        <source>此总线上无法运行自检</source>
+        <translation>Self-tests cannot be run on this bus</translation>
+    </message>
+    <message>
+        <source>无法打开磁盘</source>
+        <translation>The drive could not be opened</translation>
+    </message>
+    <message>
+        <source>无法读取自检状态（状态 %2）</source>
+        <translation>The self-test status could not be read (status %2)</translation>
+    </message>
+    <message>
+        <source>磁盘拒绝了自检命令（状态 %2）</source>
+        <translation>The drive refused the self-test command (status %2)</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>失败，出错 LBA %2</source>
+        <translation>Failed at LBA %2</translation>
+    </message>
+    <message>
+        <source>失败，出错段 %2</source>
+        <translation>Failed in segment %2</translation>
+    </message>
+    <message>
+        <source>失败（结果代码 %2）</source>
+        <translation>Failed (result code %2)</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>Aborted</translation>
+    </message>
+    <message>
+        <source>被复位中断</source>
+        <translation>Interrupted by a reset</translation>
+    </message>
+    <message>
+        <source>%1自检正在运行，已完成 %2%</source>
+        <translation>Self-test running: %1, %2% done</translation>
+    </message>
+    <message>
+        <source>%1自检正在运行，已完成 %2%，约剩 %3 秒</source>
+        <translation>Self-test running: %1, %2% done, about %3 s left</translation>
+    </message>
+</context>
+<context>
+    <name>SelfTestPanel</name>
+    <message>
+        <source>自检</source>
+        <translation>Self-test</translation>
+    </message>
+    <message>
+        <source>开始自检</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>中止自检</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>通电时间（小时）</source>
+        <translation>Power-on hours</translation>
+    </message>
+    <message>
+        <source>出错 LBA</source>
+        <translation>Failing LBA</translation>
+    </message>
+    <message>
+        <source>%1（约 %2 分钟）</source>
+        <translation>%1 (about %2 min)</translation>
+    </message>
+</context>
+<context>
     <name>aboutUsWidget</name>
     <message>
         <source>当前版本</source>
@@ -656,6 +786,14 @@
     <message>
         <source>磁盘自检结论：未报告</source>
         <translation>Drive&apos;s own verdict: not reported</translation>
+    </message>
+    <message>
+        <source>最近一次自检失败，出错 LBA %1</source>
+        <translation>The last self-test failed at LBA %1</translation>
+    </message>
+    <message>
+        <source>最近一次自检失败</source>
+        <translation>The last self-test failed</translation>
     </message>
     <message>
         <source>历史与预测</source>
@@ -1343,6 +1481,10 @@
     <message>
         <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
         <translation>This disk has no S.M.A.R.T. data to show</translation>
+    </message>
+    <message>
+        <source>自检</source>
+        <translation>Self-test</translation>
     </message>
 </context>
 <context>

@@ -413,6 +413,136 @@
     </message>
 </context>
 <context>
+    <name>SelfTest</name>
+    <message>
+        <source>简短</source>
+        <translation>짧은</translation>
+    </message>
+    <message>
+        <source>扩展</source>
+        <translation>확장</translation>
+    </message>
+    <message>
+        <source>传输</source>
+        <translation>운반</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>알 수 없음</translation>
+    </message>
+    <message>
+        <source>%1自检已开始，预计需要 %2 分钟</source>
+        <translation>%1 자가 진단을 시작했습니다. 약 %2분 걸립니다</translation>
+    </message>
+    <message>
+        <source>正在运行的自检已中止</source>
+        <translation>실행 중인 자가 진단을 중단했습니다</translation>
+    </message>
+    <message>
+        <source>没有正在运行的自检</source>
+        <translation>실행 중인 자가 진단이 없습니다</translation>
+    </message>
+    <message>
+        <source>磁盘不提供%1自检</source>
+        <translation>디스크가 %1 자가 진단을 제공하지 않습니다</translation>
+    </message>
+    <message>
+        <source>磁盘不提供自检</source>
+        <translation>디스크가 자가 진단을 제공하지 않습니다</translation>
+    </message>
+    <message>
+        <source>已有自检正在运行（%1，已完成 %2%）</source>
+        <translation>이미 자가 진단이 실행 중입니다(%1, %2% 완료)</translation>
+    </message>
+    <message>
+        <source>USB 桥接芯片不向磁盘转发自检命令</source>
+        <translation>USB 브리지가 자가 진단 명령을 디스크에 전달하지 않습니다</translation>
+    </message>
+    <message>
+        <source>此总线上无法运行自检</source>
+        <translation>이 버스에서는 자가 진단을 실행할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>无法打开磁盘</source>
+        <translation>디스크를 열 수 없습니다</translation>
+    </message>
+    <message>
+        <source>无法读取自检状态（状态 %2）</source>
+        <translation>자가 진단 상태를 읽을 수 없습니다(상태 %2)</translation>
+    </message>
+    <message>
+        <source>磁盘拒绝了自检命令（状态 %2）</source>
+        <translation>디스크가 자가 진단 명령을 거부했습니다(상태 %2)</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>통과</translation>
+    </message>
+    <message>
+        <source>失败，出错 LBA %2</source>
+        <translation>실패, 오류 LBA %2</translation>
+    </message>
+    <message>
+        <source>失败，出错段 %2</source>
+        <translation>실패, 오류 구간 %2</translation>
+    </message>
+    <message>
+        <source>失败（结果代码 %2）</source>
+        <translation>실패(결과 코드 %2)</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>중단됨</translation>
+    </message>
+    <message>
+        <source>被复位中断</source>
+        <translation>리셋으로 중단됨</translation>
+    </message>
+    <message>
+        <source>%1自检正在运行，已完成 %2%</source>
+        <translation>%1 자가 진단 실행 중, %2% 완료</translation>
+    </message>
+    <message>
+        <source>%1自检正在运行，已完成 %2%，约剩 %3 秒</source>
+        <translation>%1 자가 진단 실행 중, %2% 완료, 약 %3초 남음</translation>
+    </message>
+</context>
+<context>
+    <name>SelfTestPanel</name>
+    <message>
+        <source>自检</source>
+        <translation>자가 진단</translation>
+    </message>
+    <message>
+        <source>开始自检</source>
+        <translation>시작</translation>
+    </message>
+    <message>
+        <source>中止自检</source>
+        <translation>중단</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>진단</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>결과</translation>
+    </message>
+    <message>
+        <source>通电时间（小时）</source>
+        <translation>전원 켜진 시간(시간)</translation>
+    </message>
+    <message>
+        <source>出错 LBA</source>
+        <translation>오류 LBA</translation>
+    </message>
+    <message>
+        <source>%1（约 %2 分钟）</source>
+        <translation>%1(약 %2분)</translation>
+    </message>
+</context>
+<context>
     <name>aboutUsWidget</name>
     <message>
         <source>当前版本</source>
@@ -656,6 +786,14 @@
     <message>
         <source>磁盘自检结论：未报告</source>
         <translation>드라이브 자체 판정: 보고 안 됨</translation>
+    </message>
+    <message>
+        <source>最近一次自检失败，出错 LBA %1</source>
+        <translation>마지막 자가 진단이 LBA %1에서 실패했습니다</translation>
+    </message>
+    <message>
+        <source>最近一次自检失败</source>
+        <translation>마지막 자가 진단이 실패했습니다</translation>
     </message>
     <message>
         <source>历史与预测</source>
@@ -1343,6 +1481,10 @@
     <message>
         <source>该磁盘没有可显示的 S.M.A.R.T. 数据</source>
         <translation>이 디스크에는 표시할 S.M.A.R.T. 데이터가 없습니다</translation>
+    </message>
+    <message>
+        <source>自检</source>
+        <translation>자가 진단</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 // The check groups of the guest run, one per disk kind, plus the raw transfers across all three.
 #pragma once
 
+#include <cjson/cJSON.h>
+
 #include "device.h"
 #include "report.h"
 
@@ -17,6 +19,11 @@ void runExportChecks(Report &report, const GuestDisks &disks);
 void runHealthChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli, when the build has it.
 void runCliChecks(Report &report, const GuestDisks &disks);
+// The number tarnwell-cli's JSON list gives the disk at path, -1 when it is not listed.
+int cliDriveNumber(const cJSON *list, const std::string &path);
+// Self-tests through tarnwell-cli: short and extended on the SATA disk with its log beside
+// smartctl's, the NVMe controller's test where it offers one (OACS bit 4), else the refusal.
+void runSelfTestChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli metrics beside smartctl and nvme-cli.
 void runMetricsChecks(Report &report, const GuestDisks &disks);
 // tarnwell-cli's read path: udev events after a listing, the time of reading one drive beside

@@ -55,19 +55,11 @@ bool hasNumber(const cJSON *object, double value)
     return false;
 }
 
-// The number tarnwell-cli gave the disk at path, -1 when it is not listed.
-int cliNumberOf(const cJSON *list, const std::string &path)
-{
-    const cJSON *entry = objectNaming(list, path);
-    const cJSON *number = entry != nullptr ? cJSON_GetObjectItemCaseSensitive(entry, "number") : nullptr;
-    return cJSON_IsNumber(number) ? number->valueint : -1;
-}
-
 // "tarnwell-cli --json smart N" for the SATA disk beside smartctl -A, and for the NVMe disk beside
 // nvme smart-log.
 void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
 {
-    const int sata = cliNumberOf(list, disks.sata);
+    const int sata = cliDriveNumber(list, disks.sata);
     const ToolRun sataRun = runTool({kCli, "--json", "smart", std::to_string(sata)});
     const Json sataDoc = parseJson(sataRun.out);
     const cJSON *ours = sataDoc ? cJSON_GetObjectItemCaseSensitive(sataDoc.get(), "attributes") : nullptr;
@@ -116,7 +108,7 @@ void checkCliSmart(Report &report, const cJSON *list, const GuestDisks &disks)
                 cJSON_IsObject(ourErrors) ? jsonText(ourErrors, {"count"}) : "not offered", "smartctl -x",
                 cJSON_IsNumber(errorCount) ? std::to_string(errorCount->valueint) : "not offered");
 
-    const int nvme = cliNumberOf(list, disks.nvme);
+    const int nvme = cliDriveNumber(list, disks.nvme);
     const Json nvmeDoc = parseJson(runTool({kCli, "--json", "smart", std::to_string(nvme)}).out);
     const std::string controller = disks.nvme.substr(0, disks.nvme.rfind('n'));
     const Json smartLog = parseJson(runTool({"nvme", "smart-log", controller, "-o", "json"}).out);
@@ -170,7 +162,7 @@ std::string firstMiB(const std::string &path)
 // before any security command: the disk keeps every byte.
 void checkCliErase(Report &report, const cJSON *list, const GuestDisks &disks)
 {
-    const int sata = cliNumberOf(list, disks.sata);
+    const int sata = cliDriveNumber(list, disks.sata);
     if (sata < 0) {
         report.expect("tarnwell-cli erase (sata)", false, "the SATA disk is not listed", "listed");
         return;
@@ -235,7 +227,7 @@ bool writeFirstMiB(const std::string &path, char fill)
 // namespace keeps its data.
 void checkCliEraseNvme(Report &report, const cJSON *list, const GuestDisks &disks)
 {
-    const int nvme = cliNumberOf(list, disks.nvme);
+    const int nvme = cliDriveNumber(list, disks.nvme);
     if (nvme < 0) {
         report.expect("tarnwell-cli erase (nvme)", false, "the NVMe namespace is not listed", "listed");
         return;
@@ -438,9 +430,8 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
                   format("stopped at sector %llu", static_cast<unsigned long long>(written)), "all written");
 
     const Json list = parseJson(runTool({kCli, "--json", "list"}).out);
-    const cJSON *drives = cJSON_GetObjectItemCaseSensitive(list.get(), "drives");
-    const std::string source = std::to_string(cliNumberOf(drives, disks.sata));
-    const std::string target = std::to_string(cliNumberOf(drives, disks.nvme));
+    const std::string source = std::to_string(cliDriveNumber(list.get(), disks.sata));
+    const std::string target = std::to_string(cliDriveNumber(list.get(), disks.nvme));
     // The guest's root is the initramfs, on no disk: a system clone has no system disk to copy.
     const ToolRun system =
         runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "system", "--yes"});
@@ -468,10 +459,10 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
 
 // A drive named by its device node and by its /dev/disk/by-id link (where udev made one) is the drive
 // of that number in the list.
-void checkCliDriveNames(Report &report, const cJSON *list, const GuestDisks &disks)
+static void checkCliDriveNames(Report &report, const cJSON *list, const GuestDisks &disks)
 {
     for (const std::string &path : {disks.sata, disks.nvme}) {
-        const int number = cliNumberOf(list, path);
+        const int number = cliDriveNumber(list, path);
         const cJSON *entry = objectNaming(list, path);
         const std::string byId = entry != nullptr ? jsonText(entry, {"byId"}) : "";
         std::vector<std::string> names = {path};
@@ -489,6 +480,13 @@ void checkCliDriveNames(Report &report, const cJSON *list, const GuestDisks &dis
                         "tarnwell-cli list", std::to_string(number));
         }
     }
+}
+
+int cliDriveNumber(const cJSON *list, const std::string &path)
+{
+    const cJSON *entry = objectNaming(list, path);
+    const cJSON *number = entry != nullptr ? cJSON_GetObjectItemCaseSensitive(entry, "number") : nullptr;
+    return cJSON_IsNumber(number) ? number->valueint : -1;
 }
 
 void runCliChecks(Report &report, const GuestDisks &disks)

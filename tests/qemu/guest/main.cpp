@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     runCliChecks(report, disks);
     runReadPathChecks(report, disks);
     runMetricsChecks(report, disks);
+    runSelfTestChecks(report, disks);
     // Last: NVMe format runs in the checks above, and the raw transfers leave their pattern for the
     // host to find in the image files.
     runRawChecks(report, disks);
