@@ -17,13 +17,35 @@ bool hasSectorSize512(const DriveHandle &disk)
     return disk.valid() && ostra_get_sector_size(disk.get(), &bytes) == ST_OK && bytes == kSectorBytes;
 }
 
+// The source held shared against every writer that honours the disk lock, for as long as the
+// handle is open; a platform without the lock gets an ordinary open. ERR_BUSY while a writer holds it.
+int openSource(const std::string &path, DriveHandle &source)
+{
+    const int status = source.openShared(path.c_str());
+    return status == ERR_NOT_SUPPORTED ? source.open(path.c_str()) : status;
+}
+
+// The source's table area, read once for the plan and again to see that it still holds the same.
+bool readHead(const DriveHandle &source, std::vector<uint8_t> &head)
+{
+    SectorBuffer buffer(kGptHeadBytes);
+    uint32_t bytes = 0;
+    if (ostra_opsata_read_phydiskfile(source.get(), buffer.data(), kGptHeadBytes, 0, 0, nullptr, &bytes) != ST_OK ||
+        bytes != kGptHeadBytes) {
+        return false;
+    }
+    head.assign(buffer.data(), buffer.data() + kGptHeadBytes);
+    return true;
+}
+
 // The source's layout and copy range; a refusal that names what is wrong with the source or the
 // target when it cannot be planned.
 Refusal readSource(const CloneRequest &request, ClonePlan &plan)
 {
     DriveHandle source;
-    if (source.open(request.source.path.c_str()) != ST_OK) {
-        return Refusal::SourceInfo;
+    const int opened = openSource(request.source.path, source);
+    if (opened != ST_OK) {
+        return opened == ERR_BUSY ? Refusal::SourceBusy : Refusal::SourceInfo;
     }
     if (!hasSectorSize512(source)) {
         return Refusal::SourceSectorSize;
@@ -35,13 +57,11 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
     if (!hasSectorSize512(target)) {
         return Refusal::TargetSectorSize;
     }
-    SectorBuffer head(kGptHeadBytes);
-    uint32_t bytes = 0;
-    if (ostra_opsata_read_phydiskfile(source.get(), head.data(), kGptHeadBytes, 0, 0, nullptr, &bytes) != ST_OK ||
-        bytes != kGptHeadBytes) {
+    if (!readHead(source, plan.sourceHead)) {
         return Refusal::SourceInfo;
     }
-    const SourcePlan layout = planSource(head.data(), head.size(), request.mode, plan.sysPartition);
+    const SourcePlan layout =
+        planSource(plan.sourceHead.data(), plan.sourceHead.size(), request.mode, plan.sysPartition);
     plan.style = layout.style;
     plan.range = layout.range;
     plan.bootGap = layout.bootGap;
@@ -131,27 +151,59 @@ Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *det
     return Refusal::None;
 }
 
+// The source as the plan saw it: the same table area and, where the platform counts writes, no
+// write since generation was taken (generation null: none taken).
+bool sourceAsPlanned(const DriveHandle &source, const ClonePlan &plan, const uint64_t *generation)
+{
+    std::vector<uint8_t> head;
+    if (!readHead(source, head) || head != plan.sourceHead) {
+        return false;
+    }
+    uint64_t now = 0;
+    return generation == nullptr || (ostra_disk_write_generation(source.get(), &now) == ST_OK && now == *generation);
+}
+
 CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const CloneProgress &progress,
                      const AbortFlag &abort, std::atomic<bool> *touched)
 {
+    CloneResult result;
+    // The source is held for the whole clone, and checked against the plan before the target is
+    // touched: its tables are the ones the target gets.
+    DriveHandle source;
+    const int opened = openSource(request.source.path, source);
+    if (opened != ST_OK) {
+        result.outcome = opened == ERR_BUSY ? CloneOutcome::SourceBusy : CloneOutcome::SourceFailed;
+        return result;
+    }
+    uint64_t startGeneration = 0;
+    const bool counted = ostra_disk_write_generation(source.get(), &startGeneration) == ST_OK;
+    if (!sourceAsPlanned(source, plan, nullptr)) {
+        result.outcome = CloneOutcome::SourceChanged;
+        return result;
+    }
     auto ring = std::make_shared<ChunkRing>();
     ring->watch(&abort);
-    SourceJob source;
-    source.path = request.source.path;
-    source.mode = request.mode;
-    source.style = plan.style;
-    source.range = plan.range;
-    source.bootGap = plan.bootGap;
-    source.keepPartitions = plan.sysPartition;
-    source.targetSectors = plan.targetSectors;
-    source.verify = request.verify;
+    SourceJob sourceJob;
+    sourceJob.path = request.source.path;
+    sourceJob.handle = source.get();
+    sourceJob.plannedHead = plan.sourceHead;
+    sourceJob.mode = request.mode;
+    sourceJob.style = plan.style;
+    sourceJob.range = plan.range;
+    sourceJob.bootGap = plan.bootGap;
+    sourceJob.keepPartitions = plan.sysPartition;
+    sourceJob.targetSectors = plan.targetSectors;
+    sourceJob.verify = request.verify;
     TargetJob target;
     target.path = request.target.path;
     target.totalSectors = plan.needSectors;
     target.targetSectors = plan.targetSectors;
     target.verify = request.verify;
+    // Once every copied sector is flushed and before the tables: the source still as planned, and
+    // unwritten since the clone began.
+    target.sourceUnchanged = [&] { return sourceAsPlanned(source, plan, counted ? &startGeneration : nullptr); };
 
-    CopyReader reader(ring, source);
+    CopyReader reader(ring, sourceJob);
     CopyWriter *writerSeen = nullptr;
     // The progress callbacks run on this thread between the writer's steps: the target has been
     // written once the first of them comes (its old layout is gone).
@@ -175,7 +227,6 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
     }
     readerThread.join();
 
-    CloneResult result;
     result.targetTouched = writer.touched();
     if (touched != nullptr) {
         touched->store(result.targetTouched);
@@ -193,6 +244,9 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
         case WriteFailure::Verify:
             result.outcome = CloneOutcome::VerifyFailed;
             result.firstDifference = writer.firstDifference();
+            break;
+        case WriteFailure::SourceChanged:
+            result.outcome = CloneOutcome::SourceChanged;
             break;
         default:
             result.outcome = CloneOutcome::TargetFailed;
@@ -241,6 +295,9 @@ std::string refusalText(Refusal refusal, const std::string &detail)
         return "The target disk's sectors are not 512 bytes: it cannot be migrated to";
     case Refusal::TargetOpenFailed:
         return "The target disk cannot be opened: the migration cannot start";
+    case Refusal::SourceBusy:
+        return "The source disk is held by another writer (an erase, or a migration onto it): the migration "
+               "cannot start";
     }
     return {};
 }
@@ -260,6 +317,11 @@ std::string outcomeText(const CloneResult &result)
         return replaced("Migration failed: sector %1 of the target differs from the source when read back; check "
                         "the target disk",
                         std::to_string(result.firstDifference));
+    case CloneOutcome::SourceBusy:
+        return refusalText(Refusal::SourceBusy);
+    case CloneOutcome::SourceChanged:
+        return "Migration failed: the source disk changed while it was copied (its partition table, or sectors "
+               "written meanwhile); the target has no partition table";
     case CloneOutcome::Stopped:
         break;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "clone_layout.h"
 #include "disk.h"
@@ -34,6 +35,9 @@ struct ClonePlan {
     int sysPartition = 0;       // system mode: the partition holding the running system
     uint64_t targetSectors = 0; // the target's size in 512-byte sectors
     uint64_t needSectors = 0;   // what the clone writes
+    // The source's table area as the plan was made from it (kGptHeadBytes): the target's tables
+    // are made from these bytes, and a source that no longer holds them is not cloned.
+    std::vector<uint8_t> sourceHead;
 };
 
 enum class Refusal {
@@ -50,6 +54,7 @@ enum class Refusal {
     SourceSectorSize, // the source's sectors are not 512 bytes
     TargetSectorSize, // the target's sectors are not 512 bytes
     TargetOpenFailed, // the target cannot be opened
+    SourceBusy,       // another writer (an erase, a clone onto it) holds the source
 };
 
 // The checks in the page's order; on None the plan is complete. Source and target are compared by
@@ -64,7 +69,11 @@ enum class CloneOutcome {
     TargetFailed, // the target could not be written (failure says where)
     TargetBusy,   // a partition of the target came into use; busyPartition names it when it can
     VerifyFailed, // the read-back differs from the source at firstDifference
-    Stopped,      // the abort flag ended the clone before it was complete
+    SourceBusy,   // another writer held the source when the clone began
+    // The source's table area no longer holds what the plan was made from, or its sectors were
+    // written while they were copied: the target got no layout.
+    SourceChanged,
+    Stopped, // the abort flag ended the clone before it was complete
 };
 
 struct CloneResult {

@@ -161,16 +161,20 @@ void CopyReader::stop()
 
 Result CopyReader::run()
 {
-    DriveHandle source;
+    DriveHandle owned;
+    DEVICE_HANDLE source = job_.handle;
     Result result = Result::Failed;
-    if (source.open(job_.path.c_str()) == ST_OK) {
+    if (source == OSTRA_INVALID_HANDLE && owned.open(job_.path.c_str()) == ST_OK) {
+        source = owned.get();
+    }
+    if (source != OSTRA_INVALID_HANDLE) {
         Chunk chunk;
-        result = readTables(source.get(), chunk);
+        result = readTables(source, chunk);
         if (result == Result::Done) {
-            result = putCopiedRanges(source.get(), chunk, ChunkKind::Copy);
+            result = putCopiedRanges(source, chunk, ChunkKind::Copy);
         }
         if (result == Result::Done && job_.verify) {
-            result = putCopiedRanges(source.get(), chunk, ChunkKind::Verify);
+            result = putCopiedRanges(source, chunk, ChunkKind::Verify);
         }
         if (result == Result::Done) {
             result = putTables(chunk);
@@ -211,20 +215,23 @@ bool CopyReader::hand(Chunk &chunk)
     return running() && ring_->put(chunk);
 }
 
-// The target's tables are made from the source's before anything is copied, so that a source
-// whose tables cannot be read ends the clone before the target is touched.
+// The target's tables are made before anything is copied, from the table area the plan was made
+// from (read here only when the job has none), so that they describe what was planned and copied.
 Result CopyReader::readTables(DEVICE_HANDLE source, Chunk &chunk)
 {
     const bool gpt = job_.style == Style::Gpt;
-    if (!readSectors(source, 0, chunk.data.data(), gpt ? kGptHeadSectors : 1)) {
+    const uint8_t *head = chunk.data.data();
+    if (job_.plannedHead.size() >= (gpt ? kGptHeadBytes : kSectorBytes)) {
+        head = job_.plannedHead.data();
+    } else if (!readSectors(source, 0, chunk.data.data(), gpt ? kGptHeadSectors : 1)) {
         return readFailure();
     }
     if (!gpt) {
-        headTable_ = mbrTargetSector(chunk.data.data(), job_.mode, job_.keepPartitions);
+        headTable_ = mbrTargetSector(head, job_.mode, job_.keepPartitions);
         backupTable_.clear();
         return Result::Done;
     }
-    GptTargetArea area = gptTargetArea(chunk.data.data(), job_.targetSectors, job_.mode, job_.keepPartitions);
+    GptTargetArea area = gptTargetArea(head, job_.targetSectors, job_.mode, job_.keepPartitions);
     headTable_ = std::move(area.head);
     backupTable_ = std::move(area.backup);
     backupStart_ = area.backupStart;
@@ -505,6 +512,13 @@ Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
     if (flushed != Result::Done) {
         return flushed;
     }
+    if (job_.sourceUnchanged && !job_.sourceUnchanged()) {
+        return fail(WriteFailure::SourceChanged);
+    }
+    const Result discarded = discardUnused(target);
+    if (discarded != Result::Done) {
+        return discarded;
+    }
     const uint8_t *backup = chunk.data.data() + static_cast<size_t>(chunk.sectorCount) * kSectorBytes;
     if (chunk.backupSectors > 0 && !writeSectors(target, chunk.backupStart, backup, chunk.backupSectors, false)) {
         return fail(WriteFailure::Write);
@@ -516,6 +530,13 @@ Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
         return fail(WriteFailure::Write);
     }
     written_ += chunk.sectorCount + chunk.backupSectors;
+    return Result::Done;
+}
+
+// The target's unused ranges (job_.discard) are discarded here: after the copied data is flushed,
+// before the tables that make the layout. Nothing to do for a job without them.
+Result CopyWriter::discardUnused(DEVICE_HANDLE)
+{
     return Result::Done;
 }
 

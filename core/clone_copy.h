@@ -115,6 +115,12 @@ enum class Result { Done = 0, Failed = 1, Stopped = 2 };
 // What the reader copies: the source's table area and the sectors range.start..range.end.
 struct SourceJob {
     std::string path;
+    // An open handle of the source the reader uses (kept open by its owner); invalid: the reader
+    // opens path itself.
+    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+    // The source's table area the plan was made from (kGptHeadBytes): the target's tables are made
+    // from it; empty: the reader reads it before the copy.
+    std::vector<uint8_t> plannedHead;
     Mode mode = Mode::WholeDisk;
     Style style = Style::Mbr;
     Range range;
@@ -170,10 +176,13 @@ struct TargetJob {
     // The target's sectors that hold no data after the copy (inclusive ranges, sorted, apart),
     // discarded before the new tables are written; empty: none.
     std::vector<Range> discard;
+    // Asked once every copied sector is flushed, before the tables: false fails the clone
+    // (SourceChanged) and the target gets no layout. Empty: not asked.
+    std::function<bool()> sourceUnchanged;
 };
 
 // Where a writer failed.
-enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload, Verify, VerifyRead };
+enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload, Verify, VerifyRead, SourceChanged };
 
 enum class Phase { Copy, Verify };
 
@@ -208,6 +217,7 @@ private:
     Result verifyChunk(DEVICE_HANDLE target, const Chunk &chunk);
     bool readTarget(DEVICE_HANDLE target, uint64_t first, uint8_t *buf, uint32_t sectors);
     Result writeLayout(DEVICE_HANDLE target, const Chunk &chunk);
+    Result discardUnused(DEVICE_HANDLE target);
 
     std::shared_ptr<ChunkRing> ring_;
     TargetJob job_;

@@ -452,6 +452,16 @@ enum { ERR_BUSY = -30 };
  * named, or is empty when the disk is held by another exclusive open. ERR_OPEN when it cannot be
  * opened for another reason. */
 OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle, char *busy, int len);
+/* Opens a whole disk to read it unchanged (a clone's source), held shared until it is closed with
+ * ostra_close_file: ostra_open_disk_exclusive of it is refused meanwhile (in any process; on Linux
+ * flock LOCK_SH on the disk's node, as the block-device locking convention has readers do).
+ * Writes through the handle fail. ERR_BUSY while an exclusive open holds the disk, ERR_OPEN when it
+ * cannot be opened, ERR_NOT_SUPPORTED where the platform has no such lock. */
+OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle);
+/* A number that changes whenever the open drive's sectors may have changed, whoever wrote them (the
+ * virtual lab's drives); ERR_NOT_SUPPORTED where the platform keeps none, ERR_NULL_ARG for a null
+ * pointer. */
+OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *generation);
 /* Whether two paths name one disk: on Linux the same block device (dev_t), or drives reporting the
  * same WWN or serial number (one disk seen twice through multipath); in the virtual lab drives whose
  * images are one file. *same is 1 or 0. ERR_NULL_ARG for a null argument, ERR_OPEN when a path

@@ -61,6 +61,17 @@ int Backend::openExclusive(const char *, DEVICE_HANDLE *handle, std::string &, i
     return ERR_NOT_SUPPORTED;
 }
 
+int Backend::openShared(const char *, DEVICE_HANDLE *handle, int *)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    return ERR_NOT_SUPPORTED;
+}
+
+int Backend::writeGeneration(DEVICE_HANDLE, uint64_t *, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
 int Backend::sameDisk(const char *first, const char *second, bool *same, int *)
 {
     *same = std::strcmp(first, second) == 0;

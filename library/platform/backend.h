@@ -126,6 +126,13 @@ public:
     // while a partition of it is in use (which busy then names when it can) or another exclusive
     // open holds it, with ERR_OPEN when it cannot be opened.
     virtual int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError);
+    // Opens a whole disk to read it, holding it shared against writers until it is closed: the
+    // exclusive opens above are refused meanwhile, and this is refused (ERR_BUSY) while one of them
+    // holds the disk. ERR_OPEN when it cannot be opened.
+    virtual int openShared(const char *path, DEVICE_HANDLE *handle, int *osError);
+    // A number that changes whenever the open drive's sectors may have changed, by any writer;
+    // ERR_NOT_SUPPORTED where the platform has none (a real disk: its lock is the guard).
+    virtual int writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError);
     // Whether two paths name one disk (what the disks are, not their names); ERR_OPEN with osError
     // set when a path cannot be examined. The default compares the paths.
     virtual int sameDisk(const char *first, const char *second, bool *same, int *osError);

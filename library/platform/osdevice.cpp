@@ -313,6 +313,32 @@ OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle,
     return status;
 }
 
+OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle)
+{
+    if (path == nullptr || handle == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    int osError = 0;
+    const int status = ostra::backend().openShared(path, handle, &osError);
+    if (status != ST_OK && status != ERR_NOT_SUPPORTED) {
+        ostra::fail(&ostra::zelerror, osError);
+    }
+    return status;
+}
+
+OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *generation)
+{
+    if (generation == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    int osError = 0;
+    const int status = ostra::backend().writeGeneration(handle, generation, &osError);
+    if (status != ST_OK && status != ERR_NOT_SUPPORTED) {
+        ostra::fail(&ostra::zelerror, osError);
+    }
+    return status;
+}
+
 OSTRA_API int ostra_same_disk(const char *first, const char *second, int *same)
 {
     if (first == nullptr || second == nullptr || same == nullptr) {

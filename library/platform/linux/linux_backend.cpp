@@ -427,10 +427,17 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
         }
         return ERR_BUSY;
     }
-    // udev holds a shared lock only while it probes: wait a little for it, not for ever.
+    return lockDisk(fd, LOCK_EX, handle, osError);
+}
+
+// The block-device locking convention: a writer of the whole disk holds LOCK_EX, a reader that
+// needs it unchanged LOCK_SH. udev holds a shared lock only while it probes: an exclusive lock
+// waits a little for it, not for ever.
+int LinuxBackend::lockDisk(int fd, int operation, DEVICE_HANDLE *handle, int *osError)
+{
     constexpr int kLockAttempts = 50;
     for (int attempt = 0;; ++attempt) {
-        if (kernel_.flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (kernel_.flock(fd, operation | LOCK_NB) == 0) {
             break;
         }
         if (errno != EWOULDBLOCK || attempt + 1 == kLockAttempts) {
@@ -443,6 +450,17 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
     }
     *handle = handleOf(fd);
     return ST_OK;
+}
+
+int LinuxBackend::openShared(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    const int fd = kernel_.open(path, O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0) {
+        *osError = errno;
+        return ERR_OPEN;
+    }
+    return lockDisk(fd, LOCK_SH, handle, osError);
 }
 
 int LinuxBackend::sameDisk(const char *first, const char *second, bool *same, int *osError)

@@ -63,6 +63,8 @@ public:
     int systemPartition(int *number) override;
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
+    int openShared(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    int writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError) override;
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
@@ -110,9 +112,20 @@ private:
     std::mutex handlesMutex_;
     std::map<uintptr_t, Drive *> handles_;
     std::map<uintptr_t, Drive *> exclusive_; // the handles of openExclusive, a subset of handles_
+    std::map<uintptr_t, Drive *> shared_;    // the handles of openShared, a subset of handles_
     std::set<uintptr_t> readOnly_;           // the handles of openReadOnly, a subset of handles_
     uintptr_t nextHandle_ = kFirstHandle;
 };
+
+namespace {
+
+bool holdsDrive(const std::map<uintptr_t, Drive *> &handles, const Drive *drive)
+{
+    return std::any_of(handles.begin(), handles.end(),
+                       [&](const std::pair<const uintptr_t, Drive *> &h) { return h.second == drive; });
+}
+
+} // namespace
 
 LabBackend::LabBackend(const char *labFile)
 {
@@ -367,6 +380,14 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
     if (exclusive != exclusive_.end()) {
         exclusive->second->image.unlock();
         exclusive_.erase(exclusive);
+    }
+    const auto shared = shared_.find(reinterpret_cast<uintptr_t>(handle));
+    if (shared != shared_.end()) {
+        Drive *drive = shared->second;
+        shared_.erase(shared);
+        if (!holdsDrive(shared_, drive)) { // the image's lock goes with the last shared handle
+            drive->image.unlock();
+        }
     }
     return true;
 }
@@ -722,9 +743,7 @@ int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::stri
         return ERR_BUSY;
     }
     std::lock_guard<std::mutex> lock(handlesMutex_);
-    const bool held = std::any_of(exclusive_.begin(), exclusive_.end(),
-                                  [&](const std::pair<const uintptr_t, Drive *> &h) { return h.second == drive; });
-    if (held || drive->image.lockExclusive() != 0) {
+    if (holdsDrive(exclusive_, drive) || holdsDrive(shared_, drive) || drive->image.lockExclusive() != 0) {
         *osError = EBUSY;
         return ERR_BUSY;
     }
@@ -733,6 +752,41 @@ int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::stri
     handles_[id] = drive;
     exclusive_[id] = drive;
     *handle = reinterpret_cast<DEVICE_HANDLE>(id);
+    return ST_OK;
+}
+
+// A clone's source: read-only, and held against the exclusive opens above (and they against it),
+// in this process through the handles, across processes through a shared lock on the image.
+int LabBackend::openShared(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    Drive *drive = driveByPath(path);
+    if (drive == nullptr || drive->config.faults.openRefused) {
+        *osError = drive == nullptr ? ENOENT : EACCES;
+        return ERR_OPEN;
+    }
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    if (holdsDrive(exclusive_, drive) || (!holdsDrive(shared_, drive) && drive->image.lockShared() != 0)) {
+        *osError = EBUSY;
+        return ERR_BUSY;
+    }
+    drive->readOnlyOpens.fetch_add(1);
+    const uintptr_t id = nextHandle_++;
+    handles_[id] = drive;
+    shared_[id] = drive;
+    readOnly_.insert(id);
+    *handle = reinterpret_cast<DEVICE_HANDLE>(id);
+    return ST_OK;
+}
+
+int LabBackend::writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError)
+{
+    const Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        *osError = EBADF;
+        return ERR_IOCTL;
+    }
+    *generation = drive->image.writeGeneration();
     return ST_OK;
 }
 

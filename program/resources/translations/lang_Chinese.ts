@@ -111,6 +111,14 @@
         <translation>无法打开目标盘，不能迁移</translation>
     </message>
     <message>
+        <source>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</source>
+        <translation>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</translation>
+    </message>
+    <message>
+        <source>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</source>
+        <translation>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>迁移失败，请检查源磁盘</translation>
     </message>

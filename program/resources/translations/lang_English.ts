@@ -111,6 +111,14 @@
         <translation>The target disk cannot be opened: the migration cannot start</translation>
     </message>
     <message>
+        <source>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</source>
+        <translation>The source disk is held by another writer (an erase, or a migration onto it): the migration cannot start</translation>
+    </message>
+    <message>
+        <source>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</source>
+        <translation>Migration failed: the source disk changed while it was copied (its partition table, or sectors written meanwhile); the target has no partition table</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>Migration failed: check the source disk</translation>
     </message>

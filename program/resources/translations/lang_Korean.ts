@@ -111,6 +111,14 @@
         <translation>대상 디스크를 열 수 없습니다. 마이그레이션을 시작할 수 없습니다</translation>
     </message>
     <message>
+        <source>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</source>
+        <translation>원본 디스크를 다른 쓰기 작업(지우기 또는 이 디스크로의 마이그레이션)이 사용 중입니다. 마이그레이션을 시작할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</source>
+        <translation>마이그레이션 실패: 복사하는 동안 원본 디스크가 변경되었습니다(파티션 테이블 변경 또는 섹터 쓰기). 대상 디스크에 파티션 테이블이 없습니다</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>마이그레이션 실패: 원본 디스크를 확인하십시오</translation>
     </message>
