@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clone.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "clone_copy.h"
 #include "drive_handle.h"
+#include "freeze_guard.h"
 
 namespace core::migration {
 
@@ -84,6 +88,48 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
     return Refusal::None;
 }
 
+// The partition number at the end of a volume's kernel name ("sda2", "nvme0n1p2"), 0 for none.
+int partitionNumber(const std::string &volume)
+{
+    size_t digits = volume.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(volume[digits - 1])) != 0) {
+        --digits;
+    }
+    if (digits == volume.size() || digits == 0 || volume.compare(0, 3, "dm-") == 0) {
+        return 0;
+    }
+    return std::atoi(volume.c_str() + digits);
+}
+
+// The source's mounted file systems that take writes, each with its partition's sectors.
+std::vector<MountedFileSystem> mountedFileSystems(const CloneRequest &request, const ClonePlan &plan)
+{
+    std::vector<MountedFileSystem> found;
+    uint32_t count = 0;
+    VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
+    if (ostra_get_volumeinfo(request.source.number, &count, volumes) != ST_OK) {
+        return found;
+    }
+    for (uint32_t i = 0; i < count && i < OSTRA_MAX_VOLUMES; ++i) {
+        MountedFileSystem fs;
+        fs.volume.assign(volumes[i].volume, strnlen(volumes[i].volume, sizeof(volumes[i].volume)));
+        char path[4096] = {};
+        if (ostra_get_volume_mountpoint(request.source.number, fs.volume.c_str(), path, sizeof path) != ST_OK) {
+            continue;
+        }
+        fs.mountPoint = path;
+        if (!mountWritable(fs.mountPoint)) {
+            continue;
+        }
+        if (!partitionSpan(plan.sourceHead.data(), plan.sourceHead.size(), plan.style, partitionNumber(fs.volume),
+                           fs.sectors)) {
+            fs.sectors = plan.range;
+        }
+        found.push_back(fs);
+    }
+    return found;
+}
+
 // One disk listed twice (two paths to one device, two lab drives on one image) is no pair to clone.
 bool sameDisk(const CloneRequest &request)
 {
@@ -132,6 +178,7 @@ Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *det
     }
     plan.targetSectors = request.target.size / kSectorBytes;
     plan.needSectors = sectorsToWrite(plan.style, plan.range, plan.bootGap);
+    plan.mounted = mountedFileSystems(request, plan);
     // The range lands at the same sectors on the target, so its end must lie there.
     if (!rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
         return Refusal::TargetTooSmall;
@@ -181,6 +228,21 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
         result.outcome = CloneOutcome::SourceChanged;
         return result;
     }
+    // A running system's file systems, frozen each while its sectors are read. The lab's mount
+    // folders are no file systems of their own: they get a stand-in that freezes nothing.
+    FreezeGuard freezer(std::getenv("TARNWELL_LAB") != nullptr ? labFreezeOps() : systemFreezeOps());
+    std::vector<Range> freezeSpans;
+    if (request.freeze && !plan.mounted.empty()) {
+        std::vector<std::string> mountPoints;
+        for (const MountedFileSystem &fs : plan.mounted) {
+            mountPoints.push_back(fs.mountPoint);
+            freezeSpans.push_back(fs.sectors);
+        }
+        if (!freezer.start(mountPoints, result.freezeError)) {
+            result.outcome = CloneOutcome::FreezeFailed;
+            return result;
+        }
+    }
     auto ring = std::make_shared<ChunkRing>();
     ring->watch(&abort);
     SourceJob sourceJob;
@@ -194,6 +256,10 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
     sourceJob.keepPartitions = plan.sysPartition;
     sourceJob.targetSectors = plan.targetSectors;
     sourceJob.verify = request.verify;
+    if (!freezeSpans.empty()) {
+        sourceJob.freezer = &freezer;
+        sourceJob.freezeSpans = freezeSpans;
+    }
     TargetJob target;
     target.path = request.target.path;
     target.totalSectors = plan.needSectors;
@@ -226,6 +292,10 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
         reader.stop();
     }
     readerThread.join();
+    freezer.thawAll();
+    for (size_t i = 0; i < freezeSpans.size(); ++i) {
+        result.frozenFor.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(freezer.frozenFor(i)));
+    }
 
     result.targetTouched = writer.touched();
     if (touched != nullptr) {
@@ -252,12 +322,24 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
             result.outcome = CloneOutcome::TargetFailed;
             break;
         }
+    } else if (readResult == Result::Failed && !reader.freezeError().empty()) {
+        result.outcome = CloneOutcome::FreezeFailed;
+        result.freezeError = reader.freezeError();
     } else if (readResult == Result::Failed) {
         result.outcome = CloneOutcome::SourceFailed;
     } else {
         result.outcome = CloneOutcome::Stopped;
     }
     return result;
+}
+
+std::string mountedText(const ClonePlan &plan)
+{
+    std::string text;
+    for (const MountedFileSystem &fs : plan.mounted) {
+        text += (text.empty() ? "" : ", ") + fs.volume + " on " + fs.mountPoint;
+    }
+    return text;
 }
 
 std::string refusalText(Refusal refusal, const std::string &detail)
@@ -322,6 +404,10 @@ std::string outcomeText(const CloneResult &result)
     case CloneOutcome::SourceChanged:
         return "Migration failed: the source disk changed while it was copied (its partition table, or sectors "
                "written meanwhile); the target has no partition table";
+    case CloneOutcome::FreezeFailed:
+        return replaced("Migration failed: a file system of the source could not be frozen (%1); the target has "
+                        "no partition table",
+                        result.freezeError);
     case CloneOutcome::Stopped:
         break;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,17 @@ struct CloneRequest {
     // The copied range is read back from the target and compared with the source before the new
     // tables are written; a difference fails the clone.
     bool verify = false;
+    // The source's mounted writable file systems (ClonePlan::mounted) are frozen, each while its
+    // sectors are read, and thawed on every way out; false: copied live.
+    bool freeze = false;
+};
+
+// A mounted file system of the source that takes writes: its volume ("sda2"), where it is mounted,
+// and its sectors (the whole copy when its partition cannot be told).
+struct MountedFileSystem {
+    std::string volume;
+    std::string mountPoint;
+    Range sectors;
 };
 
 // What the checks worked out.
@@ -38,6 +50,9 @@ struct ClonePlan {
     // The source's table area as the plan was made from it (kGptHeadBytes): the target's tables
     // are made from these bytes, and a source that no longer holds them is not cloned.
     std::vector<uint8_t> sourceHead;
+    // The source's mounted writable file systems: a running system, which the user chooses to
+    // freeze or to copy live.
+    std::vector<MountedFileSystem> mounted;
 };
 
 enum class Refusal {
@@ -73,7 +88,8 @@ enum class CloneOutcome {
     // The source's table area no longer holds what the plan was made from, or its sectors were
     // written while they were copied: the target got no layout.
     SourceChanged,
-    Stopped, // the abort flag ended the clone before it was complete
+    FreezeFailed, // a file system of the source could not be frozen (freezeError says why)
+    Stopped,      // the abort flag ended the clone before it was complete
 };
 
 struct CloneResult {
@@ -83,6 +99,9 @@ struct CloneResult {
     // The first write to the target was issued: a clone that did not end Cloned left it without a
     // valid layout.
     bool targetTouched = false;
+    std::string freezeError;
+    // With freeze: how long each of the plan's mounted file systems was frozen, in its order.
+    std::vector<std::chrono::milliseconds> frozenFor;
 };
 
 // Progress of a clone: the percentage copied, then (with verify) the percentage read back and
@@ -98,6 +117,9 @@ struct CloneProgress {
 // layout or the finished clone). touched, when given, is set once the target has been written.
 CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const CloneProgress &progress,
                      const AbortFlag &abort, std::atomic<bool> *touched = nullptr);
+
+// The mounted file systems of the plan in one line ("sda2 on /, sda3 on /home").
+std::string mountedText(const ClonePlan &plan);
 
 // The texts tarnwell-cli prints (the program has its own, translated).
 std::string refusalText(Refusal refusal, const std::string &detail = std::string());

@@ -180,6 +180,9 @@ Result CopyReader::run()
             result = putTables(chunk);
         }
     }
+    if (job_.freezer != nullptr) {
+        job_.freezer->thawAll(); // whatever ended the reader, nothing stays frozen behind it
+    }
     if (result == Result::Done) {
         ring_->finishPutting();
     } else {
@@ -187,6 +190,32 @@ Result CopyReader::run()
         ring_->close();
     }
     return result;
+}
+
+bool CopyReader::freezeFor(uint64_t first, uint64_t last)
+{
+    if (job_.freezer == nullptr) {
+        return true;
+    }
+    for (size_t i = 0; i < job_.freezeSpans.size(); ++i) {
+        const Range &span = job_.freezeSpans[i];
+        if (span.start <= last && first <= span.end && !job_.freezer->freeze(i, freezeError_)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyReader::thawBefore(uint64_t last)
+{
+    if (job_.freezer == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < job_.freezeSpans.size(); ++i) {
+        if (job_.freezeSpans[i].end <= last) {
+            job_.freezer->thaw(i);
+        }
+    }
 }
 
 bool CopyReader::readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors)
@@ -276,9 +305,13 @@ Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &ran
             return Result::Stopped;
         }
         const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, range.end - next + 1));
+        if (!freezeFor(next, next + sectors - 1)) {
+            return Result::Failed;
+        }
         if (!readSectors(source, next, chunk.data.data(), sectors)) {
             return readFailure();
         }
+        thawBefore(next + sectors - 1);
         chunk.kind = kind;
         chunk.startSector = next;
         chunk.sectorCount = sectors;

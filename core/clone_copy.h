@@ -27,6 +27,7 @@
 #include "clone_layout.h"
 #include "drive_handle.h"
 #include "flow.h"
+#include "freeze_guard.h"
 
 namespace core::migration {
 
@@ -132,6 +133,10 @@ struct SourceJob {
     // The sectors to copy, sorted, apart and inside range (each Range inclusive, as range is);
     // empty: every sector of range.
     std::vector<Range> extents;
+    // A running system's file systems (the guard started, its file systems in freezeSpans' order):
+    // each is frozen before the first read of its sectors and thawed after the last, in each pass.
+    FreezeGuard *freezer = nullptr;
+    std::vector<Range> freezeSpans;
 };
 
 class CopyReader {
@@ -143,9 +148,15 @@ public:
     // From another thread: the reader ends at its next step and wakes the writer.
     void stop();
     bool isRunning() const { return running_.load(); }
+    // Why a file system could not be frozen (the reader then failed); empty otherwise.
+    const std::string &freezeError() const { return freezeError_; }
 
 private:
     bool running() const { return running_.load() && !ring_->aborted(); }
+    // Freezes the file systems whose sectors [first, last] touch, before they are read.
+    bool freezeFor(uint64_t first, uint64_t last);
+    // Thaws the file systems whose last sector is at most last, once it is read.
+    void thawBefore(uint64_t last);
     bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors);
     Result readTables(DEVICE_HANDLE source, Chunk &chunk);
     Result putTables(Chunk &chunk);
@@ -161,6 +172,7 @@ private:
     std::vector<uint8_t> headTable_;
     std::vector<uint8_t> backupTable_;
     uint64_t backupStart_ = 0;
+    std::string freezeError_;
 };
 
 // What the writer writes: totalSectors sectors in all (the range and the tables), on a target of

@@ -34,6 +34,8 @@ const char *const kSourceBusy =
     QT_TRANSLATE_NOOP("MigrationWidget", "源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移");
 const char *const kSourceChanged = QT_TRANSLATE_NOOP(
     "MigrationWidget", "迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表");
+const char *const kFreezeFailed =
+    QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表");
 const char *const kSourceFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查源磁盘");
 const char *const kTargetFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查目标磁盘");
 const char *const kVerifyFail =
@@ -241,6 +243,9 @@ void Migration::cloneEnded(const migration::CloneResult &result)
         break;
     case migration::CloneOutcome::SourceChanged:
         fail(translated(kSourceChanged));
+        break;
+    case migration::CloneOutcome::FreezeFailed:
+        fail(translated(kFreezeFailed).arg(QString::fromStdString(result.freezeError)));
         break;
     case migration::CloneOutcome::TargetBusy:
         fail(migrationRefusalText(MigrationRefusal::TargetBusy, QString::fromLocal8Bit(result.busyPartition.c_str())));

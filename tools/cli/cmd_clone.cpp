@@ -23,7 +23,8 @@ int usageError(const char *why)
 {
     std::fprintf(stderr,
                  "tarnwell-cli: clone: %s\n"
-                 "usage: tarnwell-cli clone --source N --target M --mode system|whole [--verify] --yes\n",
+                 "usage: tarnwell-cli clone --source N --target M --mode system|whole [--verify] [--freeze | --live] "
+                 "--yes\n",
                  why);
     return kExitUsage;
 }
@@ -142,6 +143,8 @@ int cmdClone(const Options &options, const Args &args)
     std::string sourceArg, targetArg, modeArg;
     bool yes = false;
     bool verify = false;
+    bool freeze = false;
+    bool live = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         const bool valued = i + 1 < args.size();
@@ -149,6 +152,10 @@ int cmdClone(const Options &options, const Args &args)
             yes = true;
         } else if (a == "--verify") {
             verify = true;
+        } else if (a == "--freeze") {
+            freeze = true;
+        } else if (a == "--live") {
+            live = true;
         } else if (a == "--source" && valued) {
             sourceArg = args[++i];
         } else if (a == "--target" && valued) {
@@ -161,6 +168,9 @@ int cmdClone(const Options &options, const Args &args)
     }
     if (sourceArg.empty() || targetArg.empty() || (modeArg != "system" && modeArg != "whole")) {
         return usageError("a source, a target and a mode (system or whole) are needed");
+    }
+    if (freeze && live) {
+        return usageError("--freeze and --live exclude each other");
     }
     DiskInfo source{}, target{};
     for (auto side : {std::make_pair(&sourceArg, &source), std::make_pair(&targetArg, &target)}) {
@@ -175,6 +185,7 @@ int cmdClone(const Options &options, const Args &args)
     request.source = diskOf(source);
     request.target = diskOf(target);
     request.verify = verify;
+    request.freeze = freeze;
     if (ostra_get_system_disk_number(&request.systemDiskNumber) != ST_OK) {
         request.systemDiskNumber = -1;
     }
@@ -195,6 +206,19 @@ int cmdClone(const Options &options, const Args &args)
     report.number("firstSector", static_cast<double>(plan.range.start));
     report.number("lastSector", static_cast<double>(plan.range.end));
     report.number("bytes", static_cast<double>(plan.needSectors) * 512);
+    // A running system: its file systems change while they are copied, unless they are frozen.
+    const std::string mounted = migration::mountedText(plan);
+    const std::string running = mounted.empty()
+                                    ? std::string()
+                                    : "drive " + std::to_string(source.diskNumber) +
+                                          " has mounted writable file systems (" + mounted +
+                                          "): --freeze freezes each while its sectors are copied (writes to it wait), "
+                                          "--live copies them as they change (the copy may be inconsistent)";
+    report.text("mounted", mounted);
+    if (!running.empty() && yes && !freeze && !live) {
+        std::fprintf(stderr, "tarnwell-cli: clone: %s; choose one\n", running.c_str());
+        return report.end("refused", running, kExitUsage);
+    }
     if (!yes) {
         // Refused as erase and update refuse without --yes: nothing done, a usage error.
         const std::string text = "this would clone " + driveLine(source) + " onto " + driveLine(target) + ", sectors " +
@@ -202,6 +226,9 @@ int cmdClone(const Options &options, const Args &args)
                                  formatSize(rangeSectors * 512) + ") in " + modeArg +
                                  " mode, and destroy the partition table and everything on drive " +
                                  std::to_string(target.diskNumber);
+        if (!running.empty()) {
+            std::fprintf(stderr, "tarnwell-cli: clone: %s\n", running.c_str());
+        }
         std::fprintf(stderr, "tarnwell-cli: clone: %s; add --yes to go ahead\n", text.c_str());
         return report.end("dry-run", text + "; nothing was done", kExitUsage);
     }
@@ -250,6 +277,15 @@ int cmdClone(const Options &options, const Args &args)
                   migration::kCloneSucceededText);
     report.number("seconds", seconds);
     report.number("megabytesPerSecond", rate);
+    for (size_t i = 0; i < result.frozenFor.size() && i < plan.mounted.size(); ++i) {
+        const std::string frozen = plan.mounted[i].volume + " on " + plan.mounted[i].mountPoint + " was frozen for " +
+                                   std::to_string(result.frozenFor[i].count()) + " ms";
+        report.number(("frozenMs:" + plan.mounted[i].mountPoint).c_str(),
+                      static_cast<double>(result.frozenFor[i].count()));
+        if (!report.json()) {
+            std::fprintf(out(), "%s\n", frozen.c_str());
+        }
+    }
     if (!report.json()) {
         std::fprintf(out(), "%s\n", line);
     }

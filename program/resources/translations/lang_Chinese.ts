@@ -119,6 +119,10 @@
         <translation>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</translation>
     </message>
     <message>
+        <source>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</source>
+        <translation>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>迁移失败，请检查源磁盘</translation>
     </message>

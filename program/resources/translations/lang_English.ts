@@ -119,6 +119,10 @@
         <translation>Migration failed: the source disk changed while it was copied (its partition table, or sectors written meanwhile); the target has no partition table</translation>
     </message>
     <message>
+        <source>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</source>
+        <translation>Migration failed: a file system of the source could not be frozen (%1); the target has no partition table</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>Migration failed: check the source disk</translation>
     </message>

@@ -119,6 +119,10 @@
         <translation>마이그레이션 실패: 복사하는 동안 원본 디스크가 변경되었습니다(파티션 테이블 변경 또는 섹터 쓰기). 대상 디스크에 파티션 테이블이 없습니다</translation>
     </message>
     <message>
+        <source>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</source>
+        <translation>마이그레이션 실패: 원본의 파일 시스템을 고정할 수 없습니다(%1). 대상 디스크에 파티션 테이블이 없습니다</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>마이그레이션 실패: 원본 디스크를 확인하십시오</translation>
     </message>
