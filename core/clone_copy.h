@@ -34,6 +34,8 @@ namespace core::migration {
 constexpr uint32_t kChunkSectors = 2048;
 constexpr uint32_t kChunkBytes = kChunkSectors * kSectorBytes;
 constexpr size_t kRingSlots = 10;
+// Transfers in flight on each side (the reader's reads, the writer's writes).
+constexpr uint32_t kQueueDepth = 4;
 constexpr int kAttempts = 5;
 // How often a wait of the ring looks at the abort flag it watches.
 constexpr std::chrono::milliseconds kAbortPoll{20};
@@ -73,7 +75,7 @@ struct Chunk {
 
 class ChunkRing {
 public:
-    ChunkRing() = default;
+    ChunkRing();
     ChunkRing(const ChunkRing &) = delete;
     ChunkRing &operator=(const ChunkRing &) = delete;
 
@@ -95,6 +97,12 @@ public:
     void watch(const AbortFlag *abort);
     // The watched flag has been requested.
     bool aborted() const;
+    // The buffers the sides' own chunks start with (kQueueDepth for the reader from 0, as many for
+    // the writer after them): swapped into a side's chunk before its first transfer.
+    SectorBuffer &spare(size_t index) { return spares_[index]; }
+    // Every buffer that passes between the sides (the slots' and the spares'), whichever chunk
+    // holds it: the ones a transfer queue registers.
+    const std::vector<uint8_t *> &buffers() const { return buffers_; }
 
 private:
     void closeIfAborted();
@@ -103,6 +111,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::array<Chunk, kRingSlots> slots_;
+    std::array<SectorBuffer, 2 * kQueueDepth> spares_;
+    std::vector<uint8_t *> buffers_;
     size_t filled_ = 0;
     size_t putIndex_ = 0;
     size_t takeIndex_ = 0;
@@ -112,6 +122,41 @@ private:
 };
 
 enum class Result { Done = 0, Failed = 1, Stopped = 2 };
+
+// A side's chunks with up to kQueueDepth transfers in flight through the library's queue, over the
+// ring's buffers (registered once). Without a queue (the library refused one) nothing is submitted
+// and the side transfers each chunk itself.
+class QueuedChunks {
+public:
+    QueuedChunks() = default;
+    QueuedChunks(const QueuedChunks &) = delete;
+    QueuedChunks &operator=(const QueuedChunks &) = delete;
+    // Waits for what is in flight: the buffers outlive every transfer into them.
+    ~QueuedChunks();
+    // The chunks take the ring's spares from firstSpare; the queue transfers on drive.
+    void open(DEVICE_HANDLE drive, ChunkRing &ring, size_t firstSpare);
+    // A chunk not in flight, or null when all are.
+    Chunk *freeChunk();
+    // Starts the transfer of a free chunk's sectors; false when it was not submitted (the chunk
+    // stays free).
+    bool submit(Chunk &chunk, bool write);
+    size_t inFlight() const { return inFlight_; }
+    // Waits for a transfer to end: its chunk (free again once released), moved is whether every
+    // byte was transferred. Null when none is in flight.
+    Chunk *wait(bool &moved);
+    void release(Chunk &chunk);
+    // The lowest first sector among the chunks in flight (UINT64_MAX for none).
+    uint64_t lowestInFlight() const;
+    void drain();
+
+private:
+    size_t indexOf(const Chunk &chunk) const;
+
+    OstraTransferQueue *queue_ = nullptr;
+    std::array<Chunk, kQueueDepth> chunks_;
+    std::array<bool, kQueueDepth> busy_{};
+    size_t inFlight_ = 0;
+};
 
 // What the reader copies: the source's table area and the sectors range.start..range.end.
 struct SourceJob {
@@ -157,11 +202,12 @@ private:
     bool freezeFor(uint64_t first, uint64_t last);
     // Thaws the file systems whose last sector is at most last, once it is read.
     void thawBefore(uint64_t last);
-    bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors);
+    // attempt: the attempts already made (a queued read that failed is one).
+    bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors, int attempt = 0);
     Result readTables(DEVICE_HANDLE source, Chunk &chunk);
     Result putTables(Chunk &chunk);
-    Result putCopiedRanges(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind);
-    Result putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &range, ChunkKind kind);
+    Result putCopiedRanges(DEVICE_HANDLE source, ChunkKind kind);
+    Result putRange(DEVICE_HANDLE source, const Range &range, ChunkKind kind);
     bool hand(Chunk &chunk);
     Result readFailure() const;
 
@@ -169,6 +215,7 @@ private:
     SourceJob job_;
     std::atomic<bool> running_{true};
     // The target's new tables, made from the source's before the copy and handed over after it.
+    QueuedChunks queued_;
     std::vector<uint8_t> headTable_;
     std::vector<uint8_t> backupTable_;
     uint64_t backupStart_ = 0;
@@ -220,8 +267,14 @@ public:
 private:
     bool running() const { return running_.load() && !ring_->aborted(); }
     // stoppable false: the step runs to its end (or its failure) even when the clone is stopped.
-    bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors,
-                      bool stoppable = true);
+    bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors, bool stoppable = true,
+                      int attempt = 0);
+    // Waits for the oldest queued write; false, with the clone failed or stopped (result), when it
+    // could not be written even after its retries.
+    bool reapWrite(DEVICE_HANDLE target, Result &result);
+    bool drainWrites(DEVICE_HANDLE target, Result &result);
+    // The percentage written, to the progress callback (while copying).
+    void showProgress();
     Result fail(WriteFailure failure);
     Result prepare(DEVICE_HANDLE target);
     Result writeChunks(DEVICE_HANDLE target);
@@ -240,6 +293,8 @@ private:
     uint64_t verified_ = 0; // and compared
     uint64_t firstDifference_ = 0;
     std::unique_ptr<SectorBuffer> targetPiece_; // verify: a piece of the target, read back
+    QueuedChunks queued_;
+    uint64_t submitted_ = 0; // sectors handed to the queue or written, of totalSectors
     std::atomic<bool> running_{true};
     WriteFailure failure_ = WriteFailure::None;
     std::string busy_;

@@ -462,6 +462,23 @@ OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle);
  * virtual lab's drives); ERR_NOT_SUPPORTED where the platform keeps none, ERR_NULL_ARG for a null
  * pointer. */
 OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *generation);
+/* A queue of raw transfers on an open drive with up to depth (1 to 64) in flight: on Linux io_uring
+ * with the count buffers (buffers[i], sizes[i] bytes, aligned for direct I/O) registered once,
+ * elsewhere (and in the virtual lab) each transfer runs when it is submitted. ERR_NULL_ARG, ERR_RANGE
+ * for a depth out of range. Close it with ostra_queue_close, which waits for what is in flight. */
+typedef struct OstraTransferQueue OstraTransferQueue;
+OSTRA_API int ostra_queue_open(DEVICE_HANDLE handle, uint32_t depth, unsigned char *const *buffers,
+                               const uint32_t *sizes, uint32_t count, OstraTransferQueue **queue);
+/* Submits a read (write 0) or write of bytes at sector firstSector, a multiple of 512 bytes, tagged
+ * tag. ERR_BUSY when depth transfers are in flight; ERR_READ or ERR_WRITE when it cannot be
+ * submitted. */
+OSTRA_API int ostra_queue_submit(OstraTransferQueue *queue, int write, unsigned char *buf, uint32_t bytes,
+                                 uint64_t firstSector, uint64_t tag);
+/* Waits for a submitted transfer to finish: its tag and the bytes it moved; ST_OK, or ERR_READ /
+ * ERR_WRITE when it failed (ostra_get_lab_error is not involved: the error slot holds the system's
+ * error). ERR_RANGE when none is in flight. */
+OSTRA_API int ostra_queue_wait(OstraTransferQueue *queue, uint64_t *tag, uint32_t *bytes);
+OSTRA_API int ostra_queue_close(OstraTransferQueue *queue);
 /* Whether two paths name one disk: on Linux the same block device (dev_t), or drives reporting the
  * same WWN or serial number (one disk seen twice through multipath); in the virtual lab drives whose
  * images are one file. *same is 1 or 0. ERR_NULL_ARG for a null argument, ERR_OPEN when a path

@@ -50,6 +50,18 @@ struct RawOutcome {
 
 enum class DataDirection { In, Out };
 
+// Raw transfers with several in flight on one open drive: each is submitted with a tag and waited
+// for in the order they finish. The buffers given when the queue is made may be registered with
+// the system once (a transfer within one of them needs no mapping of its own).
+class TransferQueue {
+public:
+    virtual ~TransferQueue() = default;
+    // False (nothing submitted) when depth transfers are in flight or the system refuses.
+    virtual bool submit(bool write, uint8_t *buf, uint64_t firstSector, uint32_t count, uint64_t tag) = 0;
+    // Waits for a transfer to finish; false when none is in flight.
+    virtual bool wait(uint64_t &tag, RawOutcome &out) = 0;
+};
+
 // Storage bus reported by the platform's descriptor query (Windows STORAGE_BUS_TYPE values).
 enum class StorageBus : int { Other = 0, Usb = 7, Sata = 11, Nvme = 17 };
 
@@ -103,6 +115,11 @@ public:
     // Unbuffered positioned transfers at byte offset firstSector * 512.
     virtual RawOutcome readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count) = 0;
     virtual RawOutcome writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count) = 0;
+    // A queue of transfers on an open drive with up to depth in flight over buffers (address and
+    // size); the default runs each transfer through readSectors or writeSectors when it is
+    // submitted. The queue waits for its transfers when it goes.
+    virtual std::unique_ptr<TransferQueue> openQueue(DEVICE_HANDLE handle, uint32_t depth,
+                                                     const std::vector<std::pair<uint8_t *, uint32_t>> &buffers);
 
     // Enumeration lookups.
     // Every drive that can be opened, ascending number, at most OSTRA_MAX_DISKS.

@@ -17,6 +17,7 @@
 
 #include "platform/linux/linux_enum.h"
 #include "platform/linux/sgio.h"
+#include "platform/linux/uring_queue.h"
 
 namespace ostra::linuxdev {
 
@@ -365,6 +366,13 @@ RawOutcome LinuxBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector
     return positionedTransfer(firstSector, count, true, [&](uint32_t done, off_t at) {
         return kernel_.pwrite(fdOf(handle), buf + done, count - done, at);
     });
+}
+
+std::unique_ptr<TransferQueue> LinuxBackend::openQueue(DEVICE_HANDLE handle, uint32_t depth,
+                                                       const std::vector<std::pair<uint8_t *, uint32_t>> &buffers)
+{
+    auto queue = openUringQueue(fdOf(handle), depth, buffers);
+    return queue != nullptr ? std::move(queue) : Backend::openQueue(handle, depth, buffers);
 }
 
 std::vector<DiskEntry> LinuxBackend::listDisks()

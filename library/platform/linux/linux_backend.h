@@ -43,6 +43,8 @@ public:
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
     int openShared(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    std::unique_ptr<TransferQueue> openQueue(DEVICE_HANDLE handle, uint32_t depth,
+                                             const std::vector<std::pair<uint8_t *, uint32_t>> &buffers) override;
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
