@@ -2,6 +2,7 @@
 #include "clone.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -86,6 +87,13 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
         return Refusal::SourceBeyondEnd;
     }
     return Refusal::None;
+}
+
+// The library runs on the virtual lab (or cannot say that it does not).
+bool onVirtualLab()
+{
+    int lab = 1;
+    return ostra_is_virtual_lab(&lab) != ST_OK || lab != 0;
 }
 
 // The partition number at the end of a volume's kernel name ("sda2", "nvme0n1p2"), 0 for none.
@@ -230,7 +238,7 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
     }
     // A running system's file systems, frozen each while its sectors are read. The lab's mount
     // folders are no file systems of their own: they get a stand-in that freezes nothing.
-    FreezeGuard freezer(std::getenv("TARNWELL_LAB") != nullptr ? labFreezeOps() : systemFreezeOps());
+    FreezeGuard freezer(onVirtualLab() ? labFreezeOps() : systemFreezeOps());
     std::vector<Range> freezeSpans;
     if (request.freeze && !plan.mounted.empty()) {
         std::vector<std::string> mountPoints;
@@ -331,6 +339,25 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
         result.outcome = CloneOutcome::Stopped;
     }
     return result;
+}
+
+long long secondsLeft(double elapsedSeconds, float percent)
+{
+    constexpr float kLeastPercent = 0.5f;
+    if (percent < kLeastPercent || elapsedSeconds <= 0) {
+        return -1;
+    }
+    if (percent >= 100.0f) {
+        return 0;
+    }
+    return static_cast<long long>(elapsedSeconds * (100.0 - percent) / percent + 0.5);
+}
+
+std::string clockText(long long seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
 }
 
 std::string mountedText(const ClonePlan &plan)

@@ -118,6 +118,12 @@ struct CloneProgress {
 CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const CloneProgress &progress,
                      const AbortFlag &abort, std::atomic<bool> *touched = nullptr);
 
+// The seconds a phase still takes when percent of it took elapsedSeconds, at the same pace; -1
+// while too little is done to tell.
+long long secondsLeft(double elapsedSeconds, float percent);
+// Seconds as "01:02:03".
+std::string clockText(long long seconds);
+
 // The mounted file systems of the plan in one line ("sda2 on /, sda3 on /home").
 std::string mountedText(const ClonePlan &plan);
 

@@ -462,6 +462,10 @@ OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle);
  * virtual lab's drives); ERR_NOT_SUPPORTED where the platform keeps none, ERR_NULL_ARG for a null
  * pointer. */
 OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *generation);
+/* Whether the process runs on the virtual lab (TARNWELL_LAB, or a lab installed for a test): *lab 1,
+ * or 0 on this machine's drives. A lab's volumes are folders, not file systems of their own: nothing
+ * may be done to the file system that holds them. ERR_NULL_ARG for a null pointer. */
+OSTRA_API int ostra_is_virtual_lab(int *lab);
 /* A queue of raw transfers on an open drive with up to depth (1 to 64) in flight: on Linux io_uring
  * with the count buffers (buffers[i], sizes[i] bytes, aligned for direct I/O) registered once,
  * elsewhere (and in the virtual lab) each transfer runs when it is submitted. ERR_NULL_ARG, ERR_RANGE

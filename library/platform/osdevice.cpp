@@ -343,6 +343,15 @@ OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *genera
     return status;
 }
 
+OSTRA_API int ostra_is_virtual_lab(int *lab)
+{
+    if (lab == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    *lab = std::strcmp(ostra::backend().name(), "lab") == 0 ? 1 : 0;
+    return ST_OK;
+}
+
 } // extern "C"
 
 struct OstraTransferQueue {

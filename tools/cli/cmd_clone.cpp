@@ -51,7 +51,7 @@ std::string driveLine(const DiskInfo &info)
 // read-back (verify) each as a phase of its own.
 class ProgressPrinter {
 public:
-    explicit ProgressPrinter(FILE *to) : to_(to), terminal_(isatty(fileno(to)) != 0) {}
+    explicit ProgressPrinter(FILE *to) : to_(to), terminal_(isatty(fileno(to)) != 0) { restart(); }
     void show(float percent) { showPhase(false, percent); }
     void showVerify(float percent) { showPhase(true, percent); }
     void end()
@@ -69,11 +69,17 @@ private:
             end();
             verifying_ = verify;
             shown_ = 0;
+            restart();
         }
+        // Each phase's time left at its own pace so far.
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+        const long long left = migration::secondsLeft(elapsed, percent);
+        const std::string leftText =
+            left < 0 || percent >= 100.0f ? std::string() : ", " + migration::clockText(left) + " left";
         if (terminal_) {
             const int filled = static_cast<int>(percent / 100.0f * kBarWidth);
-            std::fprintf(to_, "\r%s [%-*s] %5.1f%%", verify ? "verifying" : "cloning  ", kBarWidth,
-                         std::string(filled, '#').c_str(), percent);
+            std::fprintf(to_, "\r%s [%-*s] %5.1f%%%-16s", verify ? "verifying" : "cloning  ", kBarWidth,
+                         std::string(filled, '#').c_str(), percent, leftText.c_str());
             barShown_ = true;
         } else {
             const int step = static_cast<int>(percent) / kLineStep * kLineStep;
@@ -81,13 +87,16 @@ private:
                 return;
             }
             shown_ = step;
-            std::fprintf(to_, "%s %d%%\n", verify ? "verified" : "cloned", step);
+            std::fprintf(to_, "%s %d%%%s\n", verify ? "verified" : "cloned", step, leftText.c_str());
         }
         std::fflush(to_);
     }
 
+    void restart() { began_ = std::chrono::steady_clock::now(); }
+
     FILE *to_;
     bool terminal_;
+    std::chrono::steady_clock::time_point began_;
     bool verifying_ = false;
     bool barShown_ = false;
     int shown_ = 0;

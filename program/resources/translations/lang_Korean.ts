@@ -123,6 +123,34 @@
         <translation>마이그레이션 실패: 원본의 파일 시스템을 고정할 수 없습니다(%1). 대상 디스크에 파티션 테이블이 없습니다</translation>
     </message>
     <message>
+        <source>剩余时间：</source>
+        <translation>남은 시간:</translation>
+    </message>
+    <message>
+        <source>复制后读回并校验</source>
+        <translation>복사 후 다시 읽어 검증</translation>
+    </message>
+    <message>
+        <source>正在估算…</source>
+        <translation>추정 중…</translation>
+    </message>
+    <message>
+        <source>校验已用时：</source>
+        <translation>검증 경과 시간:</translation>
+    </message>
+    <message>
+        <source>源盘上有已挂载的可写文件系统（%1），系统正在使用它们。复制每个文件系统时将其冻结（期间对它的写入会等待），目标盘上的文件系统才能保持一致；实时复制则可能不一致。</source>
+        <translation>원본 디스크에 마운트된 쓰기 가능 파일 시스템(%1)이 있으며 시스템이 사용 중입니다. 각 파일 시스템을 복사하는 동안 고정하면(그동안 쓰기는 대기) 대상의 파일 시스템이 일관되게 유지되며, 실시간 복사는 일관되지 않을 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>冻结后复制</source>
+        <translation>고정 후 복사</translation>
+    </message>
+    <message>
+        <source>实时复制</source>
+        <translation>실시간 복사</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>마이그레이션 실패: 원본 디스크를 확인하십시오</translation>
     </message>
