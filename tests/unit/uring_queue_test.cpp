@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The io_uring transfer queue on a file of this test's own: several writes and reads in flight,
 // through registered buffers and through one that is not, each finished transfer named by its tag
 // with what it moved, and a transfer that fails reported with the system's error.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// clone --source N --target M --mode system|whole [--verify] --yes: the program's migration, through
+// clone --source N --target M --mode system|whole [--verify] [--freeze|--live] --yes: the program's migration, through
 // the same engine: the same checks and messages, the same copy threads. Without --yes it says what
 // the clone would destroy, does nothing and exits 2, as erase and update do. With --json the outcome
 // is one JSON document on standard output and the progress lines go to standard error.
@@ -23,7 +23,7 @@ int usageError(const char *why)
 {
     std::fprintf(stderr,
                  "tarnwell-cli: clone: %s\n"
-                 "usage: tarnwell-cli clone --source N --target M --mode system|whole [--verify] [--freeze | --live] "
+                 "usage: tarnwell-cli clone --source N --target M --mode system|whole [--verify] [--freeze|--live] "
                  "--yes\n",
                  why);
     return kExitUsage;

@@ -70,7 +70,7 @@ const cli::Command kCommands[] = {
     {"erase", "N --yes",
      "securely erase every byte of drive N (ATA security erase; NVMe sanitize or format); not the system disk",
      cli::cmdErase},
-    {"clone", "--source N --target M --mode system|whole [--verify] --yes",
+    {"clone", "--source N --target M --mode system|whole [--verify] [--freeze|--live] --yes",
      "copy the partitions of drive N onto drive M at the same sectors (destroys drive M's contents)", cli::cmdClone},
     {"metrics", "[--out FILE]",
      "every drive's health in the Prometheus text format; --out replaces FILE atomically (node exporter)",
