@@ -105,7 +105,7 @@ MigrationWidget::MigrationWidget(QWidget *parent) : myWidget(parent)
     leftLab = makeLabel(QStringLiteral("leftLab"), QRect(260, 400, 160, 24), field, QString(), this);
     verifyBox = new QCheckBox(tr("复制后读回并校验"), this);
     verifyBox->setObjectName(QStringLiteral("verifyBox"));
-    verifyBox->setGeometry(390, 307, 220, 28);
+    verifyBox->setGeometry(390, 307, 300, 28);
     verifyBox->setStyleSheet(field);
     progressBar->hide();
     timeTextLab->hide();
