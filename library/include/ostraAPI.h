@@ -458,6 +458,11 @@ OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle,
  * Writes through the handle fail. ERR_BUSY while an exclusive open holds the disk, ERR_OPEN when it
  * cannot be opened, ERR_NOT_SUPPORTED where the platform has no such lock. */
 OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle);
+/* Takes that lock on a drive already open, until the handle is closed: exclusive (exclusive 1) for
+ * a writer that leaves the layout alone (a firmware update), shared (0) for a reader that needs the
+ * drive unchanged. ERR_BUSY while another holds it in a way that excludes this one;
+ * ERR_NOT_SUPPORTED where the platform has no such lock. */
+OSTRA_API int ostra_lock_disk(DEVICE_HANDLE handle, int exclusive);
 /* A number that changes whenever the open drive's sectors may have changed, whoever wrote them (the
  * virtual lab's drives); ERR_NOT_SUPPORTED where the platform keeps none, ERR_NULL_ARG for a null
  * pointer. */

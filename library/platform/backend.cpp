@@ -114,6 +114,11 @@ int Backend::openShared(const char *, DEVICE_HANDLE *handle, int *)
     return ERR_NOT_SUPPORTED;
 }
 
+int Backend::lockDisk(DEVICE_HANDLE, bool, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
 int Backend::writeGeneration(DEVICE_HANDLE, uint64_t *, int *)
 {
     return ERR_NOT_SUPPORTED;

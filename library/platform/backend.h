@@ -147,6 +147,9 @@ public:
     // exclusive opens above are refused meanwhile, and this is refused (ERR_BUSY) while one of them
     // holds the disk. ERR_OPEN when it cannot be opened.
     virtual int openShared(const char *path, DEVICE_HANDLE *handle, int *osError);
+    // Takes the same lock on a drive already open (exclusive: a writer that does not rewrite the
+    // layout, a firmware update), until the handle is closed; ERR_BUSY while another holds it.
+    virtual int lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError);
     // A number that changes whenever the open drive's sectors may have changed, by any writer;
     // ERR_NOT_SUPPORTED where the platform has none (a real disk: its lock is the guard).
     virtual int writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError);

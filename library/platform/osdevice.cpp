@@ -330,6 +330,16 @@ OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle)
     return status;
 }
 
+OSTRA_API int ostra_lock_disk(DEVICE_HANDLE handle, int exclusive)
+{
+    int osError = 0;
+    const int status = ostra::backend().lockDisk(handle, exclusive != 0, &osError);
+    if (status != ST_OK && status != ERR_NOT_SUPPORTED) {
+        ostra::fail(&ostra::zelerror, osError);
+    }
+    return status;
+}
+
 OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *generation)
 {
     if (generation == nullptr) {

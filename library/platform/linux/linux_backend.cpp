@@ -441,23 +441,36 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
 // The block-device locking convention: a writer of the whole disk holds LOCK_EX, a reader that
 // needs it unchanged LOCK_SH. udev holds a shared lock only while it probes: an exclusive lock
 // waits a little for it, not for ever.
-int LinuxBackend::lockDisk(int fd, int operation, DEVICE_HANDLE *handle, int *osError)
+int LinuxBackend::takeLock(int fd, int operation, int *osError)
 {
     constexpr int kLockAttempts = 50;
     for (int attempt = 0;; ++attempt) {
         if (kernel_.flock(fd, operation | LOCK_NB) == 0) {
-            break;
+            return ST_OK;
         }
         if (errno != EWOULDBLOCK || attempt + 1 == kLockAttempts) {
             *osError = errno;
-            kernel_.close(fd);
             // Still locked after the wait: another program holds the disk.
             return *osError == EWOULDBLOCK ? static_cast<int>(ERR_BUSY) : static_cast<int>(ERR_OPEN);
         }
         kernel_.usleep(100000);
     }
+}
+
+int LinuxBackend::lockDisk(int fd, int operation, DEVICE_HANDLE *handle, int *osError)
+{
+    const int status = takeLock(fd, operation, osError);
+    if (status != ST_OK) {
+        kernel_.close(fd);
+        return status;
+    }
     *handle = handleOf(fd);
     return ST_OK;
+}
+
+int LinuxBackend::lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError)
+{
+    return takeLock(fdOf(handle), exclusive ? LOCK_EX : LOCK_SH, osError);
 }
 
 int LinuxBackend::openShared(const char *path, DEVICE_HANDLE *handle, int *osError)

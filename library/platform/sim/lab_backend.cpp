@@ -64,6 +64,7 @@ public:
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
     int openShared(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    int lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError) override;
     int writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError) override;
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int sameController(const char *first, const char *second, bool *same, int *osError) override;
@@ -776,6 +777,31 @@ int LabBackend::openShared(const char *path, DEVICE_HANDLE *handle, int *osError
     shared_[id] = drive;
     readOnly_.insert(id);
     *handle = reinterpret_cast<DEVICE_HANDLE>(id);
+    return ST_OK;
+}
+
+// As openExclusive and openShared take it, on a handle already open (its volumes do not matter:
+// the drive's layout is not rewritten).
+int LabBackend::lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError)
+{
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    const auto found = handles_.find(id);
+    if (found == handles_.end()) {
+        *osError = EBADF;
+        return ERR_OPEN;
+    }
+    Drive *drive = found->second;
+    if (exclusive_.count(id) != 0 || shared_.count(id) != 0) {
+        return ST_OK;
+    }
+    const bool held = holdsDrive(exclusive_, drive) || (exclusive && holdsDrive(shared_, drive));
+    const bool sharedHere = holdsDrive(shared_, drive);
+    if (held || (exclusive ? drive->image.lockExclusive() : sharedHere ? 0 : drive->image.lockShared()) != 0) {
+        *osError = EBUSY;
+        return ERR_BUSY;
+    }
+    (exclusive ? exclusive_ : shared_)[id] = drive;
     return ST_OK;
 }
 

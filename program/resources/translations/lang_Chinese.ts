@@ -1257,6 +1257,10 @@
         <translation>打开升级bin文件失败</translation>
     </message>
     <message>
+        <source>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</source>
+        <translation>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</translation>
+    </message>
+    <message>
         <source>打开磁盘失败</source>
         <translation>打开磁盘失败</translation>
     </message>

@@ -1257,6 +1257,10 @@
         <translation>The firmware file cannot be opened</translation>
     </message>
     <message>
+        <source>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</source>
+        <translation>The disk is held by another task (a migration reading it, for one): nothing was written</translation>
+    </message>
+    <message>
         <source>打开磁盘失败</source>
         <translation>The disk cannot be opened</translation>
     </message>

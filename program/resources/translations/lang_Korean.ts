@@ -1257,6 +1257,10 @@
         <translation>펌웨어 파일을 열 수 없습니다</translation>
     </message>
     <message>
+        <source>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</source>
+        <translation>다른 작업(예: 이 디스크를 읽는 마이그레이션)이 디스크를 사용 중입니다. 아무것도 쓰지 않았습니다</translation>
+    </message>
+    <message>
         <source>打开磁盘失败</source>
         <translation>디스크를 열 수 없습니다</translation>
     </message>
