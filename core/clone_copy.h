@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // The copy of a clone: a reader that produces chunks of at most 2048 sectors, each tagged with its
 // sector position, and a writer that puts every chunk at the same position on the target. They
-// meet in a ring of ten slots, so the reader runs at most ten chunks ahead.
+// meet in a ring of ten slots, so the reader runs at most ten chunks ahead; each side keeps up to
+// kQueueDepth transfers in flight through the library's transfer queue (io_uring on Linux, over
+// buffers registered once: the ring's and the sides' own, which only ever change hands).
 //
 // The target's new partition tables travel last, in one chunk of their own, and are written only
 // once every copied sector is flushed (and, on request, read back and found equal): a clone that
