@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clone.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "clone_copy.h"
 #include "drive_handle.h"
+#include "freeze_guard.h"
 
 namespace core::migration {
 
@@ -17,13 +22,35 @@ bool hasSectorSize512(const DriveHandle &disk)
     return disk.valid() && ostra_get_sector_size(disk.get(), &bytes) == ST_OK && bytes == kSectorBytes;
 }
 
+// The source held shared against every writer that honours the disk lock, for as long as the
+// handle is open; a platform without the lock gets an ordinary open. ERR_BUSY while a writer holds it.
+int openSource(const std::string &path, DriveHandle &source)
+{
+    const int status = source.openShared(path.c_str());
+    return status == ERR_NOT_SUPPORTED ? source.open(path.c_str()) : status;
+}
+
+// The source's table area, read once for the plan and again to see that it still holds the same.
+bool readHead(const DriveHandle &source, std::vector<uint8_t> &head)
+{
+    SectorBuffer buffer(kGptHeadBytes);
+    uint32_t bytes = 0;
+    if (ostra_opsata_read_phydiskfile(source.get(), buffer.data(), kGptHeadBytes, 0, 0, nullptr, &bytes) != ST_OK ||
+        bytes != kGptHeadBytes) {
+        return false;
+    }
+    head.assign(buffer.data(), buffer.data() + kGptHeadBytes);
+    return true;
+}
+
 // The source's layout and copy range; a refusal that names what is wrong with the source or the
 // target when it cannot be planned.
 Refusal readSource(const CloneRequest &request, ClonePlan &plan)
 {
     DriveHandle source;
-    if (source.open(request.source.path.c_str()) != ST_OK) {
-        return Refusal::SourceInfo;
+    const int opened = openSource(request.source.path, source);
+    if (opened != ST_OK) {
+        return opened == ERR_BUSY ? Refusal::SourceBusy : Refusal::SourceInfo;
     }
     if (!hasSectorSize512(source)) {
         return Refusal::SourceSectorSize;
@@ -35,13 +62,11 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
     if (!hasSectorSize512(target)) {
         return Refusal::TargetSectorSize;
     }
-    SectorBuffer head(kGptHeadBytes);
-    uint32_t bytes = 0;
-    if (ostra_opsata_read_phydiskfile(source.get(), head.data(), kGptHeadBytes, 0, 0, nullptr, &bytes) != ST_OK ||
-        bytes != kGptHeadBytes) {
+    if (!readHead(source, plan.sourceHead)) {
         return Refusal::SourceInfo;
     }
-    const SourcePlan layout = planSource(head.data(), head.size(), request.mode, plan.sysPartition);
+    const SourcePlan layout =
+        planSource(plan.sourceHead.data(), plan.sourceHead.size(), request.mode, plan.sysPartition);
     plan.style = layout.style;
     plan.range = layout.range;
     plan.bootGap = layout.bootGap;
@@ -62,6 +87,55 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
         return Refusal::SourceBeyondEnd;
     }
     return Refusal::None;
+}
+
+// The library runs on the virtual lab (or cannot say that it does not).
+bool onVirtualLab()
+{
+    int lab = 1;
+    return ostra_is_virtual_lab(&lab) != ST_OK || lab != 0;
+}
+
+// The partition number at the end of a volume's kernel name ("sda2", "nvme0n1p2"), 0 for none.
+int partitionNumber(const std::string &volume)
+{
+    size_t digits = volume.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(volume[digits - 1])) != 0) {
+        --digits;
+    }
+    if (digits == volume.size() || digits == 0 || volume.compare(0, 3, "dm-") == 0) {
+        return 0;
+    }
+    return std::atoi(volume.c_str() + digits);
+}
+
+// The source's mounted file systems that take writes, each with its partition's sectors.
+std::vector<MountedFileSystem> mountedFileSystems(const CloneRequest &request, const ClonePlan &plan)
+{
+    std::vector<MountedFileSystem> found;
+    uint32_t count = 0;
+    VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
+    if (ostra_get_volumeinfo(request.source.number, &count, volumes) != ST_OK) {
+        return found;
+    }
+    for (uint32_t i = 0; i < count && i < OSTRA_MAX_VOLUMES; ++i) {
+        MountedFileSystem fs;
+        fs.volume.assign(volumes[i].volume, strnlen(volumes[i].volume, sizeof(volumes[i].volume)));
+        char path[4096] = {};
+        if (ostra_get_volume_mountpoint(request.source.number, fs.volume.c_str(), path, sizeof path) != ST_OK) {
+            continue;
+        }
+        fs.mountPoint = path;
+        if (!mountWritable(fs.mountPoint)) {
+            continue;
+        }
+        if (!partitionSpan(plan.sourceHead.data(), plan.sourceHead.size(), plan.style, partitionNumber(fs.volume),
+                           fs.sectors)) {
+            fs.sectors = plan.range;
+        }
+        found.push_back(fs);
+    }
+    return found;
 }
 
 // One disk listed twice (two paths to one device, two lab drives on one image) is no pair to clone.
@@ -112,6 +186,7 @@ Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *det
     }
     plan.targetSectors = request.target.size / kSectorBytes;
     plan.needSectors = sectorsToWrite(plan.style, plan.range, plan.bootGap);
+    plan.mounted = mountedFileSystems(request, plan);
     // The range lands at the same sectors on the target, so its end must lie there.
     if (!rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
         return Refusal::TargetTooSmall;
@@ -131,27 +206,78 @@ Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *det
     return Refusal::None;
 }
 
+// The source as the plan saw it: the same table area and, where the platform counts writes, no
+// write since generation was taken (generation null: none taken).
+bool sourceAsPlanned(const DriveHandle &source, const ClonePlan &plan, const uint64_t *generation)
+{
+    std::vector<uint8_t> head;
+    if (!readHead(source, head) || head != plan.sourceHead) {
+        return false;
+    }
+    uint64_t now = 0;
+    return generation == nullptr || (ostra_disk_write_generation(source.get(), &now) == ST_OK && now == *generation);
+}
+
 CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const CloneProgress &progress,
                      const AbortFlag &abort, std::atomic<bool> *touched)
 {
+    CloneResult result;
+    // The source is held for the whole clone, and checked against the plan before the target is
+    // touched: its tables are the ones the target gets.
+    DriveHandle source;
+    const int opened = openSource(request.source.path, source);
+    if (opened != ST_OK) {
+        result.outcome = opened == ERR_BUSY ? CloneOutcome::SourceBusy : CloneOutcome::SourceFailed;
+        return result;
+    }
+    uint64_t startGeneration = 0;
+    const bool counted = ostra_disk_write_generation(source.get(), &startGeneration) == ST_OK;
+    if (!sourceAsPlanned(source, plan, nullptr)) {
+        result.outcome = CloneOutcome::SourceChanged;
+        return result;
+    }
+    // A running system's file systems, frozen each while its sectors are read. The lab's mount
+    // folders are no file systems of their own: they get a stand-in that freezes nothing.
+    FreezeGuard freezer(onVirtualLab() ? labFreezeOps() : systemFreezeOps());
+    std::vector<Range> freezeSpans;
+    if (request.freeze && !plan.mounted.empty()) {
+        std::vector<std::string> mountPoints;
+        for (const MountedFileSystem &fs : plan.mounted) {
+            mountPoints.push_back(fs.mountPoint);
+            freezeSpans.push_back(fs.sectors);
+        }
+        if (!freezer.start(mountPoints, result.freezeError)) {
+            result.outcome = CloneOutcome::FreezeFailed;
+            return result;
+        }
+    }
     auto ring = std::make_shared<ChunkRing>();
     ring->watch(&abort);
-    SourceJob source;
-    source.path = request.source.path;
-    source.mode = request.mode;
-    source.style = plan.style;
-    source.range = plan.range;
-    source.bootGap = plan.bootGap;
-    source.keepPartitions = plan.sysPartition;
-    source.targetSectors = plan.targetSectors;
-    source.verify = request.verify;
+    SourceJob sourceJob;
+    sourceJob.path = request.source.path;
+    sourceJob.handle = source.get();
+    sourceJob.plannedHead = plan.sourceHead;
+    sourceJob.mode = request.mode;
+    sourceJob.style = plan.style;
+    sourceJob.range = plan.range;
+    sourceJob.bootGap = plan.bootGap;
+    sourceJob.keepPartitions = plan.sysPartition;
+    sourceJob.targetSectors = plan.targetSectors;
+    sourceJob.verify = request.verify;
+    if (!freezeSpans.empty()) {
+        sourceJob.freezer = &freezer;
+        sourceJob.freezeSpans = freezeSpans;
+    }
     TargetJob target;
     target.path = request.target.path;
     target.totalSectors = plan.needSectors;
     target.targetSectors = plan.targetSectors;
     target.verify = request.verify;
+    // Once every copied sector is flushed and before the tables: the source still as planned, and
+    // unwritten since the clone began.
+    target.sourceUnchanged = [&] { return sourceAsPlanned(source, plan, counted ? &startGeneration : nullptr); };
 
-    CopyReader reader(ring, source);
+    CopyReader reader(ring, sourceJob);
     CopyWriter *writerSeen = nullptr;
     // The progress callbacks run on this thread between the writer's steps: the target has been
     // written once the first of them comes (its old layout is gone).
@@ -174,8 +300,11 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
         reader.stop();
     }
     readerThread.join();
+    freezer.thawAll();
+    for (size_t i = 0; i < freezeSpans.size(); ++i) {
+        result.frozenFor.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(freezer.frozenFor(i)));
+    }
 
-    CloneResult result;
     result.targetTouched = writer.touched();
     if (touched != nullptr) {
         touched->store(result.targetTouched);
@@ -194,16 +323,50 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
             result.outcome = CloneOutcome::VerifyFailed;
             result.firstDifference = writer.firstDifference();
             break;
+        case WriteFailure::SourceChanged:
+            result.outcome = CloneOutcome::SourceChanged;
+            break;
         default:
             result.outcome = CloneOutcome::TargetFailed;
             break;
         }
+    } else if (readResult == Result::Failed && !reader.freezeError().empty()) {
+        result.outcome = CloneOutcome::FreezeFailed;
+        result.freezeError = reader.freezeError();
     } else if (readResult == Result::Failed) {
         result.outcome = CloneOutcome::SourceFailed;
     } else {
         result.outcome = CloneOutcome::Stopped;
     }
     return result;
+}
+
+long long secondsLeft(double elapsedSeconds, float percent)
+{
+    constexpr float kLeastPercent = 0.5f;
+    if (percent < kLeastPercent || elapsedSeconds <= 0) {
+        return -1;
+    }
+    if (percent >= 100.0f) {
+        return 0;
+    }
+    return static_cast<long long>(elapsedSeconds * (100.0 - percent) / percent + 0.5);
+}
+
+std::string clockText(long long seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+std::string mountedText(const ClonePlan &plan)
+{
+    std::string text;
+    for (const MountedFileSystem &fs : plan.mounted) {
+        text += (text.empty() ? "" : ", ") + fs.volume + " on " + fs.mountPoint;
+    }
+    return text;
 }
 
 std::string refusalText(Refusal refusal, const std::string &detail)
@@ -241,6 +404,9 @@ std::string refusalText(Refusal refusal, const std::string &detail)
         return "The target disk's sectors are not 512 bytes: it cannot be migrated to";
     case Refusal::TargetOpenFailed:
         return "The target disk cannot be opened: the migration cannot start";
+    case Refusal::SourceBusy:
+        return "The source disk is held by another writer (an erase, or a migration onto it): the migration "
+               "cannot start";
     }
     return {};
 }
@@ -260,6 +426,15 @@ std::string outcomeText(const CloneResult &result)
         return replaced("Migration failed: sector %1 of the target differs from the source when read back; check "
                         "the target disk",
                         std::to_string(result.firstDifference));
+    case CloneOutcome::SourceBusy:
+        return refusalText(Refusal::SourceBusy);
+    case CloneOutcome::SourceChanged:
+        return "Migration failed: the source disk changed while it was copied (its partition table, or sectors "
+               "written meanwhile); the target has no partition table";
+    case CloneOutcome::FreezeFailed:
+        return replaced("Migration failed: a file system of the source could not be frozen (%1); the target has "
+                        "no partition table",
+                        result.freezeError);
     case CloneOutcome::Stopped:
         break;
     }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "clone_layout.h"
 #include "disk.h"
@@ -24,6 +26,17 @@ struct CloneRequest {
     // The copied range is read back from the target and compared with the source before the new
     // tables are written; a difference fails the clone.
     bool verify = false;
+    // The source's mounted writable file systems (ClonePlan::mounted) are frozen, each while its
+    // sectors are read, and thawed on every way out; false: copied live.
+    bool freeze = false;
+};
+
+// A mounted file system of the source that takes writes: its volume ("sda2"), where it is mounted,
+// and its sectors (the whole copy when its partition cannot be told).
+struct MountedFileSystem {
+    std::string volume;
+    std::string mountPoint;
+    Range sectors;
 };
 
 // What the checks worked out.
@@ -34,6 +47,12 @@ struct ClonePlan {
     int sysPartition = 0;       // system mode: the partition holding the running system
     uint64_t targetSectors = 0; // the target's size in 512-byte sectors
     uint64_t needSectors = 0;   // what the clone writes
+    // The source's table area as the plan was made from it (kGptHeadBytes): the target's tables
+    // are made from these bytes, and a source that no longer holds them is not cloned.
+    std::vector<uint8_t> sourceHead;
+    // The source's mounted writable file systems: a running system, which the user chooses to
+    // freeze or to copy live.
+    std::vector<MountedFileSystem> mounted;
 };
 
 enum class Refusal {
@@ -50,6 +69,7 @@ enum class Refusal {
     SourceSectorSize, // the source's sectors are not 512 bytes
     TargetSectorSize, // the target's sectors are not 512 bytes
     TargetOpenFailed, // the target cannot be opened
+    SourceBusy,       // another writer (an erase, a clone onto it) holds the source
 };
 
 // The checks in the page's order; on None the plan is complete. Source and target are compared by
@@ -64,6 +84,11 @@ enum class CloneOutcome {
     TargetFailed, // the target could not be written (failure says where)
     TargetBusy,   // a partition of the target came into use; busyPartition names it when it can
     VerifyFailed, // the read-back differs from the source at firstDifference
+    SourceBusy,   // another writer held the source when the clone began
+    // The source's table area no longer holds what the plan was made from, or its sectors were
+    // written while they were copied: the target got no layout.
+    SourceChanged,
+    FreezeFailed, // a file system of the source could not be frozen (freezeError says why)
     Stopped,      // the abort flag ended the clone before it was complete
 };
 
@@ -74,6 +99,9 @@ struct CloneResult {
     // The first write to the target was issued: a clone that did not end Cloned left it without a
     // valid layout.
     bool targetTouched = false;
+    std::string freezeError;
+    // With freeze: how long each of the plan's mounted file systems was frozen, in its order.
+    std::vector<std::chrono::milliseconds> frozenFor;
 };
 
 // Progress of a clone: the percentage copied, then (with verify) the percentage read back and
@@ -89,6 +117,15 @@ struct CloneProgress {
 // layout or the finished clone). touched, when given, is set once the target has been written.
 CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const CloneProgress &progress,
                      const AbortFlag &abort, std::atomic<bool> *touched = nullptr);
+
+// The seconds a phase still takes when percent of it took elapsedSeconds, at the same pace; -1
+// while too little is done to tell.
+long long secondsLeft(double elapsedSeconds, float percent);
+// Seconds as "01:02:03".
+std::string clockText(long long seconds);
+
+// The mounted file systems of the plan in one line ("sda2 on /, sda3 on /home").
+std::string mountedText(const ClonePlan &plan);
 
 // The texts tarnwell-cli prints (the program has its own, translated).
 std::string refusalText(Refusal refusal, const std::string &detail = std::string());

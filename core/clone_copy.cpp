@@ -40,6 +40,112 @@ void SectorBuffer::swap(SectorBuffer &other) noexcept
     std::swap(size_, other.size_);
 }
 
+ChunkRing::ChunkRing()
+{
+    for (Chunk &slot : slots_) {
+        buffers_.push_back(slot.data.data());
+    }
+    for (SectorBuffer &spare : spares_) {
+        buffers_.push_back(spare.data());
+    }
+}
+
+QueuedChunks::~QueuedChunks()
+{
+    drain();
+    if (queue_ != nullptr) {
+        ostra_queue_close(queue_);
+    }
+}
+
+void QueuedChunks::open(DEVICE_HANDLE drive, ChunkRing &ring, size_t firstSpare)
+{
+    for (size_t i = 0; i < chunks_.size(); ++i) {
+        chunks_[i].data.swap(ring.spare(firstSpare + i));
+    }
+    std::vector<unsigned char *> buffers(ring.buffers().begin(), ring.buffers().end());
+    const std::vector<uint32_t> sizes(buffers.size(), kChunkBytes);
+    if (ostra_queue_open(drive, kQueueDepth, buffers.data(), sizes.data(), static_cast<uint32_t>(buffers.size()),
+                         &queue_) != ST_OK) {
+        queue_ = nullptr;
+    }
+}
+
+Chunk *QueuedChunks::freeChunk()
+{
+    for (size_t i = 0; i < chunks_.size(); ++i) {
+        if (!busy_[i]) {
+            return &chunks_[i];
+        }
+    }
+    return nullptr;
+}
+
+size_t QueuedChunks::indexOf(const Chunk &chunk) const
+{
+    return static_cast<size_t>(&chunk - chunks_.data());
+}
+
+bool QueuedChunks::submit(Chunk &chunk, bool write)
+{
+    const size_t index = indexOf(chunk);
+    if (queue_ == nullptr || index >= chunks_.size() || busy_[index] ||
+        ostra_queue_submit(queue_, write ? 1 : 0, chunk.data.data(), chunk.sectorCount * kSectorBytes,
+                           chunk.startSector, index) != ST_OK) {
+        return false;
+    }
+    busy_[index] = true;
+    ++inFlight_;
+    return true;
+}
+
+Chunk *QueuedChunks::wait(bool &moved)
+{
+    moved = false;
+    if (queue_ == nullptr || inFlight_ == 0) {
+        return nullptr;
+    }
+    uint64_t tag = 0;
+    uint32_t bytes = 0;
+    const int status = ostra_queue_wait(queue_, &tag, &bytes);
+    if (status == ERR_RANGE || tag >= chunks_.size()) {
+        inFlight_ = 0; // nothing is in flight after all
+        busy_.fill(false);
+        return nullptr;
+    }
+    --inFlight_;
+    Chunk &chunk = chunks_[tag];
+    moved = status == ST_OK && bytes == chunk.sectorCount * kSectorBytes;
+    return &chunk;
+}
+
+void QueuedChunks::release(Chunk &chunk)
+{
+    const size_t index = indexOf(chunk);
+    if (index < chunks_.size()) {
+        busy_[index] = false;
+    }
+}
+
+uint64_t QueuedChunks::lowestInFlight() const
+{
+    uint64_t lowest = UINT64_MAX;
+    for (size_t i = 0; i < chunks_.size(); ++i) {
+        if (busy_[i]) {
+            lowest = std::min(lowest, chunks_[i].startSector);
+        }
+    }
+    return lowest;
+}
+
+void QueuedChunks::drain()
+{
+    bool moved = false;
+    while (Chunk *chunk = wait(moved)) {
+        release(*chunk);
+    }
+}
+
 void ChunkRing::watch(const AbortFlag *abort)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -161,20 +267,28 @@ void CopyReader::stop()
 
 Result CopyReader::run()
 {
-    DriveHandle source;
+    DriveHandle owned;
+    DEVICE_HANDLE source = job_.handle;
     Result result = Result::Failed;
-    if (source.open(job_.path.c_str()) == ST_OK) {
+    if (source == OSTRA_INVALID_HANDLE && owned.open(job_.path.c_str()) == ST_OK) {
+        source = owned.get();
+    }
+    if (source != OSTRA_INVALID_HANDLE) {
+        queued_.open(source, *ring_, 0);
         Chunk chunk;
-        result = readTables(source.get(), chunk);
+        result = readTables(source, chunk);
         if (result == Result::Done) {
-            result = putCopiedRanges(source.get(), chunk, ChunkKind::Copy);
+            result = putCopiedRanges(source, ChunkKind::Copy);
         }
         if (result == Result::Done && job_.verify) {
-            result = putCopiedRanges(source.get(), chunk, ChunkKind::Verify);
+            result = putCopiedRanges(source, ChunkKind::Verify);
         }
         if (result == Result::Done) {
             result = putTables(chunk);
         }
+    }
+    if (job_.freezer != nullptr) {
+        job_.freezer->thawAll(); // whatever ended the reader, nothing stays frozen behind it
     }
     if (result == Result::Done) {
         ring_->finishPutting();
@@ -185,15 +299,44 @@ Result CopyReader::run()
     return result;
 }
 
-bool CopyReader::readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors)
+bool CopyReader::freezeFor(uint64_t first, uint64_t last)
 {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (job_.freezer == nullptr) {
+        return true;
+    }
+    for (size_t i = 0; i < job_.freezeSpans.size(); ++i) {
+        const Range &span = job_.freezeSpans[i];
+        if (span.start <= last && first <= span.end && !job_.freezer->freeze(i, freezeError_)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyReader::thawBefore(uint64_t last)
+{
+    if (job_.freezer == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < job_.freezeSpans.size(); ++i) {
+        if (job_.freezeSpans[i].end <= last) {
+            job_.freezer->thaw(i);
+        }
+    }
+}
+
+bool CopyReader::readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors, int attempt)
+{
+    if (attempt > 0 && !ring_->pause(job_.retryPause)) {
+        return false;
+    }
+    for (; attempt < kAttempts; ++attempt) {
         uint32_t bytes = 0;
         if (ostra_opsata_read_phydiskfile(source, buf, sectors * kSectorBytes, first, 0, nullptr, &bytes) == ST_OK &&
             bytes == sectors * kSectorBytes) {
             return true;
         }
-        if (!ring_->pause(job_.retryPause)) {
+        if (attempt + 1 < kAttempts && !ring_->pause(job_.retryPause)) {
             return false;
         }
     }
@@ -211,20 +354,23 @@ bool CopyReader::hand(Chunk &chunk)
     return running() && ring_->put(chunk);
 }
 
-// The target's tables are made from the source's before anything is copied, so that a source
-// whose tables cannot be read ends the clone before the target is touched.
+// The target's tables are made before anything is copied, from the table area the plan was made
+// from (read here only when the job has none), so that they describe what was planned and copied.
 Result CopyReader::readTables(DEVICE_HANDLE source, Chunk &chunk)
 {
     const bool gpt = job_.style == Style::Gpt;
-    if (!readSectors(source, 0, chunk.data.data(), gpt ? kGptHeadSectors : 1)) {
+    const uint8_t *head = chunk.data.data();
+    if (job_.plannedHead.size() >= (gpt ? kGptHeadBytes : kSectorBytes)) {
+        head = job_.plannedHead.data();
+    } else if (!readSectors(source, 0, chunk.data.data(), gpt ? kGptHeadSectors : 1)) {
         return readFailure();
     }
     if (!gpt) {
-        headTable_ = mbrTargetSector(chunk.data.data(), job_.mode, job_.keepPartitions);
+        headTable_ = mbrTargetSector(head, job_.mode, job_.keepPartitions);
         backupTable_.clear();
         return Result::Done;
     }
-    GptTargetArea area = gptTargetArea(chunk.data.data(), job_.targetSectors, job_.mode, job_.keepPartitions);
+    GptTargetArea area = gptTargetArea(head, job_.targetSectors, job_.mode, job_.keepPartitions);
     headTable_ = std::move(area.head);
     backupTable_ = std::move(area.backup);
     backupStart_ = area.backupStart;
@@ -249,40 +395,77 @@ Result CopyReader::putTables(Chunk &chunk)
 }
 
 // The boot gap of an MBR disk (when it is copied apart) and then the range, as one pass.
-Result CopyReader::putCopiedRanges(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind)
+Result CopyReader::putCopiedRanges(DEVICE_HANDLE source, ChunkKind kind)
 {
     Result result = Result::Done;
     if (job_.bootGap.end != 0) {
-        result = putRange(source, chunk, job_.bootGap, kind);
+        result = putRange(source, job_.bootGap, kind);
     }
     if (result == Result::Done) {
-        result = putRange(source, chunk, job_.range, kind);
+        result = putRange(source, job_.range, kind);
     }
     return result;
 }
 
-Result CopyReader::putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &range, ChunkKind kind)
+// The range in chunks, up to kQueueDepth reads in flight; each chunk goes to the ring as its read
+// ends (a read that failed is tried again on its own). A file system to freeze is frozen before
+// the first read of its sectors and thawed once every read up to its last sector has ended.
+Result CopyReader::putRange(DEVICE_HANDLE source, const Range &range, ChunkKind kind)
 {
+    Result result = Result::Done;
     uint64_t next = range.start;
-    while (next <= range.end) {
+    while (result == Result::Done && (next <= range.end || queued_.inFlight() > 0)) {
         if (!running()) {
-            return Result::Stopped;
+            result = Result::Stopped;
+            break;
         }
-        const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, range.end - next + 1));
-        if (!readSectors(source, next, chunk.data.data(), sectors)) {
-            return readFailure();
+        Chunk *free = next <= range.end ? queued_.freeChunk() : nullptr;
+        if (free != nullptr) {
+            const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, range.end - next + 1));
+            if (!freezeFor(next, next + sectors - 1)) {
+                result = Result::Failed;
+                break;
+            }
+            free->kind = kind;
+            free->startSector = next;
+            free->sectorCount = sectors;
+            free->backupStart = 0;
+            free->backupSectors = 0;
+            next += sectors;
+            if (queued_.submit(*free, false)) {
+                continue;
+            }
+            // No queue: this chunk is read here, on its own.
+            if (!readSectors(source, free->startSector, free->data.data(), sectors)) {
+                result = readFailure();
+                break;
+            }
+            thawBefore(next - 1);
+            if (!hand(*free)) {
+                result = Result::Stopped;
+            }
+            continue;
         }
-        chunk.kind = kind;
-        chunk.startSector = next;
-        chunk.sectorCount = sectors;
-        chunk.backupStart = 0;
-        chunk.backupSectors = 0;
-        if (!hand(chunk)) {
-            return Result::Stopped;
+        bool moved = false;
+        Chunk *done = queued_.wait(moved);
+        if (done == nullptr) {
+            result = Result::Failed;
+            break;
         }
-        next += sectors;
+        if (!moved && !readSectors(source, done->startSector, done->data.data(), done->sectorCount, 1)) {
+            queued_.release(*done);
+            result = readFailure();
+            break;
+        }
+        thawBefore(std::min(queued_.lowestInFlight(), next) - 1);
+        const bool handed = hand(*done);
+        queued_.release(*done);
+        if (!handed) {
+            result = Result::Stopped;
+        }
     }
-    return Result::Done;
+    queued_.drain();
+    return result;
 }
 
 CopyWriter::CopyWriter(std::shared_ptr<ChunkRing> ring, TargetJob job, std::function<void(float)> progress,
@@ -316,10 +499,12 @@ Result CopyWriter::run()
         busy_ = busy;
         return fail(opened == ERR_BUSY ? WriteFailure::Busy : WriteFailure::Open);
     }
+    queued_.open(target.get(), *ring_, kQueueDepth);
     Result result = prepare(target.get());
     if (result == Result::Done) {
         result = writeChunks(target.get());
     }
+    queued_.drain();
     // Success only once the tables too are on the medium, not in the drive's cache.
     if (result == Result::Done && ostra_flush_disk(target.get()) != ST_OK) {
         result = fail(WriteFailure::Flush);
@@ -335,9 +520,12 @@ Result CopyWriter::run()
 }
 
 bool CopyWriter::writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors,
-                              bool stoppable)
+                              bool stoppable, int attempt)
 {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0 && stoppable && !ring_->pause(job_.retryPause)) {
+        return false;
+    }
+    for (; attempt < kAttempts; ++attempt) {
         if (stoppable && !running()) {
             return false;
         }
@@ -348,11 +536,14 @@ bool CopyWriter::writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_
             bytes == sectors * kSectorBytes) {
             return true;
         }
+        if (attempt + 1 == kAttempts) {
+            break;
+        }
         if (stoppable) {
             if (!ring_->pause(job_.retryPause)) {
                 return false;
             }
-        } else if (attempt + 1 < kAttempts) {
+        } else {
             std::this_thread::sleep_for(job_.retryPause);
         }
     }
@@ -377,48 +568,107 @@ Result CopyWriter::prepare(DEVICE_HANDLE target)
     return Result::Done;
 }
 
+void CopyWriter::showProgress()
+{
+    if (progress_ && !dataFlushed_) {
+        progress_(static_cast<float>(written_) / static_cast<float>(job_.totalSectors) * 100.0f);
+    }
+}
+
+bool CopyWriter::reapWrite(DEVICE_HANDLE target, Result &result)
+{
+    bool moved = false;
+    Chunk *done = queued_.wait(moved);
+    if (done == nullptr) {
+        result = fail(WriteFailure::Write);
+        return false;
+    }
+    const bool written =
+        moved || writeSectors(target, done->startSector, done->data.data(), done->sectorCount, true, 1);
+    queued_.release(*done);
+    if (!written) {
+        result = running() && !ring_->isClosed() ? fail(WriteFailure::Write) : Result::Stopped;
+        return false;
+    }
+    written_ += done->sectorCount;
+    copied_ += done->sectorCount;
+    showProgress();
+    return true;
+}
+
+// Every queued write ended, and each written whole.
+bool CopyWriter::drainWrites(DEVICE_HANDLE target, Result &result)
+{
+    bool ok = true;
+    while (queued_.inFlight() > 0) {
+        Result failed = Result::Done;
+        if (!reapWrite(target, failed) && ok) {
+            ok = false;
+            result = failed;
+        }
+    }
+    return ok;
+}
+
+// Copied chunks are written with up to kQueueDepth writes in flight; a chunk to compare, or the
+// tables, first waits for every write before it.
 Result CopyWriter::writeChunks(DEVICE_HANDLE target)
 {
-    Chunk chunk;
-    while (written_ < job_.totalSectors) {
+    Result result = Result::Done;
+    while (submitted_ < job_.totalSectors) {
         if (!running()) {
             return Result::Stopped;
         }
-        if (progress_ && !dataFlushed_) {
-            progress_(static_cast<float>(written_) / static_cast<float>(job_.totalSectors) * 100.0f);
+        showProgress();
+        Chunk *chunk = queued_.freeChunk();
+        if (chunk == nullptr) {
+            if (!reapWrite(target, result)) {
+                return result;
+            }
+            continue;
         }
-        if (!ring_->take(chunk)) {
+        if (!ring_->take(*chunk)) {
             // A closed ring is a stop or the reader's failure; a reader that ended with fewer
             // sectors than planned is this side's failure, not a success.
-            return ring_->isClosed() || !running() ? Result::Stopped : fail(WriteFailure::Short);
+            const bool closed = ring_->isClosed() || !running();
+            if (!drainWrites(target, result)) {
+                return result;
+            }
+            return closed ? Result::Stopped : fail(WriteFailure::Short);
         }
         if (!running()) {
             return Result::Stopped;
         }
-        Result step = Result::Done;
-        switch (chunk.kind) {
-        case ChunkKind::Copy:
+        if (chunk->kind == ChunkKind::Copy) {
             if (dataFlushed_) {
                 return fail(WriteFailure::Short); // copy after verify: not a sequence this reader makes
             }
-            if (!writeSectors(target, chunk.startSector, chunk.data.data(), chunk.sectorCount)) {
+            submitted_ += chunk->sectorCount;
+            if (queued_.submit(*chunk, true)) {
+                continue;
+            }
+            if (!writeSectors(target, chunk->startSector, chunk->data.data(), chunk->sectorCount)) {
                 return running() && !ring_->isClosed() ? fail(WriteFailure::Write) : Result::Stopped;
             }
-            written_ += chunk.sectorCount;
-            copied_ += chunk.sectorCount;
-            break;
-        case ChunkKind::Verify:
-            step = verifyChunk(target, chunk);
-            break;
-        case ChunkKind::Layout:
-            step = writeLayout(target, chunk);
-            break;
+            written_ += chunk->sectorCount;
+            copied_ += chunk->sectorCount;
+            continue;
         }
+        // Every write before it has ended: a stop meanwhile ends the clone before the step.
+        if (!drainWrites(target, result)) {
+            return result;
+        }
+        if (!running()) {
+            return Result::Stopped;
+        }
+        const Result step =
+            chunk->kind == ChunkKind::Verify ? verifyChunk(target, *chunk) : writeLayout(target, *chunk);
         if (step != Result::Done) {
             return step;
         }
+        submitted_ = written_;
     }
-    return Result::Done;
+    return drainWrites(target, result) ? Result::Done : result;
 }
 
 // Every copied sector on the medium before it is read back or given a layout.
@@ -505,6 +755,13 @@ Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
     if (flushed != Result::Done) {
         return flushed;
     }
+    if (job_.sourceUnchanged && !job_.sourceUnchanged()) {
+        return fail(WriteFailure::SourceChanged);
+    }
+    const Result discarded = discardUnused(target);
+    if (discarded != Result::Done) {
+        return discarded;
+    }
     const uint8_t *backup = chunk.data.data() + static_cast<size_t>(chunk.sectorCount) * kSectorBytes;
     if (chunk.backupSectors > 0 && !writeSectors(target, chunk.backupStart, backup, chunk.backupSectors, false)) {
         return fail(WriteFailure::Write);
@@ -516,6 +773,13 @@ Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
         return fail(WriteFailure::Write);
     }
     written_ += chunk.sectorCount + chunk.backupSectors;
+    return Result::Done;
+}
+
+// The target's unused ranges (job_.discard) are discarded here: after the copied data is flushed,
+// before the tables that make the layout. Nothing to do for a job without them.
+Result CopyWriter::discardUnused(DEVICE_HANDLE)
+{
     return Result::Done;
 }
 

@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // The copy of a clone: a reader that produces chunks of at most 2048 sectors, each tagged with its
 // sector position, and a writer that puts every chunk at the same position on the target. They
-// meet in a ring of ten slots, so the reader runs at most ten chunks ahead.
+// meet in a ring of ten slots, so the reader runs at most ten chunks ahead; each side keeps up to
+// kQueueDepth transfers in flight through the library's transfer queue (io_uring on Linux, over
+// buffers registered once: the ring's and the sides' own, which only ever change hands).
 //
 // The target's new partition tables travel last, in one chunk of their own, and are written only
 // once every copied sector is flushed (and, on request, read back and found equal): a clone that
@@ -27,12 +29,15 @@
 #include "clone_layout.h"
 #include "drive_handle.h"
 #include "flow.h"
+#include "freeze_guard.h"
 
 namespace core::migration {
 
 constexpr uint32_t kChunkSectors = 2048;
 constexpr uint32_t kChunkBytes = kChunkSectors * kSectorBytes;
 constexpr size_t kRingSlots = 10;
+// Transfers in flight on each side (the reader's reads, the writer's writes).
+constexpr uint32_t kQueueDepth = 4;
 constexpr int kAttempts = 5;
 // How often a wait of the ring looks at the abort flag it watches.
 constexpr std::chrono::milliseconds kAbortPoll{20};
@@ -72,7 +77,7 @@ struct Chunk {
 
 class ChunkRing {
 public:
-    ChunkRing() = default;
+    ChunkRing();
     ChunkRing(const ChunkRing &) = delete;
     ChunkRing &operator=(const ChunkRing &) = delete;
 
@@ -94,6 +99,12 @@ public:
     void watch(const AbortFlag *abort);
     // The watched flag has been requested.
     bool aborted() const;
+    // The buffers the sides' own chunks start with (kQueueDepth for the reader from 0, as many for
+    // the writer after them): swapped into a side's chunk before its first transfer.
+    SectorBuffer &spare(size_t index) { return spares_[index]; }
+    // Every buffer that passes between the sides (the slots' and the spares'), whichever chunk
+    // holds it: the ones a transfer queue registers.
+    const std::vector<uint8_t *> &buffers() const { return buffers_; }
 
 private:
     void closeIfAborted();
@@ -102,6 +113,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::array<Chunk, kRingSlots> slots_;
+    std::array<SectorBuffer, 2 * kQueueDepth> spares_;
+    std::vector<uint8_t *> buffers_;
     size_t filled_ = 0;
     size_t putIndex_ = 0;
     size_t takeIndex_ = 0;
@@ -112,9 +125,50 @@ private:
 
 enum class Result { Done = 0, Failed = 1, Stopped = 2 };
 
+// A side's chunks with up to kQueueDepth transfers in flight through the library's queue, over the
+// ring's buffers (registered once). Without a queue (the library refused one) nothing is submitted
+// and the side transfers each chunk itself.
+class QueuedChunks {
+public:
+    QueuedChunks() = default;
+    QueuedChunks(const QueuedChunks &) = delete;
+    QueuedChunks &operator=(const QueuedChunks &) = delete;
+    // Waits for what is in flight: the buffers outlive every transfer into them.
+    ~QueuedChunks();
+    // The chunks take the ring's spares from firstSpare; the queue transfers on drive.
+    void open(DEVICE_HANDLE drive, ChunkRing &ring, size_t firstSpare);
+    // A chunk not in flight, or null when all are.
+    Chunk *freeChunk();
+    // Starts the transfer of a free chunk's sectors; false when it was not submitted (the chunk
+    // stays free).
+    bool submit(Chunk &chunk, bool write);
+    size_t inFlight() const { return inFlight_; }
+    // Waits for a transfer to end: its chunk (free again once released), moved is whether every
+    // byte was transferred. Null when none is in flight.
+    Chunk *wait(bool &moved);
+    void release(Chunk &chunk);
+    // The lowest first sector among the chunks in flight (UINT64_MAX for none).
+    uint64_t lowestInFlight() const;
+    void drain();
+
+private:
+    size_t indexOf(const Chunk &chunk) const;
+
+    OstraTransferQueue *queue_ = nullptr;
+    std::array<Chunk, kQueueDepth> chunks_;
+    std::array<bool, kQueueDepth> busy_{};
+    size_t inFlight_ = 0;
+};
+
 // What the reader copies: the source's table area and the sectors range.start..range.end.
 struct SourceJob {
     std::string path;
+    // An open handle of the source the reader uses (kept open by its owner); invalid: the reader
+    // opens path itself.
+    DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+    // The source's table area the plan was made from (kGptHeadBytes): the target's tables are made
+    // from it; empty: the reader reads it before the copy.
+    std::vector<uint8_t> plannedHead;
     Mode mode = Mode::WholeDisk;
     Style style = Style::Mbr;
     Range range;
@@ -126,6 +180,10 @@ struct SourceJob {
     // The sectors to copy, sorted, apart and inside range (each Range inclusive, as range is);
     // empty: every sector of range.
     std::vector<Range> extents;
+    // A running system's file systems (the guard started, its file systems in freezeSpans' order):
+    // each is frozen before the first read of its sectors and thawed after the last, in each pass.
+    FreezeGuard *freezer = nullptr;
+    std::vector<Range> freezeSpans;
 };
 
 class CopyReader {
@@ -137,14 +195,21 @@ public:
     // From another thread: the reader ends at its next step and wakes the writer.
     void stop();
     bool isRunning() const { return running_.load(); }
+    // Why a file system could not be frozen (the reader then failed); empty otherwise.
+    const std::string &freezeError() const { return freezeError_; }
 
 private:
     bool running() const { return running_.load() && !ring_->aborted(); }
-    bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors);
+    // Freezes the file systems whose sectors [first, last] touch, before they are read.
+    bool freezeFor(uint64_t first, uint64_t last);
+    // Thaws the file systems whose last sector is at most last, once it is read.
+    void thawBefore(uint64_t last);
+    // attempt: the attempts already made (a queued read that failed is one).
+    bool readSectors(DEVICE_HANDLE source, uint64_t first, uint8_t *buf, uint32_t sectors, int attempt = 0);
     Result readTables(DEVICE_HANDLE source, Chunk &chunk);
     Result putTables(Chunk &chunk);
-    Result putCopiedRanges(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind);
-    Result putRange(DEVICE_HANDLE source, Chunk &chunk, const Range &range, ChunkKind kind);
+    Result putCopiedRanges(DEVICE_HANDLE source, ChunkKind kind);
+    Result putRange(DEVICE_HANDLE source, const Range &range, ChunkKind kind);
     bool hand(Chunk &chunk);
     Result readFailure() const;
 
@@ -152,9 +217,11 @@ private:
     SourceJob job_;
     std::atomic<bool> running_{true};
     // The target's new tables, made from the source's before the copy and handed over after it.
+    QueuedChunks queued_;
     std::vector<uint8_t> headTable_;
     std::vector<uint8_t> backupTable_;
     uint64_t backupStart_ = 0;
+    std::string freezeError_;
 };
 
 // What the writer writes: totalSectors sectors in all (the range and the tables), on a target of
@@ -170,10 +237,13 @@ struct TargetJob {
     // The target's sectors that hold no data after the copy (inclusive ranges, sorted, apart),
     // discarded before the new tables are written; empty: none.
     std::vector<Range> discard;
+    // Asked once every copied sector is flushed, before the tables: false fails the clone
+    // (SourceChanged) and the target gets no layout. Empty: not asked.
+    std::function<bool()> sourceUnchanged;
 };
 
 // Where a writer failed.
-enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload, Verify, VerifyRead };
+enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload, Verify, VerifyRead, SourceChanged };
 
 enum class Phase { Copy, Verify };
 
@@ -199,8 +269,14 @@ public:
 private:
     bool running() const { return running_.load() && !ring_->aborted(); }
     // stoppable false: the step runs to its end (or its failure) even when the clone is stopped.
-    bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors,
-                      bool stoppable = true);
+    bool writeSectors(DEVICE_HANDLE target, uint64_t first, const uint8_t *buf, uint32_t sectors, bool stoppable = true,
+                      int attempt = 0);
+    // Waits for the oldest queued write; false, with the clone failed or stopped (result), when it
+    // could not be written even after its retries.
+    bool reapWrite(DEVICE_HANDLE target, Result &result);
+    bool drainWrites(DEVICE_HANDLE target, Result &result);
+    // The percentage written, to the progress callback (while copying).
+    void showProgress();
     Result fail(WriteFailure failure);
     Result prepare(DEVICE_HANDLE target);
     Result writeChunks(DEVICE_HANDLE target);
@@ -208,6 +284,7 @@ private:
     Result verifyChunk(DEVICE_HANDLE target, const Chunk &chunk);
     bool readTarget(DEVICE_HANDLE target, uint64_t first, uint8_t *buf, uint32_t sectors);
     Result writeLayout(DEVICE_HANDLE target, const Chunk &chunk);
+    Result discardUnused(DEVICE_HANDLE target);
 
     std::shared_ptr<ChunkRing> ring_;
     TargetJob job_;
@@ -218,6 +295,8 @@ private:
     uint64_t verified_ = 0; // and compared
     uint64_t firstDifference_ = 0;
     std::unique_ptr<SectorBuffer> targetPiece_; // verify: a piece of the target, read back
+    QueuedChunks queued_;
+    uint64_t submitted_ = 0; // sectors handed to the queue or written, of totalSectors
     std::atomic<bool> running_{true};
     WriteFailure failure_ = WriteFailure::None;
     std::string busy_;

@@ -356,4 +356,30 @@ GptTargetArea gptTargetArea(const uint8_t *head, uint64_t targetSectors, Mode mo
     return area;
 }
 
+bool partitionSpan(const uint8_t *head, size_t len, Style style, int number, Range &span)
+{
+    if (number < 1) {
+        return false;
+    }
+    if (style == Style::Mbr && number <= static_cast<int>(kMbrEntries) && len >= kSectorBytes) {
+        const uint8_t *entry = head + 446 + 16 * (number - 1);
+        const uint64_t first = getLe(entry + 8, 4);
+        const uint64_t count = getLe(entry + 12, 4);
+        if (count == 0) {
+            return false;
+        }
+        span = {first, first + count - 1};
+        return true;
+    }
+    if (style == Style::Gpt && number <= static_cast<int>(kGptEntries) && len >= kGptHeadBytes) {
+        const uint8_t *entry = head + 2 * kSectorBytes + kGptEntryBytes * (number - 1);
+        if (std::all_of(entry, entry + 16, [](uint8_t b) { return b == 0; })) {
+            return false;
+        }
+        span = {getLe(entry + 32, 8), getLe(entry + 40, 8)};
+        return span.end >= span.start;
+    }
+    return false;
+}
+
 } // namespace core::migration

@@ -100,6 +100,10 @@ struct GptTargetArea {
 // the source's first 34 sectors (planGpt accepted them); targetSectors is at least 68.
 GptTargetArea gptTargetArea(const uint8_t *head, uint64_t targetSectors, Mode mode, int keepPartitions);
 
+// The sectors of partition number (1-based) in the source's table area head, inclusive; false when
+// the table holds no such partition.
+bool partitionSpan(const uint8_t *head, size_t len, Style style, int number, Range &span);
+
 // Little-endian fields of the on-disk structures.
 uint64_t getLe(const uint8_t *p, int bytes);
 void putLe(uint8_t *p, uint64_t value, int bytes);

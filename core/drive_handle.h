@@ -41,6 +41,15 @@ public:
         return status;
     }
 
+    // Opens a whole disk to read it, held shared against writers, with ostra_open_disk_shared.
+    int openShared(const char *path)
+    {
+        DEVICE_HANDLE handle = OSTRA_INVALID_HANDLE;
+        const int status = ostra_open_disk_shared(path, &handle);
+        reset(status == ST_OK ? handle : OSTRA_INVALID_HANDLE);
+        return status;
+    }
+
     DEVICE_HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != OSTRA_INVALID_HANDLE; }
     explicit operator bool() const { return valid(); }

@@ -59,7 +59,12 @@ FirmwareUpdateResult updateFirmware(const FirmwareUpdateRequest &request, const 
     }
     report(progress, 0, "open");
     DriveHandle handle;
-    const int opened = handle.open(request.diskPath.c_str());
+    int opened = handle.open(request.diskPath.c_str());
+    // Held against the disk lock's other holders (a clone reading the drive) for the whole update.
+    if (opened == ST_OK) {
+        const int locked = ostra_lock_disk(handle.get(), 1);
+        opened = locked == ERR_NOT_SUPPORTED ? ST_OK : locked;
+    }
     if (opened != ST_OK) {
         result.outcome = FirmwareUpdateResult::Outcome::OpenFailed;
         result.status = opened;

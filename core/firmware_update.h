@@ -78,7 +78,7 @@ FirmwareRefusal firmwareRefusalOf(int status, const std::vector<unsigned char> &
 struct FirmwareUpdateResult {
     enum class Outcome {
         Updated,
-        OpenFailed, // the drive could not be opened; nothing was sent
+        OpenFailed, // the drive could not be opened, or another holds it (status ERR_BUSY); nothing was sent
         Refused,    // the library refused or the download failed (status)
         Aborted,    // stopped before the download; nothing was written
     };

@@ -452,6 +452,42 @@ enum { ERR_BUSY = -30 };
  * named, or is empty when the disk is held by another exclusive open. ERR_OPEN when it cannot be
  * opened for another reason. */
 OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle, char *busy, int len);
+/* Opens a whole disk to read it unchanged (a clone's source), held shared until it is closed with
+ * ostra_close_file: ostra_open_disk_exclusive of it is refused meanwhile (in any process; on Linux
+ * flock LOCK_SH on the disk's node, as the block-device locking convention has readers do).
+ * Writes through the handle fail. ERR_BUSY while an exclusive open holds the disk, ERR_OPEN when it
+ * cannot be opened, ERR_NOT_SUPPORTED where the platform has no such lock. */
+OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle);
+/* Takes that lock on a drive already open, until the handle is closed: exclusive (exclusive 1) for
+ * a writer that leaves the layout alone (a firmware update), shared (0) for a reader that needs the
+ * drive unchanged. ERR_BUSY while another holds it in a way that excludes this one;
+ * ERR_NOT_SUPPORTED where the platform has no such lock. */
+OSTRA_API int ostra_lock_disk(DEVICE_HANDLE handle, int exclusive);
+/* A number that changes whenever the open drive's sectors may have changed, whoever wrote them (the
+ * virtual lab's drives); ERR_NOT_SUPPORTED where the platform keeps none, ERR_NULL_ARG for a null
+ * pointer. */
+OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *generation);
+/* Whether the process runs on the virtual lab (TARNWELL_LAB, or a lab installed for a test): *lab 1,
+ * or 0 on this machine's drives. A lab's volumes are folders, not file systems of their own: nothing
+ * may be done to the file system that holds them. ERR_NULL_ARG for a null pointer. */
+OSTRA_API int ostra_is_virtual_lab(int *lab);
+/* A queue of raw transfers on an open drive with up to depth (1 to 64) in flight: on Linux io_uring
+ * with the count buffers (buffers[i], sizes[i] bytes, aligned for direct I/O) registered once,
+ * elsewhere (and in the virtual lab) each transfer runs when it is submitted. ERR_NULL_ARG, ERR_RANGE
+ * for a depth out of range. Close it with ostra_queue_close, which waits for what is in flight. */
+typedef struct OstraTransferQueue OstraTransferQueue;
+OSTRA_API int ostra_queue_open(DEVICE_HANDLE handle, uint32_t depth, unsigned char *const *buffers,
+                               const uint32_t *sizes, uint32_t count, OstraTransferQueue **queue);
+/* Submits a read (write 0) or write of bytes at sector firstSector, a multiple of 512 bytes, tagged
+ * tag. ERR_BUSY when depth transfers are in flight; ERR_READ or ERR_WRITE when it cannot be
+ * submitted. */
+OSTRA_API int ostra_queue_submit(OstraTransferQueue *queue, int write, unsigned char *buf, uint32_t bytes,
+                                 uint64_t firstSector, uint64_t tag);
+/* Waits for a submitted transfer to finish: its tag and the bytes it moved; ST_OK, or ERR_READ /
+ * ERR_WRITE when it failed (ostra_get_lab_error is not involved: the error slot holds the system's
+ * error). ERR_RANGE when none is in flight. */
+OSTRA_API int ostra_queue_wait(OstraTransferQueue *queue, uint64_t *tag, uint32_t *bytes);
+OSTRA_API int ostra_queue_close(OstraTransferQueue *queue);
 /* Whether two paths name one disk: on Linux the same block device (dev_t), or drives reporting the
  * same WWN or serial number (one disk seen twice through multipath); in the virtual lab drives whose
  * images are one file. *same is 1 or 0. ERR_NULL_ARG for a null argument, ERR_OPEN when a path

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <utility>
 
 namespace ostra {
 
@@ -58,6 +60,67 @@ int Backend::sectorSize(DEVICE_HANDLE, uint32_t *, int *)
 int Backend::openExclusive(const char *, DEVICE_HANDLE *handle, std::string &, int *)
 {
     *handle = OSTRA_INVALID_HANDLE;
+    return ERR_NOT_SUPPORTED;
+}
+
+namespace {
+
+// One transfer at a time, finished when it is submitted: the platforms and the lab without a
+// queue of their own.
+class ImmediateQueue : public TransferQueue {
+public:
+    ImmediateQueue(Backend &backend, DEVICE_HANDLE handle, uint32_t depth)
+        : backend_(backend), handle_(handle), depth_(depth)
+    {
+    }
+    bool submit(bool write, uint8_t *buf, uint64_t firstSector, uint32_t count, uint64_t tag) override
+    {
+        if (done_.size() >= depth_) {
+            return false;
+        }
+        done_.push_back({tag, write ? backend_.writeSectors(handle_, firstSector, buf, count)
+                                    : backend_.readSectors(handle_, firstSector, buf, count)});
+        return true;
+    }
+    bool wait(uint64_t &tag, RawOutcome &out) override
+    {
+        if (done_.empty()) {
+            return false;
+        }
+        tag = done_.front().first;
+        out = done_.front().second;
+        done_.pop_front();
+        return true;
+    }
+
+private:
+    Backend &backend_;
+    DEVICE_HANDLE handle_;
+    uint32_t depth_;
+    std::deque<std::pair<uint64_t, RawOutcome>> done_;
+};
+
+} // namespace
+
+std::unique_ptr<TransferQueue> Backend::openQueue(DEVICE_HANDLE handle, uint32_t depth,
+                                                  const std::vector<std::pair<uint8_t *, uint32_t>> &)
+{
+    return std::make_unique<ImmediateQueue>(*this, handle, depth);
+}
+
+int Backend::openShared(const char *, DEVICE_HANDLE *handle, int *)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    return ERR_NOT_SUPPORTED;
+}
+
+int Backend::lockDisk(DEVICE_HANDLE, bool, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
+int Backend::writeGeneration(DEVICE_HANDLE, uint64_t *, int *)
+{
     return ERR_NOT_SUPPORTED;
 }
 

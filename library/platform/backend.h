@@ -50,6 +50,18 @@ struct RawOutcome {
 
 enum class DataDirection { In, Out };
 
+// Raw transfers with several in flight on one open drive: each is submitted with a tag and waited
+// for in the order they finish. The buffers given when the queue is made may be registered with
+// the system once (a transfer within one of them needs no mapping of its own).
+class TransferQueue {
+public:
+    virtual ~TransferQueue() = default;
+    // False (nothing submitted) when depth transfers are in flight or the system refuses.
+    virtual bool submit(bool write, uint8_t *buf, uint64_t firstSector, uint32_t count, uint64_t tag) = 0;
+    // Waits for a transfer to finish; false when none is in flight.
+    virtual bool wait(uint64_t &tag, RawOutcome &out) = 0;
+};
+
 // Storage bus reported by the platform's descriptor query (Windows STORAGE_BUS_TYPE values).
 enum class StorageBus : int { Other = 0, Usb = 7, Sata = 11, Nvme = 17 };
 
@@ -103,6 +115,11 @@ public:
     // Unbuffered positioned transfers at byte offset firstSector * 512.
     virtual RawOutcome readSectors(DEVICE_HANDLE handle, uint64_t firstSector, uint8_t *buf, uint32_t count) = 0;
     virtual RawOutcome writeSectors(DEVICE_HANDLE handle, uint64_t firstSector, const uint8_t *buf, uint32_t count) = 0;
+    // A queue of transfers on an open drive with up to depth in flight over buffers (address and
+    // size); the default runs each transfer through readSectors or writeSectors when it is
+    // submitted. The queue waits for its transfers when it goes.
+    virtual std::unique_ptr<TransferQueue> openQueue(DEVICE_HANDLE handle, uint32_t depth,
+                                                     const std::vector<std::pair<uint8_t *, uint32_t>> &buffers);
 
     // Enumeration lookups.
     // Every drive that can be opened, ascending number, at most OSTRA_MAX_DISKS.
@@ -126,6 +143,16 @@ public:
     // while a partition of it is in use (which busy then names when it can) or another exclusive
     // open holds it, with ERR_OPEN when it cannot be opened.
     virtual int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError);
+    // Opens a whole disk to read it, holding it shared against writers until it is closed: the
+    // exclusive opens above are refused meanwhile, and this is refused (ERR_BUSY) while one of them
+    // holds the disk. ERR_OPEN when it cannot be opened.
+    virtual int openShared(const char *path, DEVICE_HANDLE *handle, int *osError);
+    // Takes the same lock on a drive already open (exclusive: a writer that does not rewrite the
+    // layout, a firmware update), until the handle is closed; ERR_BUSY while another holds it.
+    virtual int lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError);
+    // A number that changes whenever the open drive's sectors may have changed, by any writer;
+    // ERR_NOT_SUPPORTED where the platform has none (a real disk: its lock is the guard).
+    virtual int writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError);
     // Whether two paths name one disk (what the disks are, not their names); ERR_OPEN with osError
     // set when a path cannot be examined. The default compares the paths.
     virtual int sameDisk(const char *first, const char *second, bool *same, int *osError);

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/errorslot.h"
 #include "core/log.h"
@@ -311,6 +315,129 @@ OSTRA_API int ostra_open_disk_exclusive(const char *path, DEVICE_HANDLE *handle,
         ostra::log_error("OpenHandle Fail!!! LastError:%d", osError);
     }
     return status;
+}
+
+OSTRA_API int ostra_open_disk_shared(const char *path, DEVICE_HANDLE *handle)
+{
+    if (path == nullptr || handle == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    int osError = 0;
+    const int status = ostra::backend().openShared(path, handle, &osError);
+    if (status != ST_OK && status != ERR_NOT_SUPPORTED) {
+        ostra::fail(&ostra::zelerror, osError);
+    }
+    return status;
+}
+
+OSTRA_API int ostra_lock_disk(DEVICE_HANDLE handle, int exclusive)
+{
+    int osError = 0;
+    const int status = ostra::backend().lockDisk(handle, exclusive != 0, &osError);
+    if (status != ST_OK && status != ERR_NOT_SUPPORTED) {
+        ostra::fail(&ostra::zelerror, osError);
+    }
+    return status;
+}
+
+OSTRA_API int ostra_disk_write_generation(DEVICE_HANDLE handle, uint64_t *generation)
+{
+    if (generation == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    int osError = 0;
+    const int status = ostra::backend().writeGeneration(handle, generation, &osError);
+    if (status != ST_OK && status != ERR_NOT_SUPPORTED) {
+        ostra::fail(&ostra::zelerror, osError);
+    }
+    return status;
+}
+
+OSTRA_API int ostra_is_virtual_lab(int *lab)
+{
+    if (lab == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    *lab = std::strcmp(ostra::backend().name(), "lab") == 0 ? 1 : 0;
+    return ST_OK;
+}
+
+} // extern "C"
+
+struct OstraTransferQueue {
+    std::unique_ptr<ostra::TransferQueue> queue;
+    std::map<uint64_t, bool> writes; // the direction of each tag in flight
+};
+
+extern "C" {
+
+OSTRA_API int ostra_queue_open(DEVICE_HANDLE handle, uint32_t depth, unsigned char *const *buffers,
+                               const uint32_t *sizes, uint32_t count, OstraTransferQueue **queue)
+{
+    if (queue == nullptr || (count > 0 && (buffers == nullptr || sizes == nullptr))) {
+        return ERR_NULL_ARG;
+    }
+    constexpr uint32_t kMaxDepth = 64;
+    if (depth == 0 || depth > kMaxDepth) {
+        return ERR_RANGE;
+    }
+    std::vector<std::pair<uint8_t *, uint32_t>> registered;
+    for (uint32_t i = 0; i < count; ++i) {
+        registered.emplace_back(buffers[i], sizes[i]);
+    }
+    auto made = std::make_unique<OstraTransferQueue>();
+    made->queue = ostra::backend().openQueue(handle, depth, registered);
+    *queue = made.release();
+    return ST_OK;
+}
+
+OSTRA_API int ostra_queue_submit(OstraTransferQueue *queue, int write, unsigned char *buf, uint32_t bytes,
+                                 uint64_t firstSector, uint64_t tag)
+{
+    if (queue == nullptr || buf == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    if (bytes == 0 || bytes % 512 != 0) {
+        return ERR_RANGE;
+    }
+    if (queue->writes.count(tag) != 0 || !queue->queue->submit(write != 0, buf, firstSector, bytes, tag)) {
+        if (!queue->writes.empty()) {
+            return ERR_BUSY;
+        }
+        return write != 0 ? static_cast<int>(ERR_WRITE) : static_cast<int>(ERR_READ);
+    }
+    queue->writes[tag] = write != 0;
+    return ST_OK;
+}
+
+OSTRA_API int ostra_queue_wait(OstraTransferQueue *queue, uint64_t *tag, uint32_t *bytes)
+{
+    if (queue == nullptr || tag == nullptr) {
+        return ERR_NULL_ARG;
+    }
+    ostra::RawOutcome out;
+    if (!queue->queue->wait(*tag, out)) {
+        return ERR_RANGE;
+    }
+    const auto it = queue->writes.find(*tag);
+    const bool write = it != queue->writes.end() && it->second;
+    if (it != queue->writes.end()) {
+        queue->writes.erase(it);
+    }
+    if (bytes != nullptr) {
+        *bytes = out.bytes;
+    }
+    if (out.failed || out.positionFailed) {
+        ostra::fail(&ostra::zelerror, out.osError);
+        return write ? ERR_WRITE : ERR_READ;
+    }
+    return ST_OK;
+}
+
+OSTRA_API int ostra_queue_close(OstraTransferQueue *queue)
+{
+    delete queue;
+    return ST_OK;
 }
 
 OSTRA_API int ostra_same_disk(const char *first, const char *second, int *same)

@@ -90,23 +90,41 @@ void wMessageDialog::setConfirmText(const QString &text)
     placeButtons();
 }
 
+void wMessageDialog::setCancelText(const QString &text)
+{
+    m_noBt->setText(text);
+    m_namedCancel = true;
+    placeButtons();
+}
+
+namespace {
+
+// A named button as wide as its text needs (the style's padding is 30 px a side), within the card.
+int buttonWidth(QPushButton *button, bool named)
+{
+    if (!named) {
+        return 88;
+    }
+    button->ensurePolished();
+    return std::max(88, std::min(button->fontMetrics().horizontalAdvance(button->text()) + 64, 220));
+}
+
+} // namespace
+
 void wMessageDialog::placeButtons()
 {
-    // A named action as wide as its text needs (the style's padding is 30 px a side), within the card.
-    int yesWidth = 88;
-    if (m_namedConfirm) {
-        m_yesBt->ensurePolished();
-        yesWidth = std::max(88, std::min(m_yesBt->fontMetrics().horizontalAdvance(m_yesBt->text()) + 64, 220));
-    }
+    const int yesWidth = buttonWidth(m_yesBt, m_namedConfirm);
     m_yesBt->resize(yesWidth, 36);
     if (m_mode == 0) {
         m_yesBt->move((360 - yesWidth) / 2, 126 + m_extra);
         return;
     }
     // The pair centred with its 20 px gap: at 82 and 190 for two buttons of 88.
-    const int left = (360 - 88 - 20 - yesWidth) / 2;
+    const int noWidth = buttonWidth(m_noBt, m_namedCancel);
+    m_noBt->resize(noWidth, 36);
+    const int left = (360 - noWidth - 20 - yesWidth) / 2;
     m_noBt->move(left, 119 + m_extra);
-    m_yesBt->move(left + 88 + 20, 119 + m_extra);
+    m_yesBt->move(left + noWidth + 20, 119 + m_extra);
 }
 
 void wMessageDialog::paintEvent(QPaintEvent *event)

@@ -21,6 +21,9 @@ public:
     // The confirming button's text, named for what it does ("擦除磁盘4"); the button widens to it
     // and the pair stays centred. Call after setText.
     void setConfirmText(const QString &text);
+    // The cancelling button's text in a question, for a question whose two answers both go on
+    // ("冻结后复制"); it stays the default. Call after setText.
+    void setCancelText(const QString &text);
     int mode() const { return m_mode; }
     // True only when the confirming button ended the dialog.
     bool isConfirmed() const { return m_result; }
@@ -40,6 +43,7 @@ private:
     int m_mode = 0;
     int m_extra = 0; // height the text took beyond the card's own
     bool m_namedConfirm = false;
+    bool m_namedCancel = false;
     QLabel *m_bgLab = nullptr;
     QLabel *m_textLab = nullptr;
     QPushButton *m_noBt = nullptr;

@@ -2,6 +2,7 @@
 #include "SysMigration/migrationwidget.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QLabel>
@@ -100,9 +101,17 @@ MigrationWidget::MigrationWidget(QWidget *parent) : myWidget(parent)
     progressBar->setGeometry(620, 290, 200, 200);
     timeTextLab = makeLabel(QStringLiteral("timeTextLab"), QRect(170, 370, 90, 24), field, tr("已用时："), this);
     timeLab = makeLabel(QStringLiteral("timeLab"), QRect(260, 370, 120, 24), field, tr("00:00:00"), this);
+    leftTextLab = makeLabel(QStringLiteral("leftTextLab"), QRect(170, 400, 90, 24), field, tr("剩余时间："), this);
+    leftLab = makeLabel(QStringLiteral("leftLab"), QRect(260, 400, 160, 24), field, QString(), this);
+    verifyBox = new QCheckBox(tr("复制后读回并校验"), this);
+    verifyBox->setObjectName(QStringLiteral("verifyBox"));
+    verifyBox->setGeometry(390, 307, 300, 28);
+    verifyBox->setStyleSheet(field);
     progressBar->hide();
     timeTextLab->hide();
     timeLab->hide();
+    leftTextLab->hide();
+    leftLab->hide();
 
     m_timer.setInterval(1000);
     if (GlobalMap *map = GlobalMap::instance()) {
@@ -330,6 +339,7 @@ void MigrationWidget::startMigrationBtClicked()
     m_request.mode = modeComboBox->currentIndex() == 1 ? migration::Mode::WholeDisk : migration::Mode::System;
     m_request.source = diskAt(sourceComboBox->currentIndex());
     m_request.target = diskAt(targetIndex);
+    m_request.verify = verifyBox->isChecked();
     const GlobalMap *map = GlobalMap::instance();
     m_request.systemDiskNumber = map != nullptr ? map->systemDiskNumber : -1;
     m_checkedTarget = map != nullptr ? map->targetAt(targetIndex) : core::Disk{};
@@ -361,6 +371,7 @@ void MigrationWidget::checkEnded()
         return;
     }
     m_checking = false;
+    m_checkedPlan = m_migration->plan();
     // Its thread has ended; the clone gets an object of its own.
     m_migration->setParent(nullptr);
     m_migration->deleteLater();
@@ -379,6 +390,7 @@ void MigrationWidget::checkEnded()
         setTaskRunning(false);
         return;
     }
+    m_request.freeze = !m_checkedPlan.mounted.empty() && askFreeze(m_checkedPlan);
     const GlobalMap *map = GlobalMap::instance();
     if (map == nullptr || !map->targetAt(targeComboBox->currentIndex()).sameDrive(target)) {
         setTaskRunning(false);
@@ -394,7 +406,8 @@ void MigrationWidget::startClone()
     m_outcome = Outcome::None;
     m_outcomeText.clear();
     m_stopping = false;
-    connect(m_migration, &Migration::progress, progressBar, &wRoundProgressBar::setValue);
+    connect(m_migration, &Migration::progress, this, [this](float percent) { showPhase(percent, false); });
+    connect(m_migration, &Migration::verifyProgress, this, [this](float percent) { showPhase(percent, true); });
     connect(m_migration, &Migration::succeeded, this, &MigrationWidget::migrateSuccess);
     connect(m_migration, &Migration::failed, this, &MigrationWidget::migrateFailDlg);
     connect(m_migration, &Migration::refused, this, &MigrationWidget::migrateRefused);
@@ -410,6 +423,9 @@ void MigrationWidget::setMigrating(bool migrating)
     progressBar->setVisible(migrating);
     timeLab->setVisible(migrating);
     timeTextLab->setVisible(migrating);
+    leftLab->setVisible(migrating);
+    leftTextLab->setVisible(migrating);
+    verifyBox->setEnabled(!migrating);
     migrateBt->setText(migrating ? tr("停止迁移") : tr("开始迁移"));
     migrateBt->setEnabled(true);
     modeComboBox->setEnabled(!migrating);
@@ -418,6 +434,10 @@ void MigrationWidget::setMigrating(bool migrating)
     if (migrating) {
         progressBar->setValue(0);
         timeLab->setText(tr("00:00:00"));
+        leftLab->setText(tr("正在估算…"));
+        m_percent = 0;
+        m_phaseStart = 0;
+        timeTextLab->setText(tr("已用时："));
         m_timer.start();
     } else {
         m_stopping = false;
@@ -429,9 +449,34 @@ void MigrationWidget::setMigrating(bool migrating)
 void MigrationWidget::tick()
 {
     ++m_elapsedSeconds;
-    timeLab->setText(QString::asprintf("%02d:%02d:%02d", static_cast<int>(m_elapsedSeconds / 3600),
-                                       static_cast<int>(m_elapsedSeconds / 60 % 60),
-                                       static_cast<int>(m_elapsedSeconds % 60)));
+    timeLab->setText(QString::fromStdString(migration::clockText(static_cast<long long>(m_elapsedSeconds))));
+    const long long left = migration::secondsLeft(static_cast<double>(m_elapsedSeconds - m_phaseStart), m_percent);
+    leftLab->setText(left < 0 ? tr("正在估算…") : QString::fromStdString(migration::clockText(left)));
+}
+
+void MigrationWidget::showPhase(float percent, bool verifying)
+{
+    const bool newPhase = verifying && timeTextLab->text() != tr("校验已用时：");
+    if (newPhase) {
+        // The read-back is a phase of its own, with its own pace.
+        timeTextLab->setText(tr("校验已用时："));
+        m_phaseStart = m_elapsedSeconds;
+    }
+    m_percent = percent;
+    progressBar->setValue(percent);
+}
+
+bool MigrationWidget::askFreeze(const MigrationPlan &plan)
+{
+    wMessageDialog dialog(this);
+    dialog.setText(tr("源盘上有已挂载的可写文件系统（%1），系统正在使用它们。复制每个文件系统时将其冻结"
+                      "（期间对它的写入会等待），目标盘上的文件系统才能保持一致；实时复制则可能不一致。")
+                       .arg(QString::fromStdString(migration::mountedText(plan))),
+                   1);
+    dialog.setCancelText(tr("冻结后复制"));
+    dialog.setConfirmText(tr("实时复制"));
+    dialog.exec();
+    return !dialog.isConfirmed();
 }
 
 void MigrationWidget::migrateFailDlg(QString text)

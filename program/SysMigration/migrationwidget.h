@@ -13,6 +13,7 @@
 #include "globalmap.h"
 #include "work/migration.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -58,6 +59,11 @@ private:
     void setMigrating(bool migrating);
     void showMessage(const QString &text);
     void tick();
+    // The phase's progress and the time it has left, from the progress signals.
+    void showPhase(float percent, bool verifying);
+    // A source with mounted writable file systems: true to freeze each while it is copied (the
+    // default, Enter and Esc), false to copy them live.
+    bool askFreeze(const MigrationPlan &plan);
     core::Disk diskAt(int index) const;
 
     int m_sourcePhyNum = 255;
@@ -86,4 +92,10 @@ private:
     wRoundProgressBar *progressBar = nullptr;
     QLabel *timeTextLab = nullptr;
     QLabel *timeLab = nullptr;
+    QLabel *leftTextLab = nullptr;
+    QLabel *leftLab = nullptr;
+    QCheckBox *verifyBox = nullptr;
+    float m_percent = 0;         // of the phase shown (the copy, then the read-back)
+    quint64 m_phaseStart = 0;    // m_elapsedSeconds when the phase began
+    MigrationPlan m_checkedPlan; // what the check found (the source's mounted file systems)
 };

@@ -313,7 +313,9 @@ void updateWidget::imageWritten(const QString &revision, const QString &currentR
         m_heldRefresh = false;
         GlobalMap::instance()->setRefreshHeld(false);
     }
-    if (result.outcome == core::FirmwareUpdateResult::Outcome::OpenFailed) {
+    if (result.outcome == core::FirmwareUpdateResult::Outcome::OpenFailed && result.status == ERR_BUSY) {
+        showMessage(tr("磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容"));
+    } else if (result.outcome == core::FirmwareUpdateResult::Outcome::OpenFailed) {
         showMessage(tr("打开磁盘失败"));
     } else if (result.updated()) {
         showMessage(tr("升级成功"));

@@ -30,6 +30,12 @@ const char *const kSourceBeyondEnd =
 const char *const kSourceSectorSize = QT_TRANSLATE_NOOP("MigrationWidget", "源盘的扇区大小不是512字节，不能迁移");
 const char *const kTargetSectorSize = QT_TRANSLATE_NOOP("MigrationWidget", "目标盘的扇区大小不是512字节，不能迁移");
 const char *const kTargetOpenFailed = QT_TRANSLATE_NOOP("MigrationWidget", "无法打开目标盘，不能迁移");
+const char *const kSourceBusy =
+    QT_TRANSLATE_NOOP("MigrationWidget", "源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移");
+const char *const kSourceChanged = QT_TRANSLATE_NOOP(
+    "MigrationWidget", "迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表");
+const char *const kFreezeFailed =
+    QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表");
 const char *const kSourceFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查源磁盘");
 const char *const kTargetFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败，请检查目标磁盘");
 const char *const kVerifyFail =
@@ -88,6 +94,8 @@ QString migrationRefusalText(MigrationRefusal refusal, const QString &detail)
         return translated(kTargetSectorSize);
     case MigrationRefusal::TargetOpenFailed:
         return translated(kTargetOpenFailed);
+    case MigrationRefusal::SourceBusy:
+        return translated(kSourceBusy);
     }
     return {};
 }
@@ -229,6 +237,15 @@ void Migration::cloneEnded(const migration::CloneResult &result)
         break;
     case migration::CloneOutcome::TargetFailed:
         fail(migrationTargetFailText());
+        break;
+    case migration::CloneOutcome::SourceBusy:
+        fail(migrationRefusalText(MigrationRefusal::SourceBusy));
+        break;
+    case migration::CloneOutcome::SourceChanged:
+        fail(translated(kSourceChanged));
+        break;
+    case migration::CloneOutcome::FreezeFailed:
+        fail(translated(kFreezeFailed).arg(QString::fromStdString(result.freezeError)));
         break;
     case migration::CloneOutcome::TargetBusy:
         fail(migrationRefusalText(MigrationRefusal::TargetBusy, QString::fromLocal8Bit(result.busyPartition.c_str())));

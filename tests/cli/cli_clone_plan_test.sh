@@ -5,7 +5,8 @@
 # MBR stays valid (`sgdisk -v`) and keeps only the entries of copied partitions; an MBR disk's boot
 # gap is copied; a partition past the source's end is refused before the first write; two drives
 # on one image are one disk; a drive that one process clones onto is refused to a second process,
-# and to an erase; an erase of a drive whose volumes are in use is refused like a clone.
+# and to an erase, and onto the first one's source; an erase of a drive whose volumes are in use is
+# refused like a clone; a source with a mounted file system is cloned frozen or live, as asked.
 # Usage: cli_clone_plan_test.sh TARNWELL_CLI CLI_TEST_LIB SGDISK SFDISK
 cli=$1
 . "$2"
@@ -117,6 +118,9 @@ expect 4 second "$cli" --lab "$tmp/lab.json" clone --source 2 --target 1 --mode 
 grep -q "in use" "$tmp/second.err" || fail "a second clone onto a held target: $(cat "$tmp/second.err")"
 expect 4 heldErase "$cli" --lab "$tmp/lab.json" erase 1 --yes
 grep -q "in use" "$tmp/heldErase.err" || fail "an erase of a held drive: $(cat "$tmp/heldErase.err")"
+# The first clone holds its source too: a second process cannot clone onto it.
+expect 4 ontoSource "$cli" --lab "$tmp/lab.json" clone --source 2 --target 5 --mode whole --yes
+grep -q "in use" "$tmp/ontoSource.err" || fail "a clone onto a held source: $(cat "$tmp/ontoSource.err")"
 wait $first
 [ $? = 4 ] || fail "the first clone should fail on its bad sector: $(cat "$tmp/first.err")"
 
@@ -128,5 +132,18 @@ grep -q "partition sde1 is in use" "$tmp/busyErase.err" || fail "erase of a busy
 expect 4 busyClone "$cli" --lab "$tmp/lab.json" clone --source 2 --target 4 --mode whole --yes
 grep -q "sde1" "$tmp/busyClone.err" || fail "clone onto a busy drive: $(cat "$tmp/busyClone.err")"
 cmp -s "$tmp/d4.img" "$tmp/d4.before" || fail "the busy drive was written"
+
+# A source with a mounted writable file system is a running system: the clone asks for --freeze
+# or --live, and with --freeze says how long the file system was frozen.
+"$sgdisk" -o -n 1:2048:0 "$tmp/d4.img" >/dev/null || fail "sgdisk could not partition"
+expect 1 runningAsk "$cli" --lab "$tmp/lab.json" clone --source 4 --target 1 --mode whole --yes
+grep -q "mounted writable file systems (sde1 on $tmp/vol)" "$tmp/runningAsk.err" ||
+    fail "a running source: $(cat "$tmp/runningAsk.err")"
+expect 0 runningFreeze "$cli" --lab "$tmp/lab.json" clone --source 4 --target 1 --mode whole --freeze --yes
+grep -q "^sde1 on $tmp/vol was frozen for [0-9]* ms" "$tmp/runningFreeze.out" ||
+    fail "a frozen clone: $(cat "$tmp/runningFreeze.out")"
+expect 0 runningLive "$cli" --lab "$tmp/lab.json" clone --source 4 --target 1 --mode whole --live --yes
+grep -q "frozen" "$tmp/runningLive.out" && fail "a live clone froze: $(cat "$tmp/runningLive.out")"
+expect 1 freezeAndLive "$cli" --lab "$tmp/lab.json" clone --source 4 --target 1 --mode whole --freeze --live --yes
 
 [ "$failures" -eq 0 ]

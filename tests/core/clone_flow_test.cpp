@@ -226,3 +226,100 @@ TEST_F(CoreCloneStop, anAbortLeavesTheOldTargetOrNoLayout)
         EXPECT_EQ(migration::outcomeText(result), "");
     }
 }
+
+using CoreCloneSource = CoreClone;
+
+// The target gets the tables the plan was made from, over the sectors that were copied: a source
+// whose table changed after planning is refused before the target is touched, and one whose table
+// or data is written during the copy fails before the tables go down (the target keeps no layout).
+TEST_F(CoreCloneSource, aSourceChangedAfterPlanningIsNeverCloned)
+{
+    const std::vector<uint8_t> grown = tarnwelltest::mbrSector({{2048, 8191}});
+    const struct {
+        const char *name;
+        bool duringCopy;
+        uint64_t sector;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"table grown between plan and copy", false, 0, grown},
+        {"table grown during the copy", true, 0, grown},
+        {"a copied sector written during the copy", true, 3000, pattern(512, 0x77)},
+        {"a sector outside the range written during the copy", true, 7000, pattern(512, 0x78)},
+    };
+    const std::vector<uint8_t> original = readRaw(source, 0, 512);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(writeRaw(source, 0, original), ST_OK);
+        ASSERT_EQ(writeRaw(target, 0, tarnwelltest::mbrSector({{100, 200}})), ST_OK);
+        const std::vector<uint8_t> before = targetHead();
+        const migration::CloneRequest r = request();
+        const migration::ClonePlan plan = planned(r);
+        migration::CloneProgress progress;
+        bool written = false;
+        if (c.duringCopy) {
+            progress.copied = [&](float p) {
+                if (p > 0 && !written) {
+                    written = writeRaw(source, c.sector, c.bytes) == ST_OK;
+                }
+            };
+        } else {
+            ASSERT_EQ(writeRaw(source, c.sector, c.bytes), ST_OK);
+        }
+        core::AbortFlag abort;
+        const migration::CloneResult result = migration::runClone(r, plan, progress, abort);
+        EXPECT_EQ(result.outcome, migration::CloneOutcome::SourceChanged) << migration::outcomeText(result);
+        EXPECT_NE(migration::outcomeText(result).find("the source disk changed"), std::string::npos);
+        EXPECT_EQ(written, c.duringCopy);
+        if (c.duringCopy) {
+            EXPECT_TRUE(result.targetTouched);
+            EXPECT_TRUE(allZero(targetHead())) << "a clone of a changing source left a partition table";
+        } else {
+            EXPECT_FALSE(result.targetTouched);
+            EXPECT_EQ(targetHead(), before);
+        }
+    }
+}
+
+// A running clone holds its source against every writer that takes the disk lock: a second clone
+// onto that source is refused (planned before or after the first began), and so is a clone from
+// the first one's target; the first clone ends as it would have alone.
+TEST_F(CoreCloneSource, aRunningCloneHoldsItsSourceAgainstASecondClone)
+{
+    const migration::CloneRequest first = request(kCopySource, kCopyTargetA);
+    const migration::CloneRequest onto = request(kCopyTargetB, kCopySource);
+    DEVICE_HANDLE other = open(kCopyTargetB);
+    ASSERT_EQ(writeRaw(other, 0, tarnwelltest::mbrSector({{2048, 4095}})), ST_OK);
+    const migration::ClonePlan plannedFirst = planned(first);
+    const migration::ClonePlan plannedOnto = planned(onto); // before the first clone holds its source
+    const std::vector<uint8_t> sourceBefore = readRaw(source, 0, 8192 * 512);
+
+    bool asked = false;
+    migration::ClonePlan plan;
+    std::string detail;
+    migration::Refusal ontoRefusal = migration::Refusal::None;
+    migration::Refusal fromTargetRefusal = migration::Refusal::None;
+    migration::CloneResult ontoResult;
+    migration::CloneProgress progress;
+    progress.copied = [&](float p) {
+        if (p > 0 && !asked) {
+            asked = true;
+            ontoRefusal = migration::planClone(onto, plan, &detail);
+            fromTargetRefusal = migration::planClone(request(kCopyTargetA, kCopyTargetB), plan, &detail);
+            core::AbortFlag abort;
+            ontoResult = migration::runClone(onto, plannedOnto, {}, abort);
+        }
+    };
+    core::AbortFlag abort;
+    const migration::CloneResult result = migration::runClone(first, plannedFirst, progress, abort);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(ontoRefusal, migration::Refusal::TargetBusy);
+    EXPECT_EQ(fromTargetRefusal, migration::Refusal::SourceBusy);
+    EXPECT_NE(migration::refusalText(fromTargetRefusal).find("held by another writer"), std::string::npos);
+    EXPECT_EQ(ontoResult.outcome, migration::CloneOutcome::TargetBusy) << migration::outcomeText(ontoResult);
+    EXPECT_FALSE(ontoResult.targetTouched);
+    EXPECT_EQ(result.outcome, migration::CloneOutcome::Cloned) << migration::outcomeText(result);
+    EXPECT_EQ(readRaw(source, 0, 8192 * 512), sourceBefore);
+    EXPECT_EQ(readRaw(target, 2048, 4096 * 512), pattern(4096 * 512, 0x31));
+    // Once the clone has ended its source is free again.
+    EXPECT_EQ(migration::planClone(onto, plan, &detail), migration::Refusal::None);
+}

@@ -170,6 +170,19 @@ TEST_F(FirmwareLab, DrivesThatCannotTakeIt)
     EXPECT_TRUE(stored().empty());
 }
 
+// A drive that a clone reads (held shared) takes no firmware meanwhile, and does once it is free.
+TEST_F(FirmwareLab, ADriveAMigrationReadsIsNotUpdated)
+{
+    DEVICE_HANDLE reading = OSTRA_INVALID_HANDLE;
+    ASSERT_EQ(ostra_open_disk_shared("\\\\.\\PHYSICALDRIVE0", &reading), ST_OK);
+    const core::FirmwareUpdateResult held = core::updateFirmware(request("good.bin", "Q482A014"));
+    EXPECT_EQ(held.outcome, Outcome::OpenFailed);
+    EXPECT_EQ(held.status, ERR_BUSY);
+    EXPECT_TRUE(stored().empty());
+    ostra_close_file(reading);
+    EXPECT_EQ(core::updateFirmware(request("good.bin", "Q482A014")).outcome, Outcome::Updated);
+}
+
 // An abort before the start, or during the steps before the download, writes nothing.
 TEST_F(FirmwareLab, AbortBeforeTheDownloadWritesNothing)
 {

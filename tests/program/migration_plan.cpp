@@ -183,7 +183,24 @@ TEST(MigrationPlan, oneDiskListedTwiceIsNoPairToClone)
     ASSERT_EQ(ostra_open_disk_exclusive(drivePath(1).c_str(), &handle, busy, sizeof busy), ST_OK);
     DEVICE_HANDLE other = OSTRA_INVALID_HANDLE;
     EXPECT_EQ(ostra_open_disk_exclusive(drivePath(2).c_str(), &other, busy, sizeof busy), ERR_BUSY);
+    EXPECT_EQ(ostra_open_disk_shared(drivePath(2).c_str(), &other), ERR_BUSY);
     ostra_close_file(handle);
+
+    // A shared hold (a clone's source) admits other shared ones, on either drive, and no exclusive
+    // one until the last of them is closed; it reads and does not write.
+    DEVICE_HANDLE shared[2] = {OSTRA_INVALID_HANDLE, OSTRA_INVALID_HANDLE};
+    ASSERT_EQ(ostra_open_disk_shared(drivePath(1).c_str(), &shared[0]), ST_OK);
+    ASSERT_EQ(ostra_open_disk_shared(drivePath(2).c_str(), &shared[1]), ST_OK);
+    EXPECT_EQ(ostra_open_disk_exclusive(drivePath(1).c_str(), &other, busy, sizeof busy), ERR_BUSY);
+    alignas(4096) static uint8_t sector[4096];
+    uint32_t bytes = 0;
+    EXPECT_EQ(ostra_opsata_read_phydiskfile(shared[0], sector, 512, 0, 0, nullptr, &bytes), ST_OK);
+    EXPECT_NE(ostra_opsata_write_phydiskfile(shared[0], sector, 512, 0, &bytes), ST_OK);
+    ostra_close_file(shared[0]);
+    EXPECT_EQ(ostra_open_disk_exclusive(drivePath(2).c_str(), &other, busy, sizeof busy), ERR_BUSY);
+    ostra_close_file(shared[1]);
+    ASSERT_EQ(ostra_open_disk_exclusive(drivePath(2).c_str(), &other, busy, sizeof busy), ST_OK);
+    ostra_close_file(other);
 }
 
 TEST(MigrationPlan, anMbrDisksBootGapIsCopied)

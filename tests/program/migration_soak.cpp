@@ -117,16 +117,19 @@ public:
                     slice(old_, kGptHeadSectors, kRange.start - kGptHeadSectors));
         EXPECT_TRUE(slice(now, kRange.end + 1, tail - kRange.end - 1) ==
                     slice(old_, kRange.end + 1, tail - kRange.end - 1));
-        bool oldSeen = false;
+        // The writer has up to kQueueDepth writes in flight: behind the first chunk left unwritten
+        // (one whose write failed or was never issued) only the writes already in flight with it.
+        uint64_t firstOld = kChunks;
         for (uint64_t chunk = 0; chunk < kChunks; ++chunk) {
             const uint64_t first = kRange.start + chunk * kChunkSectors;
             const uint64_t sectors = std::min<uint64_t>(kChunkSectors, kRange.end - first + 1);
             const QByteArray bytes = slice(now, first, sectors);
             if (bytes == slice(source_, first, sectors)) {
-                EXPECT_FALSE(oldSeen) << "chunk " << chunk << " written after an unwritten one";
+                EXPECT_LT(chunk, firstOld + migration::kQueueDepth)
+                    << "chunk " << chunk << " written long after unwritten chunk " << firstOld;
                 ++seen.written;
             } else if (bytes == slice(old_, first, sectors)) {
-                oldSeen = true;
+                firstOld = std::min(firstOld, chunk);
             } else {
                 ADD_FAILURE() << "chunk " << chunk << " holds neither its old content nor the source's";
             }
@@ -255,7 +258,9 @@ TEST(MigrationSoakThread, aFaultAnywhereEndsTheCloneWithThatSidesFailure)
         // A failed clone leaves the target without a layout: its old tables deleted, none new.
         EXPECT_FALSE(seen.headWritten || seen.tailWritten);
         if (r.written >= 0) {
-            EXPECT_EQ(seen.written, static_cast<uint64_t>(r.written));
+            // The chunks before the faulty one, and at most the writes in flight with it after it.
+            EXPECT_GE(seen.written, static_cast<uint64_t>(r.written));
+            EXPECT_LT(seen.written, static_cast<uint64_t>(r.written) + migration::kQueueDepth);
         }
     }
 }

@@ -3,6 +3,7 @@
 // clone of a GPT disk and a system clone of an MBR disk, a failing target, the stop button and the
 // task lock.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -102,19 +103,24 @@ struct Page {
         QString confirmText;
         bool cancelIsDefault;
     };
+    // Hands every message box that opens while poll runs to answer, with its two buttons.
+    template <typename Answer> static void answerDialogs(QTimer &poll, Answer answer)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [answer] {
+            auto *dialog = qobject_cast<wMessageDialog *>(QApplication::activeModalWidget());
+            if (dialog != nullptr && dialog->isVisible()) {
+                answer(dialog, dialog->findChild<QPushButton *>(QStringLiteral("yesBt")),
+                       dialog->findChild<QPushButton *>(QStringLiteral("noBt")));
+            }
+        });
+    }
     // Clicks start and answers every dialog, declining questions, until the page is idle again.
     QList<Shown> startAndDecline()
     {
         QList<Shown> shown;
         QTimer poll;
         poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<wMessageDialog *>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible()) {
-                return;
-            }
-            auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("yesBt"));
-            auto *no = dialog->findChild<QPushButton *>(QStringLiteral("noBt"));
+        answerDialogs(poll, [&](wMessageDialog *dialog, QPushButton *yes, QPushButton *no) {
             shown.append({dialog->mode(), tarnwelltest::dialogText(dialog), yes->text(), no->isDefault()});
             (dialog->mode() == 1 ? no : yes)->click();
         });
@@ -185,6 +191,7 @@ private slots:
     void refusedTargetsAreMarkedWithTheReasonOnThePage();
     void planningRunsOffTheCallersThreadAndRefusesBySignal();
     void deletingThePageDuringACloneDoesNotWaitForItsThreads();
+    void aRunningSourceIsFrozenByDefaultAndVerifiedOnRequest();
 };
 
 void MigrationTest::refusals_data()
@@ -529,6 +536,52 @@ void MigrationTest::deletingThePageDuringACloneDoesNotWaitForItsThreads()
     // The lock goes when the stopped clone has ended, and the clone deletes itself.
     QTRY_VERIFY_WITH_TIMEOUT(!myWidget::taskRunning(), 20000);
     QTRY_VERIFY(left.isNull());
+}
+
+// A source with a mounted writable file system: after the target's question the page asks whether
+// to freeze it (the default, a deliberate click copies live); with the read-back box ticked the
+// clone is verified, and the time left is shown while it runs.
+void MigrationTest::aRunningSourceIsFrozenByDefaultAndVerifiedOnRequest()
+{
+    QList<LabDrive> list = drives(3);
+    list[1].volumes = {{QStringLiteral("sdb1"), 1 << 20, 1 << 19}};
+    TestLab lab(list);
+    tarnwelltest::loadRegistry(lab);
+    QVERIFY(writeLabSectors(1, 0, toBytes(tarnwelltest::mbrSector({{2048, 30000}}))));
+    QVERIFY(writeLabSectors(1, 2048, content(2048, 30000 - 2048 + 1)));
+
+    Page page;
+    page.choose(1, 1, 2);
+    auto *verify = page.widget.findChild<QCheckBox *>(QStringLiteral("verifyBox"));
+    QVERIFY(verify != nullptr);
+    verify->setChecked(true);
+    QList<Page::Shown> questions;
+    QString noText;
+    QString notice;
+    QTimer poll;
+    poll.setInterval(10);
+    Page::answerDialogs(poll, [&](wMessageDialog *dialog, QPushButton *yes, QPushButton *no) {
+        if (dialog->mode() == 0) {
+            notice = tarnwelltest::dialogText(dialog);
+            yes->click();
+            return;
+        }
+        questions.append({dialog->mode(), tarnwelltest::dialogText(dialog), yes->text(), no->isDefault()});
+        noText = no->text();
+        // The target's question confirmed; the freeze's answered with its default.
+        (questions.size() == 1 ? yes : no)->click();
+    });
+    poll.start();
+    page.button()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!notice.isEmpty(), 30000);
+    QCOMPARE(notice, QStringLiteral("迁移成功,请重新插拔该盘"));
+    QCOMPARE(questions.size(), 2);
+    QVERIFY2(questions.at(1).text.contains(QStringLiteral("sdb1 on ")), qPrintable(questions.at(1).text));
+    QCOMPARE(questions.at(1).confirmText, QStringLiteral("实时复制"));
+    QCOMPARE(noText, QStringLiteral("冻结后复制"));
+    QVERIFY(questions.at(1).cancelIsDefault);
+    QCOMPARE(readLabSectors(2, 2048, 30000 - 2048 + 1), content(2048, 30000 - 2048 + 1));
+    QVERIFY(page.widget.findChild<QLabel *>(QStringLiteral("leftLab")) != nullptr);
 }
 
 QTEST_MAIN(MigrationTest)

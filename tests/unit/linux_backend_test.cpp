@@ -568,7 +568,10 @@ TEST_F(LinuxLayer, ReturnStatusReadsLbaMidAndHighFromTheSense)
 // An exclusive open takes the disk's lock after O_EXCL: udev's short probe is waited for, a lock that
 // stays held means another program has the disk (in use), and any other refusal of the lock is a
 // disk that cannot be opened. Either failure closes the descriptor.
-TEST_F(LinuxLayer, ExclusiveOpenTellsAHeldLockFromARefusedOne)
+// The whole-disk opens of the block-device locking convention: a writer's exclusive one (LOCK_EX,
+// over O_EXCL) and a clone source's shared one (LOCK_SH, read-only), each telling a lock held by
+// another program from a refused one.
+TEST_F(LinuxLayer, DiskLocksTellAHeldLockFromARefusedOne)
 {
     KernelAnswer held;
     held.ret = -1;
@@ -587,37 +590,52 @@ TEST_F(LinuxLayer, ExclusiveOpenTellsAHeldLockFromARefusedOne)
         {"held by another program", std::vector<KernelAnswer>(50, held), ERR_BUSY, 50},
         {"lock refused", {refused}, ERR_OPEN, 1},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        kernel.requests.clear();
-        kernel.answers.assign(1, KernelAnswer{}); // the open
-        kernel.answers.insert(kernel.answers.end(), c.locks.begin(), c.locks.end());
-        DEVICE_HANDLE out = nullptr;
-        char busy[64] = "stale";
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(ostra_open_disk_exclusive("/dev/sdq", &out, busy, sizeof(busy)), c.status);
-        ::testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(kernel.answers.empty()) << kernel.answers.size() << " answers left";
-        ASSERT_FALSE(kernel.requests.empty());
-        EXPECT_EQ(kernel.requests[0].kind, KernelRequest::Open);
-        EXPECT_EQ(kernel.requests[0].flags & (O_RDWR | O_EXCL), O_RDWR | O_EXCL);
-        size_t locks = 0;
-        size_t sleeps = 0;
-        bool closed = false;
-        for (const auto &r : kernel.requests) {
-            if (r.kind == KernelRequest::Flock) {
-                ++locks;
-                EXPECT_EQ(r.fd, 3);
-                EXPECT_EQ(r.operation, LOCK_EX | LOCK_NB);
+    const struct {
+        const char *name;
+        bool shared;
+        int flags; // the open's access and O_EXCL
+        int operation;
+    } opens[] = {
+        {"exclusive", false, O_RDWR | O_EXCL, LOCK_EX},
+        {"shared", true, O_RDONLY, LOCK_SH},
+    };
+    for (const auto &o : opens) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(o.name) + ": " + c.name);
+            kernel.requests.clear();
+            kernel.answers.assign(1, KernelAnswer{}); // the open
+            kernel.answers.insert(kernel.answers.end(), c.locks.begin(), c.locks.end());
+            DEVICE_HANDLE out = nullptr;
+            char busy[64] = "stale";
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(o.shared ? ostra_open_disk_shared("/dev/sdq", &out)
+                               : ostra_open_disk_exclusive("/dev/sdq", &out, busy, sizeof(busy)),
+                      c.status);
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(kernel.answers.empty()) << kernel.answers.size() << " answers left";
+            ASSERT_FALSE(kernel.requests.empty());
+            EXPECT_EQ(kernel.requests[0].kind, KernelRequest::Open);
+            EXPECT_EQ(kernel.requests[0].flags & (O_ACCMODE | O_EXCL), o.flags);
+            size_t locks = 0;
+            size_t sleeps = 0;
+            bool closed = false;
+            for (const auto &r : kernel.requests) {
+                if (r.kind == KernelRequest::Flock) {
+                    ++locks;
+                    EXPECT_EQ(r.fd, 3);
+                    EXPECT_EQ(r.operation, o.operation | LOCK_NB);
+                }
+                sleeps += r.kind == KernelRequest::Sleep ? 1 : 0;
+                closed = closed || (r.kind == KernelRequest::Close && r.fd == 3);
             }
-            sleeps += r.kind == KernelRequest::Sleep ? 1 : 0;
-            closed = closed || (r.kind == KernelRequest::Close && r.fd == 3);
+            EXPECT_EQ(locks, c.lockAttempts);
+            EXPECT_EQ(sleeps, c.lockAttempts - 1); // a pause between attempts, none after the last
+            EXPECT_EQ(closed, c.status != ST_OK);
+            EXPECT_EQ(out, c.status == ST_OK ? linuxdev::handleOf(3) : OSTRA_INVALID_HANDLE);
+            // The lock does not say which partition holds the disk: none is named.
+            if (!o.shared) {
+                EXPECT_STREQ(busy, "");
+            }
         }
-        EXPECT_EQ(locks, c.lockAttempts);
-        EXPECT_EQ(sleeps, c.lockAttempts - 1); // a pause between attempts, none after the last
-        EXPECT_EQ(closed, c.status != ST_OK);
-        EXPECT_EQ(out, c.status == ST_OK ? linuxdev::handleOf(3) : OSTRA_INVALID_HANDLE);
-        // The lock does not say which partition holds the disk: none is named.
-        EXPECT_STREQ(busy, "");
     }
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// clone --source DRIVE --target DRIVE --mode system|whole [--verify] --yes: the program's migration,
-// through the same engine: the same checks and messages, the same copy threads. Without --yes it
-// says what the clone would destroy, does nothing and exits with the usage bit (1), as erase and
-// update do. With --json the outcome is one JSON document on standard output and the progress
+// clone --source DRIVE --target DRIVE --mode system|whole [--verify] [--freeze|--live] --yes: the
+// program's migration, through the same engine: the same checks and messages, the same copy
+// threads. Without --yes it says what the clone would destroy, does nothing and exits with the
+// usage bit (1), as erase and update do. With --json the outcome is one JSON document on standard output and the progress
 // lines go to standard error.
 #include <chrono>
 #include <cmath>
@@ -22,9 +22,9 @@ constexpr int kLineStep = 10; // per cent between progress lines when not on a t
 
 int usageError(const char *why)
 {
-    say("clone: %s"
-        "usage: tarnwell-cli clone --source DRIVE --target DRIVE --mode system|whole [--verify] --yes\n",
-        why);
+    say("clone: %s", why);
+    note("usage: tarnwell-cli clone --source DRIVE --target DRIVE --mode system|whole [--verify] [--freeze|--live] "
+         "--yes");
     return kExitUsage;
 }
 
@@ -50,7 +50,7 @@ std::string driveLine(const DiskInfo &info)
 // read-back (verify) each as a phase of its own.
 class ProgressPrinter {
 public:
-    explicit ProgressPrinter(FILE *to) : to_(to), terminal_(isatty(fileno(to)) != 0) {}
+    explicit ProgressPrinter(FILE *to) : to_(to), terminal_(isatty(fileno(to)) != 0) { restart(); }
     void show(float percent) { showPhase(false, percent); }
     void showVerify(float percent) { showPhase(true, percent); }
     void end()
@@ -68,11 +68,17 @@ private:
             end();
             verifying_ = verify;
             shown_ = 0;
+            restart();
         }
+        // Each phase's time left at its own pace so far.
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+        const long long left = migration::secondsLeft(elapsed, percent);
+        const std::string leftText =
+            left < 0 || percent >= 100.0f ? std::string() : ", " + migration::clockText(left) + " left";
         if (terminal_) {
             const int filled = static_cast<int>(percent / 100.0f * kBarWidth);
-            std::fprintf(to_, "\r%s [%-*s] %5.1f%%", verify ? "verifying" : "cloning  ", kBarWidth,
-                         std::string(filled, '#').c_str(), percent);
+            std::fprintf(to_, "\r%s [%-*s] %5.1f%%%-16s", verify ? "verifying" : "cloning  ", kBarWidth,
+                         std::string(filled, '#').c_str(), percent, leftText.c_str());
             barShown_ = true;
         } else {
             const int step = static_cast<int>(percent) / kLineStep * kLineStep;
@@ -80,13 +86,16 @@ private:
                 return;
             }
             shown_ = step;
-            std::fprintf(to_, "%s %d%%\n", verify ? "verified" : "cloned", step);
+            std::fprintf(to_, "%s %d%%%s\n", verify ? "verified" : "cloned", step, leftText.c_str());
         }
         std::fflush(to_);
     }
 
+    void restart() { began_ = std::chrono::steady_clock::now(); }
+
     FILE *to_;
     bool terminal_;
+    std::chrono::steady_clock::time_point began_;
     bool verifying_ = false;
     bool barShown_ = false;
     int shown_ = 0;
@@ -145,6 +154,8 @@ int cmdClone(const Options &options, const Args &args)
                                    {"target", "DRIVE", "the drive copied onto (everything on it is lost)"},
                                    {"mode", "MODE", "system (the system's partitions) or whole (every partition)"},
                                    {"verify", nullptr, "read the copy back and compare it"},
+                                   {"freeze", nullptr, "freeze each mounted file system while its sectors are copied"},
+                                   {"live", nullptr, "copy mounted file systems as they change"},
                                    {"yes", nullptr, "go ahead: without it clone only says what it would do"}},
                                   parsed);
         bad != kExitOk || parsed.helpShown) {
@@ -158,8 +169,13 @@ int cmdClone(const Options &options, const Args &args)
     const std::string modeArg = parsed.value("mode");
     const bool yes = parsed.has("yes");
     const bool verify = parsed.has("verify");
+    const bool freeze = parsed.has("freeze");
+    const bool live = parsed.has("live");
     if (sourceArg.empty() || targetArg.empty() || (modeArg != "system" && modeArg != "whole")) {
         return usageError("a source, a target and a mode (system or whole) are needed");
+    }
+    if (freeze && live) {
+        return usageError("--freeze and --live exclude each other");
     }
     DiskInfo source{}, target{};
     for (auto side : {std::make_pair(&sourceArg, &source), std::make_pair(&targetArg, &target)}) {
@@ -174,6 +190,7 @@ int cmdClone(const Options &options, const Args &args)
     request.source = diskOf(source);
     request.target = diskOf(target);
     request.verify = verify;
+    request.freeze = freeze;
     if (ostra_get_system_disk_number(&request.systemDiskNumber) != ST_OK) {
         request.systemDiskNumber = -1;
     }
@@ -194,6 +211,19 @@ int cmdClone(const Options &options, const Args &args)
     report.number("firstSector", static_cast<double>(plan.range.start));
     report.number("lastSector", static_cast<double>(plan.range.end));
     report.number("bytes", static_cast<double>(plan.needSectors) * 512);
+    // A running system: its file systems change while they are copied, unless they are frozen.
+    const std::string mounted = migration::mountedText(plan);
+    const std::string running = mounted.empty()
+                                    ? std::string()
+                                    : "drive " + std::to_string(source.diskNumber) +
+                                          " has mounted writable file systems (" + mounted +
+                                          "): --freeze freezes each while its sectors are copied (writes to it wait), "
+                                          "--live copies them as they change (the copy may be inconsistent)";
+    report.text("mounted", mounted);
+    if (!running.empty() && yes && !freeze && !live) {
+        say("clone: %s; choose one", running.c_str());
+        return report.end("refused", running, kExitUsage);
+    }
     if (!yes) {
         // Refused as erase and update refuse without --yes: nothing done, a usage error.
         const std::string text = "this would clone " + driveLine(source) + " onto " + driveLine(target) + ", sectors " +
@@ -201,6 +231,9 @@ int cmdClone(const Options &options, const Args &args)
                                  formatSize(rangeSectors * 512) + ") in " + modeArg +
                                  " mode, and destroy the partition table and everything on drive " +
                                  std::to_string(target.diskNumber);
+        if (!running.empty()) {
+            note("clone: %s", running.c_str());
+        }
         say("clone: %s; add --yes to go ahead", text.c_str());
         return report.end("dry-run", text + "; nothing was done", kExitUsage);
     }
@@ -249,6 +282,15 @@ int cmdClone(const Options &options, const Args &args)
                   migration::kCloneSucceededText);
     report.number("seconds", seconds);
     report.number("megabytesPerSecond", rate);
+    for (size_t i = 0; i < result.frozenFor.size() && i < plan.mounted.size(); ++i) {
+        const std::string frozen = plan.mounted[i].volume + " on " + plan.mounted[i].mountPoint + " was frozen for " +
+                                   std::to_string(result.frozenFor[i].count()) + " ms";
+        report.number(("frozenMs:" + plan.mounted[i].mountPoint).c_str(),
+                      static_cast<double>(result.frozenFor[i].count()));
+        if (!report.json()) {
+            std::fprintf(out(), "%s\n", frozen.c_str());
+        }
+    }
     if (!report.json()) {
         std::fprintf(out(), "%s\n", line);
     }

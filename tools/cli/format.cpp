@@ -62,6 +62,7 @@ const StatusText kStatuses[] = {
     {ERR_FW_VERSION, "ERR_FW_VERSION", "firmware update refused: version check failed"},
     {ERR_FW_IMAGE, "ERR_FW_IMAGE", "firmware update refused: image does not match"},
     {ERR_HOST_INFO, "ERR_HOST_INFO", "host information query failed"},
+    {ERR_BUSY, "ERR_BUSY", "the drive is in use: another task holds it (a migration reading it, an erase)"},
 };
 
 // What a status means when the failed step was a query about the host.

@@ -77,7 +77,7 @@ const cli::Command kCommands[] = {
     {"erase", "DRIVE --yes",
      "securely erase every byte of the drive (ATA security erase; NVMe sanitize or format); not the system disk",
      cli::cmdErase},
-    {"clone", "--source DRIVE --target DRIVE --mode system|whole [--verify] --yes",
+    {"clone", "--source DRIVE --target DRIVE --mode system|whole [--verify] [--freeze|--live] --yes",
      "copy the partitions of the source onto the target at the same sectors (destroys the target's contents)",
      cli::cmdClone},
     {"metrics", "[--out FILE] [--history FILE]",

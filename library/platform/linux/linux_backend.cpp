@@ -17,6 +17,7 @@
 
 #include "platform/linux/linux_enum.h"
 #include "platform/linux/sgio.h"
+#include "platform/linux/uring_queue.h"
 
 namespace ostra::linuxdev {
 
@@ -367,6 +368,13 @@ RawOutcome LinuxBackend::writeSectors(DEVICE_HANDLE handle, uint64_t firstSector
     });
 }
 
+std::unique_ptr<TransferQueue> LinuxBackend::openQueue(DEVICE_HANDLE handle, uint32_t depth,
+                                                       const std::vector<std::pair<uint8_t *, uint32_t>> &buffers)
+{
+    auto queue = openUringQueue(fdOf(handle), depth, buffers);
+    return queue != nullptr ? std::move(queue) : Backend::openQueue(handle, depth, buffers);
+}
+
 std::vector<DiskEntry> LinuxBackend::listDisks()
 {
     return enumeration_.listDisks();
@@ -432,22 +440,53 @@ int LinuxBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::st
         }
         return ERR_BUSY;
     }
-    // udev holds a shared lock only while it probes: wait a little for it, not for ever.
+    return lockDisk(fd, LOCK_EX, handle, osError);
+}
+
+// The block-device locking convention: a writer of the whole disk holds LOCK_EX, a reader that
+// needs it unchanged LOCK_SH. udev holds a shared lock only while it probes: an exclusive lock
+// waits a little for it, not for ever.
+int LinuxBackend::takeLock(int fd, int operation, int *osError)
+{
     constexpr int kLockAttempts = 50;
     for (int attempt = 0;; ++attempt) {
-        if (kernel_.flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            break;
+        if (kernel_.flock(fd, operation | LOCK_NB) == 0) {
+            return ST_OK;
         }
         if (errno != EWOULDBLOCK || attempt + 1 == kLockAttempts) {
             *osError = errno;
-            kernel_.close(fd);
             // Still locked after the wait: another program holds the disk.
             return *osError == EWOULDBLOCK ? static_cast<int>(ERR_BUSY) : static_cast<int>(ERR_OPEN);
         }
         kernel_.usleep(100000);
     }
+}
+
+int LinuxBackend::lockDisk(int fd, int operation, DEVICE_HANDLE *handle, int *osError)
+{
+    const int status = takeLock(fd, operation, osError);
+    if (status != ST_OK) {
+        kernel_.close(fd);
+        return status;
+    }
     *handle = handleOf(fd);
     return ST_OK;
+}
+
+int LinuxBackend::lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError)
+{
+    return takeLock(fdOf(handle), exclusive ? LOCK_EX : LOCK_SH, osError);
+}
+
+int LinuxBackend::openShared(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    const int fd = kernel_.open(path, O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0) {
+        *osError = errno;
+        return ERR_OPEN;
+    }
+    return lockDisk(fd, LOCK_SH, handle, osError);
 }
 
 int LinuxBackend::sameDisk(const char *first, const char *second, bool *same, int *osError)

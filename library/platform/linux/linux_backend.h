@@ -42,6 +42,10 @@ public:
     int systemPartition(int *number) override;
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
+    int openShared(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    int lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError) override;
+    std::unique_ptr<TransferQueue> openQueue(DEVICE_HANDLE handle, uint32_t depth,
+                                             const std::vector<std::pair<uint8_t *, uint32_t>> &buffers) override;
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
@@ -50,6 +54,10 @@ public:
     std::string stableName(const std::string &path) override;
 
 private:
+    // Takes flock operation (LOCK_EX or LOCK_SH) on an open disk, waiting a little for udev's probe.
+    int takeLock(int fd, int operation, int *osError);
+    // The same, and the handle of fd; closes fd when refused.
+    int lockDisk(int fd, int operation, DEVICE_HANDLE *handle, int *osError);
     // previous null: a 28-bit command; else the high-order bytes of a 48-bit one.
     AtaOutcome ataPassThrough(DEVICE_HANDLE handle, DataDirection dir, const uint8_t regs[8], const uint8_t *previous,
                               uint8_t *buf, uint32_t len, uint32_t timeoutSec);

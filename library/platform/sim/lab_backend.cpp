@@ -63,6 +63,9 @@ public:
     int systemPartition(int *number) override;
     int sectorSize(DEVICE_HANDLE handle, uint32_t *bytes, int *osError) override;
     int openExclusive(const char *path, DEVICE_HANDLE *handle, std::string &busy, int *osError) override;
+    int openShared(const char *path, DEVICE_HANDLE *handle, int *osError) override;
+    int lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError) override;
+    int writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError) override;
     int sameDisk(const char *first, const char *second, bool *same, int *osError) override;
     int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
@@ -110,9 +113,20 @@ private:
     std::mutex handlesMutex_;
     std::map<uintptr_t, Drive *> handles_;
     std::map<uintptr_t, Drive *> exclusive_; // the handles of openExclusive, a subset of handles_
+    std::map<uintptr_t, Drive *> shared_;    // the handles of openShared, a subset of handles_
     std::set<uintptr_t> readOnly_;           // the handles of openReadOnly, a subset of handles_
     uintptr_t nextHandle_ = kFirstHandle;
 };
+
+namespace {
+
+bool holdsDrive(const std::map<uintptr_t, Drive *> &handles, const Drive *drive)
+{
+    return std::any_of(handles.begin(), handles.end(),
+                       [&](const std::pair<const uintptr_t, Drive *> &h) { return h.second == drive; });
+}
+
+} // namespace
 
 LabBackend::LabBackend(const char *labFile)
 {
@@ -367,6 +381,14 @@ bool LabBackend::close(DEVICE_HANDLE handle, int *osError)
     if (exclusive != exclusive_.end()) {
         exclusive->second->image.unlock();
         exclusive_.erase(exclusive);
+    }
+    const auto shared = shared_.find(reinterpret_cast<uintptr_t>(handle));
+    if (shared != shared_.end()) {
+        Drive *drive = shared->second;
+        shared_.erase(shared);
+        if (!holdsDrive(shared_, drive)) { // the image's lock goes with the last shared handle
+            drive->image.unlock();
+        }
     }
     return true;
 }
@@ -722,9 +744,7 @@ int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::stri
         return ERR_BUSY;
     }
     std::lock_guard<std::mutex> lock(handlesMutex_);
-    const bool held = std::any_of(exclusive_.begin(), exclusive_.end(),
-                                  [&](const std::pair<const uintptr_t, Drive *> &h) { return h.second == drive; });
-    if (held || drive->image.lockExclusive() != 0) {
+    if (holdsDrive(exclusive_, drive) || holdsDrive(shared_, drive) || drive->image.lockExclusive() != 0) {
         *osError = EBUSY;
         return ERR_BUSY;
     }
@@ -733,6 +753,66 @@ int LabBackend::openExclusive(const char *path, DEVICE_HANDLE *handle, std::stri
     handles_[id] = drive;
     exclusive_[id] = drive;
     *handle = reinterpret_cast<DEVICE_HANDLE>(id);
+    return ST_OK;
+}
+
+// A clone's source: read-only, and held against the exclusive opens above (and they against it),
+// in this process through the handles, across processes through a shared lock on the image.
+int LabBackend::openShared(const char *path, DEVICE_HANDLE *handle, int *osError)
+{
+    *handle = OSTRA_INVALID_HANDLE;
+    Drive *drive = driveByPath(path);
+    if (drive == nullptr || drive->config.faults.openRefused) {
+        *osError = drive == nullptr ? ENOENT : EACCES;
+        return ERR_OPEN;
+    }
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    if (holdsDrive(exclusive_, drive) || (!holdsDrive(shared_, drive) && drive->image.lockShared() != 0)) {
+        *osError = EBUSY;
+        return ERR_BUSY;
+    }
+    drive->readOnlyOpens.fetch_add(1);
+    const uintptr_t id = nextHandle_++;
+    handles_[id] = drive;
+    shared_[id] = drive;
+    readOnly_.insert(id);
+    *handle = reinterpret_cast<DEVICE_HANDLE>(id);
+    return ST_OK;
+}
+
+// As openExclusive and openShared take it, on a handle already open (its volumes do not matter:
+// the drive's layout is not rewritten).
+int LabBackend::lockDisk(DEVICE_HANDLE handle, bool exclusive, int *osError)
+{
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    const auto found = handles_.find(id);
+    if (found == handles_.end()) {
+        *osError = EBADF;
+        return ERR_OPEN;
+    }
+    Drive *drive = found->second;
+    if (exclusive_.count(id) != 0 || shared_.count(id) != 0) {
+        return ST_OK;
+    }
+    const bool held = holdsDrive(exclusive_, drive) || (exclusive && holdsDrive(shared_, drive));
+    const bool sharedHere = holdsDrive(shared_, drive);
+    if (held || (exclusive ? drive->image.lockExclusive() : sharedHere ? 0 : drive->image.lockShared()) != 0) {
+        *osError = EBUSY;
+        return ERR_BUSY;
+    }
+    (exclusive ? exclusive_ : shared_)[id] = drive;
+    return ST_OK;
+}
+
+int LabBackend::writeGeneration(DEVICE_HANDLE handle, uint64_t *generation, int *osError)
+{
+    const Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        *osError = EBADF;
+        return ERR_IOCTL;
+    }
+    *generation = drive->image.writeGeneration();
     return ST_OK;
 }
 

@@ -73,7 +73,11 @@ public:
     // unlock or close: 0, or EAGAIN while another open holds it. Linux: an open file description lock
     // (advisory: transfers are not blocked). Windows keeps the lab's in-process bookkeeping: 0.
     int lockExclusive();
+    // The same lock shared: refused (EAGAIN) while an exclusive one is held, and holding those off.
+    int lockShared();
     void unlock();
+    // A stamp of the file's last change (its modification time in nanoseconds); 0 when unknown.
+    uint64_t changeStamp() const;
     // What the file is, whatever path reached it: its device and inode (volume serial number and
     // file index on Windows). False when the platform cannot tell.
     bool identity(uint64_t &device, uint64_t &inode) const;

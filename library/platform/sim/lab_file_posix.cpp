@@ -192,15 +192,38 @@ int RegularFile::punchHole(uint64_t offset, uint64_t len)
                : errno;
 }
 
-int RegularFile::lockExclusive()
+namespace {
+
+int lockWhole(int file, short type)
 {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(file_, F_OFD_SETLK, &lock) == 0) {
+    if (::fcntl(file, F_OFD_SETLK, &lock) == 0) {
         return 0;
     }
     return errno == EACCES ? EAGAIN : errno;
+}
+
+} // namespace
+
+int RegularFile::lockExclusive()
+{
+    return lockWhole(file_, F_WRLCK);
+}
+
+int RegularFile::lockShared()
+{
+    return lockWhole(file_, F_RDLCK);
+}
+
+uint64_t RegularFile::changeStamp() const
+{
+    struct stat st {};
+    if (::fstat(file_, &st) != 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
 }
 
 void RegularFile::unlock()

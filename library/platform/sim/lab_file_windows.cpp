@@ -285,7 +285,21 @@ int RegularFile::lockExclusive()
     return 0;
 }
 
+int RegularFile::lockShared()
+{
+    return 0;
+}
+
 void RegularFile::unlock() {}
+
+uint64_t RegularFile::changeStamp() const
+{
+    FILETIME written{};
+    if (!GetFileTime(file_, nullptr, nullptr, &written)) {
+        return 0;
+    }
+    return (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+}
 
 bool RegularFile::identity(uint64_t &device, uint64_t &inode) const
 {

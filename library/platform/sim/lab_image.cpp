@@ -42,7 +42,14 @@ int Image::read(uint64_t offset, uint8_t *buf, uint64_t len) const
 
 int Image::write(uint64_t offset, const uint8_t *buf, uint64_t len)
 {
+    writes_.fetch_add(1);
     return file_.writeAt(offset, buf, len);
+}
+
+uint64_t Image::writeGeneration() const
+{
+    // Mixed so that a change of either part changes the whole.
+    return file_.changeStamp() ^ (writes_.load() * 0x9E3779B97F4A7C15ull);
 }
 
 int Image::zero(uint64_t offset, uint64_t len)
@@ -50,6 +57,7 @@ int Image::zero(uint64_t offset, uint64_t len)
     if (len == 0) {
         return 0;
     }
+    writes_.fetch_add(1);
     if (file_.punchHole(offset, len) == 0) {
         return 0;
     }

@@ -2,6 +2,7 @@
 // A lab drive's sectors: a sparse image file, opened once and used with positioned I/O.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,13 +30,20 @@ public:
 
     // An exclusive open of the drive, across processes: see RegularFile::lockExclusive.
     int lockExclusive() { return file_.lockExclusive(); }
+    // A shared hold of the drive (a clone's source): see RegularFile::lockShared.
+    int lockShared() { return file_.lockShared(); }
     void unlock() { file_.unlock(); }
+    // Changes whenever the image's bytes may have changed: each write through this image counts,
+    // and the file's modification time stands for writes through other opens of it (other
+    // processes included).
+    uint64_t writeGeneration() const;
     // Whether two images are one file.
     bool sameFile(const Image &other) const;
 
 private:
     RegularFile file_;
     uint64_t size_ = 0;
+    std::atomic<uint64_t> writes_{0};
 };
 
 } // namespace ostra::lab

@@ -214,6 +214,46 @@
         <translation>无法打开目标盘，不能迁移</translation>
     </message>
     <message>
+        <source>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</source>
+        <translation>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</translation>
+    </message>
+    <message>
+        <source>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</source>
+        <translation>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</translation>
+    </message>
+    <message>
+        <source>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</source>
+        <translation>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</translation>
+    </message>
+    <message>
+        <source>剩余时间：</source>
+        <translation>剩余时间：</translation>
+    </message>
+    <message>
+        <source>复制后读回并校验</source>
+        <translation>复制后读回并校验</translation>
+    </message>
+    <message>
+        <source>正在估算…</source>
+        <translation>正在估算…</translation>
+    </message>
+    <message>
+        <source>校验已用时：</source>
+        <translation>校验已用时：</translation>
+    </message>
+    <message>
+        <source>源盘上有已挂载的可写文件系统（%1），系统正在使用它们。复制每个文件系统时将其冻结（期间对它的写入会等待），目标盘上的文件系统才能保持一致；实时复制则可能不一致。</source>
+        <translation>源盘上有已挂载的可写文件系统（%1），系统正在使用它们。复制每个文件系统时将其冻结（期间对它的写入会等待），目标盘上的文件系统才能保持一致；实时复制则可能不一致。</translation>
+    </message>
+    <message>
+        <source>冻结后复制</source>
+        <translation>冻结后复制</translation>
+    </message>
+    <message>
+        <source>实时复制</source>
+        <translation>实时复制</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>迁移失败，请检查源磁盘</translation>
     </message>
@@ -1567,6 +1607,10 @@
     <message>
         <source>打开升级bin文件失败</source>
         <translation>打开升级bin文件失败</translation>
+    </message>
+    <message>
+        <source>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</source>
+        <translation>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</translation>
     </message>
     <message>
         <source>打开磁盘失败</source>

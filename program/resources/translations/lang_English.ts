@@ -214,6 +214,46 @@
         <translation>The target disk cannot be opened: the migration cannot start</translation>
     </message>
     <message>
+        <source>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</source>
+        <translation>The source disk is held by another writer (an erase, or a migration onto it): the migration cannot start</translation>
+    </message>
+    <message>
+        <source>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</source>
+        <translation>Migration failed: the source disk changed while it was copied (its partition table, or sectors written meanwhile); the target has no partition table</translation>
+    </message>
+    <message>
+        <source>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</source>
+        <translation>Migration failed: a file system of the source could not be frozen (%1); the target has no partition table</translation>
+    </message>
+    <message>
+        <source>剩余时间：</source>
+        <translation>Time left:</translation>
+    </message>
+    <message>
+        <source>复制后读回并校验</source>
+        <translation>Read back and verify after copying</translation>
+    </message>
+    <message>
+        <source>正在估算…</source>
+        <translation>Estimating…</translation>
+    </message>
+    <message>
+        <source>校验已用时：</source>
+        <translation>Verifying for:</translation>
+    </message>
+    <message>
+        <source>源盘上有已挂载的可写文件系统（%1），系统正在使用它们。复制每个文件系统时将其冻结（期间对它的写入会等待），目标盘上的文件系统才能保持一致；实时复制则可能不一致。</source>
+        <translation>The source disk has mounted writable file systems (%1), which the system is using. Freezing each while it is copied (writes to it wait meanwhile) keeps the file systems on the target consistent; copying live may leave them inconsistent.</translation>
+    </message>
+    <message>
+        <source>冻结后复制</source>
+        <translation>Freeze and copy</translation>
+    </message>
+    <message>
+        <source>实时复制</source>
+        <translation>Copy live</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>Migration failed: check the source disk</translation>
     </message>
@@ -1567,6 +1607,10 @@
     <message>
         <source>打开升级bin文件失败</source>
         <translation>The firmware file cannot be opened</translation>
+    </message>
+    <message>
+        <source>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</source>
+        <translation>The disk is held by another task (a migration reading it, for one): nothing was written</translation>
     </message>
     <message>
         <source>打开磁盘失败</source>

@@ -214,6 +214,46 @@
         <translation>대상 디스크를 열 수 없습니다. 마이그레이션을 시작할 수 없습니다</translation>
     </message>
     <message>
+        <source>源盘正被其他写入操作占用（擦除，或以其为目标的迁移），不能迁移</source>
+        <translation>원본 디스크를 다른 쓰기 작업(지우기 또는 이 디스크로의 마이그레이션)이 사용 중입니다. 마이그레이션을 시작할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>迁移失败：复制期间源盘发生了变化（分区表改变或有扇区被写入），目标盘没有分区表</source>
+        <translation>마이그레이션 실패: 복사하는 동안 원본 디스크가 변경되었습니다(파티션 테이블 변경 또는 섹터 쓰기). 대상 디스크에 파티션 테이블이 없습니다</translation>
+    </message>
+    <message>
+        <source>迁移失败：源盘的文件系统无法冻结（%1），目标盘没有分区表</source>
+        <translation>마이그레이션 실패: 원본의 파일 시스템을 고정할 수 없습니다(%1). 대상 디스크에 파티션 테이블이 없습니다</translation>
+    </message>
+    <message>
+        <source>剩余时间：</source>
+        <translation>남은 시간:</translation>
+    </message>
+    <message>
+        <source>复制后读回并校验</source>
+        <translation>복사 후 다시 읽어 검증</translation>
+    </message>
+    <message>
+        <source>正在估算…</source>
+        <translation>추정 중…</translation>
+    </message>
+    <message>
+        <source>校验已用时：</source>
+        <translation>검증 경과 시간:</translation>
+    </message>
+    <message>
+        <source>源盘上有已挂载的可写文件系统（%1），系统正在使用它们。复制每个文件系统时将其冻结（期间对它的写入会等待），目标盘上的文件系统才能保持一致；实时复制则可能不一致。</source>
+        <translation>원본 디스크에 마운트된 쓰기 가능 파일 시스템(%1)이 있으며 시스템이 사용 중입니다. 각 파일 시스템을 복사하는 동안 고정하면(그동안 쓰기는 대기) 대상의 파일 시스템이 일관되게 유지되며, 실시간 복사는 일관되지 않을 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>冻结后复制</source>
+        <translation>고정 후 복사</translation>
+    </message>
+    <message>
+        <source>实时复制</source>
+        <translation>실시간 복사</translation>
+    </message>
+    <message>
         <source>迁移失败，请检查源磁盘</source>
         <translation>마이그레이션 실패: 원본 디스크를 확인하십시오</translation>
     </message>
@@ -1567,6 +1607,10 @@
     <message>
         <source>打开升级bin文件失败</source>
         <translation>펌웨어 파일을 열 수 없습니다</translation>
+    </message>
+    <message>
+        <source>磁盘正被其他任务占用（例如迁移正在读取它），未写入任何内容</source>
+        <translation>다른 작업(예: 이 디스크를 읽는 마이그레이션)이 디스크를 사용 중입니다. 아무것도 쓰지 않았습니다</translation>
     </message>
     <message>
         <source>打开磁盘失败</source>

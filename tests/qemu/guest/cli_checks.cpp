@@ -412,6 +412,77 @@ void runSameSizeCloneChecks(Report &report, const std::string &source, const std
                   trim(partitions.out), name + "p1 and " + name + "p2");
 }
 
+// A copier stopped (SIGSTOP) while it holds the mounted ext4 frozen, then ended by signal: a write
+// to the file system waits while it is stopped and goes through once the copier has gone (with
+// SIGTERM it thaws on its way out, with SIGKILL its watchdog does).
+void runFreezeKillCheck(Report &report, const std::string &source, const std::string &target, const char *signal)
+{
+    const std::string script =
+        std::string("rm -f /tmp/kill.out /tmp/probe.done\n") + kCli + " clone --source " + source + " --target " +
+        target +
+        " --mode whole --freeze --yes >/tmp/kill.out 2>&1 &\n"
+        "pid=$!\n"
+        "i=0; while ! grep -q '^cloned ' /tmp/kill.out && [ $i -lt 20000 ]; do i=$((i+1)); done\n"
+        "kill -STOP $pid\n"
+        "(echo probe >/mnt/src/probe; touch /tmp/probe.done) &\n"
+        "sleep 0.5\n"
+        "[ -e /tmp/probe.done ] && echo 'not frozen' || echo frozen\n"
+        "kill -" +
+        signal +
+        " $pid; kill -CONT $pid 2>/dev/null; wait $pid\n"
+        "i=0; while [ ! -e /tmp/probe.done ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+        "[ -e /tmp/probe.done ] && echo thawed || echo 'still frozen'\n";
+    const ToolRun run = runTool({"sh", "-c", script});
+    report.expect(std::string("frozen clone: the ext4 thawed after SIG") + signal + " of the copier",
+                  run.out.find("frozen\nthawed") != std::string::npos &&
+                      run.out.find("not frozen") == std::string::npos,
+                  trim(run.out), "frozen, then thawed");
+}
+
+// busybox's shell runs its own applets before anything on PATH: e2fsprogs is named by its path.
+// A mounted ext4 on the source: the clone asks to freeze it or copy it live; frozen, the copy is
+// a clean ext4 (e2fsck -fn) with the same file, and the freeze's duration is printed; a copier
+// killed while it holds the freeze leaves it thawed.
+void runFrozenCloneChecks(Report &report, const std::string &source, const std::string &target, const GuestDisks &disks)
+{
+    const std::string part = disks.sata + "1";
+    const std::string copy = disks.nvme + "p1";
+    const ToolRun made =
+        runTool({"sh", "-c",
+                 "sgdisk -Z " + disks.sata + " >/dev/null 2>&1; sgdisk -o -n 1:16384:0 " + disks.sata +
+                     " >/dev/null && blockdev --rereadpt " + disks.sata + " && /sbin/mke2fs -q -F -t ext4 " + part +
+                     " && mkdir -p /mnt/src /mnt/copy && mount -t ext4 " + part +
+                     " /mnt/src && dd if=/dev/urandom of=/mnt/src/data bs=1M count=8 2>/dev/null && sync"});
+    report.expect("frozen clone: a mounted ext4 on " + part, made.exitCode == 0,
+                  format("exit %d %s", made.exitCode, trim(made.err).c_str()), "exit 0");
+    const std::string name = part.substr(part.rfind('/') + 1);
+    const ToolRun ask = runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "whole", "--yes"});
+    report.expect("frozen clone: a running source asks for --freeze or --live",
+                  ask.exitCode == 1 && ask.err.find("(" + name + " on /mnt/src)") != std::string::npos,
+                  format("exit %d %s", ask.exitCode, trim(ask.err).c_str()), "exit 1, naming " + name);
+    const ToolRun frozen =
+        runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "whole", "--freeze", "--yes"});
+    const std::string said = name + " on /mnt/src was frozen for ";
+    const size_t at = frozen.out.find(said);
+    const std::string ms = at == std::string::npos ? "" : frozen.out.substr(at + said.size(), 12);
+    report.expect("frozen clone: cloned, with the freeze's duration", frozen.exitCode == 0 && !ms.empty(),
+                  format("exit %d, frozen for %s", frozen.exitCode, trim(ms).c_str()), "exit 0 and a duration");
+    std::printf("@@ guest: the mounted ext4 (%s) was frozen for %s\n", part.c_str(),
+                trim(ms.substr(0, ms.find('\n'))).c_str());
+    const ToolRun check = runTool({"/sbin/e2fsck", "-fn", copy});
+    report.expect("frozen clone: e2fsck -fn on the copy", check.exitCode == 0,
+                  format("exit %d %s", check.exitCode, trim(check.out + check.err).c_str()), "exit 0");
+    const ToolRun same = runTool({"sh", "-c",
+                                  "mount -t ext4 -o ro " + copy +
+                                      " /mnt/copy && cmp /mnt/src/data /mnt/copy/data; r=$?; umount /mnt/copy; "
+                                      "exit $r"});
+    report.expect("frozen clone: the copy's file equals the source's", same.exitCode == 0,
+                  format("exit %d %s", same.exitCode, trim(same.err).c_str()), "exit 0");
+    runFreezeKillCheck(report, source, target, "TERM");
+    runFreezeKillCheck(report, source, target, "KILL");
+    runTool({"umount", "/mnt/src"});
+}
+
 } // namespace
 
 void runCloneChecks(Report &report, const GuestDisks &disks)
@@ -455,6 +526,7 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
                       partitions.out.find("   2           32768") != std::string::npos,
                   trim(partitions.out), "partitions 1 and 2 at 16384 and 32768");
     runSameSizeCloneChecks(report, source, target, disks);
+    runFrozenCloneChecks(report, source, target, disks);
 }
 
 // A drive named by its device node and by its /dev/disk/by-id link (where udev made one) is the drive
