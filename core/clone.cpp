@@ -17,6 +17,51 @@ bool hasSectorSize512(const DriveHandle &disk)
     return disk.valid() && ostra_get_sector_size(disk.get(), &bytes) == ST_OK && bytes == kSectorBytes;
 }
 
+// The sectors to copy of the planned range: each kept partition's used sectors, and every sector of
+// the range that lies in none of them (a gap, an entry the target drops, an extended partition's
+// own records are copied as they are).
+void planExtents(DEVICE_HANDLE source, const std::vector<TablePartition> &kept, ClonePlan &plan)
+{
+    std::vector<Range> spans;
+    std::vector<Range> used;
+    for (const TablePartition &p : kept) {
+        if (p.sectors.start < plan.range.start || p.sectors.end > plan.range.end) {
+            continue;
+        }
+        UsedSectors use = usedSectors(source, p.sectors);
+        PartitionPlan part;
+        part.number = p.number;
+        part.sectors = p.sectors;
+        part.kind = use.kind;
+        part.fellBack = use.fellBack;
+        part.why = std::move(use.why);
+        part.usedSectors = rangeSectors(use.used);
+        plan.partitions.push_back(std::move(part));
+        spans.push_back(p.sectors);
+        used.insert(used.end(), use.used.begin(), use.used.end());
+    }
+    std::vector<Range> extents = subtractRanges({plan.range}, mergedRanges(std::move(spans)));
+    extents.insert(extents.end(), used.begin(), used.end());
+    plan.extents = mergedRanges(std::move(extents));
+}
+
+// The target's sectors that the clone leaves without data: all but the tables' areas at both ends
+// (which the writer zeroes and then fills), the boot gap and the copied extents.
+std::vector<Range> planDiscard(const ClonePlan &plan)
+{
+    const uint64_t t = plan.targetSectors;
+    if (t <= kGptHeadSectors + kGptBackupSectors) {
+        return {};
+    }
+    std::vector<Range> kept = plan.extents;
+    kept.push_back({0, kGptHeadSectors - 1});
+    kept.push_back({t - kGptBackupSectors, t - 1});
+    if (plan.bootGap.end != 0) {
+        kept.push_back(plan.bootGap);
+    }
+    return subtractRanges({{0, t - 1}}, mergedRanges(std::move(kept)));
+}
+
 // The source's layout and copy range; a refusal that names what is wrong with the source or the
 // target when it cannot be planned.
 Refusal readSource(const CloneRequest &request, ClonePlan &plan)
@@ -61,6 +106,8 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
     if (!rangeOnSource(plan.range, request.source.size / kSectorBytes)) {
         return Refusal::SourceBeyondEnd;
     }
+    planExtents(source.get(), keptPartitions(head.data(), head.size(), layout.style, request.mode, plan.sysPartition),
+                plan);
     return Refusal::None;
 }
 
@@ -111,7 +158,9 @@ Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *det
         return sourceRefusal;
     }
     plan.targetSectors = request.target.size / kSectorBytes;
-    plan.needSectors = sectorsToWrite(plan.style, plan.range, plan.bootGap);
+    plan.needSectors = sectorsToWrite(plan.style, plan.range, plan.bootGap) - (plan.range.end - plan.range.start + 1) +
+                       rangeSectors(plan.extents);
+    plan.discard = planDiscard(plan);
     // The range lands at the same sectors on the target, so its end must lie there.
     if (!rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
         return Refusal::TargetTooSmall;
@@ -145,11 +194,13 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
     source.keepPartitions = plan.sysPartition;
     source.targetSectors = plan.targetSectors;
     source.verify = request.verify;
+    source.extents = plan.extents;
     TargetJob target;
     target.path = request.target.path;
     target.totalSectors = plan.needSectors;
     target.targetSectors = plan.targetSectors;
     target.verify = request.verify;
+    target.discard = plan.discard;
 
     CopyReader reader(ring, source);
     CopyWriter *writerSeen = nullptr;
@@ -177,6 +228,7 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
 
     CloneResult result;
     result.targetTouched = writer.touched();
+    result.discardedSectors = writer.discardedSectors();
     if (touched != nullptr) {
         touched->store(result.targetTouched);
     }

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "clone_layout.h"
 #include "disk.h"
 #include "flow.h"
+#include "used_sectors.h"
 
 namespace core::migration {
 
@@ -26,6 +28,16 @@ struct CloneRequest {
     bool verify = false;
 };
 
+// A partition the clone copies, as its file system was read on the source.
+struct PartitionPlan {
+    int number = 0; // 1-based entry of the source's table
+    Range sectors;
+    FsKind kind = FsKind::Unknown;
+    bool fellBack = false; // recognised but unreadable: every sector is copied (why says why)
+    std::string why;
+    uint64_t usedSectors = 0;
+};
+
 // What the checks worked out.
 struct ClonePlan {
     Style style = Style::None;
@@ -34,6 +46,13 @@ struct ClonePlan {
     int sysPartition = 0;       // system mode: the partition holding the running system
     uint64_t targetSectors = 0; // the target's size in 512-byte sectors
     uint64_t needSectors = 0;   // what the clone writes
+    std::vector<PartitionPlan> partitions;
+    // The sectors of the range that are copied: those the file systems use, and every sector of the
+    // range outside a partition whose file system could be read (sorted, apart, inclusive).
+    std::vector<Range> extents;
+    // The target's sectors that hold no data after the clone (outside the tables' areas, the boot
+    // gap and the extents), discarded before the copy.
+    std::vector<Range> discard;
 };
 
 enum class Refusal {
@@ -74,6 +93,8 @@ struct CloneResult {
     // The first write to the target was issued: a clone that did not end Cloned left it without a
     // valid layout.
     bool targetTouched = false;
+    // The target's sectors without data that it was told about (0 where it offers no discard).
+    uint64_t discardedSectors = 0;
 };
 
 // Progress of a clone: the percentage copied, then (with verify) the percentage read back and

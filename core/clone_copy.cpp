@@ -248,15 +248,20 @@ Result CopyReader::putTables(Chunk &chunk)
     return hand(chunk) ? Result::Done : Result::Stopped;
 }
 
-// The boot gap of an MBR disk (when it is copied apart) and then the range, as one pass.
+// The boot gap of an MBR disk (when it is copied apart) and then the range's extents (the whole
+// range when there are none), as one pass.
 Result CopyReader::putCopiedRanges(DEVICE_HANDLE source, Chunk &chunk, ChunkKind kind)
 {
     Result result = Result::Done;
     if (job_.bootGap.end != 0) {
         result = putRange(source, chunk, job_.bootGap, kind);
     }
-    if (result == Result::Done) {
-        result = putRange(source, chunk, job_.range, kind);
+    const std::vector<Range> whole{job_.range};
+    for (const Range &extent : job_.extents.empty() ? whole : job_.extents) {
+        if (result != Result::Done) {
+            break;
+        }
+        result = putRange(source, chunk, extent, kind);
     }
     return result;
 }
@@ -374,6 +379,7 @@ Result CopyWriter::prepare(DEVICE_HANDLE target)
     if (ostra_flush_disk(target) != ST_OK || (job_.reloadLayout && ostra_reload_partition_table(target) != ST_OK)) {
         return fail(WriteFailure::Layout);
     }
+    discarded_ = discardSectors(target, job_.discard);
     return Result::Done;
 }
 

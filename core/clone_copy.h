@@ -177,6 +177,12 @@ enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload,
 
 enum class Phase { Copy, Verify };
 
+// Discards the target's ranges that hold no data, before its data and tables are written: a drive
+// that offers no discard is skipped, and a discard that fails only ends the discarding (the
+// sectors keep what they held, which no file system of the clone reads). Returns the sectors
+// discarded.
+uint64_t discardSectors(DEVICE_HANDLE target, const std::vector<Range> &ranges);
+
 class CopyWriter {
 public:
     // progress is called on the writer's thread with the percentage written before each chunk;
@@ -195,6 +201,8 @@ public:
     bool touched() const { return touched_.load(); }
     // Failure Verify: the first sector of the target that differs from the source.
     uint64_t firstDifference() const { return firstDifference_; }
+    // The sectors of the job's discard that the target took (0 where it offers no discard).
+    uint64_t discardedSectors() const { return discarded_; }
 
 private:
     bool running() const { return running_.load() && !ring_->aborted(); }
@@ -217,6 +225,7 @@ private:
     uint64_t copied_ = 0;   // sectors of the range written
     uint64_t verified_ = 0; // and compared
     uint64_t firstDifference_ = 0;
+    uint64_t discarded_ = 0;
     std::unique_ptr<SectorBuffer> targetPiece_; // verify: a piece of the target, read back
     std::atomic<bool> running_{true};
     WriteFailure failure_ = WriteFailure::None;

@@ -88,6 +88,11 @@ int Backend::reloadLayout(DEVICE_HANDLE, int *)
     return ERR_NOT_SUPPORTED;
 }
 
+int Backend::discard(DEVICE_HANDLE, uint64_t, uint64_t, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
 std::unique_ptr<Backend> makeDefaultBackend()
 {
     const char *lab = environmentSetting("TARNWELL_LAB");

@@ -139,6 +139,9 @@ public:
     virtual int flush(DEVICE_HANDLE handle, int *osError);
     // Has the system re-read the partition table.
     virtual int reloadLayout(DEVICE_HANDLE handle, int *osError);
+    // Discards 512-byte sectors (ERR_NOT_SUPPORTED where the drive offers no discard, ERR_RANGE past
+    // its end).
+    virtual int discard(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors, int *osError);
 };
 
 // The process's backend (created on first use).
