@@ -77,7 +77,8 @@ set(TARNWELL_EXACT_LIB "${TARNWELL_LIB_PACKAGE} (= ${TARNWELL_DEB_VERSION})")
 
 set(CPACK_DEBIAN_TARNWELL_PACKAGE_NAME tarnwell)
 set(CPACK_DEBIAN_TARNWELL_PACKAGE_SECTION admin)
-set(CPACK_DEBIAN_TARNWELL_PACKAGE_DEPENDS "${TARNWELL_EXACT_LIB}, dmidecode, fonts-noto-cjk, qttranslations5-l10n")
+set(CPACK_DEBIAN_TARNWELL_PACKAGE_DEPENDS
+    "${TARNWELL_EXACT_LIB}, dmidecode, fonts-noto-cjk, qttranslations5-l10n, e2fsprogs, dosfstools, ntfs-3g")
 # The drive database names the attributes of other makers' drives (read at run time).
 set(CPACK_DEBIAN_TARNWELL_PACKAGE_RECOMMENDS "pkexec, smartmontools")
 set(CPACK_DEBIAN_TARNWELL_PACKAGE_SUGGESTS "prometheus-node-exporter")

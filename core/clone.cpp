@@ -234,8 +234,18 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
     }
     if (writeResult == Result::Done) {
         // The writer wrote every planned sector, the tables last: a stop that came after that found
-        // the clone finished.
+        // the clone finished. Its file systems are checked then; one not clean is no success.
         result.outcome = CloneOutcome::Cloned;
+        std::vector<CheckedPartition> checked;
+        for (const PartitionPlan &p : plan.partitions) {
+            checked.push_back({p.number, p.sectors, p.kind});
+        }
+        result.checks = checkFileSystems(request.target.path, checked, [&abort] { return abort.requested(); });
+        for (const FsCheck &check : result.checks) {
+            if (!check.clean) {
+                result.outcome = CloneOutcome::NotClean;
+            }
+        }
     } else if (writeResult == Result::Failed) {
         switch (writer.failure()) {
         case WriteFailure::Busy:
@@ -256,6 +266,17 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
         result.outcome = CloneOutcome::Stopped;
     }
     return result;
+}
+
+std::string checksText(const std::vector<FsCheck> &checks)
+{
+    std::string text;
+    for (const FsCheck &c : checks) {
+        text += text.empty() ? "" : ", ";
+        text += "partition " + std::to_string(c.number) + " (" + fsKindName(c.kind) + "): ";
+        text += c.clean ? "clean" : "not clean (" + c.checker + ": " + c.detail + ")";
+    }
+    return text;
 }
 
 std::string refusalText(Refusal refusal, const std::string &detail)
@@ -299,9 +320,13 @@ std::string refusalText(Refusal refusal, const std::string &detail)
 
 std::string outcomeText(const CloneResult &result)
 {
+    const std::string checks = checksText(result.checks);
     switch (result.outcome) {
     case CloneOutcome::Cloned:
-        return kCloneSucceededText;
+        return checks.empty() ? std::string(kCloneSucceededText)
+                              : std::string(kCloneSucceededText) + "; its file systems: " + checks;
+    case CloneOutcome::NotClean:
+        return "Migration failed: a file system on the target is not clean after the copy: " + checks;
     case CloneOutcome::SourceFailed:
         return "Migration failed: check the source disk";
     case CloneOutcome::TargetFailed:

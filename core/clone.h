@@ -14,6 +14,7 @@
 #include "clone_layout.h"
 #include "disk.h"
 #include "flow.h"
+#include "fs_check.h"
 #include "used_sectors.h"
 
 namespace core::migration {
@@ -84,6 +85,7 @@ enum class CloneOutcome {
     TargetBusy,   // a partition of the target came into use; busyPartition names it when it can
     VerifyFailed, // the read-back differs from the source at firstDifference
     Stopped,      // the abort flag ended the clone before it was complete
+    NotClean,     // every sector written, but a file system on the target is not clean (checks says which)
 };
 
 struct CloneResult {
@@ -95,6 +97,8 @@ struct CloneResult {
     bool targetTouched = false;
     // The target's sectors without data that it was told about (0 where it offers no discard).
     uint64_t discardedSectors = 0;
+    // Each file system on the target, checked by its own checker once the clone was written.
+    std::vector<FsCheck> checks;
 };
 
 // Progress of a clone: the percentage copied, then (with verify) the percentage read back and
@@ -111,9 +115,13 @@ struct CloneProgress {
 CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const CloneProgress &progress,
                      const AbortFlag &abort, std::atomic<bool> *touched = nullptr);
 
-// The texts tarnwell-cli prints (the program has its own, translated).
+// The texts tarnwell-cli prints (the program has its own, translated). outcomeText names each
+// checked file system, clean or not.
 std::string refusalText(Refusal refusal, const std::string &detail = std::string());
 std::string outcomeText(const CloneResult &result);
+// "partition 1 (vfat): clean, partition 2 (ext): not clean (e2fsck -fn: exit status 4)"; empty
+// without checks.
+std::string checksText(const std::vector<FsCheck> &checks);
 extern const char *const kCloneSucceededText;
 
 } // namespace core::migration

@@ -26,6 +26,8 @@ struct Channel {
     PartitionReader *reader = nullptr;
 };
 
+extern struct_io_manager manager;
+
 PartitionReader *readerOf(io_channel channel)
 {
     return static_cast<Channel *>(channel->private_data)->reader;
@@ -55,6 +57,7 @@ errcode_t openChannel(const char *name, int flags, io_channel *out)
         return EXT2_ET_NO_MEMORY;
     }
     channel->magic = EXT2_ET_MAGIC_IO_CHANNEL;
+    channel->manager = &manager;
     channel->name = copy;
     channel->block_size = 1024;
     channel->refcount = 1;

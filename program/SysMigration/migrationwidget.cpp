@@ -462,6 +462,10 @@ void MigrationWidget::migrateSuccess()
     progressBar->setValue(100);
     m_outcome = Outcome::Succeeded;
     m_outcomeText = migrationSuccessText();
+    const QString checks = migrationChecksText(m_migration->checks());
+    if (!checks.isEmpty()) {
+        m_outcomeText += QStringLiteral("\n") + checks;
+    }
 }
 
 void MigrationWidget::migrationEnded()

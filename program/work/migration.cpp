@@ -35,6 +35,9 @@ const char *const kTargetFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失�
 const char *const kVerifyFail =
     QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：校验时目标盘第%1扇区与源盘不一致，请检查目标磁盘");
 const char *const kSuccess = QT_TRANSLATE_NOOP("MigrationWidget", "迁移成功,请重新插拔该盘");
+const char *const kNotClean = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：复制后目标盘上的文件系统检查未通过：%1");
+const char *const kCheckClean = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）：正常");
+const char *const kCheckNotClean = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）：不正常（%3）");
 
 QString translated(const char *text)
 {
@@ -110,6 +113,25 @@ QString migrationVerifyFailText(quint64 sector)
 QString migrationSuccessText()
 {
     return translated(kSuccess);
+}
+
+QString migrationChecksText(const std::vector<migration::FsCheck> &checks)
+{
+    QStringList parts;
+    for (const migration::FsCheck &c : checks) {
+        const QString kind = QString::fromLatin1(migration::fsKindName(c.kind));
+        parts << (c.clean ? translated(kCheckClean).arg(c.number).arg(kind)
+                          : translated(kCheckNotClean)
+                                .arg(c.number)
+                                .arg(kind)
+                                .arg(QString::fromStdString(c.checker + ": " + c.detail)));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString migrationNotCleanText(const std::vector<migration::FsCheck> &checks)
+{
+    return translated(kNotClean).arg(migrationChecksText(checks));
 }
 
 Migration::Migration(QObject *parent) : QObject(parent) {}
@@ -216,6 +238,7 @@ void Migration::run(Steps steps)
 void Migration::cloneEnded(const migration::CloneResult &result)
 {
     qCDebug(lcTarnwell) << "clone ended:" << static_cast<int>(result.outcome);
+    checks_ = result.checks;
     switch (result.outcome) {
     case migration::CloneOutcome::Cloned:
         completed_ = true;
@@ -235,6 +258,9 @@ void Migration::cloneEnded(const migration::CloneResult &result)
         break;
     case migration::CloneOutcome::VerifyFailed:
         fail(migrationVerifyFailText(result.firstDifference));
+        break;
+    case migration::CloneOutcome::NotClean:
+        fail(migrationNotCleanText(result.checks));
         break;
     case migration::CloneOutcome::Stopped:
         break;

@@ -244,10 +244,10 @@ int cmdClone(const Options &options, const Args &args)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     const double seconds = static_cast<double>(std::max<long long>(elapsedMs, 1)) / 1000.0;
     const double rate = static_cast<double>(plan.needSectors) * 512 / 1e6 / seconds;
-    char line[512];
+    char line[2048];
     std::snprintf(line, sizeof line, "cloned %s%s in %.1f s (%.1f MB/s): %s",
                   formatSize(plan.needSectors * 512).c_str(), verify ? " and verified it" : "", seconds, rate,
-                  migration::kCloneSucceededText);
+                  migration::outcomeText(result).c_str());
     report.number("seconds", seconds);
     report.number("megabytesPerSecond", rate);
     if (!report.json()) {
