@@ -17,51 +17,6 @@ bool hasSectorSize512(const DriveHandle &disk)
     return disk.valid() && ostra_get_sector_size(disk.get(), &bytes) == ST_OK && bytes == kSectorBytes;
 }
 
-// The sectors to copy of the planned range: each kept partition's used sectors, and every sector of
-// the range that lies in none of them (a gap, an entry the target drops, an extended partition's
-// own records are copied as they are).
-void planExtents(DEVICE_HANDLE source, const std::vector<TablePartition> &kept, ClonePlan &plan)
-{
-    std::vector<Range> spans;
-    std::vector<Range> used;
-    for (const TablePartition &p : kept) {
-        if (p.sectors.start < plan.range.start || p.sectors.end > plan.range.end) {
-            continue;
-        }
-        UsedSectors use = usedSectors(source, p.sectors);
-        PartitionPlan part;
-        part.number = p.number;
-        part.sectors = p.sectors;
-        part.kind = use.kind;
-        part.fellBack = use.fellBack;
-        part.why = std::move(use.why);
-        part.usedSectors = rangeSectors(use.used);
-        plan.partitions.push_back(std::move(part));
-        spans.push_back(p.sectors);
-        used.insert(used.end(), use.used.begin(), use.used.end());
-    }
-    std::vector<Range> extents = subtractRanges({plan.range}, mergedRanges(std::move(spans)));
-    extents.insert(extents.end(), used.begin(), used.end());
-    plan.extents = mergedRanges(std::move(extents));
-}
-
-// The target's sectors that the clone leaves without data: all but the tables' areas at both ends
-// (which the writer zeroes and then fills), the boot gap and the copied extents.
-std::vector<Range> planDiscard(const ClonePlan &plan)
-{
-    const uint64_t t = plan.targetSectors;
-    if (t <= kGptHeadSectors + kGptBackupSectors) {
-        return {};
-    }
-    std::vector<Range> kept = plan.extents;
-    kept.push_back({0, kGptHeadSectors - 1});
-    kept.push_back({t - kGptBackupSectors, t - 1});
-    if (plan.bootGap.end != 0) {
-        kept.push_back(plan.bootGap);
-    }
-    return subtractRanges({{0, t - 1}}, mergedRanges(std::move(kept)));
-}
-
 // The source's layout and copy range; a refusal that names what is wrong with the source or the
 // target when it cannot be planned.
 Refusal readSource(const CloneRequest &request, ClonePlan &plan)
@@ -131,6 +86,51 @@ std::string replaced(std::string text, const std::string &detail)
 }
 
 } // namespace
+
+// The sectors to copy of the planned range: each kept partition's used sectors, and every sector of
+// the range that lies in none of them (a gap, an entry the target drops, an extended partition's
+// own records are copied as they are).
+void planExtents(DEVICE_HANDLE source, const std::vector<TablePartition> &kept, ClonePlan &plan)
+{
+    std::vector<Range> spans;
+    std::vector<Range> used;
+    for (const TablePartition &p : kept) {
+        if (p.sectors.start < plan.range.start || p.sectors.end > plan.range.end) {
+            continue;
+        }
+        UsedSectors use = usedSectors(source, p.sectors);
+        PartitionPlan part;
+        part.number = p.number;
+        part.sectors = p.sectors;
+        part.kind = use.kind;
+        part.fellBack = use.fellBack;
+        part.why = std::move(use.why);
+        part.usedSectors = rangeSectors(use.used);
+        plan.partitions.push_back(std::move(part));
+        spans.push_back(p.sectors);
+        used.insert(used.end(), use.used.begin(), use.used.end());
+    }
+    std::vector<Range> extents = subtractRanges({plan.range}, mergedRanges(std::move(spans)));
+    extents.insert(extents.end(), used.begin(), used.end());
+    plan.extents = mergedRanges(std::move(extents));
+}
+
+// The target's sectors that the clone leaves without data: all but the tables' areas at both ends
+// (which the writer zeroes and then fills), the boot gap and the copied extents.
+std::vector<Range> planDiscard(const ClonePlan &plan)
+{
+    const uint64_t t = plan.targetSectors;
+    if (t <= kGptHeadSectors + kGptBackupSectors) {
+        return {};
+    }
+    std::vector<Range> kept = plan.extents;
+    kept.push_back({0, kGptHeadSectors - 1});
+    kept.push_back({t - kGptBackupSectors, t - 1});
+    if (plan.bootGap.end != 0) {
+        kept.push_back(plan.bootGap);
+    }
+    return subtractRanges({{0, t - 1}}, mergedRanges(std::move(kept)));
+}
 
 const char *const kCloneSucceededText = "the target holds the copy, and the system has read its new partition table";
 

@@ -72,6 +72,12 @@ enum class Refusal {
     TargetOpenFailed, // the target cannot be opened
 };
 
+// The extents of a plan whose range is set: each kept partition's used sectors (read from source)
+// and every sector of the range outside them; partitions lists what was found.
+void planExtents(DEVICE_HANDLE source, const std::vector<TablePartition> &kept, ClonePlan &plan);
+// The target's ranges to discard for a plan whose extents and target size are set.
+std::vector<Range> planDiscard(const ClonePlan &plan);
+
 // The checks in the page's order; on None the plan is complete. Source and target are compared by
 // what they are, not only by their numbers (SameDisk). detail names the partition that keeps the
 // target busy (TargetBusy, when one can be named) or the source's number (SourceBeyondEnd).
