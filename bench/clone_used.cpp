@@ -13,6 +13,7 @@
 
 #include "clone.h"
 #include "clone_copy.h"
+#include "copy_threads.h"
 
 namespace migration = core::migration;
 
@@ -64,7 +65,6 @@ int main(int argc, char **argv)
     plan.needSectors = migration::sectorsToWrite(plan.style, plan.range, plan.bootGap) -
                        (plan.range.end - plan.range.start + 1) + copied;
 
-    auto ring = std::make_shared<migration::ChunkRing>();
     migration::SourceJob sourceJob;
     sourceJob.path = sourcePath;
     sourceJob.mode = migration::Mode::WholeDisk;
@@ -79,14 +79,7 @@ int main(int argc, char **argv)
     targetJob.targetSectors = plan.targetSectors;
     targetJob.reloadLayout = false;
     targetJob.discard = migration::planDiscard(plan);
-    migration::CopyReader reader(ring, sourceJob);
-    migration::CopyWriter writer(ring, targetJob);
-    auto read = std::async(std::launch::async, [&] { return reader.run(); });
-    const migration::Result written = writer.run();
-    const migration::Result readResult = read.get();
-    if (written != migration::Result::Done || readResult != migration::Result::Done) {
-        std::fprintf(stderr, "copy failed: reader %d, writer %d (step %d)\n", static_cast<int>(readResult),
-                     static_cast<int>(written), static_cast<int>(writer.failure()));
+    if (!bench::runCopyThreads(sourceJob, targetJob)) {
         return 1;
     }
     const auto copiedAt = std::chrono::steady_clock::now();
