@@ -99,7 +99,8 @@ int main(int argc, char **argv)
     }
     const double seconds = std::chrono::duration<double>(copiedAt - start).count();
     const double checkSeconds = std::chrono::duration<double>(checkedAt - copiedAt).count();
-    std::printf("%.1f MiB copied in %.3f s, checked in %.3f s\n",
-                static_cast<double>(copied) * migration::kSectorBytes / 1048576.0, seconds, checkSeconds);
+    std::printf("%.1f MiB copied in %.3f s, checked in %.3f s (%zu extents)\n",
+                static_cast<double>(copied) * migration::kSectorBytes / 1048576.0, seconds, checkSeconds,
+                plan.extents.size());
     return 0;
 }

@@ -183,6 +183,13 @@ bool extUse(PartitionReader &reader, FsUse &use, std::string &why)
         why = errorText("the ext file system cannot be opened", err);
         return false;
     }
+    // A journal not yet replayed may hold allocations that the bitmaps on disk lack: the blocks they
+    // gave out would be left behind. (A mounted file system always needs recovery; frozen, not.)
+    if ((fs->super->s_feature_incompat & EXT3_FEATURE_INCOMPAT_RECOVER) != 0) {
+        why = "the ext file system's journal needs recovery (it is mounted, or was not unmounted cleanly)";
+        ext2fs_close_free(&fs);
+        return false;
+    }
     err = ext2fs_read_block_bitmap(fs);
     if (err != 0) {
         why = errorText("the ext file system's block bitmaps cannot be read", err);

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -26,6 +27,8 @@ extern "C" {
 
 #include <ntfs-3g/attrib.h>
 #include <ntfs-3g/device.h>
+#include <ntfs-3g/inode.h>
+#include <ntfs-3g/logfile.h>
 #include <ntfs-3g/volume.h>
 }
 // Its support header defines these as macros.
@@ -186,6 +189,31 @@ bool bitmapUse(ntfs_volume *vol, FsUse &use, std::string &why)
     return true;
 }
 
+// A volume marked dirty, or whose $LogFile holds records not yet applied, may have allocations that
+// its bitmap on disk lacks.
+bool volumeClean(ntfs_volume *vol, std::string &why)
+{
+    if ((vol->flags & VOLUME_IS_DIRTY) != 0) {
+        why = "the NTFS volume is marked dirty";
+        return false;
+    }
+    ntfs_inode *ni = ntfs_inode_open(vol, FILE_LogFile);
+    ntfs_attr *na = ni != nullptr ? ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0) : nullptr;
+    RESTART_PAGE_HEADER *rp = nullptr;
+    const bool clean = na != nullptr && ntfs_check_logfile(na, &rp) && ntfs_is_logfile_clean(na, rp);
+    std::free(rp);
+    if (na != nullptr) {
+        ntfs_attr_close(na);
+    }
+    if (ni != nullptr) {
+        ntfs_inode_close(ni);
+    }
+    if (!clean) {
+        why = "the NTFS volume's $LogFile is not clean (it is in use, or was not shut down cleanly)";
+    }
+    return clean;
+}
+
 } // namespace
 
 bool ntfsUse(PartitionReader &reader, FsUse &use, std::string &why)
@@ -203,7 +231,7 @@ bool ntfsUse(PartitionReader &reader, FsUse &use, std::string &why)
         return false;
     }
     const bool ok = vol->cluster_size >= kSectorBytes && vol->cluster_size % kSectorBytes == 0 &&
-                    vol->lcnbmp_na != nullptr && bitmapUse(vol, use, why);
+                    vol->lcnbmp_na != nullptr && volumeClean(vol, why) && bitmapUse(vol, use, why);
     if (!ok && why.empty()) {
         why = "the NTFS volume's cluster size is not a whole number of sectors";
     }

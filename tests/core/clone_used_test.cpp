@@ -387,6 +387,28 @@ TEST_F(CloneUsed, aDamagedFileSystemIsCopiedWhole)
     EXPECT_FALSE(plan.partitions[2].fellBack) << "the sound FAT16 beside them";
 }
 
+// An ext4 whose journal needs recovery (as a mounted one always does) may have handed out blocks
+// that its bitmaps on disk do not show yet: copied whole.
+TEST_F(CloneUsed, anExtFileSystemWhoseJournalNeedsRecoveryIsCopiedWhole)
+{
+    const Part &ext = parts[0];
+    const std::string image = partFile(ext);
+    ASSERT_EQ(run({"debugfs", "-w", "-R", "feature needs_recovery", image}), 0);
+    // Only the superblock changed: its sector goes back into the disk image.
+    const std::string superblock = bytesOf(image, 2, 2);
+    const int fd = ::open(source.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, superblock.data(), superblock.size(), static_cast<off_t>((ext.start + 2) * 512)),
+              static_cast<ssize_t>(superblock.size()));
+    ::close(fd);
+
+    migration::ClonePlan plan;
+    std::string detail;
+    ASSERT_EQ(migration::planClone(request(false), plan, &detail), migration::Refusal::None) << detail;
+    EXPECT_TRUE(plan.partitions[0].fellBack);
+    EXPECT_NE(plan.partitions[0].why.find("needs recovery"), std::string::npos) << plan.partitions[0].why;
+    EXPECT_EQ(plan.partitions[0].usedSectors, ext.sectors);
+}
+
 // A file system whose checker finds it not clean on the target (here: a cluster the FAT marks in
 // use that no file holds, as the source had it) makes the clone no success, and the result names
 // it beside the clean ones.
