@@ -245,10 +245,15 @@ int cmdClone(const Options &options, const Args &args)
     const double seconds = static_cast<double>(std::max<long long>(elapsedMs, 1)) / 1000.0;
     const double rate = static_cast<double>(plan.needSectors) * 512 / 1e6 / seconds;
     char line[2048];
-    std::snprintf(line, sizeof line, "cloned %s%s in %.1f s (%.1f MB/s): %s",
-                  formatSize(plan.needSectors * 512).c_str(), verify ? " and verified it" : "", seconds, rate,
-                  migration::outcomeText(result).c_str());
+    const std::string discarded =
+        result.discardedSectors == 0
+            ? std::string()
+            : ", discarded the target's " + formatSize(result.discardedSectors * 512) + " without data";
+    std::snprintf(line, sizeof line, "cloned %s%s%s in %.1f s (%.1f MB/s): %s",
+                  formatSize(plan.needSectors * 512).c_str(), verify ? " and verified it" : "", discarded.c_str(),
+                  seconds, rate, migration::outcomeText(result).c_str());
     report.number("seconds", seconds);
+    report.number("discardedBytes", static_cast<double>(result.discardedSectors) * 512);
     report.number("megabytesPerSecond", rate);
     if (!report.json()) {
         std::fprintf(out(), "%s\n", line);
