@@ -279,6 +279,18 @@ std::string checksText(const std::vector<FsCheck> &checks)
     return text;
 }
 
+std::vector<std::string> fallbackTexts(const ClonePlan &plan)
+{
+    std::vector<std::string> lines;
+    for (const PartitionPlan &p : plan.partitions) {
+        if (p.fellBack) {
+            lines.push_back("partition " + std::to_string(p.number) + " (" + fsKindName(p.kind) +
+                            ") is copied sector by sector: " + p.why);
+        }
+    }
+    return lines;
+}
+
 std::string refusalText(Refusal refusal, const std::string &detail)
 {
     switch (refusal) {

@@ -128,6 +128,9 @@ std::string outcomeText(const CloneResult &result);
 // "partition 1 (vfat): clean, partition 2 (ext): not clean (e2fsck -fn: exit status 4)"; empty
 // without checks.
 std::string checksText(const std::vector<FsCheck> &checks);
+// One line for each partition whose file system was recognised but is copied sector by sector:
+// "partition 2 (ext) is copied sector by sector: <why>".
+std::vector<std::string> fallbackTexts(const ClonePlan &plan);
 extern const char *const kCloneSucceededText;
 
 } // namespace core::migration

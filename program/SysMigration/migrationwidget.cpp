@@ -462,9 +462,11 @@ void MigrationWidget::migrateSuccess()
     progressBar->setValue(100);
     m_outcome = Outcome::Succeeded;
     m_outcomeText = migrationSuccessText();
-    const QString checks = migrationChecksText(m_migration->checks());
-    if (!checks.isEmpty()) {
-        m_outcomeText += QStringLiteral("\n") + checks;
+    for (const QString &note :
+         {migrationChecksText(m_migration->checks()), migrationFallbackText(m_migration->plan())}) {
+        if (!note.isEmpty()) {
+            m_outcomeText += QStringLiteral("\n") + note;
+        }
     }
 }
 

@@ -38,6 +38,7 @@ const char *const kSuccess = QT_TRANSLATE_NOOP("MigrationWidget", "迁移成功,
 const char *const kNotClean = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：复制后目标盘上的文件系统检查未通过：%1");
 const char *const kCheckClean = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）：正常");
 const char *const kCheckNotClean = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）：不正常（%3）");
+const char *const kCopiedWhole = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）已逐扇区复制（%3）");
 
 QString translated(const char *text)
 {
@@ -55,6 +56,9 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
     } else {
         qCDebug(lcTarnwell) << "clone planned: sectors" << plan.range.start << "to" << plan.range.end << ", writes"
                             << plan.needSectors;
+        for (const std::string &line : migration::fallbackTexts(plan)) {
+            qCDebug(lcTarnwell).noquote() << QString::fromStdString(line);
+        }
     }
     if (detail != nullptr) {
         *detail = QString::fromLocal8Bit(said.c_str());
@@ -125,6 +129,20 @@ QString migrationChecksText(const std::vector<migration::FsCheck> &checks)
                                 .arg(c.number)
                                 .arg(kind)
                                 .arg(QString::fromStdString(c.checker + ": " + c.detail)));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString migrationFallbackText(const MigrationPlan &plan)
+{
+    QStringList parts;
+    for (const migration::PartitionPlan &p : plan.partitions) {
+        if (p.fellBack) {
+            parts << translated(kCopiedWhole)
+                         .arg(p.number)
+                         .arg(QString::fromLatin1(migration::fsKindName(p.kind)))
+                         .arg(QString::fromStdString(p.why));
+        }
     }
     return parts.join(QStringLiteral("; "));
 }

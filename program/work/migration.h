@@ -43,6 +43,8 @@ QString migrationSuccessText();
 // not clean.
 QString migrationChecksText(const std::vector<migration::FsCheck> &checks);
 QString migrationNotCleanText(const std::vector<migration::FsCheck> &checks);
+// The partitions whose file systems could not be read as sound, copied sector by sector; empty when none.
+QString migrationFallbackText(const MigrationPlan &plan);
 
 // One clone, run by the core on a thread this object owns and joins. Emits progress while it
 // writes and ends with exactly one of succeeded() and failed(), unless it is stopped; ended()

@@ -191,6 +191,10 @@ int cmdClone(const Options &options, const Args &args)
         std::fprintf(stderr, "tarnwell-cli: clone: %s\n", text.c_str());
         return report.end("refused", text, kExitFailed);
     }
+    // A file system that could not be read as sound is copied whole: said before anything is done.
+    for (const std::string &line : migration::fallbackTexts(plan)) {
+        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", line.c_str());
+    }
     const uint64_t rangeSectors = plan.range.end - plan.range.start + 1;
     report.number("firstSector", static_cast<double>(plan.range.start));
     report.number("lastSector", static_cast<double>(plan.range.end));

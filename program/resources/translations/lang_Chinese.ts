@@ -178,6 +178,10 @@
         <source>分区%1（%2）：不正常（%3）</source>
         <translation>分区%1（%2）：不正常（%3）</translation>
     </message>
+    <message>
+        <source>分区%1（%2）已逐扇区复制（%3）</source>
+        <translation>分区%1（%2）已逐扇区复制（%3）</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>

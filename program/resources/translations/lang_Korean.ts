@@ -178,6 +178,10 @@
         <source>分区%1（%2）：不正常（%3）</source>
         <translation>파티션 %1 (%2): 비정상 (%3)</translation>
     </message>
+    <message>
+        <source>分区%1（%2）已逐扇区复制（%3）</source>
+        <translation>파티션 %1 (%2)은(는) 섹터 단위로 복사되었습니다 (%3)</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>
