@@ -30,7 +30,7 @@ uint32_t badCluster(FsKind kind)
     return kind == FsKind::Fat12 ? 0xFF7 : kind == FsKind::Fat16 ? 0xFFF7 : 0x0FFFFFF7;
 }
 
-bool fatUse(PartitionReader &reader, const FatLayout &fat, FsUse &use, std::string &why)
+bool fatUse(SectorSource &reader, const FatLayout &fat, FsUse &use, std::string &why)
 {
     const uint64_t ratio = fat.bytesPerSector / kSectorBytes;
     if (fat.totalSectors * ratio > reader.sectors()) {
@@ -77,7 +77,7 @@ bool fatUse(PartitionReader &reader, const FatLayout &fat, FsUse &use, std::stri
 }
 
 // A swap area uses its header page only; a hibernation image has replaced its signature.
-bool swapUse(PartitionReader &reader, const uint8_t *head, FsUse &use, std::string &why)
+bool swapUse(SectorSource &reader, const uint8_t *head, FsUse &use, std::string &why)
 {
     uint32_t version = 0;
     std::memcpy(&version, head + 1024, sizeof(version));
@@ -271,11 +271,13 @@ FsKind probeFsKind(const uint8_t *head, size_t len)
     return FsKind::Unknown;
 }
 
-UsedSectors usedSectors(DEVICE_HANDLE disk, const Range &partition)
+UsedSectors usedSectorsOf(SectorSource &reader)
 {
     UsedSectors result;
-    const Range whole{0, partition.end - partition.start};
-    PartitionReader reader(disk, partition);
+    if (reader.sectors() == 0) {
+        return result;
+    }
+    const Range whole{0, reader.sectors() - 1};
     std::vector<uint8_t> head(kProbeBytes);
     const size_t probed = static_cast<size_t>(std::min<uint64_t>(kProbeBytes, reader.bytes()));
     FsUse use;
@@ -323,11 +325,18 @@ UsedSectors usedSectors(DEVICE_HANDLE disk, const Range &partition)
         result.fellBack = result.kind != FsKind::Unknown;
         used = {whole};
     }
-    for (Range &r : used) {
+    result.used = std::move(used);
+    return result;
+}
+
+UsedSectors usedSectors(DEVICE_HANDLE disk, const Range &partition)
+{
+    PartitionReader reader(disk, partition);
+    UsedSectors result = usedSectorsOf(reader);
+    for (Range &r : result.used) {
         r.start += partition.start;
         r.end += partition.start;
     }
-    result.used = std::move(used);
     return result;
 }
 

@@ -36,6 +36,19 @@ struct UsedSectors {
 // The used sectors of the partition over the disk's sectors partition.start..partition.end.
 UsedSectors usedSectors(DEVICE_HANDLE disk, const Range &partition);
 
+// What the file system readers read: a partition's bytes, from wherever they come.
+class SectorSource {
+public:
+    virtual ~SectorSource() = default;
+    virtual uint64_t bytes() const = 0;
+    uint64_t sectors() const { return bytes() / kSectorBytes; }
+    // len bytes at offset; false when they lie past the end or cannot be read.
+    virtual bool read(uint64_t offset, void *dst, size_t len) = 0;
+};
+
+// The same over any source, with the partition's own sector numbers (from 0).
+UsedSectors usedSectorsOf(SectorSource &partition);
+
 // --- Range arithmetic over sorted, apart, inclusive ranges ---
 
 // The sectors of all ranges given, in any order and overlapping, as sorted ranges apart from one

@@ -16,19 +16,19 @@ namespace core::migration {
 namespace {
 
 std::mutex readersMutex;
-std::map<std::string, PartitionReader *> &readers()
+std::map<std::string, SectorSource *> &readers()
 {
-    static std::map<std::string, PartitionReader *> map;
+    static std::map<std::string, SectorSource *> map;
     return map;
 }
 
 struct Channel {
-    PartitionReader *reader = nullptr;
+    SectorSource *reader = nullptr;
 };
 
 extern struct_io_manager manager;
 
-PartitionReader *readerOf(io_channel channel)
+SectorSource *readerOf(io_channel channel)
 {
     return static_cast<Channel *>(channel->private_data)->reader;
 }
@@ -38,7 +38,7 @@ errcode_t openChannel(const char *name, int flags, io_channel *out)
     if (name == nullptr || (flags & IO_FLAG_RW) != 0) {
         return EXT2_ET_BAD_DEVICE_NAME;
     }
-    PartitionReader *reader = nullptr;
+    SectorSource *reader = nullptr;
     {
         std::lock_guard<std::mutex> lock(readersMutex);
         const auto it = readers().find(name);
@@ -148,7 +148,7 @@ struct_io_manager manager = makeManager();
 // A reader listed under a name of its own while the file system is open.
 class Listed {
 public:
-    explicit Listed(PartitionReader &reader)
+    explicit Listed(SectorSource &reader)
         : name_("tarnwell-raw:" + std::to_string(reinterpret_cast<uintptr_t>(&reader)))
     {
         std::lock_guard<std::mutex> lock(readersMutex);
@@ -174,7 +174,7 @@ std::string errorText(const char *what, errcode_t err)
 
 } // namespace
 
-bool extUse(PartitionReader &reader, FsUse &use, std::string &why)
+bool extUse(SectorSource &reader, FsUse &use, std::string &why)
 {
     const Listed listed(reader);
     ext2_filsys fs = nullptr;

@@ -40,7 +40,7 @@ namespace core::migration {
 namespace {
 
 struct Device {
-    PartitionReader *reader = nullptr;
+    SectorSource *reader = nullptr;
     s64 position = 0;
 };
 
@@ -216,7 +216,7 @@ bool volumeClean(ntfs_volume *vol, std::string &why)
 
 } // namespace
 
-bool ntfsUse(PartitionReader &reader, FsUse &use, std::string &why)
+bool ntfsUse(SectorSource &reader, FsUse &use, std::string &why)
 {
     Device state{&reader, 0};
     struct ntfs_device *dev = ntfs_device_alloc("tarnwell-raw", 0, &operations, &state);

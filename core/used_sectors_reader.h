@@ -14,17 +14,16 @@
 
 namespace core::migration {
 
-class PartitionReader {
+class PartitionReader : public SectorSource {
 public:
     PartitionReader(DEVICE_HANDLE disk, const Range &partition);
-    ~PartitionReader();
+    ~PartitionReader() override;
     PartitionReader(const PartitionReader &) = delete;
     PartitionReader &operator=(const PartitionReader &) = delete;
 
-    uint64_t bytes() const { return (partition_.end - partition_.start + 1) * kSectorBytes; }
-    uint64_t sectors() const { return partition_.end - partition_.start + 1; }
+    uint64_t bytes() const override { return (partition_.end - partition_.start + 1) * kSectorBytes; }
     // len bytes at offset of the partition; false when they lie past its end or cannot be read.
-    bool read(uint64_t offset, void *dst, size_t len);
+    bool read(uint64_t offset, void *dst, size_t len) override;
 
 private:
     DEVICE_HANDLE disk_;
@@ -41,7 +40,7 @@ struct FsUse {
 
 // The file system readers: true with use filled, or false with why set when the file system could
 // not be read as sound. The stand-ins of a build without the libraries say so and return false.
-bool extUse(PartitionReader &reader, FsUse &use, std::string &why);
-bool ntfsUse(PartitionReader &reader, FsUse &use, std::string &why);
+bool extUse(SectorSource &reader, FsUse &use, std::string &why);
+bool ntfsUse(SectorSource &reader, FsUse &use, std::string &why);
 
 } // namespace core::migration

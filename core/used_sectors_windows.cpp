@@ -4,13 +4,13 @@
 
 namespace core::migration {
 
-bool extUse(PartitionReader &, FsUse &, std::string &why)
+bool extUse(SectorSource &, FsUse &, std::string &why)
 {
     why = "reading ext file systems is not in this build";
     return false;
 }
 
-bool ntfsUse(PartitionReader &, FsUse &, std::string &why)
+bool ntfsUse(SectorSource &, FsUse &, std::string &why)
 {
     why = "reading NTFS is not in this build";
     return false;
