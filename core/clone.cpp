@@ -11,6 +11,8 @@ namespace core::migration {
 
 namespace {
 
+constexpr uint64_t kCoalescedGapSectors = 256;
+
 bool hasSectorSize512(const DriveHandle &disk)
 {
     uint32_t bytes = 0;
@@ -112,7 +114,9 @@ void planExtents(DEVICE_HANDLE source, const std::vector<TablePartition> &kept, 
     }
     std::vector<Range> extents = subtractRanges({plan.range}, mergedRanges(std::move(spans)));
     extents.insert(extents.end(), used.begin(), used.end());
-    plan.extents = mergedRanges(std::move(extents));
+    // A fragmented file system's short gaps are copied too: one request instead of two costs more
+    // than 128 KiB of transfer.
+    plan.extents = coalescedRanges(mergedRanges(std::move(extents)), kCoalescedGapSectors);
 }
 
 // The target's sectors that the clone leaves without data: all but the tables' areas at both ends

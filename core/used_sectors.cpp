@@ -190,6 +190,19 @@ std::vector<Range> subtractRanges(const std::vector<Range> &within, const std::v
     return out;
 }
 
+std::vector<Range> coalescedRanges(const std::vector<Range> &ranges, uint64_t maxGap)
+{
+    std::vector<Range> out;
+    for (const Range &r : ranges) {
+        if (!out.empty() && r.start - out.back().end - 1 <= maxGap) {
+            out.back().end = r.end;
+        } else {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
 uint64_t rangeSectors(const std::vector<Range> &ranges)
 {
     uint64_t n = 0;

@@ -57,6 +57,9 @@ std::vector<Range> mergedRanges(std::vector<Range> ranges);
 // The sectors of within that none of minus covers (both sorted and apart).
 std::vector<Range> subtractRanges(const std::vector<Range> &within, const std::vector<Range> &minus);
 uint64_t rangeSectors(const std::vector<Range> &ranges);
+// Sorted, apart ranges with the gaps of at most maxGap sectors between them filled in: fewer,
+// longer transfers for a few sectors more.
+std::vector<Range> coalescedRanges(const std::vector<Range> &ranges, uint64_t maxGap);
 
 // --- Pieces that read no disk, for the tests ---
 

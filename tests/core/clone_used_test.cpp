@@ -468,4 +468,9 @@ TEST(UsedSectorRanges, mergeAndSubtract)
         got.emplace_back(r.start, r.end);
     }
     EXPECT_EQ(got, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 12}, {20, 40}, {50, 50}}));
+    got.clear();
+    for (const Range &r : migration::coalescedRanges({{0, 9}, {20, 29}, {31, 40}, {60, 70}}, 10)) {
+        got.emplace_back(r.start, r.end);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 40}, {60, 70}}));
 }
