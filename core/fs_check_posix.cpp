@@ -26,6 +26,7 @@ constexpr uint32_t kCopyPieceSectors = 2048;
 constexpr std::chrono::milliseconds kNodeWait{5000};
 constexpr std::chrono::milliseconds kNodePoll{50};
 constexpr size_t kDetailBytes = 200;
+constexpr int kCopyChildFd = 3;
 
 // The checker programs are looked for in the system's own folders only, not along PATH.
 std::string findProgram(const std::string &name)
@@ -39,29 +40,30 @@ std::string findProgram(const std::string &name)
     return {};
 }
 
-// A temporary file, removed when it goes.
+// A temporary file without a name: unlinked at once, so that nothing of it (a copy of a partition
+// holds the user's data) outlives the process, however that ends. Private to its owner (mkstemp).
 class TempFile {
 public:
     TempFile()
     {
         const char *tmp = std::getenv("TMPDIR");
-        path_ = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tarnwell-fscheck-XXXXXX";
-        fd_ = ::mkstemp(path_.data());
+        std::string path = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tarnwell-fscheck-XXXXXX";
+        fd_ = ::mkstemp(path.data());
+        if (fd_ >= 0) {
+            ::unlink(path.c_str());
+        }
     }
     ~TempFile()
     {
         if (fd_ >= 0) {
             ::close(fd_);
-            ::unlink(path_.c_str());
         }
     }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
     int fd() const { return fd_; }
-    const std::string &path() const { return path_; }
 
 private:
-    std::string path_;
     int fd_ = -1;
 };
 
@@ -144,8 +146,9 @@ std::string lastLine(int fd)
     return text.size() > kDetailBytes ? text.substr(0, kDetailBytes) : text;
 }
 
-void runChecker(std::vector<std::string> argv, const std::string &target, const std::function<bool()> &stopNow,
-                FsCheck &check)
+// The checker on target; copyFd, when not -1, is given to it as descriptor 3 (target /dev/fd/3).
+void runChecker(std::vector<std::string> argv, const std::string &target, int copyFd,
+                const std::function<bool()> &stopNow, FsCheck &check)
 {
     const std::string program = findProgram(argv[0]);
     if (program.empty()) {
@@ -162,6 +165,9 @@ void runChecker(std::vector<std::string> argv, const std::string &target, const 
     ChildProcess child;
     ChildOptions options;
     options.fds = {{output.fd(), STDOUT_FILENO}, {output.fd(), STDERR_FILENO}};
+    if (copyFd >= 0) {
+        options.fds.emplace_back(copyFd, kCopyChildFd);
+    }
     if (const int err = child.start(argv, options)) {
         check.detail = program + " cannot be started: " + std::strerror(err);
         return;
@@ -221,7 +227,7 @@ std::vector<FsCheck> checkFileSystems(const std::string &targetPath, const std::
             if (node.empty()) {
                 check.detail = "the system shows no partition " + std::to_string(p.number) + " of the target";
             } else {
-                runChecker(argv, node, stopNow, check);
+                runChecker(argv, node, -1, stopNow, check);
             }
         } else {
             TempFile copy;
@@ -235,7 +241,7 @@ std::vector<FsCheck> checkFileSystems(const std::string &targetPath, const std::
                 check.detail = why;
             } else {
                 disk.reset();
-                runChecker(argv, copy.path(), stopNow, check);
+                runChecker(argv, "/dev/fd/" + std::to_string(kCopyChildFd), copy.fd(), stopNow, check);
             }
         }
         checks.push_back(std::move(check));
