@@ -203,8 +203,9 @@ int cmdClone(const Options &options, const Args &args)
         // Refused as erase and update refuse without --yes: nothing done, a usage error.
         const std::string text = "this would clone " + driveLine(source) + " onto " + driveLine(target) + ", sectors " +
                                  std::to_string(plan.range.start) + " to " + std::to_string(plan.range.end) + " (" +
-                                 formatSize(rangeSectors * 512) + ") in " + modeArg +
-                                 " mode, and destroy the partition table and everything on drive " +
+                                 formatSize(rangeSectors * 512) + ", of which " +
+                                 formatSize(migration::rangeSectors(plan.extents) * 512) + " are copied) in " +
+                                 modeArg + " mode, and destroy the partition table and everything on drive " +
                                  std::to_string(target.diskNumber);
         std::fprintf(stderr, "tarnwell-cli: clone: %s; add --yes to go ahead\n", text.c_str());
         return report.end("dry-run", text + "; nothing was done", kExitUsage);
