@@ -33,6 +33,18 @@ uint32_t badCluster(FsKind kind)
 bool fatUse(SectorSource &reader, const FatLayout &fat, FsUse &use, std::string &why)
 {
     const uint64_t ratio = fat.bytesPerSector / kSectorBytes;
+    // A mounted FAT's table in memory may be ahead of the one on disk, and the table also records
+    // an unclean end (the top bits of entry 1).
+    const uint32_t cleanBits = fat.kind == FsKind::Fat16 ? 0x8000 : fat.kind == FsKind::Fat32 ? 0x08000000 : 0;
+    std::vector<uint8_t> head(8);
+    if (!reader.read(fat.fatStart * fat.bytesPerSector, head.data(), head.size())) {
+        why = "the allocation table cannot be read";
+        return false;
+    }
+    if (fat.dirty || (fatEntry(fat.kind, head.data(), 1) & cleanBits) != cleanBits) {
+        why = "the FAT file system is marked in use (mounted, or not unmounted cleanly)";
+        return false;
+    }
     if (fat.totalSectors * ratio > reader.sectors()) {
         why = "the FAT file system is larger than its partition";
         return false;
@@ -245,6 +257,9 @@ FatLayout parseFatBoot(const uint8_t *boot)
     if (fat32 != (fatSize16 == 0) || fat32 != (rootEntries == 0)) {
         return fat;
     }
+    // The state byte of the extended boot record (its signature 29h before the serial number).
+    const size_t ebr = fat32 ? 64 : 36;
+    fat.dirty = (boot[ebr + 2] == 0x29 || boot[ebr + 2] == 0x28) && (boot[ebr + 1] & 0x01) != 0;
     const uint64_t entryBits = fat.kind == FsKind::Fat12 ? 12 : fat.kind == FsKind::Fat16 ? 16 : 32;
     fat.ok = fat.fatSectors * fat.bytesPerSector * 8 / entryBits >= fat.clusters + 2;
     return fat;

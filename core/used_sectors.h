@@ -79,6 +79,8 @@ struct FatLayout {
     uint64_t clusters = 0;   // clusters 2 .. clusters + 1
     uint64_t totalSectors = 0;
     uint8_t media = 0;
+    // Marked in use (mounted, or not unmounted cleanly) in the boot sector's state byte.
+    bool dirty = false;
 };
 FatLayout parseFatBoot(const uint8_t *boot);
 

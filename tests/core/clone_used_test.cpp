@@ -371,12 +371,13 @@ TEST_F(CloneUsed, aDamagedFileSystemIsCopiedWhole)
     spoil(parts[0], 1024 + 1020, std::string(4, '\x5A'));      // ext4: its superblock's checksum
     spoil(parts[1], 32 * 512, std::string(4, '\x00'));         // FAT32: the table's media entry
     spoil(parts[4], mftLcn * 4096, std::string(1024, '\x11')); // NTFS: the $MFT's first records
+    spoil(parts[3], 37, std::string(1, '\x01'));               // FAT12: marked in use in its boot sector
     ostra::setBackendForTesting(ostra::makeLabBackend(lab.path("lab.json").c_str()));
 
     migration::ClonePlan plan;
     std::string detail;
     ASSERT_EQ(migration::planClone(request(false), plan, &detail), migration::Refusal::None) << detail;
-    for (const size_t i : {0, 1, 4}) {
+    for (const size_t i : {0, 1, 3, 4}) {
         const migration::PartitionPlan &p = plan.partitions[i];
         EXPECT_EQ(p.kind, parts[i].kind) << parts[i].name;
         EXPECT_TRUE(p.fellBack) << parts[i].name;
