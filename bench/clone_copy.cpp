@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "clone_copy.h"
+#include "copy_threads.h"
 
 namespace migration = core::migration;
 
@@ -75,7 +76,6 @@ int main(int argc, char **argv)
             return 1;
         }
     } else {
-        auto ring = std::make_shared<migration::ChunkRing>();
         migration::SourceJob source;
         source.path = sourcePath;
         source.mode = migration::Mode::WholeDisk;
@@ -88,14 +88,7 @@ int main(int argc, char **argv)
         target.targetSectors = kFirst + sectors;
         target.reloadLayout = false;
         target.verify = verify;
-        migration::CopyReader reader(ring, source);
-        migration::CopyWriter writer(ring, target);
-        auto read = std::async(std::launch::async, [&] { return reader.run(); });
-        const migration::Result written = writer.run();
-        const migration::Result readResult = read.get();
-        if (written != migration::Result::Done || readResult != migration::Result::Done) {
-            std::fprintf(stderr, "copy failed: reader %d, writer %d (step %d)\n", static_cast<int>(readResult),
-                         static_cast<int>(written), static_cast<int>(writer.failure()));
+        if (!bench::runCopyThreads(source, target)) {
             return 1;
         }
     }

@@ -16,6 +16,8 @@ namespace core::migration {
 
 namespace {
 
+constexpr uint64_t kCoalescedGapSectors = 256;
+
 bool hasSectorSize512(const DriveHandle &disk)
 {
     uint32_t bytes = 0;
@@ -86,6 +88,10 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
     if (!rangeOnSource(plan.range, request.source.size / kSectorBytes)) {
         return Refusal::SourceBeyondEnd;
     }
+    planExtents(source.get(),
+                keptPartitions(plan.sourceHead.data(), plan.sourceHead.size(), layout.style, request.mode,
+                               plan.sysPartition),
+                plan);
     return Refusal::None;
 }
 
@@ -159,6 +165,53 @@ std::string replaced(std::string text, const std::string &detail)
 
 } // namespace
 
+// The sectors to copy of the planned range: each kept partition's used sectors, and every sector of
+// the range that lies in none of them (a gap, an entry the target drops, an extended partition's
+// own records are copied as they are).
+void planExtents(DEVICE_HANDLE source, const std::vector<TablePartition> &kept, ClonePlan &plan)
+{
+    std::vector<Range> spans;
+    std::vector<Range> used;
+    for (const TablePartition &p : kept) {
+        if (p.sectors.start < plan.range.start || p.sectors.end > plan.range.end) {
+            continue;
+        }
+        UsedSectors use = usedSectors(source, p.sectors);
+        PartitionPlan part;
+        part.number = p.number;
+        part.sectors = p.sectors;
+        part.kind = use.kind;
+        part.fellBack = use.fellBack;
+        part.why = std::move(use.why);
+        part.usedSectors = rangeSectors(use.used);
+        plan.partitions.push_back(std::move(part));
+        spans.push_back(p.sectors);
+        used.insert(used.end(), use.used.begin(), use.used.end());
+    }
+    std::vector<Range> extents = subtractRanges({plan.range}, mergedRanges(std::move(spans)));
+    extents.insert(extents.end(), used.begin(), used.end());
+    // A fragmented file system's short gaps are copied too: one request instead of two costs more
+    // than 128 KiB of transfer.
+    plan.extents = coalescedRanges(mergedRanges(std::move(extents)), kCoalescedGapSectors);
+}
+
+// The target's sectors that the clone leaves without data: all but the tables' areas at both ends
+// (which the writer zeroes and then fills), the boot gap and the copied extents.
+std::vector<Range> planDiscard(const ClonePlan &plan)
+{
+    const uint64_t t = plan.targetSectors;
+    if (t <= kGptHeadSectors + kGptBackupSectors) {
+        return {};
+    }
+    std::vector<Range> kept = plan.extents;
+    kept.push_back({0, kGptHeadSectors - 1});
+    kept.push_back({t - kGptBackupSectors, t - 1});
+    if (plan.bootGap.end != 0) {
+        kept.push_back(plan.bootGap);
+    }
+    return subtractRanges({{0, t - 1}}, mergedRanges(std::move(kept)));
+}
+
 const char *const kCloneSucceededText = "the target holds the copy, and the system has read its new partition table";
 
 Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *detail)
@@ -185,7 +238,9 @@ Refusal planClone(const CloneRequest &request, ClonePlan &plan, std::string *det
         return sourceRefusal;
     }
     plan.targetSectors = request.target.size / kSectorBytes;
-    plan.needSectors = sectorsToWrite(plan.style, plan.range, plan.bootGap);
+    plan.needSectors = sectorsToWrite(plan.style, plan.range, plan.bootGap) - (plan.range.end - plan.range.start + 1) +
+                       rangeSectors(plan.extents);
+    plan.discard = planDiscard(plan);
     plan.mounted = mountedFileSystems(request, plan);
     // The range lands at the same sectors on the target, so its end must lie there.
     if (!rangeFitsTarget(plan.style, plan.range, plan.targetSectors)) {
@@ -268,6 +323,7 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
         sourceJob.freezer = &freezer;
         sourceJob.freezeSpans = freezeSpans;
     }
+    sourceJob.extents = plan.extents;
     TargetJob target;
     target.path = request.target.path;
     target.totalSectors = plan.needSectors;
@@ -276,6 +332,7 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
     // Once every copied sector is flushed and before the tables: the source still as planned, and
     // unwritten since the clone began.
     target.sourceUnchanged = [&] { return sourceAsPlanned(source, plan, counted ? &startGeneration : nullptr); };
+    target.discard = plan.discard;
 
     CopyReader reader(ring, sourceJob);
     CopyWriter *writerSeen = nullptr;
@@ -306,13 +363,24 @@ CloneResult runClone(const CloneRequest &request, const ClonePlan &plan, const C
     }
 
     result.targetTouched = writer.touched();
+    result.discardedSectors = writer.discardedSectors();
     if (touched != nullptr) {
         touched->store(result.targetTouched);
     }
     if (writeResult == Result::Done) {
         // The writer wrote every planned sector, the tables last: a stop that came after that found
-        // the clone finished.
+        // the clone finished. Its file systems are checked then; one not clean is no success.
         result.outcome = CloneOutcome::Cloned;
+        std::vector<CheckedPartition> checked;
+        for (const PartitionPlan &p : plan.partitions) {
+            checked.push_back({p.number, p.sectors, p.kind});
+        }
+        result.checks = checkFileSystems(request.target.path, checked, [&abort] { return abort.requested(); });
+        for (const FsCheck &check : result.checks) {
+            if (!check.clean) {
+                result.outcome = CloneOutcome::NotClean;
+            }
+        }
     } else if (writeResult == Result::Failed) {
         switch (writer.failure()) {
         case WriteFailure::Busy:
@@ -369,6 +437,29 @@ std::string mountedText(const ClonePlan &plan)
     return text;
 }
 
+std::string checksText(const std::vector<FsCheck> &checks)
+{
+    std::string text;
+    for (const FsCheck &c : checks) {
+        text += text.empty() ? "" : ", ";
+        text += "partition " + std::to_string(c.number) + " (" + fsKindName(c.kind) + "): ";
+        text += c.clean ? "clean" : "not clean (" + c.checker + ": " + c.detail + ")";
+    }
+    return text;
+}
+
+std::vector<std::string> fallbackTexts(const ClonePlan &plan)
+{
+    std::vector<std::string> lines;
+    for (const PartitionPlan &p : plan.partitions) {
+        if (p.fellBack) {
+            lines.push_back("partition " + std::to_string(p.number) + " (" + fsKindName(p.kind) +
+                            ") is copied sector by sector: " + p.why);
+        }
+    }
+    return lines;
+}
+
 std::string refusalText(Refusal refusal, const std::string &detail)
 {
     switch (refusal) {
@@ -413,9 +504,13 @@ std::string refusalText(Refusal refusal, const std::string &detail)
 
 std::string outcomeText(const CloneResult &result)
 {
+    const std::string checks = checksText(result.checks);
     switch (result.outcome) {
     case CloneOutcome::Cloned:
-        return kCloneSucceededText;
+        return checks.empty() ? std::string(kCloneSucceededText)
+                              : std::string(kCloneSucceededText) + "; its file systems: " + checks;
+    case CloneOutcome::NotClean:
+        return "Migration failed: a file system on the target is not clean after the copy: " + checks;
     case CloneOutcome::SourceFailed:
         return "Migration failed: check the source disk";
     case CloneOutcome::TargetFailed:

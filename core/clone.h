@@ -15,6 +15,8 @@
 #include "clone_layout.h"
 #include "disk.h"
 #include "flow.h"
+#include "fs_check.h"
+#include "used_sectors.h"
 
 namespace core::migration {
 
@@ -39,6 +41,16 @@ struct MountedFileSystem {
     Range sectors;
 };
 
+// A partition the clone copies, as its file system was read on the source.
+struct PartitionPlan {
+    int number = 0; // 1-based entry of the source's table
+    Range sectors;
+    FsKind kind = FsKind::Unknown;
+    bool fellBack = false; // recognised but unreadable: every sector is copied (why says why)
+    std::string why;
+    uint64_t usedSectors = 0;
+};
+
 // What the checks worked out.
 struct ClonePlan {
     Style style = Style::None;
@@ -47,6 +59,13 @@ struct ClonePlan {
     int sysPartition = 0;       // system mode: the partition holding the running system
     uint64_t targetSectors = 0; // the target's size in 512-byte sectors
     uint64_t needSectors = 0;   // what the clone writes
+    std::vector<PartitionPlan> partitions;
+    // The sectors of the range that are copied: those the file systems use, and every sector of the
+    // range outside a partition whose file system could be read (sorted, apart, inclusive).
+    std::vector<Range> extents;
+    // The target's sectors that hold no data after the clone (outside the tables' areas, the boot
+    // gap and the extents), discarded before the copy.
+    std::vector<Range> discard;
     // The source's table area as the plan was made from it (kGptHeadBytes): the target's tables
     // are made from these bytes, and a source that no longer holds them is not cloned.
     std::vector<uint8_t> sourceHead;
@@ -72,6 +91,12 @@ enum class Refusal {
     SourceBusy,       // another writer (an erase, a clone onto it) holds the source
 };
 
+// The extents of a plan whose range is set: each kept partition's used sectors (read from source)
+// and every sector of the range outside them; partitions lists what was found.
+void planExtents(DEVICE_HANDLE source, const std::vector<TablePartition> &kept, ClonePlan &plan);
+// The target's ranges to discard for a plan whose extents and target size are set.
+std::vector<Range> planDiscard(const ClonePlan &plan);
+
 // The checks in the page's order; on None the plan is complete. Source and target are compared by
 // what they are, not only by their numbers (SameDisk). detail names the partition that keeps the
 // target busy (TargetBusy, when one can be named) or the source's number (SourceBeyondEnd).
@@ -90,6 +115,7 @@ enum class CloneOutcome {
     SourceChanged,
     FreezeFailed, // a file system of the source could not be frozen (freezeError says why)
     Stopped,      // the abort flag ended the clone before it was complete
+    NotClean,     // every sector written, but a file system on the target is not clean (checks says which)
 };
 
 struct CloneResult {
@@ -102,6 +128,10 @@ struct CloneResult {
     std::string freezeError;
     // With freeze: how long each of the plan's mounted file systems was frozen, in its order.
     std::vector<std::chrono::milliseconds> frozenFor;
+    // The target's sectors without data that it was told about (0 where it offers no discard).
+    uint64_t discardedSectors = 0;
+    // Each file system on the target, checked by its own checker once the clone was written.
+    std::vector<FsCheck> checks;
 };
 
 // Progress of a clone: the percentage copied, then (with verify) the percentage read back and
@@ -127,9 +157,16 @@ std::string clockText(long long seconds);
 // The mounted file systems of the plan in one line ("sda2 on /, sda3 on /home").
 std::string mountedText(const ClonePlan &plan);
 
-// The texts tarnwell-cli prints (the program has its own, translated).
+// The texts tarnwell-cli prints (the program has its own, translated). outcomeText names each
+// checked file system, clean or not.
 std::string refusalText(Refusal refusal, const std::string &detail = std::string());
 std::string outcomeText(const CloneResult &result);
+// "partition 1 (vfat): clean, partition 2 (ext): not clean (e2fsck -fn: exit status 4)"; empty
+// without checks.
+std::string checksText(const std::vector<FsCheck> &checks);
+// One line for each partition whose file system was recognised but is copied sector by sector:
+// "partition 2 (ext) is copied sector by sector: <why>".
+std::vector<std::string> fallbackTexts(const ClonePlan &plan);
 extern const char *const kCloneSucceededText;
 
 } // namespace core::migration

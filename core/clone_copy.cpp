@@ -394,15 +394,22 @@ Result CopyReader::putTables(Chunk &chunk)
     return hand(chunk) ? Result::Done : Result::Stopped;
 }
 
-// The boot gap of an MBR disk (when it is copied apart) and then the range, as one pass.
+// The boot gap of an MBR disk (when it is copied apart) and then the range's extents (the whole
+// range when there are none), as one pass. Once an extent is read, a frozen file system that ends
+// before the next extent is thawed: its used sectors may end well before its last sector.
 Result CopyReader::putCopiedRanges(DEVICE_HANDLE source, ChunkKind kind)
 {
     Result result = Result::Done;
     if (job_.bootGap.end != 0) {
         result = putRange(source, job_.bootGap, kind);
     }
-    if (result == Result::Done) {
-        result = putRange(source, job_.range, kind);
+    const std::vector<Range> whole{job_.range};
+    const std::vector<Range> &extents = job_.extents.empty() ? whole : job_.extents;
+    for (size_t i = 0; i < extents.size() && result == Result::Done; ++i) {
+        result = putRange(source, extents[i], kind);
+        if (result == Result::Done) {
+            thawBefore(i + 1 < extents.size() ? extents[i + 1].start - 1 : UINT64_MAX);
+        }
     }
     return result;
 }
@@ -565,6 +572,7 @@ Result CopyWriter::prepare(DEVICE_HANDLE target)
     if (ostra_flush_disk(target) != ST_OK || (job_.reloadLayout && ostra_reload_partition_table(target) != ST_OK)) {
         return fail(WriteFailure::Layout);
     }
+    discarded_ = discardSectors(target, job_.discard);
     return Result::Done;
 }
 
@@ -758,10 +766,6 @@ Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
     if (job_.sourceUnchanged && !job_.sourceUnchanged()) {
         return fail(WriteFailure::SourceChanged);
     }
-    const Result discarded = discardUnused(target);
-    if (discarded != Result::Done) {
-        return discarded;
-    }
     const uint8_t *backup = chunk.data.data() + static_cast<size_t>(chunk.sectorCount) * kSectorBytes;
     if (chunk.backupSectors > 0 && !writeSectors(target, chunk.backupStart, backup, chunk.backupSectors, false)) {
         return fail(WriteFailure::Write);
@@ -773,13 +777,6 @@ Result CopyWriter::writeLayout(DEVICE_HANDLE target, const Chunk &chunk)
         return fail(WriteFailure::Write);
     }
     written_ += chunk.sectorCount + chunk.backupSectors;
-    return Result::Done;
-}
-
-// The target's unused ranges (job_.discard) are discarded here: after the copied data is flushed,
-// before the tables that make the layout. Nothing to do for a job without them.
-Result CopyWriter::discardUnused(DEVICE_HANDLE)
-{
     return Result::Done;
 }
 

@@ -247,6 +247,12 @@ enum class WriteFailure { None, Busy, Open, Layout, Write, Short, Flush, Reload,
 
 enum class Phase { Copy, Verify };
 
+// Discards the target's ranges that hold no data, before its data and tables are written: a drive
+// that offers no discard is skipped, and a discard that fails only ends the discarding (the
+// sectors keep what they held, which no file system of the clone reads). Returns the sectors
+// discarded.
+uint64_t discardSectors(DEVICE_HANDLE target, const std::vector<Range> &ranges);
+
 class CopyWriter {
 public:
     // progress is called on the writer's thread with the percentage written before each chunk;
@@ -265,6 +271,8 @@ public:
     bool touched() const { return touched_.load(); }
     // Failure Verify: the first sector of the target that differs from the source.
     uint64_t firstDifference() const { return firstDifference_; }
+    // The sectors of the job's discard that the target took (0 where it offers no discard).
+    uint64_t discardedSectors() const { return discarded_; }
 
 private:
     bool running() const { return running_.load() && !ring_->aborted(); }
@@ -284,7 +292,6 @@ private:
     Result verifyChunk(DEVICE_HANDLE target, const Chunk &chunk);
     bool readTarget(DEVICE_HANDLE target, uint64_t first, uint8_t *buf, uint32_t sectors);
     Result writeLayout(DEVICE_HANDLE target, const Chunk &chunk);
-    Result discardUnused(DEVICE_HANDLE target);
 
     std::shared_ptr<ChunkRing> ring_;
     TargetJob job_;
@@ -294,6 +301,7 @@ private:
     uint64_t copied_ = 0;   // sectors of the range written
     uint64_t verified_ = 0; // and compared
     uint64_t firstDifference_ = 0;
+    uint64_t discarded_ = 0;
     std::unique_ptr<SectorBuffer> targetPiece_; // verify: a piece of the target, read back
     QueuedChunks queued_;
     uint64_t submitted_ = 0; // sectors handed to the queue or written, of totalSectors

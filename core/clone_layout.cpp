@@ -294,6 +294,34 @@ SourcePlan planSource(const uint8_t *head, size_t len, Mode mode, int sysPartiti
     return plan;
 }
 
+std::vector<TablePartition> keptPartitions(const uint8_t *head, size_t len, Style style, Mode mode, int sysPartition)
+{
+    std::vector<TablePartition> out;
+    if (style == Style::Gpt && len >= kGptHeadBytes) {
+        const uint32_t kept = mode == Mode::System
+                                  ? std::min<uint32_t>(static_cast<uint32_t>(std::max(sysPartition, 0)), kGptEntries)
+                                  : kGptEntries;
+        for (uint32_t i = 0; i < kept; ++i) {
+            const uint8_t *e = gptEntry(head, i);
+            if (gptEntryUsed(e)) {
+                out.push_back({static_cast<int>(i) + 1, {getLe(e + kEntryStartLba, 8), getLe(e + kEntryEndLba, 8)}});
+            }
+        }
+    } else if (style == Style::Mbr && len >= kSectorBytes) {
+        const uint32_t kept = mode == Mode::System
+                                  ? std::min<uint32_t>(static_cast<uint32_t>(std::max(sysPartition, 0)), kMbrEntries)
+                                  : kMbrEntries;
+        for (uint32_t i = 0; i < kept; ++i) {
+            const uint8_t *e = mbrEntry(head, i);
+            const uint64_t start = getLe(e + kMbrEntryStart, 4);
+            if (mbrEntryUsed(e) && start != 0) {
+                out.push_back({static_cast<int>(i) + 1, {start, start + getLe(e + kMbrEntryCount, 4) - 1}});
+            }
+        }
+    }
+    return out;
+}
+
 uint64_t sectorsToWrite(Style style, const Range &range, const Range &bootGap)
 {
     const uint64_t tables = style == Style::Gpt ? kGptHeadSectors + kGptBackupSectors : 1;

@@ -69,6 +69,14 @@ struct SourcePlan {
 };
 SourcePlan planSource(const uint8_t *head, size_t len, Mode mode, int sysPartition);
 
+// The partitions of the entries the target keeps (every used one in whole-disk mode, the first
+// sysPartition in system mode), in table order, from a source that planSource accepted.
+struct TablePartition {
+    int number = 0; // 1-based entry
+    Range sectors;
+};
+std::vector<TablePartition> keptPartitions(const uint8_t *head, size_t len, Style style, Mode mode, int sysPartition);
+
 // The number of sectors the migration writes: the partition-table areas, the boot gap and the range.
 uint64_t sectorsToWrite(Style style, const Range &range, const Range &bootGap = Range{});
 

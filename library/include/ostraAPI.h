@@ -630,6 +630,14 @@ OSTRA_API int ostra_same_controller(const char *first, const char *second, int *
  * do); name is written only on success. */
 OSTRA_API int ostra_get_stable_name(const char *path, char *name, int len);
 
+/* Tells the drive that sectors firstSector .. firstSector + sectors - 1 (512 bytes each) hold no data:
+ * on Linux BLKDISCARD, where the drive's queue offers discard (TRIM, DEALLOCATE, UNMAP); in the
+ * virtual lab the image file gets a hole there (counted as a discard among the drive's media
+ * events). What the sectors read afterwards is up to the drive. ERR_NOT_SUPPORTED, with nothing
+ * done, when the drive offers no discard; ERR_RANGE when the sectors lie past its end; ERR_IOCTL
+ * when the discard fails. */
+OSTRA_API int ostra_discard_sectors(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors);
+
 #ifdef __cplusplus
 }
 #endif

@@ -156,6 +156,11 @@ std::string Backend::stableName(const std::string &)
     return {};
 }
 
+int Backend::discard(DEVICE_HANDLE, uint64_t, uint64_t, int *)
+{
+    return ERR_NOT_SUPPORTED;
+}
+
 std::unique_ptr<Backend> makeDefaultBackend()
 {
     const char *lab = environmentSetting("TARNWELL_LAB");

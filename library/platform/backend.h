@@ -169,6 +169,9 @@ public:
     // The name that stays with a listed drive (its path) across boots and ports; "" for none, the
     // default.
     virtual std::string stableName(const std::string &path);
+    // Discards 512-byte sectors (ERR_NOT_SUPPORTED where the drive offers no discard, ERR_RANGE past
+    // its end).
+    virtual int discard(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors, int *osError);
 };
 
 // The process's backend (created on first use).

@@ -483,6 +483,17 @@ OSTRA_API int ostra_flush_disk(DEVICE_HANDLE handle)
     return status;
 }
 
+OSTRA_API int ostra_discard_sectors(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors)
+{
+    int osError = 0;
+    const int status = ostra::backend().discard(handle, firstSector, sectors, &osError);
+    if (status == ERR_IOCTL) {
+        ostra::fail(&ostra::zelerror, osError);
+        ostra::log_error("discard Fail!!! LastError:%d", osError);
+    }
+    return status;
+}
+
 OSTRA_API int ostra_reload_partition_table(DEVICE_HANDLE handle)
 {
     int osError = 0;

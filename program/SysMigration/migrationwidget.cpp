@@ -507,6 +507,12 @@ void MigrationWidget::migrateSuccess()
     progressBar->setValue(100);
     m_outcome = Outcome::Succeeded;
     m_outcomeText = migrationSuccessText();
+    for (const QString &note :
+         {migrationChecksText(m_migration->checks()), migrationFallbackText(m_migration->plan())}) {
+        if (!note.isEmpty()) {
+            m_outcomeText += QStringLiteral("\n") + note;
+        }
+    }
 }
 
 void MigrationWidget::migrationEnded()

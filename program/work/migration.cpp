@@ -41,6 +41,10 @@ const char *const kTargetFail = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失�
 const char *const kVerifyFail =
     QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：校验时目标盘第%1扇区与源盘不一致，请检查目标磁盘");
 const char *const kSuccess = QT_TRANSLATE_NOOP("MigrationWidget", "迁移成功,请重新插拔该盘");
+const char *const kNotClean = QT_TRANSLATE_NOOP("MigrationWidget", "迁移失败：复制后目标盘上的文件系统检查未通过：%1");
+const char *const kCheckClean = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）：正常");
+const char *const kCheckNotClean = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）：不正常（%3）");
+const char *const kCopiedWhole = QT_TRANSLATE_NOOP("MigrationWidget", "分区%1（%2）已逐扇区复制（%3）");
 
 QString translated(const char *text)
 {
@@ -58,6 +62,9 @@ MigrationRefusal planMigration(const MigrationRequest &request, MigrationPlan &p
     } else {
         qCDebug(lcTarnwell) << "clone planned: sectors" << plan.range.start << "to" << plan.range.end << ", writes"
                             << plan.needSectors;
+        for (const std::string &line : migration::fallbackTexts(plan)) {
+            qCDebug(lcTarnwell).noquote() << QString::fromStdString(line);
+        }
     }
     if (detail != nullptr) {
         *detail = QString::fromLocal8Bit(said.c_str());
@@ -118,6 +125,39 @@ QString migrationVerifyFailText(quint64 sector)
 QString migrationSuccessText()
 {
     return translated(kSuccess);
+}
+
+QString migrationChecksText(const std::vector<migration::FsCheck> &checks)
+{
+    QStringList parts;
+    for (const migration::FsCheck &c : checks) {
+        const QString kind = QString::fromLatin1(migration::fsKindName(c.kind));
+        parts << (c.clean ? translated(kCheckClean).arg(c.number).arg(kind)
+                          : translated(kCheckNotClean)
+                                .arg(c.number)
+                                .arg(kind)
+                                .arg(QString::fromStdString(c.checker + ": " + c.detail)));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString migrationFallbackText(const MigrationPlan &plan)
+{
+    QStringList parts;
+    for (const migration::PartitionPlan &p : plan.partitions) {
+        if (p.fellBack) {
+            parts << translated(kCopiedWhole)
+                         .arg(p.number)
+                         .arg(QString::fromLatin1(migration::fsKindName(p.kind)))
+                         .arg(QString::fromStdString(p.why));
+        }
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString migrationNotCleanText(const std::vector<migration::FsCheck> &checks)
+{
+    return translated(kNotClean).arg(migrationChecksText(checks));
 }
 
 Migration::Migration(QObject *parent) : QObject(parent) {}
@@ -224,6 +264,7 @@ void Migration::run(Steps steps)
 void Migration::cloneEnded(const migration::CloneResult &result)
 {
     qCDebug(lcTarnwell) << "clone ended:" << static_cast<int>(result.outcome);
+    checks_ = result.checks;
     switch (result.outcome) {
     case migration::CloneOutcome::Cloned:
         completed_ = true;
@@ -252,6 +293,9 @@ void Migration::cloneEnded(const migration::CloneResult &result)
         break;
     case migration::CloneOutcome::VerifyFailed:
         fail(migrationVerifyFailText(result.firstDifference));
+        break;
+    case migration::CloneOutcome::NotClean:
+        fail(migrationNotCleanText(result.checks));
         break;
     case migration::CloneOutcome::Stopped:
         break;

@@ -39,6 +39,12 @@ QString migrationTargetFailText();
 // The read-back found sector of the target differing from the source.
 QString migrationVerifyFailText(quint64 sector);
 QString migrationSuccessText();
+// Each checked file system of the target, clean or not; and the failure of a clone that left one
+// not clean.
+QString migrationChecksText(const std::vector<migration::FsCheck> &checks);
+QString migrationNotCleanText(const std::vector<migration::FsCheck> &checks);
+// The partitions whose file systems could not be read as sound, copied sector by sector; empty when none.
+QString migrationFallbackText(const MigrationPlan &plan);
 
 // One clone, run by the core on a thread this object owns and joins. Emits progress while it
 // writes and ends with exactly one of succeeded() and failed(), unless it is stopped; ended()
@@ -73,6 +79,8 @@ public:
     bool wasStopped() const { return stopped_; }
     // The copy was started (planning did not refuse and no stop came before).
     bool copyStarted() const { return copyStarted_.load(); }
+    // The checks of the target's file systems of the clone that ended (set before succeeded()).
+    const std::vector<migration::FsCheck> &checks() const { return checks_; }
 
 signals:
     void progress(float percent);
@@ -106,4 +114,5 @@ private:
     bool reported_ = false;
     bool completed_ = false;
     bool stopped_ = false;
+    std::vector<migration::FsCheck> checks_;
 };

@@ -27,6 +27,10 @@ expect 1 no-lab "$cli" --lab "$tmp/absent.json" list
 expect 1 bad-command "$cli" --lab "$lab" frob
 expect 1 no-command "$cli" --json
 expect 0 info-usb-sata-json "$cli" --json --lab "$lab" info 3
+# The demo lab's partitioned disks migrate as a new user first tries it: the system disk (GPT, EFI
+# and ext4) in system mode, the MBR disk with its boot gap as a whole, both onto the free drive 4.
+expect 0 migrate-system "$cli" --lab "$lab" clone --source 0 --target 4 --mode system --freeze --yes
+expect 0 migrate-mbr "$cli" --lab "$lab" clone --source 3 --target 4 --mode whole --verify --freeze --yes
 
 # Drives whose identify data carries no world wide name, beside one that does: no WWN is shown for
 # them (null in JSON, "-" in text), neither on a SATA port nor behind a bridge.
@@ -89,6 +93,10 @@ done
 
 python3 "$checker" "$tmp" || fail "JSON checks"
 
+grep -q "partition 1 (vfat): clean, partition 2 (ext): clean" "$tmp/migrate-system.out" ||
+    fail "the system migration names both file systems clean"
+grep -q "partition 1 (ext): clean" "$tmp/migrate-mbr.out" || fail "the MBR migration names its ext4 clean"
+cmp -n 1048576 "$tmp/lab/disk3.img" "$tmp/lab/disk4.img" || fail "the MBR disk's boot gap is on the target"
 grep -q "ERR_BUS_UNKNOWN" "$tmp/list-text.out" || fail "list text names the failure of drive 5"
 grep -q "VT-SSD 512G" "$tmp/list-text.out" || fail "list text shows the maker drive"
 grep -q "Current Temperature" "$tmp/smart-text.out" || fail "smart text shows the temperature row"

@@ -82,6 +82,9 @@ protected:
             case ostra::lab::MediaEvent::Reload:
                 text += "R";
                 break;
+            case ostra::lab::MediaEvent::Discard:
+                text += "D" + std::to_string(e.firstSector) + "+" + std::to_string(e.sectors);
+                break;
             }
         }
         return text;

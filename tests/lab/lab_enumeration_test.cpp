@@ -305,7 +305,8 @@ TEST(LabDemo, MakeLabWritesALabThatLoads)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), StorageBus::Nvme), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), StorageBus::Other), 1);
 
-    // The maker drive answers the vendor channel; the images take almost no space.
+    // The maker drive answers the vendor channel; the images take little space (the system disk's
+    // file systems a few MiB of metadata).
     DEVICE_HANDLE h = OSTRA_INVALID_HANDLE;
     uint32_t slot = 0;
     ASSERT_EQ(os_openhandle("\\\\.\\PHYSICALDRIVE1", &h, &slot), ST_OK);
@@ -320,6 +321,6 @@ TEST(LabDemo, MakeLabWritesALabThatLoads)
 
     struct stat st {};
     ASSERT_EQ(::stat((lab.dir() + "/demo/disk0.img").c_str(), &st), 0);
-    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+    EXPECT_LT(st.st_blocks * 512, 8 << 20);
 }
 #endif

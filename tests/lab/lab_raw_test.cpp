@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lab/lab_drives.h"
+#include "platform/sim/lab.h"
 
 using namespace ostra;
 using namespace ostra::testing;
@@ -136,4 +137,35 @@ TEST_F(LabRaw, TwoThreadsCloneAtOnce)
         EXPECT_EQ(readRaw(ta, at / 512, kChunk), expected) << at;
         EXPECT_EQ(readRaw(tb, at / 512, kChunk), expected) << at;
     }
+}
+
+// A discard punches a hole in the image (the sectors read zero, their neighbours keep their bytes)
+// and is counted among the drive's media events; one past the end, or through a handle opened for
+// queries only, changes nothing.
+TEST_F(LabRaw, ADiscardPunchesAHoleAndIsCounted)
+{
+    DEVICE_HANDLE h = open(kCopyTargetA);
+    const uint64_t sectors = kLabDriveBytes / 512;
+    ASSERT_EQ(writeRaw(h, 100, pattern(64 * 512, 9)), ST_OK);
+    std::vector<lab::MediaEvent> events;
+    ASSERT_TRUE(lab::takeMediaEvents(kCopyTargetA, events));
+
+    EXPECT_EQ(ostra_discard_sectors(h, 110, 20), ST_OK);
+    std::vector<uint8_t> expected = pattern(64 * 512, 9);
+    std::fill(expected.begin() + 10 * 512, expected.begin() + 30 * 512, 0);
+    EXPECT_EQ(readRaw(h, 100, 64 * 512), expected);
+
+    EXPECT_EQ(ostra_discard_sectors(h, sectors - 1, 2), ERR_RANGE);
+    EXPECT_EQ(ostra_discard_sectors(h, 0, 0), ERR_RANGE);
+    DEVICE_HANDLE readOnly = OSTRA_INVALID_HANDLE;
+    ASSERT_EQ(ostra_open_file_readonly(path(kCopyTargetA).c_str(), &readOnly), ST_OK);
+    EXPECT_EQ(ostra_discard_sectors(readOnly, 100, 1), ERR_IOCTL);
+    ostra_close_file(readOnly);
+    EXPECT_EQ(readRaw(h, 100, 1024), std::vector<uint8_t>(expected.begin(), expected.begin() + 1024));
+
+    ASSERT_TRUE(lab::takeMediaEvents(kCopyTargetA, events));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, lab::MediaEvent::Discard);
+    EXPECT_EQ(events[0].firstSector, 110u);
+    EXPECT_EQ(events[0].sectors, 20u);
 }

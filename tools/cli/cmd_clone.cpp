@@ -207,6 +207,10 @@ int cmdClone(const Options &options, const Args &args)
         say("clone: %s", text.c_str());
         return report.end("refused", text, kExitFailed);
     }
+    // A file system that could not be read as sound is copied whole: said before anything is done.
+    for (const std::string &line : migration::fallbackTexts(plan)) {
+        std::fprintf(stderr, "tarnwell-cli: clone: %s\n", line.c_str());
+    }
     const uint64_t rangeSectors = plan.range.end - plan.range.start + 1;
     report.number("firstSector", static_cast<double>(plan.range.start));
     report.number("lastSector", static_cast<double>(plan.range.end));
@@ -228,8 +232,9 @@ int cmdClone(const Options &options, const Args &args)
         // Refused as erase and update refuse without --yes: nothing done, a usage error.
         const std::string text = "this would clone " + driveLine(source) + " onto " + driveLine(target) + ", sectors " +
                                  std::to_string(plan.range.start) + " to " + std::to_string(plan.range.end) + " (" +
-                                 formatSize(rangeSectors * 512) + ") in " + modeArg +
-                                 " mode, and destroy the partition table and everything on drive " +
+                                 formatSize(rangeSectors * 512) + ", of which " +
+                                 formatSize(migration::rangeSectors(plan.extents) * 512) + " are copied) in " +
+                                 modeArg + " mode, and destroy the partition table and everything on drive " +
                                  std::to_string(target.diskNumber);
         if (!running.empty()) {
             note("clone: %s", running.c_str());
@@ -276,11 +281,16 @@ int cmdClone(const Options &options, const Args &args)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     const double seconds = static_cast<double>(std::max<long long>(elapsedMs, 1)) / 1000.0;
     const double rate = static_cast<double>(plan.needSectors) * 512 / 1e6 / seconds;
-    char line[512];
-    std::snprintf(line, sizeof line, "cloned %s%s in %.1f s (%.1f MB/s): %s",
-                  formatSize(plan.needSectors * 512).c_str(), verify ? " and verified it" : "", seconds, rate,
-                  migration::kCloneSucceededText);
+    char line[2048];
+    const std::string discarded =
+        result.discardedSectors == 0
+            ? std::string()
+            : ", discarded the target's " + formatSize(result.discardedSectors * 512) + " without data";
+    std::snprintf(line, sizeof line, "cloned %s%s%s in %.1f s (%.1f MB/s): %s",
+                  formatSize(plan.needSectors * 512).c_str(), verify ? " and verified it" : "", discarded.c_str(),
+                  seconds, rate, migration::outcomeText(result).c_str());
     report.number("seconds", seconds);
+    report.number("discardedBytes", static_cast<double>(result.discardedSectors) * 512);
     report.number("megabytesPerSecond", rate);
     for (size_t i = 0; i < result.frozenFor.size() && i < plan.mounted.size(); ++i) {
         const std::string frozen = plan.mounted[i].volume + " on " + plan.mounted[i].mountPoint + " was frozen for " +

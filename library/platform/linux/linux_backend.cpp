@@ -7,7 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include <fstream>
+#include <string>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -504,6 +509,52 @@ int LinuxBackend::flush(DEVICE_HANDLE handle, int *osError)
     if (::fsync(fdOf(handle)) != 0) {
         *osError = errno;
         return ERR_IOCTL;
+    }
+    return ST_OK;
+}
+
+namespace {
+
+// The most bytes one discard of the device's queue may cover; 0 when it offers none (or is no
+// block device). A partition's queue is its disk's.
+uint64_t discardMaxBytes(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) {
+        return 0;
+    }
+    const std::string node =
+        "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    for (const char *queue : {"/queue/discard_max_bytes", "/../queue/discard_max_bytes"}) {
+        std::ifstream in(node + queue);
+        uint64_t bytes = 0;
+        if (in >> bytes) {
+            return bytes;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int LinuxBackend::discard(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors, int *osError)
+{
+    const int fd = fdOf(handle);
+    if (sectors == 0 || discardMaxBytes(fd) == 0) {
+        return ERR_NOT_SUPPORTED;
+    }
+    uint64_t size = 0;
+    if (kernel_.ioctl(fd, BLKGETSIZE64, &size) != 0) {
+        *osError = errno;
+        return ERR_IOCTL;
+    }
+    if (firstSector > size / 512 || sectors > size / 512 - firstSector) {
+        return ERR_RANGE;
+    }
+    uint64_t range[2] = {firstSector * 512, sectors * 512};
+    if (kernel_.ioctl(fd, BLKDISCARD, range) != 0) {
+        *osError = errno;
+        return errno == EOPNOTSUPP ? static_cast<int>(ERR_NOT_SUPPORTED) : static_cast<int>(ERR_IOCTL);
     }
     return ST_OK;
 }

@@ -50,6 +50,7 @@ public:
     int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
+    int discard(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors, int *osError) override;
     int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;
     std::string stableName(const std::string &path) override;
 

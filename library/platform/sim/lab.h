@@ -39,13 +39,14 @@ struct DriveActivity {
 bool driveActivity(int number, DriveActivity &out);
 
 // A request that changed or settled one drive's medium, in the order the drive took them: raw and
-// media writes (sectors of 512 bytes), cache flushes and partition-table reloads. Only those that
-// succeeded are kept, so that a test can tell what a flow left on the medium and when.
+// media writes (sectors of 512 bytes), cache flushes, partition-table reloads and discards (holes
+// punched in the image). Only those that succeeded are kept, so that a test can tell what a flow
+// left on the medium and when.
 struct MediaEvent {
-    enum Kind { Write, Flush, Reload };
+    enum Kind { Write, Flush, Reload, Discard };
     Kind kind = Write;
-    uint64_t firstSector = 0; // Write
-    uint64_t sectors = 0;     // Write
+    uint64_t firstSector = 0; // Write, Discard
+    uint64_t sectors = 0;     // Write, Discard
 };
 
 // A drive keeps its latest events, up to this many.

@@ -70,6 +70,7 @@ public:
     int sameController(const char *first, const char *second, bool *same, int *osError) override;
     int flush(DEVICE_HANDLE handle, int *osError) override;
     int reloadLayout(DEVICE_HANDLE handle, int *osError) override;
+    int discard(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors, int *osError) override;
     int nvmeNamespaceId(DEVICE_HANDLE handle, uint32_t *nsid, int *osError) override;
 
     int systemPartition() const { return config_.systemPartition; }
@@ -873,6 +874,34 @@ int LabBackend::reloadLayout(DEVICE_HANDLE handle, int *osError)
         return ERR_IOCTL;
     }
     drive->record(lab::MediaEvent::Reload);
+    return ST_OK;
+}
+
+// A lab drive offers discard: the image gets a hole over the sectors.
+int LabBackend::discard(DEVICE_HANDLE handle, uint64_t firstSector, uint64_t sectors, int *osError)
+{
+    Drive *drive = driveOf(handle);
+    if (drive == nullptr) {
+        *osError = EBADF;
+        return ERR_IOCTL;
+    }
+    {
+        std::lock_guard<std::mutex> lock(handlesMutex_);
+        if (readOnly_.count(reinterpret_cast<uintptr_t>(handle)) != 0) {
+            *osError = EBADF;
+            return ERR_IOCTL;
+        }
+    }
+    const uint64_t size = drive->config.sizeBytes / 512;
+    if (sectors == 0 || firstSector > size || sectors > size - firstSector) {
+        return ERR_RANGE;
+    }
+    std::lock_guard<std::mutex> lock(drive->mutex);
+    if (const int err = drive->image.zero(firstSector * 512, sectors * 512)) {
+        *osError = err;
+        return ERR_IOCTL;
+    }
+    drive->record(lab::MediaEvent::Discard, firstSector, sectors);
     return ST_OK;
 }
 

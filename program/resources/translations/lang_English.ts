@@ -309,6 +309,22 @@
         <source>正在检查…</source>
         <translation>Checking…</translation>
     </message>
+    <message>
+        <source>迁移失败：复制后目标盘上的文件系统检查未通过：%1</source>
+        <translation>Migration failed: a file system on the target is not clean after the copy: %1</translation>
+    </message>
+    <message>
+        <source>分区%1（%2）：正常</source>
+        <translation>Partition %1 (%2): clean</translation>
+    </message>
+    <message>
+        <source>分区%1（%2）：不正常（%3）</source>
+        <translation>Partition %1 (%2): not clean (%3)</translation>
+    </message>
+    <message>
+        <source>分区%1（%2）已逐扇区复制（%3）</source>
+        <translation>Partition %1 (%2) was copied sector by sector (%3)</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>

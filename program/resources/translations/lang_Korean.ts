@@ -309,6 +309,22 @@
         <source>正在检查…</source>
         <translation>확인 중…</translation>
     </message>
+    <message>
+        <source>迁移失败：复制后目标盘上的文件系统检查未通过：%1</source>
+        <translation>마이그레이션 실패: 복사 후 대상 디스크의 파일 시스템 검사를 통과하지 못했습니다: %1</translation>
+    </message>
+    <message>
+        <source>分区%1（%2）：正常</source>
+        <translation>파티션 %1 (%2): 정상</translation>
+    </message>
+    <message>
+        <source>分区%1（%2）：不正常（%3）</source>
+        <translation>파티션 %1 (%2): 비정상 (%3)</translation>
+    </message>
+    <message>
+        <source>分区%1（%2）已逐扇区复制（%3）</source>
+        <translation>파티션 %1 (%2)은(는) 섹터 단위로 복사되었습니다 (%3)</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceTestWidget</name>

@@ -450,7 +450,7 @@ void runFrozenCloneChecks(Report &report, const std::string &source, const std::
     const ToolRun made =
         runTool({"sh", "-c",
                  "sgdisk -Z " + disks.sata + " >/dev/null 2>&1; sgdisk -o -n 1:16384:0 " + disks.sata +
-                     " >/dev/null && blockdev --rereadpt " + disks.sata + " && /sbin/mke2fs -q -F -t ext4 " + part +
+                     " >/dev/null && blockdev --rereadpt " + disks.sata + " && /usr/sbin/mke2fs -q -F -t ext4 " + part +
                      " && mkdir -p /mnt/src /mnt/copy && mount -t ext4 " + part +
                      " /mnt/src && dd if=/dev/urandom of=/mnt/src/data bs=1M count=8 2>/dev/null && sync"});
     report.expect("frozen clone: a mounted ext4 on " + part, made.exitCode == 0,
@@ -469,7 +469,7 @@ void runFrozenCloneChecks(Report &report, const std::string &source, const std::
                   format("exit %d, frozen for %s", frozen.exitCode, trim(ms).c_str()), "exit 0 and a duration");
     std::printf("@@ guest: the mounted ext4 (%s) was frozen for %s\n", part.c_str(),
                 trim(ms.substr(0, ms.find('\n'))).c_str());
-    const ToolRun check = runTool({"/sbin/e2fsck", "-fn", copy});
+    const ToolRun check = runTool({"/usr/sbin/e2fsck", "-fn", copy});
     report.expect("frozen clone: e2fsck -fn on the copy", check.exitCode == 0,
                   format("exit %d %s", check.exitCode, trim(check.out + check.err).c_str()), "exit 0");
     const ToolRun same = runTool({"sh", "-c",
@@ -481,6 +481,55 @@ void runFrozenCloneChecks(Report &report, const std::string &source, const std::
     runFreezeKillCheck(report, source, target, "TERM");
     runFreezeKillCheck(report, source, target, "KILL");
     runTool({"umount", "/mnt/src"});
+}
+
+// An ext4 made with mke2fs -d on the SATA disk, cloned by its used blocks onto the NVMe namespace:
+// the clone's own check runs e2fsck -fn on the target's partition node and names it clean, the
+// file comes back equal through debugfs, and the namespace (which offers discard) is told about the
+// sectors that got no data.
+void runUsedBlockCloneChecks(Report &report, const std::string &source, const std::string &target,
+                             const GuestDisks &disks)
+{
+    const std::string tree = "/tmp/clone-tree";
+    runTool({"mkdir", "-p", tree + "/dir"});
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) {
+        bytes += static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    }
+    FILE *f = std::fopen((tree + "/dir/file.txt").c_str(), "wb");
+    const bool wrote = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f != nullptr) {
+        std::fclose(f);
+    }
+    // After the raw checks' pattern, as the other clones' partitions; busybox's mke2fs comes first on
+    // the guest's PATH.
+    const ToolRun layout = runTool(
+        {"sgdisk", "-Z", "-o", "-n", format("1:%llu:+32M", static_cast<unsigned long long>(kCloneFirst)), disks.sata});
+    runTool({"blockdev", "--rereadpt", disks.sata});
+    const std::string part = disks.sata + "1";
+    const ToolRun mkfs = runTool({"/usr/sbin/mke2fs", "-q", "-F", "-t", "ext4", "-d", tree, part});
+    report.expect("clone: an ext4 with a file on " + part, wrote && layout.exitCode == 0 && mkfs.exitCode == 0,
+                  format("sgdisk exit %d, mke2fs exit %d %s", layout.exitCode, mkfs.exitCode, trim(mkfs.err).c_str()),
+                  "exit 0");
+    const ToolRun clone = runTool({kCli, "clone", "--source", source, "--target", target, "--mode", "whole", "--yes"});
+    report.expect("clone: the ext4 by its used blocks, checked clean on the target's node",
+                  clone.exitCode == 0 && clone.out.find("partition 1 (ext): clean") != std::string::npos,
+                  format("exit %d %s %s", clone.exitCode, trim(clone.out).c_str(), trim(clone.err).c_str()),
+                  "exit 0, partition 1 (ext): clean");
+    const std::string name = disks.nvme.substr(disks.nvme.rfind('/') + 1);
+    const ToolRun discard = runTool({"cat", "/sys/block/" + name + "/queue/discard_max_bytes"});
+    const bool offers = std::strtoull(discard.out.c_str(), nullptr, 10) > 0;
+    report.expect("clone: the target's sectors without data discarded where it offers discard",
+                  (clone.out.find("discarded the target's") != std::string::npos) == offers,
+                  "discard_max_bytes " + trim(discard.out) + ", " + trim(clone.out.substr(clone.out.rfind("cloned "))),
+                  offers ? "discarded (discard_max_bytes > 0)" : "none (no discard)");
+    const ToolRun fsck = runTool({"/usr/sbin/e2fsck", "-fn", disks.nvme + "p1"});
+    report.expect("clone: e2fsck -fn of the target's ext4", fsck.exitCode == 0,
+                  format("exit %d %s", fsck.exitCode, trim(fsck.out).c_str()), "exit 0");
+    const ToolRun cat = runTool({"/usr/sbin/debugfs", "-R", "cat /dir/file.txt", disks.nvme + "p1"});
+    report.expect("clone: the file comes back equal", cat.out == bytes,
+                  format("%zu bytes, %s", cat.out.size(), cat.out == bytes ? "equal" : "different"),
+                  format("%zu bytes, equal", bytes.size()));
 }
 
 } // namespace
@@ -526,6 +575,7 @@ void runCloneChecks(Report &report, const GuestDisks &disks)
                       partitions.out.find("   2           32768") != std::string::npos,
                   trim(partitions.out), "partitions 1 and 2 at 16384 and 32768");
     runSameSizeCloneChecks(report, source, target, disks);
+    runUsedBlockCloneChecks(report, source, target, disks);
     runFrozenCloneChecks(report, source, target, disks);
 }
 
