@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data_dir.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,22 @@ std::string findXlsxModule(const std::string &programDir)
         }
     }
     return cleaned(installed);
+}
+
+std::string userDataDir()
+{
+#ifdef _WIN32
+    const char *local = std::getenv("LOCALAPPDATA");
+    return local != nullptr && *local != '\0' ? (fs::path(local) / "tarnwell").string() : std::string();
+#else
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && *xdg == '/') {
+        return (fs::path(xdg) / "tarnwell").string();
+    }
+    const char *home = std::getenv("HOME");
+    return home != nullptr && *home == '/' ? (fs::path(home) / ".local" / "share" / "tarnwell").string()
+                                           : std::string();
+#endif
 }
 
 } // namespace core

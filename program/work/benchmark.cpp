@@ -81,19 +81,48 @@ void work::doPerformanceTest()
     settings.runs = m_benchmark.runs;
     settings.fileMiB = m_benchmark.fileMiB;
     settings.graceSeconds = m_benchmark.graceSeconds;
+    settings.tests = m_benchmark.tests;
+    // The four classic tests also keep their own signals.
+    const auto classic = [&settings](int index, work::TestType_E &type) {
+        for (core::bench::Test t : core::bench::kOrder) {
+            if (settings.tests[static_cast<size_t>(index)] == core::bench::specOf(t)) {
+                type = static_cast<work::TestType_E>(t);
+                return true;
+            }
+        }
+        return false;
+    };
     core::bench::Events events;
     events.preparing = [this](uint64_t written, uint64_t total) {
         emit sigPerformancePreparing(static_cast<int>(written), static_cast<int>(total));
     };
-    events.run = [this](core::bench::Test test, int run, double score) {
-        emit sigPerformanceRun(static_cast<work::TestType_E>(test), run, score);
+    events.testStarted = [this](int index) { emit sigBenchTestStarted(index); };
+    events.run = [this, classic](int index, int run, double score) {
+        emit sigBenchRun(index, run, score);
+        work::TestType_E type{};
+        if (classic(index, type)) {
+            emit sigPerformanceRun(type, run, score);
+        }
     };
-    events.testStopped = [this](core::bench::Test test) {
-        emit sigPerformanceTestStopped(static_cast<work::TestType_E>(test));
+    events.testStopped = [this, classic](int index) {
+        emit sigBenchTestStopped(index);
+        work::TestType_E type{};
+        if (classic(index, type)) {
+            emit sigPerformanceTestStopped(type);
+        }
     };
-    events.testFinished = [this](core::bench::Test test, double value, unsigned level) {
-        qCDebug(lcTarnwell).noquote() << QStringLiteral("test %1: %2 (level %3)").arg(int(test)).arg(value).arg(level);
-        emit sigPerformanceTestFinish(static_cast<work::TestType_E>(test), value, level);
+    events.testFinished = [this, classic](int index, const core::bench::TestResult &r) {
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("test %1: %2 MB/s, %3 IOPS (level %4)")
+                                             .arg(index)
+                                             .arg(r.mbPerSecond)
+                                             .arg(r.iops)
+                                             .arg(r.level);
+        emit sigBenchTestResult(index, r.mbPerSecond, r.iops, r.level);
+        work::TestType_E type{};
+        if (classic(index, type)) {
+            emit sigPerformanceTestFinish(
+                type, core::bench::isRandom(static_cast<core::bench::Test>(type)) ? r.iops : r.mbPerSecond, r.level);
+        }
     };
     const int disk = m_target.valid() ? m_target.number : -1;
     const core::bench::Result result = core::bench::runBenchmark(disk, settings, events, abort);

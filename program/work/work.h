@@ -14,7 +14,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "benchmark_flow.h"
 #include "disk.h"
 #include "work/secureerase.h"
 
@@ -46,6 +48,8 @@ struct BenchmarkSettings {
     quint64 fileMiB = 1024;
     // A run may take its measured seconds and this much longer before its child is stopped.
     int graceSeconds = 30;
+    // The tests, in the order they run (the core's "peak" profile unless chosen otherwise).
+    std::vector<core::bench::TestSpec> tests = core::bench::profileTests(core::bench::Profile::Peak, false);
 };
 
 class work : public QObject {
@@ -112,6 +116,12 @@ signals:
     // A stop cut this test short: it is not complete. Emitted before its result, which follows
     // only when one of its runs measured something.
     void sigPerformanceTestStopped(work::TestType_E test);
+    // The same for every test of BenchmarkSettings::tests by its index: it started; a run ended
+    // (score in MB/s); a stop cut it short; its result (MB/s, IOPS of its block size, level).
+    void sigBenchTestStarted(int index);
+    void sigBenchRun(int index, int run, double score);
+    void sigBenchTestStopped(int index);
+    void sigBenchTestResult(int index, double mbPerSecond, double iops, uint level);
 
 public slots:
     void doWork();

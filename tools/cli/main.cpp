@@ -65,8 +65,10 @@ const cli::Command kCommands[] = {
     {"firmware-log", "N [--offset O] [--sectors S] --out FILE", "the firmware log of maker drive N into FILE",
      cli::cmdFirmwareLog},
     {"update", "N IMAGE [--fw REV] --yes", "write the firmware IMAGE to maker drive N", cli::cmdUpdate},
-    {"bench", "N [--runs R] [--json]",
-     "the program's benchmark of drive N: a 1 GiB test file on its first volume with room", cli::cmdBench},
+    {"bench", "N [--profile default|peak|real|nvme] [--mixed] [--size 1G] [--runs R] [--sustained SIZE|auto] [--json]",
+     "the program's benchmark of drive N (profile peak unless told), or its sustained write: a test file on its "
+     "first volume with room",
+     cli::cmdBench},
     {"erase", "N --yes",
      "securely erase every byte of drive N (ATA security erase; NVMe sanitize or format); not the system disk",
      cli::cmdErase},
