@@ -194,6 +194,10 @@ public:
                 if (refill) {
                     prepare(slot, now);
                     ++inFlight;
+                    // The batch's last refill goes with the wait that follows: one call less.
+                    if (i + 1 == ready) {
+                        continue;
+                    }
                     const int rc = io_uring_submit(&ring_);
                     if (rc < 0 && rc != -EINTR && rc != -EAGAIN && rc != -EBUSY) {
                         error_ = errnoText("io_uring_submit", -rc);
