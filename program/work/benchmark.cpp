@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cstring>
 
+#include "benchmark_sustained.h"
 #include "debuglog.h"
 #include "work/work.h"
 
@@ -65,16 +66,24 @@ QString failureText(const core::bench::Failure &f)
 
 } // namespace benchmark
 
-void work::doPerformanceTest()
+bool work::beginFlow(core::AbortFlag &abort)
 {
     if (!beginTask()) {
-        return;
+        return false;
     }
-    core::AbortFlag abort;
     // A stop from now on reaches the flow; one that came between beginTask() and here is passed on.
     m_control->setStopAction([&abort]() { abort.request(); });
     if (!isRunning()) {
         abort.request();
+    }
+    return true;
+}
+
+void work::doPerformanceTest()
+{
+    core::AbortFlag abort;
+    if (!beginFlow(abort)) {
+        return;
     }
     core::bench::Settings settings;
     settings.program = QFile::encodeName(m_benchmark.program).toStdString();
@@ -127,6 +136,10 @@ void work::doPerformanceTest()
     const int disk = m_target.valid() ? m_target.number : -1;
     const core::bench::Result result = core::bench::runBenchmark(disk, settings, events, abort);
     m_control->setStopAction({});
+    if (!result.folder.empty()) {
+        emit sigBenchPlace(QFile::decodeName(QByteArray::fromStdString(result.folder)),
+                           static_cast<quint64>(result.fileMiB));
+    }
     switch (result.outcome) {
     case core::bench::Outcome::Finished:
         emit sigPerformanceFinish();
@@ -146,4 +159,27 @@ void work::doPerformanceTest()
         emit sigPerformanceFail();
         break;
     }
+}
+
+void work::doSustainedWrite()
+{
+    core::AbortFlag abort;
+    if (!beginFlow(abort)) {
+        return;
+    }
+    core::bench::SustainedEvents events;
+    events.second = [this](int second, double speed, uint64_t written, uint64_t total) {
+        emit sigSustainedSecond(second, speed, static_cast<quint64>(written), static_cast<quint64>(total));
+    };
+    const int disk = m_target.valid() ? m_target.number : -1;
+    const core::bench::SustainedResult r = core::bench::runSustained(disk, m_benchmark.sustainedBytes, events, abort);
+    m_control->setStopAction({});
+    QString failure;
+    if (r.outcome == core::bench::Outcome::Failed) {
+        failure = r.failure.none() ? QCoreApplication::translate("work", "没有可用空间足够的已挂载分区")
+                                   : benchmark::failureText(r.failure);
+    }
+    emit sigSustainedDone(r.outcome == core::bench::Outcome::Finished, r.fall.fell ? r.fall.second : -1, r.fall.before,
+                          r.fall.after, static_cast<quint64>(r.fall.cacheBytes),
+                          QFile::decodeName(QByteArray::fromStdString(r.folder)), failure);
 }

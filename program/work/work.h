@@ -50,6 +50,8 @@ struct BenchmarkSettings {
     int graceSeconds = 30;
     // The tests, in the order they run (the core's "peak" profile unless chosen otherwise).
     std::vector<core::bench::TestSpec> tests = core::bench::profileTests(core::bench::Profile::Peak, false);
+    // The sustained write's size; 0 for a quarter of the free space (at most 64 GiB).
+    quint64 sustainedBytes = 0;
 };
 
 class work : public QObject {
@@ -61,7 +63,7 @@ public:
     enum TestType_E : int { SequenceRead = 0, SequenceWrite = 1, RandomRead = 2, RandomWrite = 3 };
     Q_ENUM(TestType_E)
 
-    enum { TaskSecureErase = 0, TaskPerformanceTest = 1 };
+    enum { TaskSecureErase = 0, TaskPerformanceTest = 1, TaskSustainedWrite = 2 };
 
     explicit work(QObject *parent = nullptr);
     ~work() override;
@@ -98,6 +100,7 @@ public:
     // refusal of the drive's), translated where the text is; empty for an erase that may go ahead.
     static QString eraseRefusedText(EraseOutcome outcome, EraseRefusal refusal, const QString &busyPartition);
     virtual void doPerformanceTest();
+    virtual void doSustainedWrite();
 
 signals:
     void sigFinish();
@@ -122,6 +125,14 @@ signals:
     void sigBenchRun(int index, int run, double score);
     void sigBenchTestStopped(int index);
     void sigBenchTestResult(int index, double mbPerSecond, double iops, uint level);
+    // Where the benchmark measured: the test file's folder and size; after the tests.
+    void sigBenchPlace(QString folder, quint64 fileMiB);
+    // The sustained write: one more second measured (MB/s, bytes written of the total); then its end:
+    // finished, where the speed fell (-1: it did not), the speeds before and after, the cache's size
+    // as estimated, the folder, and a failure's text (empty when it did not fail).
+    void sigSustainedSecond(int second, double mbPerSecond, quint64 written, quint64 total);
+    void sigSustainedDone(bool finished, int fallSecond, double before, double after, quint64 cacheBytes,
+                          QString folder, QString failure);
 
 public slots:
     void doWork();
@@ -137,6 +148,8 @@ protected:
     int m_systemDiskNumber = -1;
 
 private:
+    // beginTask() for a core flow: a stop then requests the flow's abort (also one that came before).
+    bool beginFlow(core::AbortFlag &abort);
     int m_task = 0;
     BenchmarkSettings m_benchmark;
     std::shared_ptr<WorkControl> m_control;
