@@ -180,6 +180,17 @@ std::string resultsText(const KeptRun &run, const KeptRun *previous)
         }
         out << "\n";
     }
+    if (!run.speeds.empty()) {
+        out << "Sustained write: " << run.speeds.size() << " s";
+        if (run.fallSecond >= 0) {
+            out << ", the speed fell after " << run.fallSecond << " s (a cache of about " << (run.cacheBytes >> 20)
+                << " MiB)";
+        }
+        out << "\n";
+        for (size_t s = 0; s < run.speeds.size(); ++s) {
+            out << "  " << s + 1 << " s: " << formatMbPerSecond(run.speeds[s]) << " MB/s\n";
+        }
+    }
     if (previous != nullptr) {
         out << "Previous run: " << previous->time << "\n";
     }
@@ -195,6 +206,12 @@ std::string resultsCsv(const KeptRun &run, const KeptRun *previous)
         out << csvField(t.label) << "," << csvField(t.kind) << "," << formatMbPerSecond(t.mbPerSecond) << ","
             << formatIops(t.iops) << "," << (p != nullptr ? formatMbPerSecond(p->mbPerSecond) : "") << ","
             << (p != nullptr ? formatIops(p->iops) : "") << "\n";
+    }
+    if (!run.speeds.empty()) {
+        out << "\nsecond,MB/s\n";
+        for (size_t s = 0; s < run.speeds.size(); ++s) {
+            out << s + 1 << "," << formatMbPerSecond(run.speeds[s]) << "\n";
+        }
     }
     return out.str();
 }

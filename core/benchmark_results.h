@@ -48,7 +48,8 @@ std::string formatIops(double iops);
 // figure after each test that both have, and what was measured where.
 std::string resultsText(const KeptRun &run, const KeptRun *previous);
 // The same as CSV: a header line, then one line per test (label, kind, MB/s, IOPS, previous MB/s,
-// previous IOPS), fields quoted where they hold a comma or a quote.
+// previous IOPS), fields quoted where they hold a comma or a quote; a sustained write's speeds
+// follow after an empty line (second, MB/s).
 std::string resultsCsv(const KeptRun &run, const KeptRun *previous);
 
 class ResultKeeper {

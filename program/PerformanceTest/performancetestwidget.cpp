@@ -34,7 +34,7 @@ namespace bench = core::bench;
 namespace {
 
 const char kCaptionStyle[] = "color: #444444; font-size: 15px; font-weight: bold;";
-const char kDetailStyle[] = "color: #888888; font-size: 13px;";
+const char kDetailStyle[] = "color: #888888; font-size: 12px;";
 const char kResultStyle[] = "color: #1289FF; font-size: 15px; font-weight: bold;";
 const char kPreviousStyle[] = "color: #888888; font-size: 13px;";
 const char kGaugeStyle[] = "QProgressBar{background-color: #E4E8F1; border: none; border-radius: 6px;}"
@@ -129,22 +129,22 @@ void PerformanceTestWidget::setupUi()
         box->setStyleSheet(QLatin1String(kChoiceStyle));
         return box;
     };
-    profileBox = choice("profileBox", QRect(20, 92, 150, 30));
-    profileBox->addItem(tr("标准 (SEQ1M, RND4K)"), static_cast<int>(bench::Profile::Default));
+    profileBox = choice("profileBox", QRect(20, 92, 160, 30));
+    profileBox->addItem(tr("标准"), static_cast<int>(bench::Profile::Default));
     profileBox->addItem(tr("峰值性能"), static_cast<int>(bench::Profile::Peak));
     profileBox->addItem(tr("实际使用 (Q1T1)"), static_cast<int>(bench::Profile::Real));
     profileBox->addItem(tr("NVMe"), static_cast<int>(bench::Profile::Nvme));
     profileBox->setCurrentIndex(1);
     mixedBox = new QCheckBox(tr("混合 70/30"), this);
     mixedBox->setObjectName(QStringLiteral("mixedBox"));
-    mixedBox->setGeometry(180, 92, 100, 30);
+    mixedBox->setGeometry(188, 92, 100, 30);
     mixedBox->setStyleSheet(QLatin1String(kChoiceStyle));
-    sizeBox = choice("sizeBox", QRect(284, 92, 90, 30));
+    sizeBox = choice("sizeBox", QRect(292, 92, 90, 30));
     for (quint64 mib : {64ull, 256ull, 1024ull, 4096ull, 16384ull, 65536ull}) {
         sizeBox->addItem(sizeText(mib), mib);
     }
     sizeBox->setCurrentIndex(2);
-    runsBox = choice("runsBox", QRect(380, 92, 70, 30));
+    runsBox = choice("runsBox", QRect(388, 92, 80, 30));
     for (int runs : {1, 3, 5, 9}) {
         runsBox->addItem(tr("%1次").arg(runs), runs);
     }
@@ -154,12 +154,12 @@ void PerformanceTestWidget::setupUi()
     }
     connect(mixedBox, &QCheckBox::toggled, this, [this] { applyChoices(); });
 
-    timeLab = makeLabel(QStringLiteral("timeLab"), QRect(456, 92, 140, 30), QStringLiteral("color: #444444;"),
+    timeLab = makeLabel(QStringLiteral("timeLab"), QRect(476, 92, 150, 30), QStringLiteral("color: #444444;"),
                         tr("已用时：00：00：00"), this);
     timeLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pushButton = makeButton(QStringLiteral("pushButton"), tr("开始测试"), QRect(738, 90, 130, 36),
                             QLatin1String(kStartStyle), this);
-    sustainedBox = choice("sustainedBox", QRect(604, 128, 120, 26));
+    sustainedBox = choice("sustainedBox", QRect(560, 128, 170, 26));
     sustainedBox->addItem(tr("可用空间的1/4"), 0ull);
     for (quint64 gib : {4ull, 16ull, 64ull}) {
         sustainedBox->addItem(sizeText(gib * 1024), gib << 30);
@@ -186,13 +186,13 @@ void PerformanceTestWidget::setupUi()
         const int y = kRowsTop + kRowHeight * i;
         Row row;
         row.caption =
-            makeLabel(QStringLiteral("caption%1").arg(i), QRect(20, y, 150, 26), QLatin1String(kCaptionStyle), this);
+            makeLabel(QStringLiteral("caption%1").arg(i), QRect(20, y, 172, 26), QLatin1String(kCaptionStyle), this);
         row.detail =
-            makeLabel(QStringLiteral("detail%1").arg(i), QRect(170, y, 230, 26), QLatin1String(kDetailStyle), this);
-        row.gauge = makeProgressBar(QStringLiteral("gauge%1").arg(i), QRect(404, y + 7, 220, 12), 150,
+            makeLabel(QStringLiteral("detail%1").arg(i), QRect(194, y, 262, 26), QLatin1String(kDetailStyle), this);
+        row.gauge = makeProgressBar(QStringLiteral("gauge%1").arg(i), QRect(458, y + 7, 160, 12), 150,
                                     QLatin1String(kGaugeStyle), this);
         row.result =
-            makeLabel(QStringLiteral("result%1").arg(i), QRect(634, y, 130, 26), QLatin1String(kResultStyle), this);
+            makeLabel(QStringLiteral("result%1").arg(i), QRect(628, y, 136, 26), QLatin1String(kResultStyle), this);
         row.previous =
             makeLabel(QStringLiteral("previous%1").arg(i), QRect(766, y, 102, 26), QLatin1String(kPreviousStyle), this);
         m_rows.push_back(row);
@@ -252,9 +252,9 @@ void PerformanceTestWidget::setupUi()
         saveAs(tr("保存为图片"), tr("PNG图片 (*.png)"), QStringLiteral("png"),
                [image](const QString &path) { return image.save(path, "PNG"); });
     });
-    for (QPushButton *b : {copyButton, csvButton, imageButton}) {
-        b->setEnabled(false);
-    }
+    // Until there are results only the image can be saved.
+    copyButton->setEnabled(false);
+    csvButton->setEnabled(false);
 }
 
 void PerformanceTestWidget::setBenchmarkSettings(const BenchmarkSettings &settings)
@@ -647,6 +647,8 @@ void PerformanceTestWidget::sustainedSecond(int second, double mbPerSecond, quin
     m_kept.speeds.push_back(mbPerSecond);
     m_axisX->setRange(0, std::max(10, second + 2));
     m_axisY->setRange(0, std::max(m_axisY->max(), mbPerSecond * 1.15));
+    m_axisX->applyNiceNumbers();
+    m_axisY->applyNiceNumbers();
     m_kept.fileMiB = total >> 20;
     if (total > 0) {
         progressBar->setValue(static_cast<int>(100 * written / total));

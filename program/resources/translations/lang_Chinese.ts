@@ -322,8 +322,8 @@
         <translation>无法保存 %1</translation>
     </message>
     <message>
-        <source>标准 (SEQ1M, RND4K)</source>
-        <translation>标准 (SEQ1M, RND4K)</translation>
+        <source>标准</source>
+        <translation>标准</translation>
     </message>
     <message>
         <source>正在写入……</source>

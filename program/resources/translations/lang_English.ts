@@ -231,7 +231,7 @@
     </message>
     <message>
         <source>%1次</source>
-        <translation>%1 runs</translation>
+        <translation>%1 run(s)</translation>
     </message>
     <message>
         <source>%1，每项测试%2次</source>
@@ -322,8 +322,8 @@
         <translation>Could not save %1</translation>
     </message>
     <message>
-        <source>标准 (SEQ1M, RND4K)</source>
-        <translation>Default (SEQ1M, RND4K)</translation>
+        <source>标准</source>
+        <translation>Default</translation>
     </message>
     <message>
         <source>正在写入……</source>
@@ -343,7 +343,7 @@
     </message>
     <message>
         <source>测试文件：%1，位于 %2；每项测试%3次，取最佳</source>
-        <translation>Test file: %1 in %2; %3 runs per test, the best counts</translation>
+        <translation>Test file: %1 in %2; best of %3 run(s) per test</translation>
     </message>
     <message>
         <source>混合 %1/%2</source>
@@ -379,7 +379,7 @@
     </message>
     <message>
         <source>（模拟的实验室驱动器：结果为模拟值）</source>
-        <translation> (simulated lab drive: the figures are simulated)</translation>
+        <translation> (lab drive: simulated figures)</translation>
     </message>
 </context>
 <context>

@@ -322,8 +322,8 @@
         <translation>%1을(를) 저장할 수 없습니다</translation>
     </message>
     <message>
-        <source>标准 (SEQ1M, RND4K)</source>
-        <translation>기본 (SEQ1M, RND4K)</translation>
+        <source>标准</source>
+        <translation>기본</translation>
     </message>
     <message>
         <source>正在写入……</source>
@@ -379,7 +379,7 @@
     </message>
     <message>
         <source>（模拟的实验室驱动器：结果为模拟值）</source>
-        <translation> (시뮬레이션 랩 드라이브: 결과는 시뮬레이션 값입니다)</translation>
+        <translation> (랩 드라이브: 시뮬레이션 값)</translation>
     </message>
 </context>
 <context>
