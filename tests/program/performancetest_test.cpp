@@ -95,6 +95,20 @@ protected:
     }
 };
 
+// The real worker; the results' indexes as they arrive.
+class RecordingPage : public PerformanceTestWidget {
+public:
+    QList<int> results;
+
+protected:
+    work *createWorker() override
+    {
+        auto *worker = new work;
+        connect(worker, &work::sigBenchTestResult, this, [this](int index, double, double, uint) { results << index; });
+        return worker;
+    }
+};
+
 void emitFailure(StubWorker *w, const QString &reason)
 {
     if (!reason.isEmpty()) {
@@ -170,31 +184,24 @@ private slots:
     void aWholeBenchmark()
     {
         setUpDrive(50ull << 30, {"4000000 0.001", "12345678 0.001"});
-        PerformanceTestWidget page;
+        RecordingPage page;
         useStandIn(page);
-        QStringList arrivals;
         auto *button = page.findChild<QPushButton *>("pushButton");
         auto *overall = page.findChild<QProgressBar *>("progressBar");
-        // The rows as they become visible.
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&]() {
-            for (int test = 0; test < 4; ++test) {
-                const QString name = kRows[test].result;
-                if (resultOf(page, test)->isVisibleTo(&page) && !arrivals.contains(name)) {
-                    arrivals << name;
-                }
-            }
-        });
-        watch.start(0);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(page.isTestRunning());
         QVERIFY(myWidget::taskRunning());
         QCOMPARE(button->text(), QStringLiteral("停止测试"));
         QVERIFY(page.findChild<QLabel *>("timeLab")->isVisibleTo(&page));
         QTRY_VERIFY_WITH_TIMEOUT(!page.isTestRunning(), 60000);
-        watch.stop();
 
-        QCOMPARE(arrivals, QStringList({"sequenceReadLab", "randomReadLab", "sequenceWriteLab", "randomWriteLab"}));
+        // The engine's order, each in the row of its test.
+        QCOMPARE(page.results, QList<int>({0, 1, 2, 3}));
+        QStringList rows;
+        for (core::bench::Test test : core::bench::kOrder) {
+            rows << resultOf(page, test)->objectName();
+        }
+        QCOMPARE(rows, QStringList({"sequenceReadLab", "randomReadLab", "sequenceWriteLab", "randomWriteLab"}));
         QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("1234.57 MB/s"));
         QCOMPARE(resultOf(page, work::RandomRead)->text(), QStringLiteral("301408 IOPS"));
         QCOMPARE(resultOf(page, work::SequenceWrite)->text(), QStringLiteral("1234.57 MB/s"));
