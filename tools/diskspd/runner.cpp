@@ -134,6 +134,9 @@ public:
             return false;
         }
         ringReady_ = true;
+        // Every refill is a call into the kernel: a registered ring descriptor spares each call the
+        // descriptor lookup. Without it (an older kernel) the ring works all the same.
+        io_uring_register_ring_fd(&ring_);
         rc = io_uring_register_files(&ring_, &fd_, 1);
         if (rc < 0) {
             error_ = errnoText("io_uring_register_files", -rc);
