@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "benchmark_flow.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace core::bench {
 
@@ -33,29 +34,180 @@ bool isRandom(Test test)
     return test == RandomRead || test == RandomWrite;
 }
 
+TestSpec specOf(Test test)
+{
+    TestSpec spec;
+    spec.random = isRandom(test);
+    spec.blockKiB = spec.random ? 4 : 1024;
+    spec.queueDepth = spec.random ? 32 : 8;
+    spec.writePercent = test == SequenceWrite || test == RandomWrite ? 100 : 0;
+    return spec;
+}
+
+std::string testLabel(const TestSpec &test)
+{
+    char text[48];
+    if (test.blockKiB % 1024 == 0) {
+        std::snprintf(text, sizeof text, "%s%uM Q%uT%u", test.random ? "RND" : "SEQ", test.blockKiB / 1024,
+                      test.queueDepth, test.threads);
+    } else {
+        std::snprintf(text, sizeof text, "%s%uK Q%uT%u", test.random ? "RND" : "SEQ", test.blockKiB, test.queueDepth,
+                      test.threads);
+    }
+    return text;
+}
+
+std::string testKind(const TestSpec &test)
+{
+    if (test.writePercent == 0) {
+        return "read";
+    }
+    if (test.writePercent == 100) {
+        return "write";
+    }
+    return "mix " + std::to_string(100 - test.writePercent) + "/" + std::to_string(test.writePercent);
+}
+
+std::string testName(const TestSpec &test)
+{
+    return std::string(test.random ? "random " : "sequential ") + testKind(test);
+}
+
+namespace {
+
+struct ProfileEntry {
+    Profile profile;
+    const char *name;
+    // Each runs as a read and then, after all the reads, as a write.
+    std::vector<TestSpec> tests;
+};
+
+TestSpec spec(uint32_t blockKiB, unsigned depth, unsigned threads, bool random)
+{
+    TestSpec t;
+    t.blockKiB = blockKiB;
+    t.queueDepth = depth;
+    t.threads = threads;
+    t.random = random;
+    return t;
+}
+
+const std::vector<ProfileEntry> &profiles()
+{
+    static const std::vector<ProfileEntry> table = {
+        {Profile::Default,
+         "default",
+         {spec(1024, 8, 1, false), spec(1024, 1, 1, false), spec(4, 32, 1, true), spec(4, 1, 1, true)}},
+        {Profile::Peak, "peak", {spec(1024, 8, 1, false), spec(4, 32, 1, true)}},
+        {Profile::Real, "real", {spec(1024, 1, 1, false), spec(4, 1, 1, true)}},
+        {Profile::Nvme,
+         "nvme",
+         {spec(1024, 8, 1, false), spec(128, 32, 1, false), spec(4, 32, 16, true), spec(4, 1, 1, true)}},
+    };
+    return table;
+}
+
+} // namespace
+
+const char *profileName(Profile profile)
+{
+    for (const ProfileEntry &e : profiles()) {
+        if (e.profile == profile) {
+            return e.name;
+        }
+    }
+    return "?";
+}
+
+bool profileFromName(const std::string &name, Profile &profile)
+{
+    for (const ProfileEntry &e : profiles()) {
+        if (name == e.name) {
+            profile = e.profile;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<TestSpec> profileTests(Profile profile, bool mixed)
+{
+    std::vector<TestSpec> tests;
+    for (const ProfileEntry &e : profiles()) {
+        if (e.profile != profile) {
+            continue;
+        }
+        for (unsigned writes : {0u, 100u}) {
+            for (TestSpec t : e.tests) {
+                t.writePercent = writes;
+                tests.push_back(t);
+            }
+        }
+    }
+    if (mixed) {
+        TestSpec t = spec(4, 32, 1, true);
+        t.writePercent = 30;
+        tests.push_back(t);
+    }
+    return tests;
+}
+
+bool parseByteSize(const std::string &text, uint64_t &bytes)
+{
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || digits > 12) {
+        return false;
+    }
+    const uint64_t number = std::stoull(text.substr(0, digits));
+    std::string unit = text.substr(digits);
+    for (char &c : unit) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    static const struct {
+        const char *unit;
+        unsigned shift;
+    } units[] = {{"", 0},   {"K", 10},   {"KIB", 10}, {"M", 20},  {"MIB", 20},
+                 {"G", 30}, {"GIB", 30}, {"T", 40},   {"TIB", 40}};
+    for (const auto &u : units) {
+        if (unit == u.unit) {
+            if (number == 0 || number > (UINT64_MAX >> u.shift)) {
+                return false;
+            }
+            bytes = number << u.shift;
+            return true;
+        }
+    }
+    return false;
+}
+
+double toIops(const TestSpec &test, double mbPerSecond)
+{
+    return mbPerSecond * 1000.0 * 1000.0 / (test.blockKiB * 1024.0);
+}
+
 std::vector<std::string> arguments(Test test, long pid, const std::string &file)
 {
-    const char *options = "";
-    switch (test) {
-    case SequenceRead:
-        options = "-b1024K -o8 -t1 -W0 -S -w0 -ag";
-        break;
-    case RandomRead:
-        options = "-b4K -o32 -t1 -W0 -S -w0 -r -ag";
-        break;
-    case SequenceWrite:
-        options = "-b1024K -o8 -t1 -W0 -S -w100 -Z1024K -ag";
-        break;
-    case RandomWrite:
-        options = "-b4K -o32 -t1 -W0 -S -w100 -r -Z4K -ag";
-        break;
+    return arguments(specOf(test), pid, file);
+}
+
+std::vector<std::string> arguments(const TestSpec &test, long pid, const std::string &file, int seconds)
+{
+    const std::string block = std::to_string(test.blockKiB) + "K";
+    std::vector<std::string> args = {
+        "-b" + block, "-o" + std::to_string(test.queueDepth),  "-t" + std::to_string(test.threads), "-W0",
+        "-S",         "-w" + std::to_string(test.writePercent)};
+    if (test.random) {
+        args.push_back("-r");
     }
-    std::vector<std::string> args;
-    std::istringstream words(options);
-    for (std::string word; words >> word;) {
-        args.push_back(word);
+    if (test.writePercent > 0) {
+        // Writes carry new random data: a drive that compresses gains nothing.
+        args.push_back("-Z" + block);
     }
-    args.push_back("-d5");
+    args.push_back("-ag");
+    args.push_back("-d" + std::to_string(seconds));
     args.push_back("-A" + std::to_string(pid));
     args.push_back("-L");
     args.push_back(file);
@@ -78,10 +230,21 @@ int requestedSeconds(const std::vector<std::string> &args)
     return seconds;
 }
 
-int chooseVolume(const VolumeInfo *volumes, uint32_t count)
+uint64_t neededFreeBytes(uint64_t fileMiB)
+{
+    return std::max<uint64_t>(fileMiB << 20, kMinFreeBytes);
+}
+
+bool simulatedDrives()
+{
+    const char *lab = std::getenv("TARNWELL_LAB");
+    return lab != nullptr && *lab != '\0';
+}
+
+int chooseVolume(const VolumeInfo *volumes, uint32_t count, uint64_t needed)
 {
     for (uint32_t i = 0; i < count; ++i) {
-        if (volumes[i].totalNumberOfFreeBytes > kMinFreeBytes) {
+        if (volumes[i].totalNumberOfFreeBytes > needed) {
             return static_cast<int>(i);
         }
     }

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 // The benchmark as one flow: a test file on one of the drive's volumes, the benchmark child started
-// for a number of runs of each of four tests, the best run of each test as its score. The program's
-// worker runs it through its adapter, tarnwell-cli directly; both stop it through the abort flag.
+// for a number of runs of each test of a profile, the best run of each test as its score. The
+// program's worker runs it through its adapter, tarnwell-cli directly; both stop it through the
+// abort flag.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,44 @@ enum Test : int { SequenceRead = 0, SequenceWrite = 1, RandomRead = 2, RandomWri
 // The tests in the order they run.
 constexpr Test kOrder[] = {SequenceRead, RandomRead, SequenceWrite, RandomWrite};
 
+// One test: what every request of the child looks like and how many are in flight.
+struct TestSpec {
+    uint32_t blockKiB = 1024;
+    unsigned queueDepth = 1; // per thread
+    unsigned threads = 1;
+    bool random = false;
+    unsigned writePercent = 0; // 0 reads, 100 writes, in between a random mix
+    bool operator==(const TestSpec &o) const
+    {
+        return blockKiB == o.blockKiB && queueDepth == o.queueDepth && threads == o.threads && random == o.random &&
+               writePercent == o.writePercent;
+    }
+};
+
+// "SEQ1M Q8T1", "RND4K Q32T16": the access, block size, depth and threads.
+std::string testLabel(const TestSpec &test);
+// "read", "write" or "mix 70/30" (the reads' share first).
+std::string testKind(const TestSpec &test);
+// The old names of the four tests of the "peak" profile ("sequential read", ...), and the same
+// pattern for the others ("random mix 70/30").
+std::string testName(const TestSpec &test);
+TestSpec specOf(Test test);
+
+// The sets of tests. Peak is what the program's page runs unless told otherwise.
+enum class Profile { Default, Peak, Real, Nvme };
+constexpr Profile kProfiles[] = {Profile::Default, Profile::Peak, Profile::Real, Profile::Nvme};
+const char *profileName(Profile profile); // "default", "peak", "real", "nvme"
+bool profileFromName(const std::string &name, Profile &profile);
+// A profile's tests in the order they run: its reads, then the same tests writing; with mixed, the
+// 70 % read / 30 % write test at the end.
+std::vector<TestSpec> profileTests(Profile profile, bool mixed);
+
+// The test file's size is settable within these bounds (MiB).
+constexpr uint64_t kMinFileMiB = 64;
+constexpr uint64_t kMaxFileMiB = 64 * 1024;
+// "1G", "512M", "64m", "1073741824" (bytes), "16GiB": false for anything else or zero.
+bool parseByteSize(const std::string &text, uint64_t &bytes);
+
 // A test file needs strictly more free space than this on its volume.
 constexpr uint64_t kMinFreeBytes = 1073741824ull;
 
@@ -31,15 +70,23 @@ constexpr double kMaxBytesPerSecond = 1e12;
 unsigned scoreLevel(double mbPerSecond);
 // 4 KiB requests per second at this many MB/s.
 double toIops(double mbPerSecond);
+// Requests of the test's block size per second at this many MB/s.
+double toIops(const TestSpec &test, double mbPerSecond);
 // The child's throughput (units of 100 bytes per second) in MB/s, in steps of 1 kB/s.
 double scoreOf(uint64_t throughput100);
 bool isRandom(Test test);
 // The child's arguments for one test against the file, reporting to process pid.
 std::vector<std::string> arguments(Test test, long pid, const std::string &file);
+std::vector<std::string> arguments(const TestSpec &test, long pid, const std::string &file, int seconds = 5);
 // The seconds a child's command line asks for (-W and -d), 0 when it names none.
 int requestedSeconds(const std::vector<std::string> &args);
-// The first volume with more than kMinFreeBytes free, in the library's order; -1 for none.
-int chooseVolume(const VolumeInfo *volumes, uint32_t count);
+// The first volume with more than needed bytes free, in the library's order; -1 for none.
+int chooseVolume(const VolumeInfo *volumes, uint32_t count, uint64_t needed = kMinFreeBytes);
+// The free space a test file of fileMiB needs on its volume: strictly more than the file, and
+// never less than the 1 GiB of the classic benchmark.
+uint64_t neededFreeBytes(uint64_t fileMiB);
+// Whether the drives are the virtual lab's (TARNWELL_LAB): their figures are simulated.
+bool simulatedDrives();
 // "TarnwellBench", the owner's process ID in 8 upper-case hex digits, "-" and 16 upper-case hex
 // digits of a random number, in folder dir. Nobody can tell the name before it is made.
 std::string testFilePath(const std::string &dir, uint32_t owner, uint64_t random);
@@ -95,6 +142,10 @@ struct Settings {
     std::string program; // the benchmark child
     int runs = 5;
     uint64_t fileMiB = 1024;
+    // The tests, in the order they run.
+    std::vector<TestSpec> tests = profileTests(Profile::Peak, false);
+    // Measured seconds of each run.
+    int seconds = 5;
     // A run may take its measured seconds and this much longer before its child is stopped.
     int graceSeconds = 30;
     // The random part of the test file's names; the kernel's random numbers when empty.
@@ -136,8 +187,13 @@ public:
     // (-1 when none did). onRun is called after each run that was not stopped with its number
     // (1-based) and score. Returns why the test measured nothing (no run measured and none was
     // stopped), none when a run measured.
-    Failure runTest(Test test, const std::string &file, double &bestScore, double &bestLatency,
+    Failure runTest(const TestSpec &test, const std::string &file, double &bestScore, double &bestLatency,
                     const std::function<void(int run, double score)> &onRun);
+    Failure runTest(Test test, const std::string &file, double &bestScore, double &bestLatency,
+                    const std::function<void(int run, double score)> &onRun)
+    {
+        return runTest(specOf(test), file, bestScore, bestLatency, onRun);
+    }
 
 private:
     Settings settings_;
@@ -147,14 +203,26 @@ private:
     Failure failure_;
 };
 
-// What the whole benchmark tells while it runs, on its thread.
+// One test's result: the best run's figures.
+struct TestResult {
+    double mbPerSecond = 0;
+    double iops = 0;       // requests of the test's block size per second
+    double latencyMs = -1; // the lowest average latency of the runs that measured; -1 for none
+    unsigned level = 0;    // scoreLevel of the MB/s
+    bool stopped = false;  // a stop cut the test short: the best of the runs before it
+};
+
+// What the whole benchmark tells while it runs, on its thread; index is the test's place in
+// Settings::tests.
 struct Events {
     std::function<void(uint64_t writtenMiB, uint64_t totalMiB)> preparing;
-    std::function<void(Test test, int run, double score)> run;
+    // The test starts its runs.
+    std::function<void(int index)> testStarted;
+    // A run ended: score in MB/s, 0 when it measured nothing.
+    std::function<void(int index, int run, double score)> run;
     // A stop cut this test short; its result follows only when one of its runs measured.
-    std::function<void(Test test)> testStopped;
-    // value: MB/s, or IOPS for the random tests; level as scoreLevel.
-    std::function<void(Test test, double value, unsigned level)> testFinished;
+    std::function<void(int index)> testStopped;
+    std::function<void(int index, const TestResult &result)> testFinished;
 };
 
 enum class Outcome {
@@ -168,11 +236,14 @@ struct Result {
     Failure failure;
     // The failure is a test's that measured nothing at all.
     bool testMeasuredNothing = false;
+    // Where it measured: the test file's folder and size (empty until the file was made).
+    std::string folder;
+    uint64_t fileMiB = 0;
 };
 
 // The benchmark of drive diskNumber: the first of its volumes with room gets the test file (after the
-// stale ones of earlier benchmarks there are removed), the four tests run in order, the file is
-// gone at the end however the benchmark ends.
+// stale ones of earlier benchmarks there are removed), the tests run in order, the file is gone at
+// the end however the benchmark ends.
 Result runBenchmark(int diskNumber, const Settings &settings, const Events &events, const AbortFlag &abort);
 
 } // namespace core::bench

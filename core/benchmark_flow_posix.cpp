@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "benchmark_sustained.h"
 #include "child_process.h"
 
 namespace core::bench {
@@ -341,10 +342,10 @@ RunResult Runner::runChild(const std::vector<std::string> &args)
     return r;
 }
 
-Failure Runner::runTest(Test test, const std::string &file, double &bestScore, double &bestLatency,
+Failure Runner::runTest(const TestSpec &test, const std::string &file, double &bestScore, double &bestLatency,
                         const std::function<void(int, double)> &onRun)
 {
-    std::vector<std::string> args = arguments(test, static_cast<long>(getpid()), file);
+    std::vector<std::string> args = arguments(test, static_cast<long>(getpid()), file, settings_.seconds);
     if (fileFd_ >= 0) {
         args.insert(args.end() - 1, "--fd=" + std::to_string(kChildFileFd));
     }
@@ -376,6 +377,34 @@ Failure Runner::runTest(Test test, const std::string &file, double &bestScore, d
     return measured ? Failure{} : failure;
 }
 
+// The mount point of the first volume of the drive with more than needed bytes free (or, when
+// needed is 0, with more than kMinFreeBytes; free then tells how much), after the stale test files
+// and result blocks of earlier benchmarks there are removed; empty when there is none.
+std::string testFolder(int diskNumber, uint64_t needed, uint64_t *free)
+{
+    uint32_t count = OSTRA_MAX_VOLUMES;
+    VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
+    if (diskNumber < 0 || ostra_get_volumeinfo(diskNumber, &count, volumes) != ST_OK || count == 0) {
+        return std::string();
+    }
+    const int chosen =
+        chooseVolume(volumes, std::min<uint32_t>(count, OSTRA_MAX_VOLUMES), needed != 0 ? needed : kMinFreeBytes);
+    if (chosen < 0) {
+        return std::string();
+    }
+    char mountPoint[4096] = {};
+    if (ostra_get_volume_mountpoint(diskNumber, volumes[chosen].volume, mountPoint, sizeof mountPoint) != ST_OK ||
+        mountPoint[0] == '\0') {
+        return std::string();
+    }
+    if (free != nullptr) {
+        *free = volumes[chosen].totalNumberOfFreeBytes;
+    }
+    removeStaleTestFiles(mountPoint);
+    removeStaleResultBlocks();
+    return mountPoint;
+}
+
 Result runBenchmark(int diskNumber, const Settings &settings, const Events &events, const AbortFlag &abort)
 {
     Result result;
@@ -384,25 +413,15 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
         result.outcome = Outcome::Stopped;
         return result;
     }
-    uint32_t count = OSTRA_MAX_VOLUMES;
-    VolumeInfo volumes[OSTRA_MAX_VOLUMES] = {};
-    if (diskNumber < 0 || ostra_get_volumeinfo(diskNumber, &count, volumes) != ST_OK || count == 0) {
+    const std::string dir = testFolder(diskNumber, neededFreeBytes(settings.fileMiB), nullptr);
+    if (dir.empty()) {
         return result;
     }
-    const int chosen = chooseVolume(volumes, std::min<uint32_t>(count, OSTRA_MAX_VOLUMES));
-    if (chosen < 0) {
-        return result;
-    }
-    char mountPoint[4096] = {};
-    std::string dir;
-    if (ostra_get_volume_mountpoint(diskNumber, volumes[chosen].volume, mountPoint, sizeof mountPoint) == ST_OK) {
-        dir = mountPoint;
-        removeStaleTestFiles(dir);
-        removeStaleResultBlocks();
-    }
+    result.folder = dir;
+    result.fileMiB = settings.fileMiB;
     Runner runner(settings, abort);
     bool created = false;
-    if (dir.empty() || !runner.createTestFile(dir, settings.fileMiB, created, [&](uint64_t written) {
+    if (!runner.createTestFile(dir, settings.fileMiB, created, [&](uint64_t written) {
             if (events.preparing) {
                 events.preparing(written, settings.fileMiB);
             }
@@ -418,21 +437,25 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
         result.failure = runner.failure();
         return result;
     }
-    for (Test test : kOrder) {
+    for (size_t i = 0; i < settings.tests.size(); ++i) {
+        const TestSpec &test = settings.tests[i];
+        const int index = static_cast<int>(i);
         if (runner.stopped()) {
-            runner.deleteTestFile();
-            result.outcome = Outcome::Stopped;
-            return result;
+            break;
         }
+        if (events.testStarted) {
+            events.testStarted(index);
+        }
+        TestResult figures;
         double score = 0;
-        double latency = -1;
         bool scored = false;
-        const Failure failure = runner.runTest(test, runner.testFile(), score, latency, [&](int run, double runScore) {
-            scored = scored || runScore > 0;
-            if (events.run) {
-                events.run(test, run, runScore);
-            }
-        });
+        const Failure failure =
+            runner.runTest(test, runner.testFile(), score, figures.latencyMs, [&](int run, double runScore) {
+                scored = scored || runScore > 0;
+                if (events.run) {
+                    events.run(index, run, runScore);
+                }
+            });
         if (!failure.none()) {
             // No run of this test measured anything: no result, but the reason.
             runner.deleteTestFile();
@@ -441,19 +464,74 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
             return result;
         }
         if (runner.stopped()) {
+            figures.stopped = true;
             if (events.testStopped) {
-                events.testStopped(test);
+                events.testStopped(index);
             }
             if (!scored) {
                 break;
             }
         }
+        figures.mbPerSecond = score;
+        figures.iops = toIops(test, score);
+        figures.level = scoreLevel(score);
         if (events.testFinished) {
-            events.testFinished(test, isRandom(test) ? toIops(score) : score, scoreLevel(score));
+            events.testFinished(index, figures);
         }
     }
     runner.deleteTestFile();
     result.outcome = runner.stopped() ? Outcome::Stopped : Outcome::Finished;
+    return result;
+}
+
+SustainedResult runSustained(int diskNumber, uint64_t bytes, const SustainedEvents &events, const AbortFlag &abort)
+{
+    SustainedResult result;
+    if (abort.requested()) {
+        return result;
+    }
+    result.outcome = Outcome::Failed;
+    uint64_t free = 0;
+    const std::string dir = testFolder(diskNumber, bytes, &free);
+    if (bytes == 0) {
+        bytes = defaultSustainedBytes(free);
+    }
+    const uint64_t mib = bytes >> 20;
+    if (dir.empty() || mib == 0) {
+        return result;
+    }
+    result.folder = dir;
+    result.totalBytes = mib << 20;
+    Runner runner(Settings{}, abort);
+    bool created = false;
+    uint64_t intervalStart = monotonicNs();
+    uint64_t intervalMiB = 0;
+    const bool written = runner.createTestFile(dir, mib, created, [&](uint64_t doneMiB) {
+        const uint64_t now = monotonicNs();
+        const uint64_t elapsed = now - intervalStart;
+        if (elapsed < 1000000000ull && doneMiB != mib) {
+            return;
+        }
+        const double speed = static_cast<double>((doneMiB - intervalMiB) << 20) / (static_cast<double>(elapsed) / 1e3);
+        result.speeds.push_back(speed);
+        result.writtenBytes = doneMiB << 20;
+        if (events.second) {
+            events.second(static_cast<int>(result.speeds.size()) - 1, speed, result.writtenBytes, result.totalBytes);
+        }
+        intervalStart = now;
+        intervalMiB = doneMiB;
+    });
+    if (created) {
+        runner.deleteTestFile();
+    }
+    result.fall = findFall(result.speeds);
+    if (runner.stopped()) {
+        result.outcome = Outcome::Stopped;
+    } else if (!written) {
+        result.failure = runner.failure();
+    } else {
+        result.outcome = Outcome::Finished;
+    }
     return result;
 }
 

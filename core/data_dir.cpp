@@ -70,16 +70,18 @@ std::string findXlsxModule(const std::string &programDir)
 
 std::string userDataDir()
 {
+#ifdef _WIN32
+    const char *local = std::getenv("LOCALAPPDATA");
+    return local != nullptr && *local != '\0' ? (fs::path(local) / "tarnwell").string() : std::string();
+#else
     const char *xdg = std::getenv("XDG_DATA_HOME");
-    // As the XDG base directories say: a relative XDG_DATA_HOME is invalid and ignored.
-    if (xdg != nullptr && xdg[0] == '/') {
+    if (xdg != nullptr && *xdg == '/') {
         return (fs::path(xdg) / "tarnwell").string();
     }
     const char *home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        return (fs::path(home) / ".local" / "share" / "tarnwell").string();
-    }
-    return std::string();
+    return home != nullptr && *home == '/' ? (fs::path(home) / ".local" / "share" / "tarnwell").string()
+                                           : std::string();
+#endif
 }
 
 std::string labHistoryPath()

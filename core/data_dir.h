@@ -21,8 +21,8 @@ std::string findBenchmarkChild(const std::string &programDir);
 // neither is a file, the installed place, so that a message can name where it should be.
 std::string findXlsxModule(const std::string &programDir);
 
-// The user's own data folder for Tarnwell: $XDG_DATA_HOME/tarnwell, else ~/.local/share/tarnwell;
-// "" when neither variable is set.
+// The user's own data folder of the program: $XDG_DATA_HOME/tarnwell, else
+// $HOME/.local/share/tarnwell (on Windows %LOCALAPPDATA%\tarnwell). Empty when none is set.
 std::string userDataDir();
 
 // Where root's history of this machine's drives is kept (the metrics timer's service writes it).

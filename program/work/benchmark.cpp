@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cstring>
 
+#include "benchmark_sustained.h"
 #include "debuglog.h"
 #include "work/work.h"
 
@@ -65,39 +66,80 @@ QString failureText(const core::bench::Failure &f)
 
 } // namespace benchmark
 
-void work::doPerformanceTest()
+bool work::beginFlow(core::AbortFlag &abort)
 {
     if (!beginTask()) {
-        return;
+        return false;
     }
-    core::AbortFlag abort;
     // A stop from now on reaches the flow; one that came between beginTask() and here is passed on.
     m_control->setStopAction([&abort]() { abort.request(); });
     if (!isRunning()) {
         abort.request();
+    }
+    return true;
+}
+
+void work::doPerformanceTest()
+{
+    core::AbortFlag abort;
+    if (!beginFlow(abort)) {
+        return;
     }
     core::bench::Settings settings;
     settings.program = QFile::encodeName(m_benchmark.program).toStdString();
     settings.runs = m_benchmark.runs;
     settings.fileMiB = m_benchmark.fileMiB;
     settings.graceSeconds = m_benchmark.graceSeconds;
+    settings.tests = m_benchmark.tests;
+    // The four classic tests also keep their own signals.
+    const auto classic = [&settings](int index, work::TestType_E &type) {
+        for (core::bench::Test t : core::bench::kOrder) {
+            if (settings.tests[static_cast<size_t>(index)] == core::bench::specOf(t)) {
+                type = static_cast<work::TestType_E>(t);
+                return true;
+            }
+        }
+        return false;
+    };
     core::bench::Events events;
     events.preparing = [this](uint64_t written, uint64_t total) {
         emit sigPerformancePreparing(static_cast<int>(written), static_cast<int>(total));
     };
-    events.run = [this](core::bench::Test test, int run, double score) {
-        emit sigPerformanceRun(static_cast<work::TestType_E>(test), run, score);
+    events.testStarted = [this](int index) { emit sigBenchTestStarted(index); };
+    events.run = [this, classic](int index, int run, double score) {
+        emit sigBenchRun(index, run, score);
+        work::TestType_E type{};
+        if (classic(index, type)) {
+            emit sigPerformanceRun(type, run, score);
+        }
     };
-    events.testStopped = [this](core::bench::Test test) {
-        emit sigPerformanceTestStopped(static_cast<work::TestType_E>(test));
+    events.testStopped = [this, classic](int index) {
+        emit sigBenchTestStopped(index);
+        work::TestType_E type{};
+        if (classic(index, type)) {
+            emit sigPerformanceTestStopped(type);
+        }
     };
-    events.testFinished = [this](core::bench::Test test, double value, unsigned level) {
-        qCDebug(lcTarnwell).noquote() << QStringLiteral("test %1: %2 (level %3)").arg(int(test)).arg(value).arg(level);
-        emit sigPerformanceTestFinish(static_cast<work::TestType_E>(test), value, level);
+    events.testFinished = [this, classic](int index, const core::bench::TestResult &r) {
+        qCDebug(lcTarnwell).noquote() << QStringLiteral("test %1: %2 MB/s, %3 IOPS (level %4)")
+                                             .arg(index)
+                                             .arg(r.mbPerSecond)
+                                             .arg(r.iops)
+                                             .arg(r.level);
+        emit sigBenchTestResult(index, r.mbPerSecond, r.iops, r.level);
+        work::TestType_E type{};
+        if (classic(index, type)) {
+            emit sigPerformanceTestFinish(
+                type, core::bench::isRandom(static_cast<core::bench::Test>(type)) ? r.iops : r.mbPerSecond, r.level);
+        }
     };
     const int disk = m_target.valid() ? m_target.number : -1;
     const core::bench::Result result = core::bench::runBenchmark(disk, settings, events, abort);
     m_control->setStopAction({});
+    if (!result.folder.empty()) {
+        emit sigBenchPlace(QFile::decodeName(QByteArray::fromStdString(result.folder)),
+                           static_cast<quint64>(result.fileMiB));
+    }
     switch (result.outcome) {
     case core::bench::Outcome::Finished:
         emit sigPerformanceFinish();
@@ -117,4 +159,27 @@ void work::doPerformanceTest()
         emit sigPerformanceFail();
         break;
     }
+}
+
+void work::doSustainedWrite()
+{
+    core::AbortFlag abort;
+    if (!beginFlow(abort)) {
+        return;
+    }
+    core::bench::SustainedEvents events;
+    events.second = [this](int second, double speed, uint64_t written, uint64_t total) {
+        emit sigSustainedSecond(second, speed, static_cast<quint64>(written), static_cast<quint64>(total));
+    };
+    const int disk = m_target.valid() ? m_target.number : -1;
+    const core::bench::SustainedResult r = core::bench::runSustained(disk, m_benchmark.sustainedBytes, events, abort);
+    m_control->setStopAction({});
+    QString failure;
+    if (r.outcome == core::bench::Outcome::Failed) {
+        failure = r.failure.none() ? QCoreApplication::translate("work", "没有可用空间足够的已挂载分区")
+                                   : benchmark::failureText(r.failure);
+    }
+    emit sigSustainedDone(r.outcome == core::bench::Outcome::Finished, r.fall.fell ? r.fall.second : -1, r.fall.before,
+                          r.fall.after, static_cast<quint64>(r.fall.cacheBytes),
+                          QFile::decodeName(QByteArray::fromStdString(r.folder)), failure);
 }

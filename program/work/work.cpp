@@ -116,6 +116,8 @@ void work::doWork()
         doSecureErase();
     } else if (m_task == TaskPerformanceTest) {
         doPerformanceTest();
+    } else if (m_task == TaskSustainedWrite) {
+        doSustainedWrite();
     }
     emit sigFinish();
 }

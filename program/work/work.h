@@ -14,7 +14,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "benchmark_flow.h"
 #include "disk.h"
 #include "work/secureerase.h"
 
@@ -46,6 +48,10 @@ struct BenchmarkSettings {
     quint64 fileMiB = 1024;
     // A run may take its measured seconds and this much longer before its child is stopped.
     int graceSeconds = 30;
+    // The tests, in the order they run (the core's "peak" profile unless chosen otherwise).
+    std::vector<core::bench::TestSpec> tests = core::bench::profileTests(core::bench::Profile::Peak, false);
+    // The sustained write's size; 0 for a quarter of the free space (at most 64 GiB).
+    quint64 sustainedBytes = 0;
 };
 
 class work : public QObject {
@@ -57,7 +63,7 @@ public:
     enum TestType_E : int { SequenceRead = 0, SequenceWrite = 1, RandomRead = 2, RandomWrite = 3 };
     Q_ENUM(TestType_E)
 
-    enum { TaskSecureErase = 0, TaskPerformanceTest = 1 };
+    enum { TaskSecureErase = 0, TaskPerformanceTest = 1, TaskSustainedWrite = 2 };
 
     explicit work(QObject *parent = nullptr);
     ~work() override;
@@ -94,6 +100,7 @@ public:
     // refusal of the drive's), translated where the text is; empty for an erase that may go ahead.
     static QString eraseRefusedText(EraseOutcome outcome, EraseRefusal refusal, const QString &busyPartition);
     virtual void doPerformanceTest();
+    virtual void doSustainedWrite();
 
 signals:
     void sigFinish();
@@ -112,6 +119,20 @@ signals:
     // A stop cut this test short: it is not complete. Emitted before its result, which follows
     // only when one of its runs measured something.
     void sigPerformanceTestStopped(work::TestType_E test);
+    // The same for every test of BenchmarkSettings::tests by its index: it started; a run ended
+    // (score in MB/s); a stop cut it short; its result (MB/s, IOPS of its block size, level).
+    void sigBenchTestStarted(int index);
+    void sigBenchRun(int index, int run, double score);
+    void sigBenchTestStopped(int index);
+    void sigBenchTestResult(int index, double mbPerSecond, double iops, uint level);
+    // Where the benchmark measured: the test file's folder and size; after the tests.
+    void sigBenchPlace(QString folder, quint64 fileMiB);
+    // The sustained write: one more second measured (MB/s, bytes written of the total); then its end:
+    // finished, where the speed fell (-1: it did not), the speeds before and after, the cache's size
+    // as estimated, the folder, and a failure's text (empty when it did not fail).
+    void sigSustainedSecond(int second, double mbPerSecond, quint64 written, quint64 total);
+    void sigSustainedDone(bool finished, int fallSecond, double before, double after, quint64 cacheBytes,
+                          QString folder, QString failure);
 
 public slots:
     void doWork();
@@ -127,6 +148,8 @@ protected:
     int m_systemDiskNumber = -1;
 
 private:
+    // beginTask() for a core flow: a stop then requests the flow's abort (also one that came before).
+    bool beginFlow(core::AbortFlag &abort);
     int m_task = 0;
     BenchmarkSettings m_benchmark;
     std::shared_ptr<WorkControl> m_control;

@@ -95,6 +95,20 @@ protected:
     }
 };
 
+// The real worker; the results' indexes as they arrive.
+class RecordingPage : public PerformanceTestWidget {
+public:
+    QList<int> results;
+
+protected:
+    work *createWorker() override
+    {
+        auto *worker = new work;
+        connect(worker, &work::sigBenchTestResult, this, [this](int index, double, double, uint) { results << index; });
+        return worker;
+    }
+};
+
 void emitFailure(StubWorker *w, const QString &reason)
 {
     if (!reason.isEmpty()) {
@@ -120,6 +134,7 @@ class PerformanceTestPageTest : public QObject {
         drive.volumes = {{"sdb1", 100ull << 30, freeBytes}};
         lab_ = std::make_unique<TestLab>(QList<LabDrive>{drive});
         lab_->install();
+        qputenv("TARNWELL_LAB", QFile::encodeName(lab_->labFile()));
         GlobalMap::instance()->resetForTesting();
         GlobalMap::instance()->refreshDiskMap();
         QFile::remove(scratch_.filePath("runs.log"));
@@ -144,6 +159,8 @@ private slots:
     {
         QVERIFY(scratch_.isValid());
         qputenv("FAKE_DISKSPD_LOG", QFile::encodeName(scratch_.filePath("runs.log")));
+        // The results kept by the page go to the scratch folder, not the user's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(scratch_.filePath("data")));
         qputenv("FAKE_DISKSPD_SCRIPT", QFile::encodeName(scratch_.filePath("script")));
     }
 
@@ -167,35 +184,35 @@ private slots:
     void aWholeBenchmark()
     {
         setUpDrive(50ull << 30, {"4000000 0.001", "12345678 0.001"});
-        PerformanceTestWidget page;
+        RecordingPage page;
         useStandIn(page);
-        QStringList arrivals;
         auto *button = page.findChild<QPushButton *>("pushButton");
         auto *overall = page.findChild<QProgressBar *>("progressBar");
-        // The rows as they become visible.
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&]() {
-            for (int test = 0; test < 4; ++test) {
-                const QString name = kRows[test].result;
-                if (resultOf(page, test)->isVisibleTo(&page) && !arrivals.contains(name)) {
-                    arrivals << name;
-                }
-            }
-        });
-        watch.start(0);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(page.isTestRunning());
         QVERIFY(myWidget::taskRunning());
         QCOMPARE(button->text(), QStringLiteral("停止测试"));
         QVERIFY(page.findChild<QLabel *>("timeLab")->isVisibleTo(&page));
         QTRY_VERIFY_WITH_TIMEOUT(!page.isTestRunning(), 60000);
-        watch.stop();
 
-        QCOMPARE(arrivals, QStringList({"sequenceReadLab", "randomReadLab", "sequenceWriteLab", "randomWriteLab"}));
-        QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("1234.57 MB/S"));
+        // The engine's order, each in the row of its test.
+        QCOMPARE(page.results, QList<int>({0, 1, 2, 3}));
+        QStringList rows;
+        for (core::bench::Test test : core::bench::kOrder) {
+            rows << resultOf(page, test)->objectName();
+        }
+        QCOMPARE(rows, QStringList({"sequenceReadLab", "randomReadLab", "sequenceWriteLab", "randomWriteLab"}));
+        QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("1234.57 MB/s"));
         QCOMPARE(resultOf(page, work::RandomRead)->text(), QStringLiteral("301408 IOPS"));
-        QCOMPARE(resultOf(page, work::SequenceWrite)->text(), QStringLiteral("1234.57 MB/S"));
+        QCOMPARE(resultOf(page, work::SequenceWrite)->text(), QStringLiteral("1234.57 MB/s"));
         QCOMPARE(resultOf(page, work::RandomWrite)->text(), QStringLiteral("301408 IOPS"));
+        const QString where = page.findChild<QLabel *>("whereLab")->text();
+        QVERIFY2(where.startsWith(QStringLiteral("测试文件：4 MiB，位于 ")) &&
+                     where.contains(QStringLiteral("/mnt/sdb1")) && where.contains(QStringLiteral("模拟")),
+                 qPrintable(where));
+        // Kept, and shown beside the next run of the same drive and profile; copied as text.
+        QVERIFY(QFile::exists(scratch_.filePath("data/tarnwell/benchmark-results.json")));
+        QVERIFY(page.resultsText().contains(QStringLiteral("SEQ1M Q8T1 read: 1234.57 MB/s, 1177 IOPS\n")));
         for (int test = 0; test < 4; ++test) {
             QCOMPARE(gaugeOf(page, test)->value(), 122); // 30 x log10(12345.67) = 122.7
         }
@@ -204,35 +221,82 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("开始测试"));
         QCOMPARE(lines(scratch_.filePath("runs.log")).size(), 8);
         QTRY_COMPARE(leftFiles(), QStringList());
+        setUpDrive(50ull << 30, {"4000000 0.001"});
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isTestRunning(), 60000);
+        QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("400.00 MB/s"));
+        QCOMPARE(page.findChild<QLabel *>("previous0")->text(), QStringLiteral("上次 1234.57"));
+        QCOMPARE(page.findChild<QLabel *>("previous1")->text(), QStringLiteral("上次 301408"));
+        QVERIFY(page.resultsText().contains(
+            QStringLiteral("SEQ1M Q8T1 read: 400.00 MB/s, 381 IOPS; previous run 1234.57 MB/s")));
     }
 
-    // Each gauge cycles until its own result arrives, then keeps the result's level.
-    void gaugesAnimateUntilTheirResult()
+    // Each test's gauge shows its runs as they end, then the result's level; the overall bar the
+    // runs of all tests; every profile's rows name their block size, depth and threads.
+    void gaugesShowHowFarEachTestIs()
     {
-        PerformanceTestWidget page;
-        page.setTestRunning(true);
-        invoke(page, "timeOut"); // tick 1: 30
-        for (int test = 0; test < 4; ++test) {
-            QCOMPARE(gaugeOf(page, test)->value(), 30);
+        setUpDrive(50ull << 30, {});
+        StubPage page;
+        useStandIn(page); // two runs per test
+        auto gate = std::make_shared<QSemaphore>(0);
+        page.nextGate = gate;
+        auto step = std::make_shared<QSemaphore>(0);
+        page.nextScript = [step](StubWorker *w) {
+            emit w->sigBenchTestStarted(0);
+            emit w->sigBenchRun(0, 1, 400);
+            step->acquire();
+            emit w->sigBenchRun(0, 2, 200);
+            emit w->sigBenchTestResult(0, 400, 381.47, 108);
+            emit w->sigBenchTestStarted(1);
+            emit w->sigBenchRun(1, 1, 40);
+            step->acquire();
+        };
+        QTest::mouseClick(page.findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+        gate->release();
+        QTRY_COMPARE(gaugeOf(page, work::SequenceRead)->value(), 75);
+        QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("第1/2次"));
+        QCOMPARE(gaugeOf(page, work::RandomRead)->value(), 0);
+        QCOMPARE(page.findChild<QProgressBar *>("progressBar")->value(), 12); // 1 of 8 runs
+        step->release();
+        QTRY_COMPARE(gaugeOf(page, work::RandomRead)->value(), 75);
+        QCOMPARE(gaugeOf(page, work::SequenceRead)->value(), 108);
+        QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("400.00 MB/s"));
+        QCOMPARE(page.findChild<QProgressBar *>("progressBar")->value(), 37);
+        // Stop: the running test says so, the others stay empty.
+        QTest::mouseClick(page.findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+        QCOMPARE(resultOf(page, work::RandomRead)->text(), QStringLiteral("已停止"));
+        QVERIFY(resultOf(page, work::SequenceWrite)->isHidden());
+        step->release();
+        QTRY_VERIFY(!myWidget::taskRunning());
+
+        const struct {
+            core::bench::Profile profile;
+            bool mixed;
+            int rows;
+            const char *lastCaption;
+            const char *lastDetail;
+        } profiles[] = {
+            {core::bench::Profile::Default, false, 8, "RND4K Q1T1 写入", "块 4 KiB · 队列深度 1 · 线程 1"},
+            {core::bench::Profile::Nvme, true, 9, "RND4K Q32T1 混合 70/30", "块 4 KiB · 队列深度 32 · 线程 1"},
+            {core::bench::Profile::Real, false, 4, "RND4K Q1T1 写入", "块 4 KiB · 队列深度 1 · 线程 1"},
+        };
+        for (const auto &p : profiles) {
+            page.choose(p.profile, p.mixed, 64, 3);
+            const QString last = QString::number(p.rows - 1);
+            QCOMPARE(page.findChild<QLabel *>("caption" + last)->text(), QString::fromUtf8(p.lastCaption));
+            QCOMPARE(page.findChild<QLabel *>("detail" + last)->text(), QString::fromUtf8(p.lastDetail));
+            QVERIFY(page.findChild<QLabel *>("caption" + last)->isVisibleTo(&page));
+            if (p.rows < 9) {
+                QVERIFY(page.findChild<QLabel *>("caption" + QString::number(p.rows))->isHidden());
+            }
         }
+        page.choose(core::bench::Profile::Nvme, false, 64, 3);
+        QCOMPARE(page.findChild<QLabel *>("detail2")->text(), QStringLiteral("块 4 KiB · 队列深度 32 · 线程 16"));
+        // The classic signal lands in its row in any profile that has the test, rounded alike.
+        page.choose(core::bench::Profile::Peak, false, 64, 3);
         deliver(page, work::RandomWrite, 97656.25, 108);
+        QCOMPARE(resultOf(page, work::RandomWrite)->text(), QStringLiteral("97656 IOPS"));
         QCOMPARE(gaugeOf(page, work::RandomWrite)->value(), 108);
-        QVERIFY(resultOf(page, work::RandomWrite)->isVisibleTo(&page));
-        QCOMPARE(resultOf(page, work::RandomWrite)->text(), QStringLiteral("97656.3 IOPS"));
-        for (int tick = 2; tick <= 9; ++tick) {
-            invoke(page, "timeOut");
-        }
-        QCOMPARE(gaugeOf(page, work::SequenceRead)->value(), 150); // tick 9
-        invoke(page, "timeOut");                                   // tick 10 wraps to 15
-        QCOMPARE(gaugeOf(page, work::SequenceRead)->value(), 15);
-        QCOMPARE(gaugeOf(page, work::SequenceWrite)->value(), 15);
-        QCOMPARE(gaugeOf(page, work::RandomRead)->value(), 15);
-        QCOMPARE(gaugeOf(page, work::RandomWrite)->value(), 108);
-        QCOMPARE(page.findChild<QProgressBar *>("progressBar")->value(), 25);
-        // Out of range: only the overall bar moves.
-        deliver(page, static_cast<work::TestType_E>(7), 1, 1);
-        QCOMPARE(page.findChild<QProgressBar *>("progressBar")->value(), 50);
-        page.setTestRunning(false);
     }
 
     void elapsedTime_data()
@@ -271,9 +335,10 @@ private slots:
         QVERIFY(!myWidget::taskRunning());
         QCOMPARE(button->text(), QStringLiteral("开始测试"));
         QVERIFY(page.findChild<QLabel *>("timeLab")->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(resultOf(page, work::SequenceRead)->isVisibleTo(&page), 30000);
-        QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("400 MB/S"));
-        QCOMPARE(page.findChild<QProgressBar *>("progressBar")->value(), 25);
+        // The stop shows at once; the test's best run before it follows.
+        QCOMPARE(resultOf(page, work::SequenceRead)->text(), QStringLiteral("已停止"));
+        QTRY_COMPARE_WITH_TIMEOUT(resultOf(page, work::SequenceRead)->text(), QStringLiteral("400.00 MB/s"), 30000);
+        QCOMPARE(page.findChild<QLabel *>("previous0")->text(), QStringLiteral("已停止"));
         QTRY_COMPARE(leftFiles(), QStringList());
         QCOMPARE(lines(scratch_.filePath("runs.log")).size(), 2);
         QVERIFY(resultOf(page, work::RandomRead)->isHidden());
@@ -329,7 +394,7 @@ private slots:
         auto oldGate = std::make_shared<QSemaphore>(0);
         page.nextGate = oldGate;
         page.nextScript = [](StubWorker *w) {
-            emit w->sigPerformanceTestFinish(work::SequenceRead, 999, 99);
+            emit w->sigBenchTestResult(0, 999, 952, 99);
             emitFailure(w, QStringLiteral("old run"));
             emit w->sigPerformanceFinish();
         };
@@ -346,7 +411,7 @@ private slots:
         auto newGate = std::make_shared<QSemaphore>(0);
         page.nextGate = newGate;
         page.nextScript = [](StubWorker *w) {
-            emit w->sigPerformanceTestFinish(work::RandomRead, 1234, 80);
+            emit w->sigBenchTestResult(1, 5.05, 1234, 80);
             emit w->sigPerformanceFinish();
         };
         QTest::mouseClick(button, Qt::LeftButton);

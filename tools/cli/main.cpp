@@ -72,8 +72,10 @@ const cli::Command kCommands[] = {
     {"firmware-log", "DRIVE [--offset O] [--sectors S] --out FILE", "the firmware log of a maker drive into FILE",
      cli::cmdFirmwareLog},
     {"update", "DRIVE IMAGE [--fw REV] --yes", "write the firmware IMAGE to a maker drive", cli::cmdUpdate},
-    {"bench", "DRIVE [--runs R]",
-     "the program's benchmark of the drive: a 1 GiB test file on its first volume with room", cli::cmdBench},
+    {"bench", "DRIVE [--profile default|peak|real|nvme] [--mixed] [--size 1G] [--runs R] [--sustained SIZE|auto]",
+     "the program's benchmark of the drive (profile peak unless told), or its sustained write: a test file on its "
+     "first volume with room",
+     cli::cmdBench},
     {"erase", "DRIVE --yes",
      "securely erase every byte of the drive (ATA security erase; NVMe sanitize or format); not the system disk",
      cli::cmdErase},

@@ -117,17 +117,26 @@ public:
         }
         fill();
         io_uring_params params{};
-        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
-        int rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
-        if (rc == -EINVAL) {
+        // Completions are posted only when this thread asks for them (each submission does): no
+        // interrupt of the thread per completion. Older kernels get the flags they know.
+        int rc = -EINVAL;
+        for (unsigned flags : {IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN,
+                               IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN, 0u}) {
             params = io_uring_params{};
+            params.flags = flags;
             rc = io_uring_queue_init_params(options_.queueDepth, &ring_, &params);
+            if (rc != -EINVAL) {
+                break;
+            }
         }
         if (rc < 0) {
             error_ = errnoText("io_uring_queue_init", -rc);
             return false;
         }
         ringReady_ = true;
+        // Every refill is a call into the kernel: a registered ring descriptor spares each call the
+        // descriptor lookup. Without it (an older kernel) the ring works all the same.
+        io_uring_register_ring_fd(&ring_);
         rc = io_uring_register_files(&ring_, &fd_, 1);
         if (rc < 0) {
             error_ = errnoText("io_uring_register_files", -rc);
@@ -142,35 +151,44 @@ public:
         return true;
     }
 
-    // After setUp: keeps the requests in flight from startNs until endNs.
+    // After setUp: keeps the requests in flight from startNs until endNs. Every completion in the
+    // ring is reaped in one batch; each refill goes to the kernel as soon as it is prepared, so that
+    // the drive starts on it while the rest of the batch is handled (refills held back to the
+    // batch's end leave the drive idle: measured, a third fewer IOPS at depth 32), and each such
+    // call also brings in the completions that arrived meanwhile. Only when the ring holds no
+    // completion does the thread sleep, until a batch (an eighth of the depth, at least one) is in.
     bool run(uint64_t startNs, uint64_t measureFromNs, uint64_t endNs)
     {
-        unsigned inFlight = 0;
         for (unsigned slot = 0; slot < options_.queueDepth; ++slot) {
             prepare(slot, startNs);
-            ++inFlight;
         }
+        unsigned inFlight = options_.queueDepth;
+        const unsigned batch = std::max(1u, options_.queueDepth / 8);
+        bool refill = true;
+        std::vector<io_uring_cqe *> cqes(options_.queueDepth);
         while (inFlight > 0) {
-            const int submitted = io_uring_submit_and_wait(&ring_, 1);
-            if (submitted < 0 && submitted != -EINTR) {
-                error_ = errnoText("io_uring_submit", -submitted);
-                return false;
+            unsigned ready = io_uring_peek_batch_cqe(&ring_, cqes.data(), options_.queueDepth);
+            if (ready == 0) {
+                // Past the end nothing is refilled: the last requests are all waited for at once.
+                const unsigned wanted = refill ? std::min(inFlight, batch) : inFlight;
+                const int rc = io_uring_submit_and_wait(&ring_, wanted);
+                if (rc < 0 && rc != -EINTR) {
+                    error_ = errnoText("io_uring_submit", -rc);
+                    return false;
+                }
+                continue;
             }
             const uint64_t now = nowNs();
-            const bool refill = now < endNs;
+            refill = now < endNs;
             const bool counted = now >= measureFromNs && now < endNs;
-            io_uring_cqe *cqe = nullptr;
-            unsigned head = 0;
-            unsigned seen = 0;
-            io_uring_for_each_cqe(&ring_, head, cqe)
-            {
-                ++seen;
+            for (unsigned i = 0; i < ready; ++i) {
+                const io_uring_cqe *cqe = cqes[i];
                 --inFlight;
                 const auto slot = static_cast<unsigned>(cqe->user_data);
                 if (cqe->res != static_cast<int>(options_.blockBytes)) {
                     error_ = cqe->res < 0 ? errnoText("request failed", -cqe->res)
                                           : "short transfer of " + std::to_string(cqe->res) + " bytes";
-                    io_uring_cq_advance(&ring_, seen);
+                    io_uring_cq_advance(&ring_, ready);
                     return false;
                 }
                 if (counted) {
@@ -179,9 +197,19 @@ public:
                 if (refill) {
                     prepare(slot, now);
                     ++inFlight;
+                    // The batch's last refill goes with the wait that follows: one call less.
+                    if (i + 1 == ready) {
+                        continue;
+                    }
+                    const int rc = io_uring_submit(&ring_);
+                    if (rc < 0 && rc != -EINTR && rc != -EAGAIN && rc != -EBUSY) {
+                        error_ = errnoText("io_uring_submit", -rc);
+                        io_uring_cq_advance(&ring_, ready);
+                        return false;
+                    }
                 }
             }
-            io_uring_cq_advance(&ring_, seen);
+            io_uring_cq_advance(&ring_, ready);
         }
         return true;
     }

@@ -337,14 +337,6 @@
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;检测驱动器的性能。为保证检测结果的准确性，过程中建议不要进行其他操作&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>1GB</source>
-        <translation>1GB</translation>
-    </message>
-    <message>
-        <source>5次</source>
-        <translation>5次</translation>
-    </message>
-    <message>
         <source>已用时：00：00：00</source>
         <translation>已用时：00：00：00</translation>
     </message>
@@ -355,22 +347,6 @@
     <message>
         <source>结果</source>
         <translation>结果</translation>
-    </message>
-    <message>
-        <source>顺序读取</source>
-        <translation>顺序读取</translation>
-    </message>
-    <message>
-        <source>顺序写入</source>
-        <translation>顺序写入</translation>
-    </message>
-    <message>
-        <source>随机读取</source>
-        <translation>随机读取</translation>
-    </message>
-    <message>
-        <source>随机写入</source>
-        <translation>随机写入</translation>
     </message>
     <message>
         <source>停止测试</source>
@@ -405,16 +381,164 @@
         <translation>物理磁盘%1 %2</translation>
     </message>
     <message>
-        <source>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</source>
-        <translation>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</translation>
-    </message>
-    <message>
-        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</source>
-        <translation>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</translation>
-    </message>
-    <message>
         <source>，</source>
         <translation>，</translation>
+    </message>
+    <message>
+        <source>%1 MB/s，已写入 %2 / %3</source>
+        <translation>%1 MB/s，已写入 %2 / %3</translation>
+    </message>
+    <message>
+        <source>%1次</source>
+        <translation>%1次</translation>
+    </message>
+    <message>
+        <source>%1，每项测试%2次</source>
+        <translation>%1，每项测试%2次</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv)</source>
+        <translation>CSV文件 (*.csv)</translation>
+    </message>
+    <message>
+        <source>NVMe</source>
+        <translation>NVMe</translation>
+    </message>
+    <message>
+        <source>PNG图片 (*.png)</source>
+        <translation>PNG图片 (*.png)</translation>
+    </message>
+    <message>
+        <source>上次 %1</source>
+        <translation>上次 %1</translation>
+    </message>
+    <message>
+        <source>上次测试：%1</source>
+        <translation>上次测试：%1</translation>
+    </message>
+    <message>
+        <source>保存CSV</source>
+        <translation>保存CSV</translation>
+    </message>
+    <message>
+        <source>保存为CSV</source>
+        <translation>保存为CSV</translation>
+    </message>
+    <message>
+        <source>保存为图片</source>
+        <translation>保存为图片</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>写入速度在第%1秒从%2降至%3（缓存约%4 GiB）</source>
+        <translation>写入速度在第%1秒从%2降至%3（缓存约%4 GiB）</translation>
+    </message>
+    <message>
+        <source>写入速度没有下降</source>
+        <translation>写入速度没有下降</translation>
+    </message>
+    <message>
+        <source>可用空间的1/4</source>
+        <translation>可用空间的1/4</translation>
+    </message>
+    <message>
+        <source>块 %1 · 队列深度 %2 · 线程 %3</source>
+        <translation>块 %1 · 队列深度 %2 · 线程 %3</translation>
+    </message>
+    <message>
+        <source>复制文本</source>
+        <translation>复制文本</translation>
+    </message>
+    <message>
+        <source>实际使用 (Q1T1)</source>
+        <translation>实际使用 (Q1T1)</translation>
+    </message>
+    <message>
+        <source>峰值性能</source>
+        <translation>峰值性能</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>已停止</translation>
+    </message>
+    <message>
+        <source>持续写入</source>
+        <translation>持续写入</translation>
+    </message>
+    <message>
+        <source>持续写入失败：%1</source>
+        <translation>持续写入失败：%1</translation>
+    </message>
+    <message>
+        <source>无法保存 %1</source>
+        <translation>无法保存 %1</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>标准</translation>
+    </message>
+    <message>
+        <source>正在写入……</source>
+        <translation>正在写入……</translation>
+    </message>
+    <message>
+        <source>测试中……</source>
+        <translation>测试中……</translation>
+    </message>
+    <message>
+        <source>测试文件位于 %1，已删除</source>
+        <translation>测试文件位于 %1，已删除</translation>
+    </message>
+    <message>
+        <source>测试文件：%1</source>
+        <translation>测试文件：%1</translation>
+    </message>
+    <message>
+        <source>测试文件：%1，位于 %2；每项测试%3次，取最佳</source>
+        <translation>测试文件：%1，位于 %2；每项测试%3次，取最佳</translation>
+    </message>
+    <message>
+        <source>混合 %1/%2</source>
+        <translation>混合 %1/%2</translation>
+    </message>
+    <message>
+        <source>混合 70/30</source>
+        <translation>混合 70/30</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有可用空间大于%2的已挂载分区（已检查：%3）</source>
+        <translation>物理磁盘%1上没有可用空间大于%2的已挂载分区（已检查：%3）</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于%2的已挂载分区</source>
+        <translation>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于%2的已挂载分区</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>第%1/%2次</source>
+        <translation>第%1/%2次</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>顺序写入，写完即删除</source>
+        <translation>顺序写入，写完即删除</translation>
+    </message>
+    <message>
+        <source>（模拟的实验室驱动器：结果为模拟值）</source>
+        <translation>（模拟的实验室驱动器：结果为模拟值）</translation>
     </message>
 </context>
 <context>
@@ -1834,6 +1958,10 @@
     <message>
         <source>系统盘不能进行安全擦除</source>
         <translation>系统盘不能进行安全擦除</translation>
+    </message>
+    <message>
+        <source>没有可用空间足够的已挂载分区</source>
+        <translation>没有可用空间足够的已挂载分区</translation>
     </message>
 </context>
 </TS>

@@ -337,14 +337,6 @@
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Measures the drive&apos;s performance. For accurate results, avoid other operations while the test runs&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>1GB</source>
-        <translation>1GB</translation>
-    </message>
-    <message>
-        <source>5次</source>
-        <translation>5 runs</translation>
-    </message>
-    <message>
         <source>已用时：00：00：00</source>
         <translation>Elapsed: 00:00:00</translation>
     </message>
@@ -355,22 +347,6 @@
     <message>
         <source>结果</source>
         <translation>Results</translation>
-    </message>
-    <message>
-        <source>顺序读取</source>
-        <translation>Sequential read</translation>
-    </message>
-    <message>
-        <source>顺序写入</source>
-        <translation>Sequential write</translation>
-    </message>
-    <message>
-        <source>随机读取</source>
-        <translation>Random read</translation>
-    </message>
-    <message>
-        <source>随机写入</source>
-        <translation>Random write</translation>
     </message>
     <message>
         <source>停止测试</source>
@@ -405,16 +381,164 @@
         <translation>Physical disk %1 %2</translation>
     </message>
     <message>
-        <source>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</source>
-        <translation>Physical disk %1 has no mounted partition with more than 1 GiB free (checked: %2)</translation>
-    </message>
-    <message>
-        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</source>
-        <translation>Physical disk %1 has no mounted partition. The test needs a mounted partition with more than 1 GiB free</translation>
-    </message>
-    <message>
         <source>，</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 MB/s，已写入 %2 / %3</source>
+        <translation>%1 MB/s, %2 of %3 written</translation>
+    </message>
+    <message>
+        <source>%1次</source>
+        <translation>%1 run(s)</translation>
+    </message>
+    <message>
+        <source>%1，每项测试%2次</source>
+        <translation>%1, %2 runs per test</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>NVMe</source>
+        <translation>NVMe</translation>
+    </message>
+    <message>
+        <source>PNG图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>上次 %1</source>
+        <translation>last %1</translation>
+    </message>
+    <message>
+        <source>上次测试：%1</source>
+        <translation>Previous run: %1</translation>
+    </message>
+    <message>
+        <source>保存CSV</source>
+        <translation>Save CSV</translation>
+    </message>
+    <message>
+        <source>保存为CSV</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>保存为图片</source>
+        <translation>Save as image</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>write</translation>
+    </message>
+    <message>
+        <source>写入速度在第%1秒从%2降至%3（缓存约%4 GiB）</source>
+        <translation>The write speed fell after %1 s from %2 to %3 (a cache of about %4 GiB)</translation>
+    </message>
+    <message>
+        <source>写入速度没有下降</source>
+        <translation>The write speed did not fall</translation>
+    </message>
+    <message>
+        <source>可用空间的1/4</source>
+        <translation>1/4 of free space</translation>
+    </message>
+    <message>
+        <source>块 %1 · 队列深度 %2 · 线程 %3</source>
+        <translation>block %1 · queue depth %2 · threads %3</translation>
+    </message>
+    <message>
+        <source>复制文本</source>
+        <translation>Copy text</translation>
+    </message>
+    <message>
+        <source>实际使用 (Q1T1)</source>
+        <translation>Real world (Q1T1)</translation>
+    </message>
+    <message>
+        <source>峰值性能</source>
+        <translation>Peak</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>持续写入</source>
+        <translation>Sustained write</translation>
+    </message>
+    <message>
+        <source>持续写入失败：%1</source>
+        <translation>Sustained write failed: %1</translation>
+    </message>
+    <message>
+        <source>无法保存 %1</source>
+        <translation>Could not save %1</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>正在写入……</source>
+        <translation>Writing…</translation>
+    </message>
+    <message>
+        <source>测试中……</source>
+        <translation>testing…</translation>
+    </message>
+    <message>
+        <source>测试文件位于 %1，已删除</source>
+        <translation>The test file was in %1 and is deleted</translation>
+    </message>
+    <message>
+        <source>测试文件：%1</source>
+        <translation>Test file: %1</translation>
+    </message>
+    <message>
+        <source>测试文件：%1，位于 %2；每项测试%3次，取最佳</source>
+        <translation>Test file: %1 in %2; best of %3 run(s) per test</translation>
+    </message>
+    <message>
+        <source>混合 %1/%2</source>
+        <translation>mix %1/%2</translation>
+    </message>
+    <message>
+        <source>混合 70/30</source>
+        <translation>Mixed 70/30</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有可用空间大于%2的已挂载分区（已检查：%3）</source>
+        <translation>Physical disk %1 has no mounted partition with more than %2 free (checked: %3)</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于%2的已挂载分区</source>
+        <translation>Physical disk %1 has no mounted partition. The test needs a mounted partition with more than %2 free</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>seconds</translation>
+    </message>
+    <message>
+        <source>第%1/%2次</source>
+        <translation>run %1 of %2</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>顺序写入，写完即删除</source>
+        <translation>a sequential write, deleted when done</translation>
+    </message>
+    <message>
+        <source>（模拟的实验室驱动器：结果为模拟值）</source>
+        <translation> (lab drive: simulated figures)</translation>
     </message>
 </context>
 <context>
@@ -1834,6 +1958,10 @@
     <message>
         <source>系统盘不能进行安全擦除</source>
         <translation>The system disk cannot be securely erased</translation>
+    </message>
+    <message>
+        <source>没有可用空间足够的已挂载分区</source>
+        <translation>No mounted partition has enough free space</translation>
     </message>
 </context>
 </TS>

@@ -337,14 +337,6 @@
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;드라이브의 성능을 측정합니다. 정확한 결과를 위해 측정 중에는 다른 작업을 하지 않는 것이 좋습니다&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>1GB</source>
-        <translation>1GB</translation>
-    </message>
-    <message>
-        <source>5次</source>
-        <translation>5회</translation>
-    </message>
-    <message>
         <source>已用时：00：00：00</source>
         <translation>경과 시간: 00:00:00</translation>
     </message>
@@ -355,22 +347,6 @@
     <message>
         <source>结果</source>
         <translation>결과</translation>
-    </message>
-    <message>
-        <source>顺序读取</source>
-        <translation>순차 읽기</translation>
-    </message>
-    <message>
-        <source>顺序写入</source>
-        <translation>순차 쓰기</translation>
-    </message>
-    <message>
-        <source>随机读取</source>
-        <translation>랜덤 읽기</translation>
-    </message>
-    <message>
-        <source>随机写入</source>
-        <translation>랜덤 쓰기</translation>
     </message>
     <message>
         <source>停止测试</source>
@@ -405,16 +381,164 @@
         <translation>물리 디스크%1 %2</translation>
     </message>
     <message>
-        <source>物理磁盘%1上没有可用空间大于1 GiB的已挂载分区（已检查：%2）</source>
-        <translation>물리 디스크%1에 여유 공간이 1 GiB보다 큰 마운트된 파티션이 없습니다 (확인함: %2)</translation>
-    </message>
-    <message>
-        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于1 GiB的已挂载分区</source>
-        <translation>물리 디스크%1에 마운트된 파티션이 없습니다. 테스트에는 여유 공간이 1 GiB보다 큰 마운트된 파티션이 필요합니다</translation>
-    </message>
-    <message>
         <source>，</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 MB/s，已写入 %2 / %3</source>
+        <translation>%1 MB/s, %3 중 %2 기록됨</translation>
+    </message>
+    <message>
+        <source>%1次</source>
+        <translation>%1회</translation>
+    </message>
+    <message>
+        <source>%1，每项测试%2次</source>
+        <translation>%1, 테스트당 %2회</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv)</source>
+        <translation>CSV 파일 (*.csv)</translation>
+    </message>
+    <message>
+        <source>NVMe</source>
+        <translation>NVMe</translation>
+    </message>
+    <message>
+        <source>PNG图片 (*.png)</source>
+        <translation>PNG 이미지 (*.png)</translation>
+    </message>
+    <message>
+        <source>上次 %1</source>
+        <translation>이전 %1</translation>
+    </message>
+    <message>
+        <source>上次测试：%1</source>
+        <translation>이전 테스트: %1</translation>
+    </message>
+    <message>
+        <source>保存CSV</source>
+        <translation>CSV 저장</translation>
+    </message>
+    <message>
+        <source>保存为CSV</source>
+        <translation>CSV로 저장</translation>
+    </message>
+    <message>
+        <source>保存为图片</source>
+        <translation>이미지로 저장</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>이미지 저장</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>쓰기</translation>
+    </message>
+    <message>
+        <source>写入速度在第%1秒从%2降至%3（缓存约%4 GiB）</source>
+        <translation>쓰기 속도가 %1초 후 %2에서 %3(으)로 떨어졌습니다 (캐시 약 %4 GiB)</translation>
+    </message>
+    <message>
+        <source>写入速度没有下降</source>
+        <translation>쓰기 속도가 떨어지지 않았습니다</translation>
+    </message>
+    <message>
+        <source>可用空间的1/4</source>
+        <translation>여유 공간의 1/4</translation>
+    </message>
+    <message>
+        <source>块 %1 · 队列深度 %2 · 线程 %3</source>
+        <translation>블록 %1 · 큐 깊이 %2 · 스레드 %3</translation>
+    </message>
+    <message>
+        <source>复制文本</source>
+        <translation>텍스트 복사</translation>
+    </message>
+    <message>
+        <source>实际使用 (Q1T1)</source>
+        <translation>실사용 (Q1T1)</translation>
+    </message>
+    <message>
+        <source>峰值性能</source>
+        <translation>최대 성능</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>중지됨</translation>
+    </message>
+    <message>
+        <source>持续写入</source>
+        <translation>지속 쓰기</translation>
+    </message>
+    <message>
+        <source>持续写入失败：%1</source>
+        <translation>지속 쓰기 실패: %1</translation>
+    </message>
+    <message>
+        <source>无法保存 %1</source>
+        <translation>%1을(를) 저장할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>기본</translation>
+    </message>
+    <message>
+        <source>正在写入……</source>
+        <translation>쓰는 중…</translation>
+    </message>
+    <message>
+        <source>测试中……</source>
+        <translation>테스트 중…</translation>
+    </message>
+    <message>
+        <source>测试文件位于 %1，已删除</source>
+        <translation>테스트 파일은 %1에 있었으며 삭제되었습니다</translation>
+    </message>
+    <message>
+        <source>测试文件：%1</source>
+        <translation>테스트 파일: %1</translation>
+    </message>
+    <message>
+        <source>测试文件：%1，位于 %2；每项测试%3次，取最佳</source>
+        <translation>테스트 파일: %2의 %1; 테스트당 %3회, 최고값 기준</translation>
+    </message>
+    <message>
+        <source>混合 %1/%2</source>
+        <translation>혼합 %1/%2</translation>
+    </message>
+    <message>
+        <source>混合 70/30</source>
+        <translation>혼합 70/30</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有可用空间大于%2的已挂载分区（已检查：%3）</source>
+        <translation>물리 디스크 %1에 여유 공간이 %2보다 큰 마운트된 파티션이 없습니다 (확인함: %3)</translation>
+    </message>
+    <message>
+        <source>物理磁盘%1上没有已挂载的分区。测试需要一个可用空间大于%2的已挂载分区</source>
+        <translation>물리 디스크 %1에 마운트된 파티션이 없습니다. 테스트에는 여유 공간이 %2보다 큰 마운트된 파티션이 필요합니다</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>초</translation>
+    </message>
+    <message>
+        <source>第%1/%2次</source>
+        <translation>%2회 중 %1회</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>읽기</translation>
+    </message>
+    <message>
+        <source>顺序写入，写完即删除</source>
+        <translation>순차 쓰기, 완료 후 삭제</translation>
+    </message>
+    <message>
+        <source>（模拟的实验室驱动器：结果为模拟值）</source>
+        <translation> (랩 드라이브: 시뮬레이션 값)</translation>
     </message>
 </context>
 <context>
@@ -1834,6 +1958,10 @@
     <message>
         <source>系统盘不能进行安全擦除</source>
         <translation>시스템 디스크는 보안 삭제할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>没有可用空间足够的已挂载分区</source>
+        <translation>여유 공간이 충분한 마운트된 파티션이 없습니다</translation>
     </message>
 </context>
 </TS>
