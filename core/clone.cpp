@@ -88,10 +88,10 @@ Refusal readSource(const CloneRequest &request, ClonePlan &plan)
     if (!rangeOnSource(plan.range, request.source.size / kSectorBytes)) {
         return Refusal::SourceBeyondEnd;
     }
-    planExtents(source.get(),
-                keptPartitions(plan.sourceHead.data(), plan.sourceHead.size(), layout.style, request.mode,
-                               plan.sysPartition),
-                plan);
+    planExtents(
+        source.get(),
+        keptPartitions(plan.sourceHead.data(), plan.sourceHead.size(), layout.style, request.mode, plan.sysPartition),
+        plan);
     return Refusal::None;
 }
 

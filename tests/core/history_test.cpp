@@ -158,9 +158,11 @@ TEST_F(HistoryStore, KeepsEachLoggedSelfTestOnce)
     auto h = open();
     const core::SelfTestRecord passed{kStart, "short", 0, false, 100, "passed"};
     const core::SelfTestRecord failed{kStart + 600, "extended", 7, true, 101, "failed at LBA 123456"};
-    const std::vector<std::pair<int64_t, std::optional<core::SelfTestRecord>>> rounds = {
-        {kStart, passed}, {kStart + 300, passed}, {kStart + 600, failed}, {kStart + 900, failed},
-        {kStart + 1200, std::nullopt}};
+    const std::vector<std::pair<int64_t, std::optional<core::SelfTestRecord>>> rounds = {{kStart, passed},
+                                                                                         {kStart + 300, passed},
+                                                                                         {kStart + 600, failed},
+                                                                                         {kStart + 900, failed},
+                                                                                         {kStart + 1200, std::nullopt}};
     size_t told = 0;
     for (const auto &[time, test] : rounds) {
         std::vector<std::pair<std::string, core::Event>> events;

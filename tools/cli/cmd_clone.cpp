@@ -2,8 +2,8 @@
 // clone --source DRIVE --target DRIVE --mode system|whole [--verify] [--freeze|--live] --yes: the
 // program's migration, through the same engine: the same checks and messages, the same copy
 // threads. Without --yes it says what the clone would destroy, does nothing and exits with the
-// usage bit (1), as erase and update do. With --json the outcome is one JSON document on standard output and the progress
-// lines go to standard error.
+// usage bit (1), as erase and update do. With --json the outcome is one JSON document on standard
+// output and the progress lines go to standard error.
 #include <chrono>
 #include <cmath>
 #include <cstring>

@@ -301,9 +301,8 @@ int cmdRecord(const Options &options, const Args &args)
                  failureText(r.failure).c_str());
             continue;
         }
-        entries.push_back(
-            {identity, trimmed(r.ssd.identifyInfo.mn), trimmed(r.ssd.identifyInfo.sn), core::readingOf(r, now),
-             core::lastSelfTestOf(r, now)});
+        entries.push_back({identity, trimmed(r.ssd.identifyInfo.mn), trimmed(r.ssd.identifyInfo.sn),
+                           core::readingOf(r, now), core::lastSelfTestOf(r, now)});
     }
     hintAboutRights(reports);
     if (!h.dbGiven) {
@@ -323,8 +322,8 @@ int cmdRecord(const Options &options, const Args &args)
     const bool recorded = history->record(entries, &events, error);
     const std::string movedTo = !report.movedTo.empty() ? report.movedTo : history->movedAside();
     if (!movedTo.empty()) {
-        say("record: the history %s was damaged (%s); it was moved to %s and a new one started", h.db.c_str(), report.damage.empty() ? "found while writing" : report.damage.c_str(),
-                     movedTo.c_str());
+        say("record: the history %s was damaged (%s); it was moved to %s and a new one started", h.db.c_str(),
+            report.damage.empty() ? "found while writing" : report.damage.c_str(), movedTo.c_str());
     }
     if (!recorded) {
         cJSON_Delete(skipped);
@@ -381,8 +380,7 @@ int cmdHistory(const Options &options, const Args &args)
     const DriveReport drive = readDrive(disk);
     const std::string identity = core::driveIdentity(drive);
     if (identity.empty()) {
-        say("history: drive %d could not be identified: %s", disk.diskNumber,
-                     failureText(drive.failure).c_str());
+        say("history: drive %d could not be identified: %s", disk.diskNumber, failureText(drive.failure).c_str());
         return kExitFailed;
     }
     std::vector<core::Reading> readings;

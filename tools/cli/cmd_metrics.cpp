@@ -446,10 +446,10 @@ void addDrive(Exposition &e, const DriveReport &r, const Labels &l, core::Histor
 int cmdMetrics(const Options &options, const Args &args)
 {
     ParsedArgs parsed;
-    if (const int bad =
-            parseArgs("metrics", args,
-                      {{"out", "FILE", "replace FILE atomically instead of writing to standard output"},
-                       {"history", "FILE", "the drive history the forecast is read from"}}, parsed);
+    if (const int bad = parseArgs("metrics", args,
+                                  {{"out", "FILE", "replace FILE atomically instead of writing to standard output"},
+                                   {"history", "FILE", "the drive history the forecast is read from"}},
+                                  parsed);
         bad != kExitOk || parsed.helpShown) {
         return bad;
     }
