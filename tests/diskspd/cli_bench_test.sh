@@ -36,6 +36,14 @@ assert d["folder"].endswith("/mnt/v1") and "previousTime" not in d, d
 assert d["keptIn"].endswith("/tarnwell/benchmark-results.json"), d
 PY
 [ "$(wc -l <"$tmp/runs.log")" -eq 8 ] || fail "bench: $(wc -l <"$tmp/runs.log") runs of the child, expected 8"
+# The finished run is in the drive history too, beside the drive's readings.
+expect 0 history "$cli" --lab "$tmp/roomy/lab.json" --json history 0
+/usr/bin/python3 - "$tmp/history.out" <<'PY' || fail "bench in the history: $(cat "$tmp/history.out")"
+import json, sys
+d = json.load(open(sys.argv[1]))
+kept = [(b["test"], b["mbPerSecond"]) for b in d["benchmarks"]]
+assert kept[0] == ("peak SEQ1M Q8T1 read", 400) and len(kept) == 4, kept
+PY
 grep -q "RND4K Q32T1 write, run 2 of 2: 200.00 MB/s, 48828 IOPS" "$tmp/json.err" ||
     fail "bench --json: no progress line per run on standard error"
 [ -z "$(ls "$tmp/roomy/mnt/v1")" ] || fail "bench: test file left behind: $(ls "$tmp/roomy/mnt/v1")"

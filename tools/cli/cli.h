@@ -15,6 +15,10 @@
 #include "host.h"
 #include "ostraAPI.h"
 
+namespace core {
+struct BenchmarkResult;
+}
+
 namespace cli {
 
 // Exit status: bits that add up, as exit_status.cpp describes them (its table is what --help and
@@ -122,6 +126,9 @@ int cmdHistory(const Options &, const Args &);
 
 // The drive history record and history use without --db (and metrics reads for the forecast).
 std::string defaultHistoryPath();
+// Keeps a finished benchmark's results in the drive history under the drive's identity; a history
+// that cannot be written (a user without the right to root's) costs only a note.
+void keepBenchmarksInHistory(const DiskInfo &disk, const std::vector<core::BenchmarkResult> &results);
 int cmdSelftest(const Options &, const Args &);
 
 // ---- reading a drive through the library ----

@@ -14,6 +14,7 @@
 #include "benchmark_sustained.h"
 #include "cli.h"
 #include "data_dir.h"
+#include "history.h"
 #include "platform.h"
 #include "stop_on_signal.h"
 
@@ -465,6 +466,14 @@ int cmdBench(const Options &options, const Args &args)
         kept.fileMiB = result.fileMiB;
         kept.folder = result.folder;
         keeping.keep(kept, doc);
+        std::vector<core::BenchmarkResult> finishedTests;
+        for (const bench::KeptTest &t : kept.tests) {
+            if (!t.stopped) {
+                finishedTests.push_back(
+                    {core::historyNow(), kept.profile + " " + t.label + " " + t.kind, t.mbPerSecond, t.iops, 0});
+            }
+        }
+        keepBenchmarksInHistory(disk, finishedTests);
     }
     if (!o.json && !failed && !result.folder.empty()) {
         std::fprintf(out(), "measured with a test file of %llu MiB in %s%s\n",

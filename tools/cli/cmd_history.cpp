@@ -19,6 +19,29 @@ std::string defaultHistoryPath()
     return lab != nullptr && lab[0] != '\0' ? core::labHistoryPath() : core::kSystemHistoryPath;
 }
 
+void keepBenchmarksInHistory(const DiskInfo &disk, const std::vector<core::BenchmarkResult> &results)
+{
+    if (!core::historyAvailable() || results.empty()) {
+        return;
+    }
+    const std::string identity = core::driveIdentity(readDrive(disk, false));
+    const std::string path = defaultHistoryPath();
+    if (identity.empty() || path.empty()) {
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    core::OpenReport report;
+    auto history = core::History::open(path, report);
+    std::string error = history == nullptr ? report.error : std::string();
+    for (std::size_t i = 0; history != nullptr && i < results.size() && error.empty(); ++i) {
+        history->recordBenchmark(identity, results[i], error);
+    }
+    if (!error.empty()) {
+        note("bench: the results are not in the drive history %s: %s", path.c_str(), error.c_str());
+    }
+}
+
 namespace {
 
 struct HistoryArgs {
@@ -386,6 +409,8 @@ int cmdHistory(const Options &options, const Args &args)
     std::vector<core::Reading> readings;
     std::vector<core::Reading> all;
     std::vector<core::Event> events;
+    std::vector<core::SelfTestRecord> selfTests;
+    std::vector<core::BenchmarkResult> benchmarks;
     std::string error;
     core::OpenReport report;
     std::error_code ec;
@@ -396,7 +421,8 @@ int cmdHistory(const Options &options, const Args &args)
             return kExitFailed;
         }
         // The forecast looks at the whole history, whatever --since shows.
-        if (!history->readings(identity, 0, all, error) || !history->events(identity, since, events, error)) {
+        if (!history->readings(identity, 0, all, error) || !history->events(identity, since, events, error) ||
+            !history->selfTests(identity, selfTests, error) || !history->benchmarks(identity, benchmarks, error)) {
             say("history: %s", error.c_str());
             return kExitFailed;
         }
@@ -423,6 +449,34 @@ int cmdHistory(const Options &options, const Args &args)
             cJSON_AddItemToArray(list, eventJson(e));
         }
         cJSON_AddItemToObject(doc, "forecast", forecastJson(forecast));
+        list = cJSON_AddArrayToObject(doc, "selfTests");
+        for (const core::SelfTestRecord &t : selfTests) {
+            if (t.time < since) {
+                continue;
+            }
+            cJSON *j = cJSON_CreateObject();
+            cJSON_AddStringToObject(j, "time", core::isoTime(t.time).c_str());
+            cJSON_AddStringToObject(j, "test", t.kind.c_str());
+            cJSON_AddBoolToObject(j, "failed", t.failed);
+            cJSON_AddNumberToObject(j, "status", t.status);
+            if (t.powerOnHours) {
+                cJSON_AddNumberToObject(j, "powerOnHours", static_cast<double>(*t.powerOnHours));
+            }
+            cJSON_AddStringToObject(j, "detail", t.detail.c_str());
+            cJSON_AddItemToArray(list, j);
+        }
+        list = cJSON_AddArrayToObject(doc, "benchmarks");
+        for (const core::BenchmarkResult &b : benchmarks) {
+            if (b.time < since) {
+                continue;
+            }
+            cJSON *j = cJSON_CreateObject();
+            cJSON_AddStringToObject(j, "time", core::isoTime(b.time).c_str());
+            cJSON_AddStringToObject(j, "test", b.name.c_str());
+            cJSON_AddNumberToObject(j, "mbPerSecond", b.megabytesPerSecond);
+            cJSON_AddNumberToObject(j, "iops", b.iops);
+            cJSON_AddItemToArray(list, j);
+        }
         printJson(doc);
     } else {
         printText(drive, identity, h.db, readings, events, forecast);
