@@ -432,7 +432,15 @@ void runFreezeKillCheck(Report &report, const std::string &source, const std::st
         " $pid; kill -CONT $pid 2>/dev/null; wait $pid\n"
         "i=0; while [ ! -e /tmp/probe.done ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
         "[ -e /tmp/probe.done ] && echo thawed || echo 'still frozen'\n";
-    const ToolRun run = runTool({"sh", "-c", script});
+    // The stop may come after the copier has read the file system's last sectors and thawed it:
+    // then nothing was shown, and the copy runs again (a file system left frozen fails at once).
+    ToolRun run;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        run = runTool({"sh", "-c", script});
+        if (run.out.find("not frozen") == std::string::npos) {
+            break;
+        }
+    }
     report.expect(std::string("frozen clone: the ext4 thawed after SIG") + signal + " of the copier",
                   run.out.find("frozen\nthawed") != std::string::npos &&
                       run.out.find("not frozen") == std::string::npos,

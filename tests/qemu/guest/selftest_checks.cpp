@@ -70,9 +70,9 @@ void checkNvme(Report &report, int number, const std::string &path)
     if ((oacs & kOacsSelfTest) == 0) {
         const ToolRun run = runTool({kCli, "selftest", drive, "short"});
         report.expect("tarnwell-cli selftest (nvme) short is refused: no Device Self-test",
-                      run.exitCode == 1 && run.err.find("offers no self-test") != std::string::npos,
+                      run.exitCode == 4 && run.err.find("offers no self-test") != std::string::npos,
                       format("exit %d, %s", run.exitCode, trim(run.err).c_str()),
-                      "exit 1, the drive offers no self-test");
+                      "exit 4, the drive offers no self-test");
         return;
     }
     const ToolRun run = runTool({kCli, "--json", "selftest", drive, "short", "--wait"});
