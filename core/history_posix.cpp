@@ -527,11 +527,13 @@ std::unique_ptr<History::Impl> openFile(const std::string &path, bool readOnly, 
     std::string error;
     // WAL with synchronous NORMAL: a commit is not synced, the WAL is synced when it is folded into
     // the file; a power loss may take the last readings back but never leaves a damaged file, and a
-    // killed writer loses nothing that committed. The WAL is folded when it has grown (every thousand
-    // pages), not at every close.
+    // killed writer loses nothing that committed. The WAL is folded when it has grown (every 128
+    // pages), not at every close: a small WAL keeps the next open's scan of it short, and the limit
+    // cuts the file back once it is folded, so that the history's size is its data.
     sqlite3_db_config(impl->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (!impl->exec("PRAGMA journal_mode = WAL", error) || !impl->exec("PRAGMA synchronous = NORMAL", error) ||
-        !impl->exec("PRAGMA foreign_keys = ON", error)) {
+        !impl->exec("PRAGMA wal_autocheckpoint = 128", error) ||
+        !impl->exec("PRAGMA journal_size_limit = 1048576", error) || !impl->exec("PRAGMA foreign_keys = ON", error)) {
         if (isDamage(impl->lastStatus)) {
             damageStatus = impl->lastStatus;
             report.damage = "damaged (" + error + ")";
