@@ -34,17 +34,17 @@ bool isRandom(Test test)
     return test == RandomRead || test == RandomWrite;
 }
 
-TestSpec specOf(Test test)
+TestShape shapeOf(Test test)
 {
-    TestSpec spec;
-    spec.random = isRandom(test);
-    spec.blockKiB = spec.random ? 4 : 1024;
-    spec.queueDepth = spec.random ? 32 : 8;
-    spec.writePercent = test == SequenceWrite || test == RandomWrite ? 100 : 0;
-    return spec;
+    TestShape shape;
+    shape.random = isRandom(test);
+    shape.blockKiB = shape.random ? 4 : 1024;
+    shape.queueDepth = shape.random ? 32 : 8;
+    shape.writePercent = test == SequenceWrite || test == RandomWrite ? 100 : 0;
+    return shape;
 }
 
-std::string testLabel(const TestSpec &test)
+std::string testLabel(const TestShape &test)
 {
     char text[48];
     if (test.blockKiB % 1024 == 0) {
@@ -57,7 +57,7 @@ std::string testLabel(const TestSpec &test)
     return text;
 }
 
-std::string testKind(const TestSpec &test)
+std::string testKind(const TestShape &test)
 {
     if (test.writePercent == 0) {
         return "read";
@@ -68,7 +68,7 @@ std::string testKind(const TestSpec &test)
     return "mix " + std::to_string(100 - test.writePercent) + "/" + std::to_string(test.writePercent);
 }
 
-std::string testName(const TestSpec &test)
+std::string testName(const TestShape &test)
 {
     return std::string(test.random ? "random " : "sequential ") + testKind(test);
 }
@@ -79,12 +79,12 @@ struct ProfileEntry {
     Profile profile;
     const char *name;
     // Each runs as a read and then, after all the reads, as a write.
-    std::vector<TestSpec> tests;
+    std::vector<TestShape> tests;
 };
 
-TestSpec spec(uint32_t blockKiB, unsigned depth, unsigned threads, bool random)
+TestShape shape(uint32_t blockKiB, unsigned depth, unsigned threads, bool random)
 {
-    TestSpec t;
+    TestShape t;
     t.blockKiB = blockKiB;
     t.queueDepth = depth;
     t.threads = threads;
@@ -97,12 +97,12 @@ const std::vector<ProfileEntry> &profiles()
     static const std::vector<ProfileEntry> table = {
         {Profile::Default,
          "default",
-         {spec(1024, 8, 1, false), spec(1024, 1, 1, false), spec(4, 32, 1, true), spec(4, 1, 1, true)}},
-        {Profile::Peak, "peak", {spec(1024, 8, 1, false), spec(4, 32, 1, true)}},
-        {Profile::Real, "real", {spec(1024, 1, 1, false), spec(4, 1, 1, true)}},
+         {shape(1024, 8, 1, false), shape(1024, 1, 1, false), shape(4, 32, 1, true), shape(4, 1, 1, true)}},
+        {Profile::Peak, "peak", {shape(1024, 8, 1, false), shape(4, 32, 1, true)}},
+        {Profile::Real, "real", {shape(1024, 1, 1, false), shape(4, 1, 1, true)}},
         {Profile::Nvme,
          "nvme",
-         {spec(1024, 8, 1, false), spec(128, 32, 1, false), spec(4, 32, 16, true), spec(4, 1, 1, true)}},
+         {shape(1024, 8, 1, false), shape(128, 32, 1, false), shape(4, 32, 16, true), shape(4, 1, 1, true)}},
     };
     return table;
 }
@@ -130,22 +130,22 @@ bool profileFromName(const std::string &name, Profile &profile)
     return false;
 }
 
-std::vector<TestSpec> profileTests(Profile profile, bool mixed)
+std::vector<TestShape> profileTests(Profile profile, bool mixed)
 {
-    std::vector<TestSpec> tests;
+    std::vector<TestShape> tests;
     for (const ProfileEntry &e : profiles()) {
         if (e.profile != profile) {
             continue;
         }
         for (unsigned writes : {0u, 100u}) {
-            for (TestSpec t : e.tests) {
+            for (TestShape t : e.tests) {
                 t.writePercent = writes;
                 tests.push_back(t);
             }
         }
     }
     if (mixed) {
-        TestSpec t = spec(4, 32, 1, true);
+        TestShape t = shape(4, 32, 1, true);
         t.writePercent = 30;
         tests.push_back(t);
     }
@@ -183,17 +183,17 @@ bool parseByteSize(const std::string &text, uint64_t &bytes)
     return false;
 }
 
-double toIops(const TestSpec &test, double mbPerSecond)
+double toIops(const TestShape &test, double mbPerSecond)
 {
     return mbPerSecond * 1000.0 * 1000.0 / (test.blockKiB * 1024.0);
 }
 
 std::vector<std::string> arguments(Test test, long pid, const std::string &file)
 {
-    return arguments(specOf(test), pid, file);
+    return arguments(shapeOf(test), pid, file);
 }
 
-std::vector<std::string> arguments(const TestSpec &test, long pid, const std::string &file, int seconds)
+std::vector<std::string> arguments(const TestShape &test, long pid, const std::string &file, int seconds)
 {
     const std::string block = std::to_string(test.blockKiB) + "K";
     std::vector<std::string> args = {

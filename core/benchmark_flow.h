@@ -22,13 +22,13 @@ enum Test : int { SequenceRead = 0, SequenceWrite = 1, RandomRead = 2, RandomWri
 constexpr Test kOrder[] = {SequenceRead, RandomRead, SequenceWrite, RandomWrite};
 
 // One test: what every request of the child looks like and how many are in flight.
-struct TestSpec {
+struct TestShape {
     uint32_t blockKiB = 1024;
     unsigned queueDepth = 1; // per thread
     unsigned threads = 1;
     bool random = false;
     unsigned writePercent = 0; // 0 reads, 100 writes, in between a random mix
-    bool operator==(const TestSpec &o) const
+    bool operator==(const TestShape &o) const
     {
         return blockKiB == o.blockKiB && queueDepth == o.queueDepth && threads == o.threads && random == o.random &&
                writePercent == o.writePercent;
@@ -36,13 +36,13 @@ struct TestSpec {
 };
 
 // "SEQ1M Q8T1", "RND4K Q32T16": the access, block size, depth and threads.
-std::string testLabel(const TestSpec &test);
+std::string testLabel(const TestShape &test);
 // "read", "write" or "mix 70/30" (the reads' share first).
-std::string testKind(const TestSpec &test);
+std::string testKind(const TestShape &test);
 // The old names of the four tests of the "peak" profile ("sequential read", ...), and the same
 // pattern for the others ("random mix 70/30").
-std::string testName(const TestSpec &test);
-TestSpec specOf(Test test);
+std::string testName(const TestShape &test);
+TestShape shapeOf(Test test);
 
 // The sets of tests. Peak is what the program's page runs unless told otherwise.
 enum class Profile { Default, Peak, Real, Nvme };
@@ -51,7 +51,7 @@ const char *profileName(Profile profile); // "default", "peak", "real", "nvme"
 bool profileFromName(const std::string &name, Profile &profile);
 // A profile's tests in the order they run: its reads, then the same tests writing; with mixed, the
 // 70 % read / 30 % write test at the end.
-std::vector<TestSpec> profileTests(Profile profile, bool mixed);
+std::vector<TestShape> profileTests(Profile profile, bool mixed);
 
 // The test file's size is settable within these bounds (MiB).
 constexpr uint64_t kMinFileMiB = 64;
@@ -71,13 +71,13 @@ unsigned scoreLevel(double mbPerSecond);
 // 4 KiB requests per second at this many MB/s.
 double toIops(double mbPerSecond);
 // Requests of the test's block size per second at this many MB/s.
-double toIops(const TestSpec &test, double mbPerSecond);
+double toIops(const TestShape &test, double mbPerSecond);
 // The child's throughput (units of 100 bytes per second) in MB/s, in steps of 1 kB/s.
 double scoreOf(uint64_t throughput100);
 bool isRandom(Test test);
 // The child's arguments for one test against the file, reporting to process pid.
 std::vector<std::string> arguments(Test test, long pid, const std::string &file);
-std::vector<std::string> arguments(const TestSpec &test, long pid, const std::string &file, int seconds = 5);
+std::vector<std::string> arguments(const TestShape &test, long pid, const std::string &file, int seconds = 5);
 // The seconds a child's command line asks for (-W and -d), 0 when it names none.
 int requestedSeconds(const std::vector<std::string> &args);
 // The first volume with more than needed bytes free, in the library's order; -1 for none.
@@ -143,7 +143,7 @@ struct Settings {
     int runs = 5;
     uint64_t fileMiB = 1024;
     // The tests, in the order they run.
-    std::vector<TestSpec> tests = profileTests(Profile::Peak, false);
+    std::vector<TestShape> tests = profileTests(Profile::Peak, false);
     // Measured seconds of each run.
     int seconds = 5;
     // A run may take its measured seconds and this much longer before its child is stopped.
@@ -187,12 +187,12 @@ public:
     // (-1 when none did). onRun is called after each run that was not stopped with its number
     // (1-based) and score. Returns why the test measured nothing (no run measured and none was
     // stopped), none when a run measured.
-    Failure runTest(const TestSpec &test, const std::string &file, double &bestScore, double &bestLatency,
+    Failure runTest(const TestShape &test, const std::string &file, double &bestScore, double &bestLatency,
                     const std::function<void(int run, double score)> &onRun);
     Failure runTest(Test test, const std::string &file, double &bestScore, double &bestLatency,
                     const std::function<void(int run, double score)> &onRun)
     {
-        return runTest(specOf(test), file, bestScore, bestLatency, onRun);
+        return runTest(shapeOf(test), file, bestScore, bestLatency, onRun);
     }
 
 private:

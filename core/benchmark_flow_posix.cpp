@@ -342,7 +342,7 @@ RunResult Runner::runChild(const std::vector<std::string> &args)
     return r;
 }
 
-Failure Runner::runTest(const TestSpec &test, const std::string &file, double &bestScore, double &bestLatency,
+Failure Runner::runTest(const TestShape &test, const std::string &file, double &bestScore, double &bestLatency,
                         const std::function<void(int, double)> &onRun)
 {
     std::vector<std::string> args = arguments(test, static_cast<long>(getpid()), file, settings_.seconds);
@@ -438,7 +438,7 @@ Result runBenchmark(int diskNumber, const Settings &settings, const Events &even
         return result;
     }
     for (size_t i = 0; i < settings.tests.size(); ++i) {
-        const TestSpec &test = settings.tests[i];
+        const TestShape &test = settings.tests[i];
         const int index = static_cast<int>(i);
         if (runner.stopped()) {
             break;

@@ -87,7 +87,7 @@ QString sizeText(quint64 mib)
     return mib % 1024 == 0 ? QStringLiteral("%1 GiB").arg(mib / 1024) : QStringLiteral("%1 MiB").arg(mib);
 }
 
-QString kindText(const bench::TestSpec &t)
+QString kindText(const bench::TestShape &t)
 {
     if (t.writePercent == 0) {
         return PerformanceTestWidget::tr("读取");
@@ -308,7 +308,7 @@ void PerformanceTestWidget::applyChoices()
         if (!used) {
             continue;
         }
-        const bench::TestSpec &t = m_settings.tests[static_cast<size_t>(i)];
+        const bench::TestShape &t = m_settings.tests[static_cast<size_t>(i)];
         row.caption->setText(QString::fromStdString(bench::testLabel(t)) + QLatin1Char(' ') + kindText(t));
         row.detail->setText(tr("块 %1 · 队列深度 %2 · 线程 %3")
                                 .arg(t.blockKiB % 1024 == 0 ? QStringLiteral("%1 MiB").arg(t.blockKiB / 1024)
@@ -319,7 +319,7 @@ void PerformanceTestWidget::applyChoices()
         QString resultName = QStringLiteral("result%1").arg(i);
         QString gaugeName = QStringLiteral("gauge%1").arg(i);
         for (const auto &classic : kClassicRows) {
-            if (t == bench::specOf(classic.test)) {
+            if (t == bench::shapeOf(classic.test)) {
                 resultName = QLatin1String(classic.result);
                 gaugeName = QLatin1String(classic.gauge);
             }
@@ -329,7 +329,7 @@ void PerformanceTestWidget::applyChoices()
     }
 }
 
-const bench::TestSpec &PerformanceTestWidget::specAt(int index) const
+const bench::TestShape &PerformanceTestWidget::shapeAt(int index) const
 {
     return m_settings.tests[static_cast<size_t>(index)];
 }
@@ -571,7 +571,7 @@ int PerformanceTestWidget::rowOf(work::TestType_E test) const
     if (test < work::SequenceRead || test > work::RandomWrite) {
         return -1;
     }
-    const bench::TestSpec classic = bench::specOf(static_cast<bench::Test>(test));
+    const bench::TestShape classic = bench::shapeOf(static_cast<bench::Test>(test));
     for (size_t i = 0; i < m_settings.tests.size(); ++i) {
         if (m_settings.tests[i] == classic) {
             return static_cast<int>(i);
@@ -587,7 +587,7 @@ void PerformanceTestWidget::setTestVal(work::TestType_E test, double val, uint p
     if (index < 0) {
         return;
     }
-    const bench::TestSpec &t = specAt(index);
+    const bench::TestShape &t = shapeAt(index);
     const double mb = t.random ? val * 4096 / 1e6 : val;
     showResult(index, mb, t.random ? val : bench::toIops(t, mb), progress);
 }
@@ -597,7 +597,7 @@ void PerformanceTestWidget::showResult(int index, double mbPerSecond, double iop
     if (index < 0 || index >= static_cast<int>(m_settings.tests.size())) {
         return;
     }
-    const bench::TestSpec &t = specAt(index);
+    const bench::TestShape &t = shapeAt(index);
     Row &row = m_rows[static_cast<size_t>(index)];
     const bool stopped = row.stopped;
     row.result->setText(t.random ? iopsText(iops) : mbText(mbPerSecond));

@@ -98,7 +98,7 @@ private:
     int rowOf(work::TestType_E test) const;
     // Makes value the box's choice, added with text when the box does not offer it.
     static void select(QComboBox *box, const QVariant &value, const QString &text);
-    const core::bench::TestSpec &specAt(int index) const;
+    const core::bench::TestShape &shapeAt(int index) const;
 
     QLabel *label = nullptr;
     QLabel *label_9 = nullptr;

@@ -94,7 +94,7 @@ void work::doPerformanceTest()
     // The four classic tests also keep their own signals.
     const auto classic = [&settings](int index, work::TestType_E &type) {
         for (core::bench::Test t : core::bench::kOrder) {
-            if (settings.tests[static_cast<size_t>(index)] == core::bench::specOf(t)) {
+            if (settings.tests[static_cast<size_t>(index)] == core::bench::shapeOf(t)) {
                 type = static_cast<work::TestType_E>(t);
                 return true;
             }

@@ -49,7 +49,7 @@ struct BenchmarkSettings {
     // A run may take its measured seconds and this much longer before its child is stopped.
     int graceSeconds = 30;
     // The tests, in the order they run (the core's "peak" profile unless chosen otherwise).
-    std::vector<core::bench::TestSpec> tests = core::bench::profileTests(core::bench::Profile::Peak, false);
+    std::vector<core::bench::TestShape> tests = core::bench::profileTests(core::bench::Profile::Peak, false);
     // The sustained write's size; 0 for a quarter of the free space (at most 64 GiB).
     quint64 sustainedBytes = 0;
 };

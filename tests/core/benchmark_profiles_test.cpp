@@ -19,10 +19,10 @@ namespace bench = core::bench;
 
 namespace {
 
-std::vector<std::string> labels(const std::vector<bench::TestSpec> &tests)
+std::vector<std::string> labels(const std::vector<bench::TestShape> &tests)
 {
     std::vector<std::string> out;
-    for (const bench::TestSpec &t : tests) {
+    for (const bench::TestShape &t : tests) {
         out.push_back(bench::testLabel(t) + " " + bench::testKind(t));
     }
     return out;
@@ -71,16 +71,16 @@ TEST(CoreBenchmarkProfiles, eachProfileRunsItsReadsThenItsWrites)
     EXPECT_EQ(unchanged, bench::Profile::Real);
 
     // The peak profile's tests are the classic four, with their command lines.
-    const std::vector<bench::TestSpec> peak = bench::profileTests(bench::Profile::Peak, false);
+    const std::vector<bench::TestShape> peak = bench::profileTests(bench::Profile::Peak, false);
     for (size_t i = 0; i < peak.size(); ++i) {
-        EXPECT_EQ(peak[i], bench::specOf(bench::kOrder[i])) << i;
+        EXPECT_EQ(peak[i], bench::shapeOf(bench::kOrder[i])) << i;
         EXPECT_EQ(bench::arguments(peak[i], 42, "/f"), bench::arguments(bench::kOrder[i], 42, "/f")) << i;
     }
-    const bench::TestSpec t16 = bench::profileTests(bench::Profile::Nvme, false)[6];
+    const bench::TestShape t16 = bench::profileTests(bench::Profile::Nvme, false)[6];
     const std::vector<std::string> expected = {"-b4K", "-o32", "-t16", "-W0",  "-S", "-w100", "-r",
                                                "-Z4K", "-ag",  "-d3",  "-A42", "-L", "/f"};
     EXPECT_EQ(bench::arguments(t16, 42, "/f", 3), expected);
-    const bench::TestSpec mixed = bench::profileTests(bench::Profile::Peak, true).back();
+    const bench::TestShape mixed = bench::profileTests(bench::Profile::Peak, true).back();
     EXPECT_EQ(bench::arguments(mixed, 1, "/f")[5], "-w30");
     EXPECT_EQ(bench::testName(mixed), "random mix 70/30");
     EXPECT_EQ(bench::toIops(bench::profileTests(bench::Profile::Nvme, false)[1], 128.0), 1e6 / 1024);

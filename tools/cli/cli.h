@@ -67,7 +67,7 @@ const Command *findCommand(const std::string &name);
 // ---- a command's own options ----
 
 // One option of a command, as --name or --name=VALUE (or --name VALUE).
-struct OptionSpec {
+struct OptionEntry {
     const char *name;  // without the dashes
     const char *value; // what the value is ("FILE"); nullptr for a flag
     const char *help;  // one line for CMD --help
@@ -87,13 +87,13 @@ struct ParsedArgs {
 // Parses a command's arguments with getopt_long against its options (--help is added to every
 // table): kExitOk, or kExitUsage after saying what is wrong. Options may stand before, between and
 // after the other arguments.
-int parseArgs(const char *command, const Args &args, const std::vector<OptionSpec> &options, ParsedArgs &parsed);
+int parseArgs(const char *command, const Args &args, const std::vector<OptionEntry> &options, ParsedArgs &parsed);
 // The FILE of a command's --xlsx: "" when not given; kExitUsage after a message for an empty name
 // or "-" (a workbook is binary: it goes to a file, not to standard output), and the code of
 // notInThisBuild where the workbooks are not built.
 int workbookPath(const char *command, const ParsedArgs &parsed, std::string &path);
 // Prints the help of a command (its usage, summary and options) to standard output.
-void printCommandHelp(const Command &command, const std::vector<OptionSpec> &options);
+void printCommandHelp(const Command &command, const std::vector<OptionEntry> &options);
 
 // ---- messages ----
 

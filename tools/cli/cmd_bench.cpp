@@ -340,7 +340,7 @@ int cmdBench(const Options &options, const Args &args)
     keeping.previous(kept, previous, havePrevious, doc);
 
     const auto describe = [&](int index) {
-        const bench::TestSpec &t = settings.tests[static_cast<size_t>(index)];
+        const bench::TestShape &t = settings.tests[static_cast<size_t>(index)];
         return bench::testLabel(t) + " " + bench::testKind(t);
     };
     bench::Events events;
@@ -355,7 +355,7 @@ int cmdBench(const Options &options, const Args &args)
         std::fflush(progress);
     };
     events.run = [&](int index, int run, double score) {
-        const bench::TestSpec &t = settings.tests[static_cast<size_t>(index)];
+        const bench::TestShape &t = settings.tests[static_cast<size_t>(index)];
         if (run == 1) {
             current = cJSON_CreateArray();
         }
@@ -366,7 +366,7 @@ int cmdBench(const Options &options, const Args &args)
         std::fflush(progress);
     };
     events.testFinished = [&](int index, const bench::TestResult &r) {
-        const bench::TestSpec &t = settings.tests[static_cast<size_t>(index)];
+        const bench::TestShape &t = settings.tests[static_cast<size_t>(index)];
         cJSON *j = cJSON_CreateObject();
         cJSON_AddStringToObject(j, "test", bench::testName(t).c_str());
         cJSON_AddStringToObject(j, "label", bench::testLabel(t).c_str());
@@ -432,7 +432,7 @@ int cmdBench(const Options &options, const Args &args)
     const int reported = cJSON_GetArraySize(results);
     if (stoppedTest >= 0 && !stoppedTestReported) {
         // The test that was running when the stop came measured nothing: it is listed as stopped.
-        const bench::TestSpec &t = settings.tests[static_cast<size_t>(stoppedTest)];
+        const bench::TestShape &t = settings.tests[static_cast<size_t>(stoppedTest)];
         cJSON *j = cJSON_CreateObject();
         cJSON_AddStringToObject(j, "test", bench::testName(t).c_str());
         cJSON_AddStringToObject(j, "label", bench::testLabel(t).c_str());

@@ -59,13 +59,13 @@ int parseHistoryArgs(const char *command, const char *usage, const Options &opti
                      HistoryArgs &h, bool &helpShown)
 {
     h.json = options.json;
-    std::vector<OptionSpec> specs = {{"db", "FILE", "the history file instead of the default one"}};
+    std::vector<OptionEntry> table = {{"db", "FILE", "the history file instead of the default one"}};
     if (readsOne) {
-        specs.push_back({"since", "DATE", "only the readings from DATE on (2027-01-31 or 2027-01-31T08:00:00Z)"});
-        specs.push_back({"csv", nullptr, "the readings as CSV with a header line"});
+        table.push_back({"since", "DATE", "only the readings from DATE on (2027-01-31 or 2027-01-31T08:00:00Z)"});
+        table.push_back({"csv", nullptr, "the readings as CSV with a header line"});
     }
     ParsedArgs parsed;
-    if (const int bad = parseArgs(command, args, specs, parsed); bad != kExitOk || parsed.helpShown) {
+    if (const int bad = parseArgs(command, args, table, parsed); bad != kExitOk || parsed.helpShown) {
         helpShown = parsed.helpShown;
         return bad;
     }

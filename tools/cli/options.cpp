@@ -36,18 +36,18 @@ std::string ParsedArgs::value(const char *name) const
 
 namespace {
 
-const OptionSpec kHelp = {"help", nullptr, "show this help and exit (also -h)"};
+const OptionEntry kHelp = {"help", nullptr, "show this help and exit (also -h)"};
 
 } // namespace
 
-void printCommandHelp(const Command &command, const std::vector<OptionSpec> &options)
+void printCommandHelp(const Command &command, const std::vector<OptionEntry> &options)
 {
     std::fprintf(out(), "usage: tarnwell-cli [GLOBAL OPTIONS] %s%s%s\n\n%s\n", command.name,
                  command.usage[0] != '\0' ? " " : "", command.usage, command.summary);
-    std::vector<OptionSpec> all = options;
+    std::vector<OptionEntry> all = options;
     all.push_back(kHelp);
     std::fprintf(out(), "\noptions:\n");
-    for (const OptionSpec &o : all) {
+    for (const OptionEntry &o : all) {
         const std::string call = std::string("--") + o.name + (o.value != nullptr ? std::string("=") + o.value : "");
         std::fprintf(out(), "  %-18s  %s\n", call.c_str(), o.help);
     }
@@ -55,10 +55,10 @@ void printCommandHelp(const Command &command, const std::vector<OptionSpec> &opt
                         "tarnwell-cli --help lists them and the exit status.\n");
 }
 
-int parseArgs(const char *command, const Args &args, const std::vector<OptionSpec> &options, ParsedArgs &parsed)
+int parseArgs(const char *command, const Args &args, const std::vector<OptionEntry> &options, ParsedArgs &parsed)
 {
     parsed = ParsedArgs{};
-    std::vector<OptionSpec> all = options;
+    std::vector<OptionEntry> all = options;
     all.push_back(kHelp);
     std::vector<struct option> table;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -98,8 +98,8 @@ int parseArgs(const char *command, const Args &args, const std::vector<OptionSpe
             }
             return kExitUsage;
         }
-        const OptionSpec &spec = all[static_cast<std::size_t>(c == 'h' ? all.size() - 1 : c - 256)];
-        if (&spec == &all.back()) {
+        const OptionEntry &entry = all[static_cast<std::size_t>(c == 'h' ? all.size() - 1 : c - 256)];
+        if (&entry == &all.back()) {
             if (const Command *cmd = findCommand(command)) {
                 printCommandHelp(*cmd, options);
             }
@@ -107,7 +107,7 @@ int parseArgs(const char *command, const Args &args, const std::vector<OptionSpe
             parsed.helpShown = true;
             return kExitOk;
         }
-        parsed.given.emplace_back(spec.name, optarg != nullptr ? optarg : "");
+        parsed.given.emplace_back(entry.name, optarg != nullptr ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) {
         parsed.positional.push_back(argv[static_cast<std::size_t>(i)]);
